@@ -1,0 +1,114 @@
+// Golden bytes of records written by hand from their layouts, checked both ways.
+#include "kestova/api/records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kestova::api {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A tiny byte builder so the expected layouts read field by field.
+struct B {
+    Bytes b;
+    B& u8(uint8_t v) { return b.push_back(v), *this; }
+    template <class N>
+    B& num(N v) {
+        uint8_t raw[sizeof v];
+        std::memcpy(raw, &v, sizeof v);
+        b.insert(b.end(), raw, raw + sizeof v);
+        return *this;
+    }
+    B& text(const std::string& s) {
+        num(static_cast<int32_t>(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    B& some() { return u8(1); }
+    B& none() { return u8(0); }
+};
+
+template <class T>
+void expect_both_ways(const T& value, const Bytes& bytes) {
+    EXPECT_EQ(encode(value), bytes);
+    EXPECT_EQ(decode<T>(bytes), value);
+}
+
+TEST(RecordGolden, LibraryItemWithEveryOptionalAbsent) {
+    LibraryItem item;
+    item.id = 7;
+    item.title = "Sans titre";
+    item.path = "/m/a.mp3";
+    item.playCount = 3;
+    Bytes bytes = B{}.num<int64_t>(7).text("Sans titre").text("/m/a.mp3").u8(0)  // video
+                      .none().none().none().none()                                 // duration … quality
+                      .u8(0).u8(0)                                                 // missing, favorite
+                      .none().none()                                               // thumbnail, track
+                      .num<uint32_t>(3).none().b;                                  // plays, genre
+    EXPECT_EQ(bytes.size(), 30u + 10 + 8);
+    expect_both_ways(item, bytes);
+}
+
+TEST(RecordGolden, LibraryItemWithEveryOptionalPresent) {
+    LibraryItem item{-2, "Éa", "/v/é.mkv", true, 61.25, "Ar", "Al", "FLAC 24/96", true, false,
+                     "/t.jpg", 12u, 0u, "Jazz"};
+    Bytes bytes = B{}.num<int64_t>(-2).text("Éa").text("/v/é.mkv").u8(1)
+                      .some().num(61.25).some().text("Ar").some().text("Al").some().text("FLAC 24/96")
+                      .u8(1).u8(0).some().text("/t.jpg").some().num<uint32_t>(12)
+                      .num<uint32_t>(0).some().text("Jazz").b;
+    expect_both_ways(item, bytes);
+}
+
+TEST(RecordGolden, TagFieldsAllAbsentIsTenZeroBytes) {
+    expect_both_ways(TagFields{}, Bytes(10, 0));
+    TagFields some;
+    some.year = -5;
+    some.discNumber = 2u;
+    expect_both_ways(some, B{}.none().none().none().none().some().num<int32_t>(-5).none().none()
+                               .some().num<uint32_t>(2).none().none().b);
+}
+
+TEST(RecordGolden, DatabaseOpen) {
+    DatabaseOpen open{"too_new", "/d/kestova.db", 10, 10, 12, 10, std::nullopt, std::string("schema 12")};
+    expect_both_ways(open, B{}.text("too_new").text("/d/kestova.db").num<int64_t>(10).num<int64_t>(10)
+                               .num<int64_t>(12).num<int64_t>(10).none().some().text("schema 12").b);
+}
+
+TEST(RecordGolden, EmptyCollectionsAndAbsentNestedRecords) {
+    EXPECT_EQ(encode(CinemaLibrary{}), Bytes(12, 0));
+    PlaylistInfo info{4, "P", 0, 0.0, {}, 9};
+    expect_both_ways(info, B{}.num<int64_t>(4).text("P").num<uint32_t>(0).num(0.0).num<int32_t>(0)
+                               .num<int64_t>(9).b);
+    SearchHit hit;
+    hit.section = SearchSection::music;
+    Bytes music = encode(hit);
+    Bytes item = encode(LibraryItem{});
+    ASSERT_EQ(music.size(), item.size() + 4 + 1 + 1 + 1);
+    EXPECT_EQ(Bytes(music.begin() + static_cast<long>(item.size()), music.end()), (Bytes{0, 0, 0, 0, 0, 0, 0}));
+}
+
+template <class R>
+void round_trip_default() {
+    EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;
+}
+
+template <class... R>
+void round_trip_defaults(TypeList<R...>) {
+    (round_trip_default<R>(), ...);
+}
+
+TEST(RecordGolden, EveryRecordRoundTripsItsDefault) { round_trip_defaults(AllRecords{}); }
+
+TEST(RecordEnums, MembersTravelAsTheirIndex) {
+    EXPECT_EQ(encode(GetEventKind::toolProgress), (Bytes{5, 0, 0, 0}));
+    EXPECT_EQ(enum_name(MissingCause::notFound), "notFound");
+    EXPECT_EQ(enum_size<AnalysisStatus>, 4u);
+    EXPECT_THROW(decode<FocusKind>(Bytes{3, 0, 0, 0}), DecodeError);
+}
+
+}  // namespace
+}  // namespace kestova::api

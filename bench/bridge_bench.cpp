@@ -1,0 +1,87 @@
+// Bridge costs: an async round trip through the C entries, and the codec on a page of tracks.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "kestova/api/functions.hpp"
+#include "kestova_bridge.h"
+
+namespace {
+
+namespace api = kestova::api;
+
+// One reply slot per caller thread; the port is the thread's index.
+struct alignas(64) ReplySlot {
+    std::atomic<uint32_t> arrived{0};
+};
+std::array<ReplySlot, 64> g_slots;
+
+bool post(int64_t port, uint8_t* message, int32_t length) {
+    kv_message_free(message, length);
+    auto& slot = g_slots[static_cast<std::size_t>(port)];
+    slot.arrived.store(1, std::memory_order_release);
+    slot.arrived.notify_one();
+    return true;
+}
+
+// call → decode on this thread → queued → worker runs the body → post → this thread wakes.
+void BM_AsyncRoundTrip(benchmark::State& state) {
+    static bool ready = [] {
+        kv_set_post(&post);
+        return true;
+    }();
+    benchmark::DoNotOptimize(ready);
+    const auto port = static_cast<int64_t>(state.thread_index());
+    auto& slot = g_slots[static_cast<std::size_t>(port)];
+    for (auto _ : state) {
+        slot.arrived.store(0, std::memory_order_relaxed);
+        kv_call_async(86 /* initApp */, port, kv_args_new(0), 0, 0);
+        slot.arrived.wait(0, std::memory_order_acquire);
+    }
+}
+BENCHMARK(BM_AsyncRoundTrip)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+
+api::LibraryPage make_page() {
+    api::LibraryPage page;
+    for (int i = 0; i < 200; ++i) {
+        api::LibraryItem item;
+        item.id = 10'000 + i;
+        item.title = "Track " + std::to_string(i) + " — Les jours heureux (version longue)";
+        item.path = "/home/rasoa/Musique/Artiste célèbre/Album de l'année " + std::to_string(i / 12) + "/" +
+                    std::to_string(i % 12 + 1) + " - Les jours heureux.flac";
+        item.duration = 183.4 + i;
+        item.artist = "Artiste célèbre";
+        item.album = "Album de l'année " + std::to_string(i / 12);
+        item.quality = "FLAC 24/96";
+        item.thumbnail = "/home/rasoa/.local/share/org.kestova.media/covers/" + std::to_string(i) + ".jpg";
+        item.trackNumber = static_cast<uint32_t>(i % 12 + 1);
+        item.playCount = static_cast<uint32_t>(i * 3);
+        item.genre = "Salegy";
+        page.items.push_back(std::move(item));
+    }
+    page.total = 12'480;
+    return page;
+}
+
+void BM_LibraryPageEncodeDecode(benchmark::State& state) {
+    const api::LibraryPage page = make_page();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        api::Writer w(16 * 1024);
+        api::write(w, page);
+        api::Reader r(w.data(), w.size());
+        auto back = api::read<api::LibraryPage>(r);
+        r.expect_end();
+        bytes = w.size();
+        benchmark::DoNotOptimize(back);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_LibraryPageEncodeDecode)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+BENCHMARK_MAIN();

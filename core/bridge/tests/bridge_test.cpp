@@ -1,0 +1,253 @@
+// The bridge machinery linked in directly: dispatch, streams, the pool and UI functions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "kestova/api/functions.hpp"
+#include "kestova/bridge/handler.hpp"
+#include "kestova/bridge/sink_slots.hpp"
+#include "kestova/bridge/ui_function.hpp"
+#include "kestova/bridge/worker_pool.hpp"
+#include "kestova_bridge.h"
+#include "support/mailbox.hpp"
+
+namespace kestova::bridge {
+namespace {
+
+using testing::Mailbox;
+using Bytes = std::vector<uint8_t>;
+
+bool post_to_mailbox(int64_t port, uint8_t* message, int32_t length) {
+    bool taken = Mailbox::instance().deliver(port, message, length);
+    if (taken) kv_message_free(message, length);
+    return taken;
+}
+
+// Copies bytes into a core-owned argument buffer, as a client would.
+struct Args {
+    uint8_t* data;
+    int32_t capacity;
+    int32_t length;
+};
+Args args_of(const Bytes& bytes) {
+    auto capacity = static_cast<int32_t>(bytes.size() + 3);
+    uint8_t* data = kv_args_new(capacity);
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    return {data, capacity, static_cast<int32_t>(bytes.size())};
+}
+
+void call_async(int32_t function, int64_t port, const Bytes& bytes = {}) {
+    Args a = args_of(bytes);
+    kv_call_async(function, port, a.data, a.capacity, a.length);
+}
+
+Bytes call_sync(int32_t function, const Bytes& bytes = {}) {
+    Args a = args_of(bytes);
+    kv_reply r = kv_call_sync(function, a.data, a.capacity, a.length);
+    Bytes out(r.data, r.data + r.length);
+    kv_reply_free(r.data, r.length);
+    return out;
+}
+
+class Bridge : public ::testing::Test {
+protected:
+    void SetUp() override { kv_set_post(&post_to_mailbox); }
+};
+
+using BridgeDeathTest = Bridge;
+
+TEST_F(BridgeDeathTest, MalformedCallsEndTheProcess) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct Case {
+        const char* label;
+        int32_t function;
+        bool sync;
+        Bytes bytes;
+        const char* message;
+    };
+    const Bytes bad_utf8 = {2, 0, 0, 0, 0xC0, 0x80, 0, 0, 0, 0};  // settingsGet(db, key)
+    const Case cases[] = {
+        {"unknown number", 157, false, {}, "not an asynchronous function"},
+        {"number zero", 0, true, {}, "not a synchronous function"},
+        {"sync number to async entry", 150, false, {}, "updatesProgress"},
+        {"async number to sync entry", 1, true, {}, "not a synchronous function"},
+        {"short buffer", 128, false, {1, 0, 0, 0, 'a'}, "malformed arguments"},
+        {"bytes left over", 86, false, {0}, "bytes left over"},
+        {"invalid UTF-8", 128, false, bad_utf8, "UTF-8"},
+        {"negative count", 80, false, {0xFF, 0xFF, 0xFF, 0xFF}, "negative count"},
+        {"sink not a number", 50, false, {3, 0, 0, 0, 'a', 'b', 'c'}, "decimal"},
+        {"sync short buffer", 3, true, {1, 0}, "malformed arguments"},
+    };
+    for (const auto& c : cases) {
+        if (c.sync) {
+            EXPECT_DEATH(call_sync(c.function, c.bytes), c.message) << c.label;
+        } else {
+            EXPECT_DEATH(call_async(c.function, 7, c.bytes), c.message) << c.label;
+        }
+    }
+    EXPECT_DEATH(kv_call_async(86, 7, kv_args_new(4), 4, -1), "negative buffer length");
+}
+
+TEST_F(Bridge, PendingAndBuiltBodiesAnswerTheirFrames) {
+    call_async(86, 101);  // initApp: unit
+    call_async(66, 102);  // getTasks: not built yet
+    auto unit = Mailbox::instance().wait(101);
+    auto pending = Mailbox::instance().wait(102);
+    ASSERT_TRUE(unit && pending);
+    EXPECT_EQ(*unit, Bytes{0});
+    const std::string text = "not_available: getTasks";
+    Bytes expected{1, static_cast<uint8_t>(text.size()), 0, 0, 0};
+    expected.insert(expected.end(), text.begin(), text.end());
+    EXPECT_EQ(*pending, expected);
+
+    // An infallible function that is not built yet answers its reply's default value.
+    EXPECT_EQ(call_sync(150), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Bridge, ReplyToAClosedPortIsDroppedWithAWarning) {
+    Mailbox::instance().close(103);
+    ::testing::internal::CaptureStderr();
+    call_async(86, 103);
+    call_async(86, 104);
+    // Jobs run in order on a free worker; wait for a later one and then a little for the first.
+    ASSERT_TRUE(Mailbox::instance().wait(104));
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (::testing::internal::GetCapturedStderr().find("port 103") != std::string::npos) return;
+        ::testing::internal::CaptureStderr();
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    FAIL() << "no warning for the closed port: " << err;
+}
+
+TEST_F(Bridge, SecondRegistrationEndsTheFirstStream) {
+    auto sink = [](int64_t port) { return kestova::api::encode(kestova::api::StreamSink{port}); };
+    call_async(50, 201, sink(210));  // getEvents → sink 210
+    ASSERT_EQ(Mailbox::instance().wait(201), Bytes{0});
+    EXPECT_TRUE(sink_slot(Stream::download_events).emit(std::string("first")));
+
+    call_async(50, 202, sink(220));  // replaces it
+    ASSERT_EQ(Mailbox::instance().wait(202), Bytes{0});
+    EXPECT_TRUE(sink_slot(Stream::download_events).emit(std::string("second")));
+
+    auto first = Mailbox::instance().messages(210);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], (Bytes{0, 5, 0, 0, 0, 'f', 'i', 'r', 's', 't'}));
+    EXPECT_EQ(first[1], Bytes{2});  // end of stream, and nothing after it
+    auto second = Mailbox::instance().messages(220);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0][0], 0);
+}
+
+TEST_F(Bridge, EventBeforeAnyRegistrationIsDropped) {
+    EXPECT_FALSE(sink_slot(Stream::recorder_events).emit(std::string("early")));
+    EXPECT_EQ(sink_slot(Stream::recorder_events).current(), nullptr);
+}
+
+TEST_F(Bridge, AHeldSinkEndsItsStreamOnlyWhenTheLastHolderLetsGo) {
+    register_sink(Stream::converter_events, {301});
+    auto held = sink_slot(Stream::converter_events).current();
+    register_sink(Stream::converter_events, {302});
+    EXPECT_TRUE(Mailbox::instance().messages(301).empty());
+    held.reset();
+    EXPECT_EQ(Mailbox::instance().messages(301), std::vector<Bytes>{Bytes{2}});
+}
+
+TEST(WorkerPool, SurplusJobsStartInArrivalOrder) {
+    WorkerPool pool(2);
+    std::mutex m;
+    std::vector<int> started;
+    std::atomic<int> done{0};
+    constexpr int kJobs = 12;
+    for (int i = 0; i < kJobs; ++i) {
+        pool.push(make_job([&, i] {
+            {
+                std::lock_guard lock(m);
+                started.push_back(i);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++done;
+        }));
+    }
+    while (done < kJobs) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // With two workers, job i can start before job i-1 only if both were taken at once.
+    for (int i = 2; i < kJobs; ++i) {
+        auto pos = std::find(started.begin(), started.end(), i) - started.begin();
+        EXPECT_GE(pos, i - 1) << "job " << i << " overtook earlier jobs";
+    }
+}
+
+TEST(BridgeHandlerDeathTest, ConcurrentFirstCallsCreateOnePool) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // In a fresh process: eight threads make their first call at the same moment.
+    EXPECT_EXIT(
+        {
+            kv_set_post(&post_to_mailbox);
+            std::atomic<bool> go{false};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 8; ++i)
+                threads.emplace_back([&, i] {
+                    while (!go) std::this_thread::yield();
+                    if (i % 2) call_sync(150);
+                    else call_async(86, 400 + i);
+                });
+            go = true;
+            for (auto& t : threads) t.join();
+            std::exit(handlers_created() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Bridge, UiFunctionCallsWaitForTheirAnswer) {
+    // The "UI" serves a prober on port 500: it answers each call from another thread.
+    constexpr int64_t kPort = 500;
+    std::thread ui([&] {
+        auto msg = Mailbox::instance().wait(kPort);
+        ASSERT_TRUE(msg);
+        kestova::api::Reader r(msg->data(), msg->size());
+        auto call = r.get_number<int64_t>();
+        EXPECT_EQ(r.get_text(), "/music/a.flac");
+        EXPECT_FALSE(kestova::api::read<std::optional<std::string>>(r).has_value());
+        EXPECT_EQ(r.get_number<int32_t>(), 3);
+        r.expect_end();
+        kestova::api::ProbeFacts facts;
+        facts.duration = 12.5;
+        facts.sampleRate = 96000;
+        Bytes frame{0};
+        auto value = kestova::api::encode(std::optional<kestova::api::ProbeFacts>(facts));
+        frame.insert(frame.end(), value.begin(), value.end());
+        kv_ui_function_answer(call, frame.data(), static_cast<int32_t>(frame.size()));
+    });
+    UiCallable prober(kestova::api::UiFunction{static_cast<uint64_t>(kPort)});
+    auto facts = call_prober(prober, "/music/a.flac", std::nullopt, 3);
+    ui.join();
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->duration, 12.5);
+    EXPECT_EQ(facts->sampleRate, 96000u);
+}
+
+TEST_F(BridgeDeathTest, AnErrorAnswerOfAUiFunctionIsFatal) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            kv_set_post(&post_to_mailbox);
+            std::thread ui([] {
+                auto msg = Mailbox::instance().wait(600);
+                int64_t call;
+                std::memcpy(&call, msg->data(), 8);
+                Bytes frame{1, 4, 0, 0, 0, 'o', 'o', 'p', 's'};
+                kv_ui_function_answer(call, frame.data(), static_cast<int32_t>(frame.size()));
+            });
+            UiCallable prober(kestova::api::UiFunction{600});
+            call_prober(prober, "/a", std::nullopt, 0);
+            ui.join();
+        },
+        "UI function answered an error: oops");
+}
+
+}  // namespace
+}  // namespace kestova::bridge
