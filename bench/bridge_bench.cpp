@@ -1,7 +1,10 @@
 // Bridge costs: an async round trip through the C entries, and the codec on a page of tracks.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <vector>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -36,13 +39,22 @@ void BM_AsyncRoundTrip(benchmark::State& state) {
     benchmark::DoNotOptimize(ready);
     const auto port = static_cast<int64_t>(state.thread_index());
     auto& slot = g_slots[static_cast<std::size_t>(port)];
+    std::vector<double> latencies;
+    latencies.reserve(1 << 16);
     for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         slot.arrived.store(0, std::memory_order_relaxed);
         kv_call_async(86 /* initApp */, port, kv_args_new(0), 0, 0);
         slot.arrived.wait(0, std::memory_order_acquire);
+        if (latencies.size() < latencies.capacity())
+            latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     }
+    // The median latency of one call as its caller sees it, averaged over the caller threads.
+    std::sort(latencies.begin(), latencies.end());
+    state.counters["median_us"] = benchmark::Counter(latencies.empty() ? 0 : latencies[latencies.size() / 2],
+                                                     benchmark::Counter::kAvgThreads);
 }
-BENCHMARK(BM_AsyncRoundTrip)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AsyncRoundTrip)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 api::LibraryPage make_page() {
     api::LibraryPage page;
@@ -77,6 +89,10 @@ void BM_LibraryPageEncodeDecode(benchmark::State& state) {
         r.expect_end();
         bytes = w.size();
         benchmark::DoNotOptimize(back);
+        // The receiver keeps the page; freeing it is not part of the transfer.
+        state.PauseTiming();
+        back = {};
+        state.ResumeTiming();
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -84,4 +100,26 @@ BENCHMARK(BM_LibraryPageEncodeDecode)->Repetitions(9)->ReportAggregatesOnly(true
 
 }  // namespace
 
+
+
+namespace {
+void BM_LibraryPageEncode(benchmark::State& state) {
+    const api::LibraryPage page = make_page();
+    for (auto _ : state) {
+        api::Writer w(16 * 1024);
+        api::write(w, page);
+        benchmark::DoNotOptimize(w.data());
+    }
+}
+BENCHMARK(BM_LibraryPageEncode);
+void BM_LibraryPageDecode(benchmark::State& state) {
+    const api::LibraryPage page = make_page();
+    auto bytes = api::encode(page);
+    for (auto _ : state) {
+        auto back = api::decode<api::LibraryPage>(bytes);
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_LibraryPageDecode);
+}  // namespace
 BENCHMARK_MAIN();

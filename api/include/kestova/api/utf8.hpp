@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <string_view>
 
 namespace kestova::api {
@@ -11,6 +13,16 @@ constexpr bool is_valid_utf8(std::string_view text) noexcept {
     std::size_t i = 0;
     const std::size_t n = text.size();
     while (i < n) {
+        // Runs of ASCII, eight bytes at a time: most texts are mostly ASCII.
+        if (!std::is_constant_evaluated()) {
+            while (n - i >= 8) {
+                uint64_t word;
+                std::memcpy(&word, text.data() + i, 8);
+                if (word & 0x8080808080808080ull) break;
+                i += 8;
+            }
+            if (i == n) break;
+        }
         auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
             ++i;

@@ -179,9 +179,8 @@ public:
     std::size_t position() const noexcept { return pos_; }
 
     const uint8_t* take(std::size_t count) {
-        if (count > remaining())
-            throw DecodeError("wire: buffer ends after " + std::to_string(size_) + " bytes, " +
-                              std::to_string(count) + " more needed at offset " + std::to_string(pos_));
+        if (count > remaining()) [[unlikely]]
+            short_buffer(count);
         const uint8_t* at = data_ + pos_;
         pos_ += count;
         return at;
@@ -198,19 +197,20 @@ public:
     // A count or length, checked against what `min_item_size`-byte items the rest could hold.
     std::size_t get_count(std::size_t min_item_size) {
         int32_t n = get_number<int32_t>();
-        if (n < 0) throw DecodeError("wire: negative count " + std::to_string(n));
-        if (min_item_size > 0 && static_cast<std::size_t>(n) > remaining() / min_item_size)
-            throw DecodeError("wire: count " + std::to_string(n) + " exceeds the " +
-                              std::to_string(remaining()) + " bytes that remain");
+        if (n < 0 || (min_item_size > 0 && static_cast<std::size_t>(n) > remaining() / min_item_size)) [[unlikely]]
+            bad_count(n);
         return static_cast<std::size_t>(n);
     }
-    std::string get_text() {
+    // A text's bytes, checked as UTF-8; the view points into the buffer.
+    std::string_view get_text_view() {
         std::size_t n = get_count(1);
-        const uint8_t* at = take(n);
-        std::string_view view(reinterpret_cast<const char*>(at), n);
-        if (!is_valid_utf8(view)) throw DecodeError("wire: text is not valid UTF-8");
-        return std::string(view);
+        const char* at = reinterpret_cast<const char*>(take(n));
+        std::string_view view(at, n);
+        if (!is_valid_utf8(view)) [[unlikely]]
+            throw DecodeError("wire: text is not valid UTF-8");
+        return view;
     }
+    std::string get_text() { return std::string(get_text_view()); }
 
     // The cursor must stand exactly at the end.
     void expect_end() const {
@@ -220,6 +220,16 @@ public:
     }
 
 private:
+    [[noreturn, gnu::cold, gnu::noinline]] void short_buffer(std::size_t count) const {
+        throw DecodeError("wire: buffer ends after " + std::to_string(size_) + " bytes, " + std::to_string(count) +
+                          " more needed at offset " + std::to_string(pos_));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void bad_count(int32_t n) const {
+        if (n < 0) throw DecodeError("wire: negative count " + std::to_string(n));
+        throw DecodeError("wire: count " + std::to_string(n) + " exceeds the " + std::to_string(remaining()) +
+                          " bytes that remain");
+    }
+
     const uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;
@@ -342,6 +352,17 @@ T read(Reader& r) {
     return Codec<T>::read(r);
 }
 
+// Decodes in place, reusing the value's storage: records and lists are filled without moving
+// their members around.
+template <class T>
+void read_into(Reader& r, T& value) {
+    if constexpr (requires { Codec<T>::read_into(r, value); }) {
+        Codec<T>::read_into(r, value);
+    } else {
+        value = Codec<T>::read(r);
+    }
+}
+
 template <class T>
 inline constexpr std::size_t min_wire_size = Codec<T>::min_size;
 
@@ -365,7 +386,8 @@ template <>
 struct Codec<std::string> {
     static constexpr std::size_t min_size = 4;
     static void write(Writer& w, std::string_view v) { w.put_text(v); }
-    static std::string read(Reader& r) { return r.get_text(); }
+    static std::string read(Reader& r) { return std::string(r.get_text_view()); }
+    static void read_into(Reader& r, std::string& v) { v.assign(r.get_text_view()); }
 };
 
 template <>
@@ -413,8 +435,16 @@ struct Codec<std::optional<T>> {
         if (v) Codec<T>::write(w, *v);
     }
     static std::optional<T> read(Reader& r) {
-        if (!r.get_bool()) return std::nullopt;
-        return Codec<T>::read(r);
+        std::optional<T> v;
+        read_into(r, v);
+        return v;
+    }
+    static void read_into(Reader& r, std::optional<T>& v) {
+        if (!r.get_bool()) {
+            v.reset();
+            return;
+        }
+        kestova::api::read_into(r, v.emplace());
     }
 };
 
@@ -433,19 +463,23 @@ struct Codec<std::vector<T>> {
         }
     }
     static std::vector<T> read(Reader& r) {
+        std::vector<T> items;
+        read_into(r, items);
+        return items;
+    }
+    static void read_into(Reader& r, std::vector<T>& items) {
         // Every item takes at least one byte, whatever its type claims, so a count can never
         // promise more items than bytes remain.
         constexpr std::size_t item_size = Codec<T>::min_size > 0 ? Codec<T>::min_size : 1;
         std::size_t n = r.get_count(item_size);
-        std::vector<T> items;
+        items.clear();
         if constexpr (packed) {
             items.resize(n);
-            std::memcpy(items.data(), r.take(n * sizeof(T)), n * sizeof(T));
+            if (n) std::memcpy(items.data(), r.take(n * sizeof(T)), n * sizeof(T));
         } else {
-            items.reserve(n);
-            for (std::size_t i = 0; i < n; ++i) items.push_back(Codec<T>::read(r));
+            items.resize(n);
+            for (T& item : items) kestova::api::read_into(r, item);
         }
-        return items;
     }
 };
 
@@ -508,9 +542,12 @@ struct Codec<T, std::enable_if_t<WireRecord<T>>> {
     }
     static T read(Reader& r) {
         T v{};
-        // A fold over the comma operator runs left to right: fields are read in wire order.
-        std::apply([&](auto&... f) { ((f = Codec<std::decay_t<decltype(f)>>::read(r)), ...); }, v.kv_fields());
+        read_into(r, v);
         return v;
+    }
+    static void read_into(Reader& r, T& v) {
+        // A fold over the comma operator runs left to right: fields are read in wire order.
+        std::apply([&](auto&... f) { (kestova::api::read_into(r, f), ...); }, v.kv_fields());
     }
 };
 

@@ -2,8 +2,13 @@
 //
 // Jobs run in the order they were pushed, each on whichever worker is free. Threads are never
 // ended. A job must not throw; an exception leaving one is a fatal error.
+//
+// An idle worker watches the queue for a few tens of microseconds before it sleeps, so that a
+// burst of calls does not pay a thread wake-up per call; pushing wakes a sleeper only when no
+// worker is awake to see the job.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -54,6 +59,8 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::unique_ptr<Job>> queue_;
+    std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
+    std::size_t sleepers_ = 0;            // under mutex_
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
