@@ -23,7 +23,7 @@ public:
         return box;
     }
 
-    // Receives a message; `release` frees the core's buffer once copied.
+    // Copies a posted message; answers false for a closed port. The caller frees the original.
     bool deliver(int64_t port, const uint8_t* data, int32_t length) {
         std::lock_guard lock(mutex_);
         if (closed_.count(port)) return false;

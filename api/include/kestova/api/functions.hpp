@@ -233,8 +233,6 @@ KV_API_FUNCTIONS(KV_DECLARE_FUNCTION_TAG)
 
 #define KV_FUNCTION_TAG_NAME(Id, Name, ...) , fn::Name
 namespace detail {
-template <class... F>
-using FunctionList = TypeList<F...>;
 template <class First, class... Rest>
 struct DropFirst {
     using type = TypeList<Rest...>;
