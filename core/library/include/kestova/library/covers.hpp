@@ -1,0 +1,27 @@
+// Which pictures belong to the application, for covers and thumbnails.
+//
+// Folders, all derived from the thumbnails folder: "sources" inside it holds pictures saved
+// from download sources; "covers" beside it (same parent) holds covers the user chose.
+// Thread-safe; the checks touch the file system only where stated.
+#pragma once
+
+#include <filesystem>
+
+namespace kestova::library {
+
+std::filesystem::path sources_folder(const std::filesystem::path& thumbnails_folder);
+std::filesystem::path covers_folder(const std::filesystem::path& thumbnails_folder);
+
+// A picture saved from a download source: the extension is exactly jpg, png or webp (letter
+// case counts), the canonical path names an existing regular file, and its folder is the
+// canonical sources folder. Any failure to resolve: false.
+bool is_source_image(const std::filesystem::path& path,
+                     const std::filesystem::path& thumbnails_folder);
+
+// A picture the application made and may delete: inside the thumbnails folder but not its
+// sources folder, or inside the covers folder. Compared component by component as given,
+// without resolving links or letter case.
+bool is_owned_thumbnail(const std::filesystem::path& path,
+                        const std::filesystem::path& thumbnails_folder);
+
+}  // namespace kestova::library

@@ -1,0 +1,99 @@
+// Tag reading and writing of media files.
+//
+// The tags a library row keeps (TagFields), the caps applied before they are stored or written,
+// and the reader and writer of the files' own tags. Each format has one primary tag: ID3v2 for
+// MP3, WAV and AIFF; the Vorbis comment for FLAC, Ogg and Opus; the MP4 atoms for M4A.
+//
+// Threads: every function may run on any thread; none keeps state. The file functions block on
+// file I/O and belong on a worker, never on a runtime that must stay responsive.
+//
+// Failure: the readers answer "nothing" for a file that cannot be read (missing, not audio, a
+// format the reader does not know, or a length of 0: a non-audio file named ".mp3" opens as
+// valid but empty). The writer answers a TagError whose kind the API turns into its code.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace kestova::library {
+
+// The editable tags of one media row. Texts are UTF-8.
+struct TagFields {
+    std::optional<std::string> title;
+    std::optional<std::string> artist;
+    std::optional<std::string> album;
+    std::optional<std::string> album_artist;
+    std::optional<int32_t> year;
+    std::optional<std::string> genre;
+    std::optional<uint32_t> track_number;
+    std::optional<uint32_t> disc_number;
+    std::optional<std::string> comment;
+    std::optional<std::string> lyrics;
+
+    bool operator==(const TagFields&) const = default;
+    bool empty() const noexcept;
+};
+
+inline constexpr std::size_t kTagTextCap = 500;      // title, artist, album, album artist, genre
+inline constexpr std::size_t kCommentCap = 2000;
+inline constexpr std::size_t kLyricsCap = 20000;
+
+// Texts trimmed of Unicode white space, empty ones dropped, longer ones cut to their first N
+// code points; year kept from 1 to 9999, track number from 1 to 9999, disc number from 1 to 999.
+TagFields clamp_tag_fields(TagFields fields);
+
+// True when the file's tags can be written: its extension, ASCII lower-cased, is one of mp3,
+// flac, m4a, ogg, opus, wav, aiff, aif. No extension, or one that is not UTF-8: false.
+bool is_taggable_audio(const std::filesystem::path& path);
+
+// The temporary file of a tag write: ".<name>.kestova-tags.tmp" in the file's own folder.
+std::filesystem::path tag_temp_path(const std::filesystem::path& path);
+
+// The tags of the file's primary tag (its first tag when the primary one is absent), passed
+// through clamp_tag_fields. Nothing when the file cannot be read or every field is absent.
+std::optional<TagFields> read_tags(const std::filesystem::path& path);
+
+// The tempo stored in the file's tags: the first value of a tempo key, trimmed, ',' read as
+// '.', between 30 and 300 inclusive. Nothing when the file cannot be read or no value qualifies.
+std::optional<double> read_bpm(const std::filesystem::path& path);
+
+// A picture embedded in the file's tags (the front cover when several are present).
+struct EmbeddedPicture {
+    std::string mime_type;  // as stored, e.g. "image/jpeg"; may be empty
+    std::vector<unsigned char> data;
+};
+std::optional<EmbeddedPicture> read_embedded_picture(const std::filesystem::path& path);
+
+enum class TagFailure {
+    missing,      // the path is not an existing regular file
+    unsupported,  // the file type takes no tags from this writer
+    read,         // the file could not be read as audio
+    write,        // copying, writing or replacing failed
+};
+
+struct TagError {
+    TagFailure kind{};
+    std::string message;  // "Tags cannot be written to this file type.", "The file could not be
+                          // read: …", "The tags could not be written: …", "the file is no
+                          // longer on disk"
+};
+
+// The code the tag calls answer: "file_missing", "tags_unsupported" or "tags_write".
+std::string_view tag_error_code(TagFailure kind) noexcept;
+
+// Writes `fields` (clamped first) into the file's primary tag, creating it when absent; every
+// other key, track and disc totals and pictures stay as they were. Absent fields remove their
+// keys; the year is written as the four-digit recording date and plain year items are removed.
+//
+// The new content is written into tag_temp_path(path) (an old one is replaced), flushed to disk,
+// given the original's permission bits and renamed over the file, so readers see either the old
+// or the new file. On failure the file is unchanged and no temporary file is left behind.
+tl::expected<void, TagError> write_tags(const std::filesystem::path& path, const TagFields& fields);
+
+}  // namespace kestova::library

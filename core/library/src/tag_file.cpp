@@ -1,0 +1,472 @@
+// The file half of tags, on TagLib. TagLib stays inside this file.
+#include <kestova/library/tags.hpp>
+
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include <taglib/aifffile.h>
+#include <taglib/apetag.h>
+#include <taglib/asftag.h>
+#include <taglib/attachedpictureframe.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/flacpicture.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4coverart.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/xiphcomment.h>
+
+#include "text.hpp"
+
+namespace kestova::library {
+namespace {
+
+namespace fs = std::filesystem;
+using TagLib::AudioProperties;
+
+// One opened media file. Formats the writer knows are built by extension, so the temporary
+// file of a write (whose name ends in ".kestova-tags.tmp") opens as its original would.
+struct OpenedFile {
+    TagLib::FileRef ref;  // other formats, found by TagLib itself
+    std::unique_ptr<TagLib::File> own;
+    TagLib::File* file{};
+};
+
+template <class F>
+std::unique_ptr<TagLib::File> make(const fs::path& path) {
+    return std::make_unique<F>(path.c_str(), true, AudioProperties::Fast);
+}
+
+// A file opens only as audio with a positive length: TagLib accepts a file that merely has an
+// audio extension and reports a length of 0 for it.
+bool usable(TagLib::File* file) {
+    if (file == nullptr || !file->isValid()) return false;
+    const AudioProperties* props = file->audioProperties();
+    return props != nullptr && props->lengthInMilliseconds() > 0;
+}
+
+std::optional<OpenedFile> open_media(const fs::path& path, std::string_view ext) {
+    using Maker = std::unique_ptr<TagLib::File> (*)(const fs::path&);
+    std::vector<Maker> makers;
+    if (ext == "mp3" || ext == "mp2" || ext == "mpga") {
+        makers = {&make<TagLib::MPEG::File>};
+    } else if (ext == "flac") {
+        makers = {&make<TagLib::FLAC::File>};
+    } else if (ext == "ogg" || ext == "oga" || ext == "opus") {
+        // One extension, several codecs: try each Ogg flavour.
+        makers = {&make<TagLib::Ogg::Vorbis::File>, &make<TagLib::Ogg::Opus::File>,
+                  &make<TagLib::Ogg::FLAC::File>, &make<TagLib::Ogg::Speex::File>};
+        if (ext == "opus") std::swap(makers[0], makers[1]);
+    } else if (ext == "m4a" || ext == "m4b" || ext == "mp4" || ext == "m4v" || ext == "mov") {
+        makers = {&make<TagLib::MP4::File>};
+    } else if (ext == "wav") {
+        makers = {&make<TagLib::RIFF::WAV::File>};
+    } else if (ext == "aiff" || ext == "aif" || ext == "aifc") {
+        makers = {&make<TagLib::RIFF::AIFF::File>};
+    }
+    for (Maker m : makers) {
+        OpenedFile opened;
+        opened.own = m(path);
+        if (usable(opened.own.get())) {
+            opened.file = opened.own.get();
+            return opened;
+        }
+    }
+    if (!makers.empty()) return std::nullopt;
+    OpenedFile opened;
+    opened.ref = TagLib::FileRef(path.c_str(), true, AudioProperties::Fast);
+    if (opened.ref.isNull() || !usable(opened.ref.file())) return std::nullopt;
+    opened.file = opened.ref.file();
+    return opened;
+}
+
+std::string extension_of(const fs::path& path) {
+    std::string ext = path.extension().string();
+    return ext.empty() ? ext : detail::ascii_lower(std::string_view(ext).substr(1));
+}
+
+// The tag each writable format writes by default; created when the file has none.
+TagLib::Tag* primary_tag_for_write(TagLib::File* f) {
+    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) return m->ID3v2Tag(true);
+    if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) return fl->xiphComment(true);
+    if (auto* o = dynamic_cast<TagLib::Ogg::File*>(f)) return o->tag();
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) return mp4->tag();
+    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) return w->ID3v2Tag();
+    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return a->tag();
+    return nullptr;
+}
+
+// The tags present in the file, the primary one first.
+std::vector<TagLib::Tag*> present_tags(TagLib::File* f) {
+    std::vector<TagLib::Tag*> tags;
+    auto add = [&](bool present, TagLib::Tag* tag) {
+        if (present && tag != nullptr) tags.push_back(tag);
+    };
+    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) {
+        add(m->hasID3v2Tag(), m->ID3v2Tag());
+        add(m->hasAPETag(), m->APETag());
+        add(m->hasID3v1Tag(), m->ID3v1Tag());
+    } else if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) {
+        add(fl->hasXiphComment(), fl->xiphComment());
+        add(fl->hasID3v2Tag(), fl->ID3v2Tag());
+        add(fl->hasID3v1Tag(), fl->ID3v1Tag());
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) {
+        add(mp4->hasMP4Tag(), mp4->tag());
+    } else if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) {
+        add(w->hasID3v2Tag(), w->ID3v2Tag());
+        add(w->hasInfoTag(), w->InfoTag());
+    } else if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) {
+        add(a->hasID3v2Tag(), a->tag());
+    } else {
+        add(true, f->tag());
+    }
+    return tags;
+}
+
+// Tag::properties() is not virtual in TagLib 1.x: reach each type's own.
+TagLib::PropertyMap properties_of(const TagLib::Tag* t) {
+    if (auto* x = dynamic_cast<const TagLib::ID3v2::Tag*>(t)) return x->properties();
+    if (auto* x = dynamic_cast<const TagLib::Ogg::XiphComment*>(t)) return x->properties();
+    if (auto* x = dynamic_cast<const TagLib::MP4::Tag*>(t)) return x->properties();
+    if (auto* x = dynamic_cast<const TagLib::APE::Tag*>(t)) return x->properties();
+    if (auto* x = dynamic_cast<const TagLib::ASF::Tag*>(t)) return x->properties();
+    return t->properties();
+}
+
+void set_properties(TagLib::Tag* t, const TagLib::PropertyMap& map) {
+    if (auto* x = dynamic_cast<TagLib::ID3v2::Tag*>(t)) x->setProperties(map);
+    else if (auto* x = dynamic_cast<TagLib::Ogg::XiphComment*>(t)) x->setProperties(map);
+    else if (auto* x = dynamic_cast<TagLib::MP4::Tag*>(t)) x->setProperties(map);
+    else t->setProperties(map);
+}
+
+TagLib::String utf8(const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); }
+
+std::optional<std::string> first_value(const TagLib::PropertyMap& map, const char* key) {
+    auto it = map.find(key);
+    if (it == map.end() || it->second.isEmpty()) return std::nullopt;
+    return it->second.front().to8Bit(true);
+}
+
+// The first four characters of a date or year text as a signed number ("2019-05-01" → 2019).
+std::optional<int32_t> year_of(const std::optional<std::string>& text) {
+    if (!text || text->size() < 4) return std::nullopt;
+    if (text->size() > 4 && (static_cast<unsigned char>((*text)[4]) & 0xC0u) == 0x80u)
+        return std::nullopt;
+    std::string_view head(text->data(), 4);
+    if (head.front() == '+') head.remove_prefix(1);
+    int32_t value{};
+    auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), value);
+    if (ec != std::errc{} || end != head.data() + head.size()) return std::nullopt;
+    return value;
+}
+
+// A whole number item; combined forms like "3/12" count by their number.
+std::optional<uint32_t> number_of(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string_view v(*text);
+    v = v.substr(0, v.find('/'));
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty() || v.front() == '-' || v.front() == '+') return std::nullopt;
+    uint32_t value{};
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
+    return value;
+}
+
+TagFields fields_of(const TagLib::PropertyMap& map) {
+    TagFields f;
+    f.title = first_value(map, "TITLE");
+    f.artist = first_value(map, "ARTIST");
+    f.album = first_value(map, "ALBUM");
+    f.album_artist = first_value(map, "ALBUMARTIST");
+    f.genre = first_value(map, "GENRE");
+    f.comment = first_value(map, "COMMENT");
+    f.lyrics = first_value(map, "LYRICS");
+    f.year = year_of(first_value(map, "DATE"));
+    if (!f.year) f.year = year_of(first_value(map, "YEAR"));
+    f.track_number = number_of(first_value(map, "TRACKNUMBER"));
+    f.disc_number = number_of(first_value(map, "DISCNUMBER"));
+    return f;
+}
+
+void put(TagLib::PropertyMap& map, const char* key, const std::optional<std::string>& value) {
+    if (value)
+        map.replace(key, TagLib::StringList(utf8(*value)));
+    else
+        map.erase(key);
+}
+
+// Writes a number item, keeping a total the item carried ("3/12" stays "n/12").
+void put_number(TagLib::PropertyMap& map, const char* key, std::optional<uint32_t> value) {
+    if (!value) {
+        map.erase(key);
+        return;
+    }
+    std::string text = std::to_string(*value);
+    if (auto old = first_value(map, key)) {
+        auto slash = old->find('/');
+        if (slash != std::string::npos && slash + 1 < old->size()) text += old->substr(slash);
+    }
+    map.replace(key, TagLib::StringList(utf8(text)));
+}
+
+void apply_fields(TagLib::PropertyMap& map, const TagFields& f) {
+    put(map, "TITLE", f.title);
+    put(map, "ARTIST", f.artist);
+    put(map, "ALBUM", f.album);
+    put(map, "ALBUMARTIST", f.album_artist);
+    put(map, "GENRE", f.genre);
+    put(map, "COMMENT", f.comment);
+    put(map, "LYRICS", f.lyrics);
+    map.erase("YEAR");
+    if (f.year) {
+        char date[8];
+        std::snprintf(date, sizeof date, "%04d", static_cast<int>(*f.year));
+        map.replace("DATE", TagLib::StringList(utf8(date)));
+    } else {
+        map.erase("DATE");
+    }
+    put_number(map, "TRACKNUMBER", f.track_number);
+    put_number(map, "DISCNUMBER", f.disc_number);
+}
+
+// Saves every tag the file has. MP3 keeps its other tags as they are instead of copying
+// fields between ID3v1 and ID3v2, which would bring a removed field back from the other tag.
+bool save_file(TagLib::File* f) {
+    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f))
+        return m->save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4,
+                       TagLib::File::DoNotDuplicate);
+    return f->save();
+}
+
+std::optional<double> tempo_of(const std::string& raw) {
+    std::string text(detail::trim_unicode(raw));
+    for (char& c : text)
+        if (c == ',') c = '.';
+    std::string_view v(text);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    if (v.empty() || v.front() == '+' || v.front() == '-') return std::nullopt;
+    double value{};
+    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
+    if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
+    if (value >= 30.0 && value <= 300.0) return value;
+    return std::nullopt;
+}
+
+std::string mp4_mime(TagLib::MP4::CoverArt::Format format) {
+    switch (format) {
+    case TagLib::MP4::CoverArt::JPEG:
+        return "image/jpeg";
+    case TagLib::MP4::CoverArt::PNG:
+        return "image/png";
+    case TagLib::MP4::CoverArt::BMP:
+        return "image/bmp";
+    case TagLib::MP4::CoverArt::GIF:
+        return "image/gif";
+    default:
+        return {};
+    }
+}
+
+EmbeddedPicture picture_of(const TagLib::String& mime, const TagLib::ByteVector& data) {
+    EmbeddedPicture p;
+    p.mime_type = mime.to8Bit(true);
+    p.data.assign(data.begin(), data.end());
+    return p;
+}
+
+std::optional<EmbeddedPicture> pick_flac_picture(const TagLib::List<TagLib::FLAC::Picture*>& list) {
+    const TagLib::FLAC::Picture* chosen = nullptr;
+    for (const auto* p : list) {
+        if (p->data().isEmpty()) continue;
+        if (chosen == nullptr || (p->type() == TagLib::FLAC::Picture::FrontCover &&
+                                  chosen->type() != TagLib::FLAC::Picture::FrontCover))
+            chosen = p;
+    }
+    if (chosen == nullptr) return std::nullopt;
+    return picture_of(chosen->mimeType(), chosen->data());
+}
+
+std::optional<EmbeddedPicture> picture_in_tag(TagLib::Tag* tag) {
+    if (auto* id3 = dynamic_cast<TagLib::ID3v2::Tag*>(tag)) {
+        const TagLib::ID3v2::AttachedPictureFrame* chosen = nullptr;
+        for (auto* frame : id3->frameList("APIC")) {
+            auto* apic = dynamic_cast<TagLib::ID3v2::AttachedPictureFrame*>(frame);
+            if (apic == nullptr || apic->picture().isEmpty()) continue;
+            if (chosen == nullptr ||
+                (apic->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover &&
+                 chosen->type() != TagLib::ID3v2::AttachedPictureFrame::FrontCover))
+                chosen = apic;
+        }
+        if (chosen != nullptr) return picture_of(chosen->mimeType(), chosen->picture());
+    } else if (auto* xiph = dynamic_cast<TagLib::Ogg::XiphComment*>(tag)) {
+        if (auto p = pick_flac_picture(xiph->pictureList())) return p;
+    } else if (auto* mp4 = dynamic_cast<TagLib::MP4::Tag*>(tag)) {
+        if (mp4->contains("covr")) {
+            for (const auto& art : mp4->item("covr").toCoverArtList()) {
+                if (art.data().isEmpty()) continue;
+                EmbeddedPicture p;
+                p.mime_type = mp4_mime(art.format());
+                p.data.assign(art.data().begin(), art.data().end());
+                return p;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// --- writing ------------------------------------------------------------------------------------
+
+std::string system_text(int err) { return std::strerror(err); }
+
+TagError write_error(std::string detail) {
+    return {TagFailure::write, "The tags could not be written: " + std::move(detail)};
+}
+
+struct Fd {
+    int fd{-1};
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// Copies `source` into a new `target` created exclusively (never through a link planted at
+// its name) with the source's permission bits and, where allowed, its owner.
+tl::expected<void, std::string> copy_exclusive(const fs::path& source, const fs::path& target,
+                                               const struct stat& st) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.fd < 0) return tl::unexpected(system_text(errno));
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) return tl::unexpected(system_text(errno));
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.fd < 0) return tl::unexpected(system_text(errno));
+    off_t left = st.st_size;
+    while (left > 0) {
+        ssize_t n = ::sendfile(out.fd, in.fd, nullptr, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return tl::unexpected(n < 0 ? system_text(errno) : std::string("short copy"));
+        left -= n;
+    }
+    if (::fchown(out.fd, st.st_uid, st.st_gid) != 0) {
+        // Not allowed for other users' files; the file then belongs to the writer.
+    }
+    if (::fchmod(out.fd, st.st_mode & 07777) != 0) return tl::unexpected(system_text(errno));
+    if (::close(out.release()) != 0) return tl::unexpected(system_text(errno));
+    return {};
+}
+
+tl::expected<void, std::string> flush_to_disk(const fs::path& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.fd < 0 || ::fsync(fd.fd) != 0) return tl::unexpected(system_text(errno));
+    return {};
+}
+
+void flush_folder(const fs::path& folder) {
+    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd >= 0) ::fsync(fd.fd);
+}
+
+tl::expected<void, TagError> write_into_copy(const fs::path& temp, const std::string& ext,
+                                             const TagFields& fields) {
+    auto opened = open_media(temp, ext);
+    if (!opened) return tl::unexpected(TagError{TagFailure::read, "The file could not be read: not a readable audio file"});
+    TagLib::Tag* tag = primary_tag_for_write(opened->file);
+    if (tag == nullptr) return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
+    TagLib::PropertyMap map = properties_of(tag);
+    apply_fields(map, fields);
+    set_properties(tag, map);
+    if (opened->file->readOnly()) return tl::unexpected(write_error("the file is read-only"));
+    if (!save_file(opened->file)) return tl::unexpected(write_error("the tag writer failed"));
+    return {};
+}
+
+}  // namespace
+
+std::optional<TagFields> read_tags(const fs::path& path) {
+    auto opened = open_media(path, extension_of(path));
+    if (!opened) return std::nullopt;
+    auto tags = present_tags(opened->file);
+    if (tags.empty()) return std::nullopt;
+    TagFields fields = clamp_tag_fields(fields_of(properties_of(tags.front())));
+    if (fields.empty()) return std::nullopt;
+    return fields;
+}
+
+std::optional<double> read_bpm(const fs::path& path) {
+    auto opened = open_media(path, extension_of(path));
+    if (!opened) return std::nullopt;
+    for (TagLib::Tag* tag : present_tags(opened->file)) {
+        // TagLib lists the general and the whole-number tempo items under this one key.
+        TagLib::PropertyMap map = properties_of(tag);
+        auto it = map.find("BPM");
+        if (it == map.end()) continue;
+        for (const auto& value : it->second)
+            if (auto bpm = tempo_of(value.to8Bit(true))) return bpm;
+    }
+    return std::nullopt;
+}
+
+std::optional<EmbeddedPicture> read_embedded_picture(const fs::path& path) {
+    auto opened = open_media(path, extension_of(path));
+    if (!opened) return std::nullopt;
+    if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(opened->file))
+        if (auto p = pick_flac_picture(flac->pictureList())) return p;
+    for (TagLib::Tag* tag : present_tags(opened->file))
+        if (auto p = picture_in_tag(tag)) return p;
+    return std::nullopt;
+}
+
+tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& fields) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return tl::unexpected(TagError{TagFailure::missing, "the file is no longer on disk"});
+    if (!is_taggable_audio(path))
+        return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
+    const TagFields clamped = clamp_tag_fields(fields);
+    const fs::path temp = tag_temp_path(path);
+
+    auto drop_temp = [&] { ::unlink(temp.c_str()); };
+    if (auto copied = copy_exclusive(path, temp, st); !copied) {
+        drop_temp();
+        return tl::unexpected(write_error(copied.error()));
+    }
+    if (auto written = write_into_copy(temp, extension_of(path), clamped); !written) {
+        drop_temp();
+        return tl::unexpected(written.error());
+    }
+    if (auto flushed = flush_to_disk(temp); !flushed) {
+        drop_temp();
+        return tl::unexpected(write_error(flushed.error()));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        drop_temp();
+        return tl::unexpected(write_error(system_text(err)));
+    }
+    flush_folder(path.parent_path());
+    return {};
+}
+
+}  // namespace kestova::library
