@@ -3,7 +3,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,10 @@ TEST(BridgeHarness, AsyncCallsAnswerOnTheirPorts) {
     call_async(128, 2, std::string("/d/kestova.db"), std::string("appearance"));  // settingsGet
     call_async(130, 3);                             // sourceInfoPlaceholder
     EXPECT_EQ(Mailbox::instance().wait(1), Bytes{0});
-    EXPECT_EQ(Mailbox::instance().wait(2), error_frame("not_available: settingsGet"));
+    auto settings = Mailbox::instance().wait(2);  // no folder /d: the slot cannot open the database
+    ASSERT_TRUE(settings && !settings->empty());
+    EXPECT_EQ((*settings)[0], 1);
+    EXPECT_NE(std::string(settings->begin(), settings->end()).find("database error: "), std::string::npos);
     Bytes zeros{0};
     zeros.resize(1 + api::encode(api::SourceInfo{}).size(), 0);
     EXPECT_EQ(Mailbox::instance().wait(3), zeros);
@@ -117,9 +122,25 @@ TEST(BridgeHarness, SyncCallsAnswerAtOnce) {
 }
 
 TEST(BridgeHarness, LargeArgumentsGrowInTheCoresHeap) {
-    std::vector<std::string> folders(2000, std::string(100, 'x'));
-    call_async(80, 4, folders);  // indexerScan
-    EXPECT_EQ(Mailbox::instance().wait(4), error_frame("not_available: indexerScan"));
+    // A value of some 300 KB is encoded through many growths of the core's buffer and comes back
+    // whole.
+    char tmpl[] = "/tmp/kv-harness-XXXXXX";
+    const std::string db = std::string(mkdtemp(tmpl)) + "/kestova.db";
+    std::string value = "[";
+    for (int i = 0; i < 2000; ++i) value += (i ? ",\"" : "\"") + std::string(150, 'a' + i % 26) + "\"";
+    value += "]";
+    call_async(129, 4, db, std::string("big"), value);  // settingsSet
+    EXPECT_EQ(Mailbox::instance().wait(4), Bytes{0});
+    call_async(128, 5, db, std::string("big"));  // settingsGet
+    auto reply = Mailbox::instance().wait(5);
+    ASSERT_TRUE(reply && !reply->empty());
+    EXPECT_EQ(*reply, [&] {
+        Bytes b{0};
+        auto t = api::encode(std::optional<std::string>(value));
+        b.insert(b.end(), t.begin(), t.end());
+        return b;
+    }());
+    std::system(("rm -rf '" + db.substr(0, db.rfind('/')) + "'").c_str());
 }
 
 TEST(BridgeHarness, StreamRegistrationReplacesTheSink) {
@@ -158,6 +179,77 @@ TEST(BridgeHarness, EveryNumberDecodesItsDefaultArguments) {
         ASSERT_TRUE(reply) << "no reply on port " << p;
         EXPECT_LE((*reply)[0], 1);
     }
+}
+
+// ------------------------------------------------------------------------------------------------
+// The database calls, on a real data folder
+
+struct DataFolder {
+    std::string path;
+    DataFolder() {
+        std::string tmpl = "/tmp/kv-harness-XXXXXX";
+        path = mkdtemp(tmpl.data());
+    }
+    ~DataFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+template <class T>
+T value_of(const std::optional<Bytes>& frame) {
+    EXPECT_TRUE(frame);
+    EXPECT_FALSE(frame->empty());
+    EXPECT_EQ((*frame)[0], 0) << std::string(frame->begin() + 1, frame->end());
+    api::Reader r(frame->data() + 1, frame->size() - 1);
+    return api::read<T>(r);
+}
+
+std::string error_of(const std::optional<Bytes>& frame) {
+    EXPECT_TRUE(frame && !frame->empty() && (*frame)[0] == 1);
+    api::Reader r(frame->data() + 1, frame->size() - 1);
+    return api::read<std::string>(r);
+}
+
+TEST(BridgeHarness, AppOpenDatabaseCreatesAndReports) {
+    DataFolder data;
+    call_async(api::fn::appOpenDatabase::id, 2000, data.path + "/org.kestova.media");
+    auto opened = value_of<api::DatabaseOpen>(Mailbox::instance().wait(2000));
+    EXPECT_EQ(opened.code, "");
+    EXPECT_EQ(opened.databasePath, data.path + "/org.kestova.media/kestova.db");
+    EXPECT_EQ(opened.schemaBefore, 0);
+    EXPECT_EQ(opened.schemaAfter, 10);
+    EXPECT_FALSE(opened.backupPath);
+
+    std::system(("touch '" + data.path + "/plain'").c_str());
+    call_async(api::fn::appOpenDatabase::id, 2001, data.path + "/plain");
+    auto refused = value_of<api::DatabaseOpen>(Mailbox::instance().wait(2001));
+    EXPECT_EQ(refused.code, "open");
+    EXPECT_TRUE(refused.detail);
+}
+
+TEST(BridgeHarness, SettingsAndPlaybackRoundTrip) {
+    DataFolder data;
+    const std::string db = data.path + "/kestova.db";
+    call_async(api::fn::settingsSet::id, 2100, db, std::string("ui"), std::string(R"({"b":1, "a":[true, null]})"));
+    EXPECT_EQ(Mailbox::instance().wait(2100), Bytes{0});
+    call_async(api::fn::settingsGet::id, 2101, db, std::string("ui"));
+    EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2101)), R"({"a":[true,null],"b":1})");
+    call_async(api::fn::settingsSet::id, 2102, db, std::string("ui"), std::string("dark"));
+    EXPECT_EQ(error_of(Mailbox::instance().wait(2102)).rfind("[json.exception.parse_error", 0), 0u);
+    call_async(api::fn::settingsGet::id, 2103, db, std::string("never"));
+    EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2103)), std::nullopt);
+
+    api::PlaybackEntries batch = {{"kv:position:42", "17"}, {"kv:theme", "dark"}};
+    call_async(api::fn::playbackSet::id, 2110, db, batch);
+    EXPECT_EQ(Mailbox::instance().wait(2110), Bytes{0});
+    api::PlaybackEntries removal = {{"kv:theme", std::nullopt}};
+    call_async(api::fn::playbackSet::id, 2111, db, removal);
+    EXPECT_EQ(Mailbox::instance().wait(2111), Bytes{0});
+    api::PlaybackEntries unknown = {{"kv:theme", "light"}, {"kv:nope", "1"}};
+    call_async(api::fn::playbackSet::id, 2112, db, unknown);
+    EXPECT_EQ(error_of(Mailbox::instance().wait(2112)), "refused: unknown playback key: kv:nope");
+    call_async(api::fn::playbackGet::id, 2113, db, std::string("kv:position:42"));
+    EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2113)), "17");
+    call_async(api::fn::playbackGet::id, 2114, db, std::string("kv:theme"));
+    EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2114)), std::nullopt);
 }
 
 }  // namespace

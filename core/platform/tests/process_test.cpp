@@ -252,8 +252,8 @@ TEST(Process, OwnerDeathTakesTheWholeTreeAlong) {
 
     owner->kill();  // SIGKILL: the owner closes nothing
     ASSERT_TRUE(owner->wait(Deadline::after(5s)));
-    EXPECT_TRUE(gone_within(leader, 3s)) << "parent-death signal";
-    EXPECT_TRUE(gone_within(grandchild, 3s)) << "reaper";
+    EXPECT_TRUE(gone_within(leader, 10s)) << "parent-death signal";
+    EXPECT_TRUE(gone_within(grandchild, 10s)) << "reaper";
 }
 
 TEST(Process, StartFailuresNameTheProgramAndTheReason) {

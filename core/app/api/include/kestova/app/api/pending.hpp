@@ -7,33 +7,27 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(appOpenDatabase) X(appShutdown) X(browserCycle) X(browserFavoriteToggle) X(browserFavorites) \
+    X(appShutdown) X(browserCycle) X(browserFavoriteToggle) X(browserFavorites) \
     X(browserHide) X(browserHistory) X(browserHistoryClear) X(browserHistoryDelete) X(browserInit) \
     X(browserNav) X(browserNavigate) X(browserPageLoaded) X(browserPageMessage) X(browserPageSource) \
     X(browserPageStarting) X(browserPageTitle) X(browserScan) X(browserShow) X(browserSnapshot) \
     X(browserTabClose) X(browserTabHistory) X(browserTabNew) X(browserTabSelect) \
-    X(captureDefaultDir) X(captureEncode) X(cinemaItem) X(cinemaLibrary) X(cinemaSeries) \
+    X(captureDefaultDir) X(captureEncode) \
     X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
-    X(extensionTest) X(focusEntry) X(focusLibrary) X(focusProgram) X(getAnalyze) \
+    X(extensionTest) X(getAnalyze) \
     X(getAnalyzePlaylist) X(getCheckLink) X(getClearHistory) X(getHistory) X(getInstallTools) \
     X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) X(getSetConcurrency) \
     X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
     X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) X(getTools) \
-    X(getUpdateYtdlp) X(healthCheck) X(healthCounts) X(healthDuplicates) X(healthMissing) \
-    X(healthRelocate) X(healthRelocateFound) X(healthRelocateIn) X(healthRemove) X(healthSetAside) \
-    X(indexerCount) X(indexerGeneration) X(indexerScan) X(indexerSetFocusFolders) \
-    X(indexerSetProber) X(indexerStart) X(indexerStatus) X(indexerSyncListed) X(libraryAddFile) \
-    X(libraryBpm) X(libraryGroups) X(libraryItem) X(libraryItemByPath) X(libraryNotePlayed) \
-    X(librarySearch) X(librarySetFavorite) X(librarySummary) X(libraryTracks) X(lyricsFetch) \
+    X(getUpdateYtdlp) \
+    X(lyricsFetch) \
     X(lyricsFind) X(lyricsSearch) X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
-    X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) X(playbackGet) \
-    X(playbackSet) X(playlistAdd) X(playlistCreate) X(playlistDelete) X(playlistExportM3U) \
-    X(playlistGet) X(playlistImportM3U) X(playlistMove) X(playlistRemove) X(playlistRename) \
-    X(playlistsList) X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
+    X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
+    X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
-    X(settingsGet) X(settingsSet) X(systemMediaUpdate) X(tagsCover) \
-    X(tagsGet) X(tagsSave) X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
+    X(systemMediaUpdate) \
+    X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
     X(torrentsList) X(torrentsPreview) X(torrentsSharing) X(torrentsStart) X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
     X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus) X(webviewSpikeClose) \

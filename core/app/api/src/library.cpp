@@ -1,0 +1,73 @@
+// The library query calls, on the shared database slot. Each holds the slot's lock from its first
+// statement to its last conversion; the reply is built after the lock is released.
+#include <kestova/library/library_queries.hpp>
+#include <kestova/storage/database_slot.hpp>
+
+#include "kestova/app/api/bodies.hpp"
+
+namespace kestova::app::api {
+namespace {
+
+// Runs `f(Connection&)` (answering a Result) under the slot; an open failure is the storage error.
+template <class F>
+auto on_slot(const Text& db, F&& f) -> decltype(f(std::declval<storage::Connection&>())) {
+    auto guard = storage::database_slot().acquire(db);
+    if (!guard) return fail(guard.error().to_error());
+    return f(guard->connection());
+}
+
+Result<Unit> unit(Status s) {
+    if (!s) return tl::unexpected(std::move(s.error()));
+    return Unit{};
+}
+
+}  // namespace
+
+Result<LibraryPage> body(fn::libraryTracks, Text db, Text search, bool favorites, OptText album, OptText artist,
+                         Text sort, bool reverse, std::optional<int64_t> added_since, bool never_played, bool hi_res,
+                         uint32_t offset, uint32_t limit) {
+    library::TracksRequest r;
+    r.search = std::move(search);
+    r.favorites_only = favorites;
+    r.album = std::move(album);
+    r.artist = std::move(artist);
+    r.sort = std::move(sort);
+    r.reverse = reverse;
+    r.added_since = added_since;
+    r.never_played = never_played;
+    r.hi_res = hi_res;
+    r.offset = offset;
+    r.limit = limit;
+    return on_slot(db, [&](storage::Connection& c) { return library::library_tracks(c, r); });
+}
+
+Result<std::vector<LibraryGroup>> body(fn::libraryGroups, Text db, Text grouping) {
+    if (auto ok = library::check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
+    return on_slot(db, [&](storage::Connection& c) { return library::library_groups(c, grouping); });
+}
+
+Result<LibrarySummary> body(fn::librarySummary, Text db, uint32_t recent) {
+    return on_slot(db, [&](storage::Connection& c) { return library::library_summary(c, recent); });
+}
+
+Result<std::optional<LibraryItem>> body(fn::libraryItem, Text db, int64_t id) {
+    return on_slot(db, [&](storage::Connection& c) { return library::library_item(c, id); });
+}
+
+Result<std::optional<LibraryItem>> body(fn::libraryItemByPath, Text db, Text path) {
+    return on_slot(db, [&](storage::Connection& c) { return library::library_item_by_path(c, path); });
+}
+
+Result<int64_t> body(fn::libraryAddFile, Text db, Text path, Text title, bool video, uint64_t size) {
+    return on_slot(db, [&](storage::Connection& c) { return library::library_add_file(c, path, title, video, size); });
+}
+
+Result<Unit> body(fn::libraryNotePlayed, Text db, int64_t id) {
+    return on_slot(db, [&](storage::Connection& c) { return unit(library::library_note_played(c, id)); });
+}
+
+Result<Unit> body(fn::librarySetFavorite, Text db, int64_t id, bool favorite) {
+    return on_slot(db, [&](storage::Connection& c) { return unit(library::library_set_favorite(c, id, favorite)); });
+}
+
+}  // namespace kestova::app::api

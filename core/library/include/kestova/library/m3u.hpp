@@ -1,0 +1,71 @@
+// Playlists to and from M3U files.
+//
+// Export writes one playlist as extended M3U in UTF-8 without byte-order mark, every line ended by
+// "\n": "#EXTM3U", "#PLAYLIST:<name>", then per entry "#EXTINF:<whole seconds, -1 when unknown>,
+// <artist - title | title>" and the row's path as stored. The name and labels lose their control
+// characters, so every entry takes exactly two lines; a path holding a line break is written as a
+// percent-encoded file:// address instead, which the import decodes back to the same path. The
+// file goes through "<output without extension>.m3u8.part", flushed to disk, then renamed over
+// the output; on failure the temporary file is removed and an older output stays as it was.
+//
+// Import reads an M3U or M3U8 file of at most 2 MiB (byte-order mark and "\r\n" accepted),
+// takes every line that is not empty and not a "#" line as an entry, looks each up in the library
+// by path (never opening, running or resolving it on disk) and creates a playlist named after the
+// file from the entries found, at most 5000. Links to other resources, files that are not in the
+// library and entries over the limit are counted, never errors.
+//
+// Threads: any worker. The export holds the database slot only while reading the playlist; the
+// import reads and parses its file before taking the slot and holds it through the lookups and
+// the creation. Failures: file errors answer the operating system's text; a file over 2 MiB
+// answers "playlist file too large"; database errors and refusals answer the storage error's text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <kestova/api/records.hpp>
+#include <kestova/common/error.hpp>
+#include <kestova/storage/database_slot.hpp>
+#include <kestova/storage/records.hpp>
+
+namespace kestova::library {
+
+inline constexpr uint64_t kMaxM3uFileBytes = 2 * 1024 * 1024;
+
+// The whole exported text of a playlist.
+std::string m3u_export_text(std::string_view name, const std::vector<storage::MediaRecord>& rows);
+// The output path with its extension replaced by "m3u8.part" (added when it has none).
+std::string m3u_temp_path(const std::string& output);
+// Writes `text` through the temporary path, flushed before the rename.
+Status write_m3u_file(const std::string& output, std::string_view text);
+
+// A path as a file:// address, every byte outside letters, digits and "-._~/:" percent-encoded.
+std::string file_link_for_path(std::string_view path);
+// "%" and two hexadecimal digits become their byte; any other "%" stays; the bytes are read as
+// UTF-8, invalid sequences becoming U+FFFD.
+std::string percent_decode(std::string_view text);
+
+// The usable lines of an M3U file.
+struct M3uList {
+    std::string name;                // the file name without extension, else "Playlist"
+    std::vector<std::string> paths;  // entries in file order, relative ones joined to the file's folder
+    uint32_t links_skipped = 0;      // addresses of other resources
+};
+
+// Parses the file's text; `m3u_path` gives the playlist's name and the folder of relative entries.
+M3uList parse_m3u(std::string_view text, const std::string& m3u_path);
+// Reads and parses the file at `m3u_path`.
+Result<M3uList> read_m3u_file(const std::string& m3u_path);
+// Matches the entries to library rows (as written, then with backslashes, then with slashes) and
+// creates the playlist on the caller's locked connection.
+Result<api::ImportReport> import_m3u_entries(storage::Connection& c, const M3uList& list);
+
+// The two calls, on `slot` opened for `db`.
+Status export_playlist_m3u(storage::DatabaseSlot& slot, std::string_view db, int64_t playlist_id,
+                           const std::string& output);
+Result<api::ImportReport> import_playlist_m3u(storage::DatabaseSlot& slot, std::string_view db,
+                                              const std::string& m3u_path);
+
+}  // namespace kestova::library

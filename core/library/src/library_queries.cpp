@@ -1,0 +1,334 @@
+#include <kestova/library/library_queries.hpp>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <kestova/library/media_item.hpp>
+#include <kestova/storage/database.hpp>
+#include <kestova/storage/media_fuzzy.hpp>
+#include <kestova/storage/media_store.hpp>
+
+#include "text.hpp"
+
+namespace kestova::library {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::Connection;
+using storage::MediaKind;
+using storage::MediaSort;
+
+tl::unexpected<Error> storage_failure(const storage::StorageError& e) { return fail(e.to_error()); }
+
+// Full Unicode lower case; plain ASCII texts (nearly every name) skip ICU.
+std::string lower(std::string_view s) {
+    if (std::all_of(s.begin(), s.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; })) {
+        return detail::ascii_lower(s);
+    }
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+// Runs of white space become one space, none at the ends.
+std::string collapse_spaces(std::string_view s) {
+    std::string out;
+    bool pending_space = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // One code point: a lead byte and its continuation bytes.
+        std::size_t n = 1;
+        while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0u) == 0x80u) ++n;
+        const std::string_view cp = s.substr(i, n);
+        i += n;
+        if (detail::trim_unicode(cp).empty()) {
+            pending_space = !out.empty();
+            continue;
+        }
+        if (pending_space) out += ' ';
+        pending_space = false;
+        out.append(cp);
+    }
+    return out;
+}
+
+// The first regular file among <name>.jpg, .jpeg, .png and .webp in `folder`.
+std::optional<std::string> find_image(const fs::path& folder, std::string_view name) {
+    static constexpr std::array<std::string_view, 4> kExtensions = {"jpg", "jpeg", "png", "webp"};
+    for (auto ext : kExtensions) {
+        fs::path candidate = folder / (std::string(name) + "." + std::string(ext));
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec)) return candidate.string();
+    }
+    return std::nullopt;
+}
+
+// The folder that holds `path` ("/" for a file at the root); empty when the path names none.
+std::string_view parent_folder(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+// Pictures of the artist groups, keyed by the lower-cased group artist.
+Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
+    const std::string e = storage::artist_group_expression("");
+    auto st = c.prepare("SELECT " + e + ", path FROM media WHERE kind = 'audio' AND missing = 0 AND " + e +
+                        " IS NOT NULL");
+    if (!st) return storage_failure(st.error());
+
+    struct Folder {
+        std::string artist;   // the first artist met in it (lower-cased)
+        bool shared = false;  // tracks of another artist lie there too
+    };
+    struct Artist {
+        std::string name;                  // the first form seen
+        std::vector<std::string> folders;  // at most two, in the order met
+    };
+    std::unordered_map<std::string, Folder> folders;
+    std::unordered_map<std::string, Artist> artists;
+    std::vector<std::string> order;  // artists in the order met, so the search is deterministic
+    for (;;) {
+        auto row = st->step();
+        if (!row) return storage_failure(row.error());
+        if (!*row) break;
+        auto artist = st->text(0);
+        if (!artist) return storage_failure(artist.error());
+        auto path = st->text(1);
+        if (!path) return storage_failure(path.error());
+        const std::string_view folder_text = parent_folder(*path);
+        if (folder_text.empty()) continue;
+        std::string folder(folder_text);
+        std::string key = lower(*artist);
+
+        auto [f, new_folder] = folders.try_emplace(folder);
+        if (new_folder) {
+            f->second.artist = key;
+        } else if (f->second.artist != key) {
+            f->second.shared = true;
+        }
+        auto [it, inserted] = artists.try_emplace(std::move(key));
+        if (inserted) {
+            it->second.name = std::move(*artist);
+            order.push_back(it->first);
+        }
+        auto& list = it->second.folders;
+        if (list.size() < 2 && std::find(list.begin(), list.end(), folder) == list.end()) {
+            list.push_back(std::move(folder));
+        }
+    }
+
+    std::unordered_map<std::string, std::string> images;
+    for (const auto& key : order) {
+        const Artist& artist = artists[key];
+        std::optional<std::string> wanted;  // the artist's name as a folder name is compared
+        for (const auto& folder : artist.folders) {
+            std::optional<std::string> image;
+            // A folder shared with other artists is never taken for this artist's own picture.
+            if (!folders[folder].shared) image = find_image(folder, "artist");
+            if (!image) {
+                const fs::path parent = fs::path(folder).parent_path();
+                const std::string parent_name = parent.filename().string();
+                if (!wanted) wanted = collapse_spaces(lower(artist.name));
+                if (!parent_name.empty() && parent.string() != folder && collapse_spaces(lower(parent_name)) == *wanted) {
+                    image = find_image(parent, "artist");
+                    if (!image) image = find_image(parent, "folder");
+                }
+            }
+            if (image) {
+                images.emplace(key, std::move(*image));
+                break;
+            }
+        }
+    }
+    return images;
+}
+
+api::LibraryGroup to_group(storage::MediaGroupRow row) {
+    api::LibraryGroup g;
+    g.name = std::move(row.name);
+    g.detail = std::move(row.detail);
+    g.trackCount = row.item_count;
+    g.totalDuration = row.total_duration;
+    g.year = row.year;
+    g.cover = std::move(row.thumbnail);
+    g.lastAdded = row.last_added.value_or(0);
+    g.plays = row.plays;
+    g.sizeBytes = row.size;
+    g.highResolution = row.hi_res.value_or(false);
+    g.downloaded = row.downloaded.value_or(false);
+    g.compilation = row.various_artists.value_or(false);
+    return g;
+}
+
+Result<std::optional<api::LibraryItem>> optional_item(storage::StorageResult<std::optional<storage::MediaRecord>> r) {
+    if (!r) return storage_failure(r.error());
+    if (!*r) return std::optional<api::LibraryItem>();
+    return std::optional<api::LibraryItem>(media_record_to_item(std::move(**r)));
+}
+
+Status require_changed(storage::StorageResult<int64_t> changed, int64_t id) {
+    if (!changed) return storage_failure(changed.error());
+    if (*changed == 0) return storage_failure(storage::StorageError::not_found(std::to_string(id)));
+    return {};
+}
+
+}  // namespace
+
+MediaSort tracks_sort(std::string_view text) {
+    if (text == "added") return MediaSort::Added;
+    if (text == "duration") return MediaSort::Duration;
+    if (text == "artist") return MediaSort::Artist;
+    if (text == "album") return MediaSort::Album;
+    if (text == "format") return MediaSort::Format;
+    if (text == "plays") return MediaSort::Plays;
+    return MediaSort::Title;
+}
+
+Result<api::LibraryPage> library_tracks(Connection& c, const TracksRequest& r) {
+    storage::MediaPageQuery q;
+    q.kind = MediaKind::Audio;
+    q.text = r.search;
+    q.album = r.album;
+    q.group_artist = r.artist;
+    q.favorites_only = r.favorites_only;
+    q.never_played = r.never_played;
+    q.hi_res = r.hi_res;
+    q.added_since = r.added_since;
+    q.sort = tracks_sort(r.sort);
+    q.reverse = r.reverse;
+    q.offset = r.offset;
+    q.limit = std::clamp<uint32_t>(r.limit, 1, kMaxTracksPage);
+
+    auto page = storage::query_media_page(c, q);
+    if (!page) return storage_failure(page.error());
+    api::LibraryPage out;
+    out.total = page->total;
+    out.items = media_records_to_items(std::move(page->rows));
+
+    const bool plain_search = !detail::trim_unicode(r.search).empty() && !r.album && !r.artist && !r.favorites_only &&
+                              !r.never_played && !r.hi_res && !r.added_since && r.offset == 0;
+    // The fill tops the page up to the asked size, never past the page limit (a limit of 0
+    // therefore never fills).
+    const std::size_t wanted = std::min(r.limit, kMaxTracksPage);
+    if (plain_search && page->total < kFuzzyFillBelow && out.items.size() < wanted) {
+        auto hits = storage::fuzzy_search_media(c, r.search, static_cast<uint32_t>(wanted));
+        if (!hits) return storage_failure(hits.error());
+        std::set<int64_t> listed;
+        for (const auto& item : out.items) listed.insert(item.id);
+        for (auto& hit : *hits) {
+            if (out.items.size() >= wanted) break;
+            if (hit.kind != MediaKind::Audio || !listed.insert(hit.id).second) continue;
+            out.items.push_back(media_record_to_item(std::move(hit)));
+            ++out.total;
+        }
+    }
+    return out;
+}
+
+Status check_grouping(std::string_view grouping) {
+    if (grouping == "album" || grouping == "artist") return {};
+    return fail("unknown grouping: " + std::string(grouping));
+}
+
+Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
+    if (auto ok = check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
+    const bool by_artist = grouping == "artist";
+    std::unordered_map<std::string, std::string> images;
+    if (by_artist) {
+        auto found = find_artist_images(c);
+        if (!found) return tl::unexpected(std::move(found.error()));
+        images = std::move(*found);
+    }
+    auto rows = storage::list_media_groups(c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album);
+    if (!rows) return storage_failure(rows.error());
+    std::vector<api::LibraryGroup> groups;
+    groups.reserve(rows->size());
+    for (auto& row : *rows) {
+        groups.push_back(to_group(std::move(row)));
+        if (by_artist && !images.empty()) {
+            if (auto it = images.find(lower(groups.back().name)); it != images.end()) groups.back().cover = it->second;
+        }
+    }
+    return groups;
+}
+
+Result<api::LibrarySummary> library_summary(Connection& c, uint32_t recent) {
+    api::LibrarySummary out;
+    {
+        auto st = c.prepare(
+            "SELECT count(*), coalesce(sum(kind = 'audio'), 0), coalesce(sum(kind = 'video'), 0) "
+            "FROM media WHERE missing = 0");
+        if (!st) return storage_failure(st.error());
+        auto row = st->step();
+        if (!row) return storage_failure(row.error());
+        if (*row) {
+            auto all = st->count(0);
+            auto audio = st->count(1);
+            auto video = st->count(2);
+            if (!all) return storage_failure(all.error());
+            if (!audio) return storage_failure(audio.error());
+            if (!video) return storage_failure(video.error());
+            out.mediaCount = *all;
+            out.audioCount = *audio;
+            out.videoCount = *video;
+        }
+    }
+    if (recent > 0) {
+        storage::MediaPageQuery q;
+        q.sort = MediaSort::Added;
+        q.limit = std::min(recent, kMaxRecentItems);
+        auto page = storage::query_media_page(c, q);
+        if (!page) return storage_failure(page.error());
+        out.recent = media_records_to_items(std::move(page->rows));
+    }
+    auto version = storage::schema_version(c);
+    if (!version) return storage_failure(version.error());
+    out.schemaVersion = *version;
+    return out;
+}
+
+Result<std::optional<api::LibraryItem>> library_item(Connection& c, int64_t id) {
+    auto row = storage::get_media_by_id(c, id);
+    if (!row && row.error().kind() == storage::StorageError::Kind::NotFound) return std::optional<api::LibraryItem>();
+    if (!row) return storage_failure(row.error());
+    return std::optional<api::LibraryItem>(media_record_to_item(std::move(*row)));
+}
+
+Result<std::optional<api::LibraryItem>> library_item_by_path(Connection& c, const std::string& path) {
+    return optional_item(storage::get_media_by_path(c, path));
+}
+
+Result<int64_t> library_add_file(Connection& c, const std::string& path, const std::string& title, bool video,
+                                 uint64_t size_bytes) {
+    storage::NewMedia m;
+    m.path = path;
+    m.title = title;
+    m.kind = video ? MediaKind::Video : MediaKind::Audio;
+    m.size_bytes = size_bytes;
+    auto row = storage::upsert_media(c, m);
+    if (!row) return storage_failure(row.error());
+    return row->id;
+}
+
+Status library_note_played(Connection& c, int64_t id) {
+    return require_changed(
+        c.execute("UPDATE media SET play_count = play_count + 1, last_played_at = ?2 WHERE id = ?1", id,
+                  storage::now_millis()),
+        id);
+}
+
+Status library_set_favorite(Connection& c, int64_t id, bool favorite) {
+    return require_changed(c.execute("UPDATE media SET favorite = ?2 WHERE id = ?1", id, favorite), id);
+}
+
+}  // namespace kestova::library

@@ -1,0 +1,90 @@
+#include "kestova/library/removal.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "kestova/library/cover_store.hpp"
+#include "kestova/library/indexer.hpp"
+#include "kestova/platform/trash.hpp"
+#include "kestova/storage/database.hpp"
+#include "kestova/storage/media_store.hpp"
+
+namespace kestova::library {
+namespace fs = std::filesystem;
+
+LibraryStatus forget_media(Library& library, int64_t id) {
+    std::optional<std::string> thumbnail;
+    {
+        auto guard = library.lock();
+        auto row = storage::get_media_by_id(*guard, id);
+        if (!row) return library_fail(std::move(row.error()));
+        thumbnail = std::move(row->thumbnail);
+
+        auto tx = storage::Transaction::begin(*guard, storage::Transaction::Mode::Immediate);
+        if (!tx) return library_fail(std::move(tx.error()));
+        std::string path;
+        {
+            auto st = guard->prepare("SELECT path FROM media WHERE id = ?1");
+            if (!st) return library_fail(std::move(st.error()));
+            if (auto b = st->bind(1, id); !b) return library_fail(std::move(b.error()));
+            auto step = st->step();
+            if (!step) return library_fail(std::move(step.error()));
+            if (!*step) return library_fail(storage::StorageError::not_found(std::to_string(id)));
+            auto text = st->text(0);
+            if (!text) return library_fail(std::move(text.error()));
+            path = std::move(*text);
+        }
+        auto tomb = guard->execute(
+            "INSERT INTO media_removed (path, removed_at) VALUES (?1, ?2) "
+            "ON CONFLICT(path) DO UPDATE SET removed_at = excluded.removed_at",
+            path, storage::now_millis());
+        if (!tomb) return library_fail(std::move(tomb.error()));
+        auto gone = guard->execute("DELETE FROM media WHERE id = ?1", id);
+        if (!gone) return library_fail(std::move(gone.error()));
+        if (auto s = storage::delete_playback_entry(*guard, storage::position_key(id)); !s)
+            return library_fail(std::move(s.error()));
+        if (auto s = tx->commit(); !s) return library_fail(std::move(s.error()));
+    }
+    if (thumbnail) delete_owned_thumbnail(library, *thumbnail);
+    run_change_hook(library);
+    return {};
+}
+
+LibraryStatus remove_media(Library& library, const std::vector<int64_t>& ids) {
+    for (int64_t id : ids)
+        if (auto s = forget_media(library, id); !s) return s;
+    return {};
+}
+
+LibraryStatus set_aside(Library& library, int64_t keep, int64_t drop, bool recycle) {
+    if (keep == drop) return library_fail(LibraryError::invalid_name());
+    {
+        auto guard = library.lock();
+        if (auto k = storage::get_media_by_id(*guard, keep); !k) return library_fail(std::move(k.error()));
+        if (auto s = storage::merge_duplicate_media(*guard, drop, keep); !s) return library_fail(std::move(s.error()));
+    }
+    if (!recycle) return forget_media(library, drop);
+
+    auto row = library.with_connection([&](storage::Connection& c) { return storage::get_media_by_id(c, drop); });
+    if (!row) return library_fail(std::move(row.error()));
+    const fs::path path(row->path);
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(path, ec);
+    // Only the row's file goes to the trash: nothing there, or a folder that took its place,
+    // means the file is already gone.
+    if (!ec && fs::exists(st) && !fs::is_directory(st)) {
+        auto moved = platform::move_to_trash(path);
+        if (!moved) return library_fail(LibraryError::file_system(moved.error().message()));
+    }
+    if (row->thumbnail) delete_owned_thumbnail(library, *row->thumbnail);
+    {
+        auto guard = library.lock();
+        if (auto s = storage::delete_media(*guard, drop); !s) return library_fail(std::move(s.error()));
+    }
+    run_change_hook(library);
+    return {};
+}
+
+}  // namespace kestova::library

@@ -1,0 +1,68 @@
+// The index counters of a database and the process-wide focus folders.
+#include "kestova/library/status.hpp"
+
+#include <mutex>
+#include <shared_mutex>
+
+#include "kestova/library/scan.hpp"
+#include "kestova/storage/media_query.hpp"
+
+namespace kestova::library {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FocusFolders {
+    std::shared_mutex mutex;
+    std::vector<fs::path> folders;
+};
+
+FocusFolders& focus() {
+    static FocusFolders* f = new FocusFolders;
+    return *f;
+}
+
+}  // namespace
+
+storage::StorageResult<IndexCounts> index_counts(storage::Connection& c) {
+    IndexCounts counts;
+    {
+        auto st = c.prepare(
+            "SELECT count(*),              count(*) FILTER (WHERE tags_read = 0),              "
+            "count(*) FILTER (WHERE probed = 0),              "
+            "count(*) FILTER (WHERE probed = 1 AND duration_secs IS NULL),              "
+            "count(*) FILTER (WHERE kind = 'audio'),              count(*) FILTER (WHERE kind = 'video')"
+            "              FROM media WHERE missing = 0");
+        if (!st) return storage::storage_fail(std::move(st.error()));
+        auto row = st->step();
+        if (!row) return storage::storage_fail(std::move(row.error()));
+        if (*row) {
+            uint64_t* fields[] = {&counts.total, &counts.tags_pending, &counts.probe_pending,
+                                  &counts.no_duration, &counts.audio, &counts.video};
+            for (int i = 0; i < 6; ++i) {
+                auto v = st->count(i);  // a negative value counts as 0
+                if (!v) return storage::storage_fail(std::move(v.error()));
+                *fields[i] = *v;
+            }
+        }
+    }
+    auto albums = storage::list_media_groups(c, storage::MediaGroupKind::Album);
+    if (!albums) return storage::storage_fail(std::move(albums.error()));
+    counts.albums = albums->size();
+    return counts;
+}
+
+void set_focus_folders(const std::vector<std::string>& folders) {
+    std::vector<fs::path> paths(folders.begin(), folders.end());
+    std::unique_lock<std::shared_mutex> hold(focus().mutex);
+    focus().folders.swap(paths);
+}
+
+bool is_focus_path(const fs::path& path) {
+    std::shared_lock<std::shared_mutex> hold(focus().mutex);
+    for (const auto& folder : focus().folders)
+        if (path_within(path, folder)) return true;
+    return false;
+}
+
+}  // namespace kestova::library

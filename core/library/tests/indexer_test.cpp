@@ -1,0 +1,288 @@
+// The indexer end to end through its API bodies: real folders, a real database file, copies of
+// the system's ffmpeg and ffprobe laid out as an installed FFmpeg component.
+//
+// The indexer slot is process-wide: each test starts the indexer for a database of its own, and
+// the test of the calls before any start comes first.
+#include <kestova/app/api/bodies.hpp>
+#include <kestova/download/components.hpp>
+#include <kestova/library/indexer.hpp>
+#include <kestova/platform/process.hpp>
+#include <kestova/storage/database.hpp>
+#include <kestova/storage/media_store.hpp>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "media_fixtures.hpp"
+
+namespace kestova::library {
+namespace {
+
+namespace fs = std::filesystem;
+namespace fn = api::fn;
+using app::api::body;
+using namespace std::chrono_literals;
+using testing::TempDir;
+
+void install_ffmpeg(const fs::path& tools_root) {
+    const auto& record = download::pinned_component(download::ComponentKind::media_converter);
+    const fs::path dir = download::component_dir(tools_root, record);
+    fs::create_directories(dir);
+    for (const char* name : {"ffmpeg", "ffprobe"})
+        fs::copy_file(fs::path("/usr/bin") / name, dir / download::executable_name(name),
+                      fs::copy_options::overwrite_existing);
+}
+
+api::IndexStatus status_of(const std::string& db) {
+    auto s = body(fn::indexerStatus{}, db);
+    EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().text());
+    return s.value_or(api::IndexStatus{});
+}
+
+// Polls until `done` holds for the status, at most 60 s.
+template <class Pred>
+api::IndexStatus wait_for(const std::string& db, Pred done) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    api::IndexStatus s = status_of(db);
+    while (!done(s) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+        s = status_of(db);
+    }
+    return s;
+}
+
+storage::MediaRecord row_at(const std::string& db, const fs::path& path) {
+    auto c = storage::open_database(db);
+    EXPECT_TRUE(c.has_value());
+    auto r = storage::get_media_by_path(*c, path.string());
+    EXPECT_TRUE(r && *r) << path;
+    return r && *r ? **r : storage::MediaRecord{};
+}
+
+int indexer_threads() {
+    int n = 0;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        n += name == "kestova-indexer";
+    }
+    return n;
+}
+
+TEST(Indexer, WakeSignalStoresOneWakeUp) {
+    asio::io_context io;
+    WakeSignal wake;
+    std::vector<bool> woken;
+    std::chrono::steady_clock::duration raised_wait{};
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> {
+        wake.raise();
+        wake.raise();
+        woken.push_back(co_await wake.wait(10s));    // pending: at once
+        woken.push_back(co_await wake.wait(100ms));  // the second raise counted once
+        std::thread raiser([&] {
+            std::this_thread::sleep_for(50ms);
+            wake.raise();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        woken.push_back(co_await wake.wait(10s));    // raised from another thread while waiting
+        raised_wait = std::chrono::steady_clock::now() - start;
+        raiser.join();
+    }, asio::detached);
+    io.run();
+    EXPECT_EQ(woken, (std::vector<bool>{true, false, true}));
+    EXPECT_LT(raised_wait, 2s);
+}
+
+TEST(Indexer, CallsBeforeStartAnswerNotStarted) {
+    TempDir dir;
+    const std::string db = (dir.path() / "kestova.db").string();
+    for (auto r : {body(fn::indexerScan{}, {dir.path().string()}), body(fn::indexerSyncListed{}, {})}) {
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().text(), "indexer not started");
+    }
+    ASSERT_FALSE(library_of_indexer().has_value());
+    EXPECT_EQ(library_of_indexer().error().text(), "indexer not started");
+    EXPECT_FALSE(body(fn::indexerSetProber{}, api::UiFunction{1}).has_value());
+    // The status reads the given database and works without an indexer.
+    const auto s = status_of(db);
+    EXPECT_EQ(s.total, 0u);
+    EXPECT_FALSE(s.ffmpegFound);
+}
+
+TEST(Indexer, TagsProbesAndPicturesFillIn) {
+    static TempDir dir;  // kept for the process: the indexer keeps its database open
+    const std::string db = (dir.path() / "kestova.db").string();
+    const fs::path data = dir.path() / "data", tools = dir.path() / "tools", music = dir.path() / "music";
+    install_ffmpeg(tools);
+    fs::create_directories(music / "sub");
+    for (const char* name : {"mp3_320.mp3", "tagged.mp3", "video.mkv", "not_audio.mp3"})
+        fs::copy_file(testing::fixture(name), music / name);
+    fs::copy_file(testing::fixture("hd.mp4"), music / "sub" / "hd.mp4");
+    {
+        // A row whose file has vanished before the indexer saw it.
+        auto c = storage::open_database(db);
+        ASSERT_TRUE(c.has_value());
+        storage::NewMedia gone{(dir.path() / "gone.mp3").string(), "gone", storage::MediaKind::Audio, {}, {}, {}, 1};
+        ASSERT_TRUE(storage::upsert_media(*c, gone).has_value());
+    }
+
+    const uint64_t generation = body(fn::indexerGeneration{});
+    ASSERT_TRUE(body(fn::indexerStart{}, db, data.string(), tools.string()).has_value());
+    // Same database again: nothing changes, whatever the other arguments.
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "elsewhere").string(), std::nullopt).has_value());
+    auto lib = library_of_indexer();
+    ASSERT_TRUE(lib.has_value());
+    EXPECT_EQ((*lib)->thumbnails_folder(), data / "thumbnails");
+    set_indexer_budget(**lib, IndexerBudget{4, 2, 360});
+
+    auto totals = body(fn::indexerScan{}, {music.string()});
+    ASSERT_TRUE(totals.has_value()) << totals.error().text();
+    EXPECT_EQ(totals->added, 5u);
+
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0 && s.probePending == 0; });
+    EXPECT_EQ(s.tagsPending, 0u);
+    EXPECT_EQ(s.probePending, 0u);
+    EXPECT_EQ(s.total, 5u);  // the vanished row is missing now and counts nowhere
+    EXPECT_EQ(s.audio, 3u);
+    EXPECT_EQ(s.video, 2u);
+    EXPECT_EQ(s.noDuration, 1u);  // the text file named .mp3 could not be probed
+    EXPECT_TRUE(s.ffmpegFound);
+    EXPECT_GT(body(fn::indexerGeneration{}), generation + 1);
+
+    EXPECT_EQ(row_at(db, music / "tagged.mp3").title, "Made by ffmpeg");
+    for (const fs::path& video : {music / "video.mkv", music / "sub" / "hd.mp4"}) {
+        const auto row = row_at(db, video);
+        EXPECT_EQ(row.kind, storage::MediaKind::Video);
+        ASSERT_TRUE(row.thumbnail) << video;
+        EXPECT_EQ(fs::path(*row.thumbnail), data / "thumbnails" / (std::to_string(row.id) + ".jpg"));
+        EXPECT_TRUE(fs::is_regular_file(*row.thumbnail));
+    }
+    const auto mp3 = row_at(db, music / "mp3_320.mp3");
+    EXPECT_TRUE(mp3.probed);
+    EXPECT_EQ(mp3.bit_rate, 320u);
+    EXPECT_FALSE(mp3.thumbnail);
+    const auto gone = row_at(db, dir.path() / "gone.mp3");
+    EXPECT_TRUE(gone.missing);
+    EXPECT_FALSE(gone.probed);
+}
+
+TEST(Indexer, AnotherDatabaseWithoutToolsProbesOnceToolsArrive) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "other.db").string();
+    const fs::path tools = dir.path() / "tools", music = dir.path() / "music";
+    fs::create_directories(music);
+    for (const char* name : {"mp3_320.mp3", "opus.opus"}) fs::copy_file(testing::fixture(name), music / name);
+
+    // The process layer's spawner thread takes the name of the thread that first spawns: let
+    // this thread be the one, so that only the runtimes' threads carry the indexer's name.
+    platform::ProcessSpec spec;
+    spec.program = "/bin/true";
+    ASSERT_TRUE(platform::run_to_completion(spec, 0, platform::Deadline::after(5s), 5s).has_value());
+    // Some indexer runs first (each test may run in a process of its own).
+    ASSERT_TRUE(body(fn::indexerStart{}, (dir.path() / "first.db").string(), (dir.path() / "data").string(),
+                     std::nullopt).has_value());
+    std::this_thread::sleep_for(300ms);
+    const int threads_of_one_indexer = indexer_threads();
+    EXPECT_GE(threads_of_one_indexer, 2);
+
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), tools.string()).has_value());
+    auto totals = body(fn::indexerScan{}, {music.string()});
+    ASSERT_TRUE(totals.has_value());
+    EXPECT_EQ(totals->added, 2u);
+    auto s = wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0; });
+    EXPECT_EQ(s.tagsPending, 0u);
+    std::this_thread::sleep_for(200ms);
+    s = status_of(db);
+    EXPECT_EQ(s.probePending, 2u);  // no tools: nothing probed
+    EXPECT_FALSE(s.ffmpegFound);
+
+    install_ffmpeg(tools);
+    auto lib = library_of_indexer();
+    ASSERT_TRUE(lib.has_value());
+    raise_wake(**lib);
+    s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0; });
+    EXPECT_EQ(s.probePending, 0u);
+    EXPECT_EQ(indexer_threads(), threads_of_one_indexer);  // the old runtime's threads are gone
+    EXPECT_FALSE(s.ffmpegFound);  // the start flag stays as it was at the start
+}
+
+TEST(Indexer, ExternalProberServesProbesAndPictures) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "third.db").string();
+    const fs::path music = dir.path() / "music";
+    fs::create_directories(music);
+    for (const char* name : {"video.mkv", "mp3_320.mp3", "opus.opus"}) fs::copy_file(testing::fixture(name), music / name);
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), std::nullopt).has_value());
+
+    struct Call {
+        std::string path;
+        std::optional<std::string> target;
+        int32_t edge;
+    };
+    auto calls = std::make_shared<std::vector<Call>>();
+    auto mutex = std::make_shared<std::mutex>();
+    ASSERT_TRUE(set_indexer_prober([calls, mutex](const std::string& path, const std::optional<std::string>& target,
+                                                  int32_t edge) -> std::optional<ProbeResult> {
+                    std::lock_guard<std::mutex> hold(*mutex);
+                    calls->push_back({path, target, edge});
+                    if (path.ends_with(".opus")) return std::nullopt;  // could not read it
+                    ProbeResult r;
+                    r.duration = 42.5;
+                    r.has_video = path.ends_with(".mkv");
+                    if (r.has_video && target) std::ofstream(*target) << "picture";
+                    return r;
+                }).has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0; });
+    EXPECT_EQ(s.probePending, 0u);
+    EXPECT_EQ(s.noDuration, 1u);  // the file the prober could not read is probed without facts
+
+    const auto video = row_at(db, music / "video.mkv");
+    EXPECT_EQ(video.duration_secs, 42.5);
+    ASSERT_TRUE(video.thumbnail);
+    EXPECT_EQ(fs::path(*video.thumbnail), dir.path() / "data" / "thumbnails" / (std::to_string(video.id) + ".jpg"));
+    const auto audio = row_at(db, music / "mp3_320.mp3");
+    EXPECT_EQ(audio.kind, storage::MediaKind::Audio);
+    EXPECT_FALSE(audio.thumbnail);  // the prober wrote no picture for it
+    std::lock_guard<std::mutex> hold(*mutex);
+    ASSERT_EQ(calls->size(), 3u);
+    for (const auto& c : *calls) EXPECT_EQ(c.edge, 360) << c.path;
+}
+
+TEST(Indexer, RefusedUpdatesDoNotSpinTheLoop) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "refusing.db").string();
+    const fs::path music = dir.path() / "music";
+    fs::create_directories(music);
+    fs::copy_file(testing::fixture("mp3_320.mp3"), music / "a.mp3");
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), std::nullopt).has_value());
+    auto lib = library_of_indexer();
+    ASSERT_TRUE(lib.has_value());
+    auto refuse = [&](const char* sql) {
+        ASSERT_TRUE((*lib)->with_connection([&](storage::Connection& c) { return c.execute_batch(sql); }).has_value());
+    };
+    // Only the indexer's own connection refuses updates of media rows.
+    refuse("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON media BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+    const uint64_t before = change_counter();
+    std::this_thread::sleep_for(1s);
+    // One pass per wake-up or back-off; a loop that selected the batch again at once would have
+    // run its change hook thousands of times by now.
+    EXPECT_LE(change_counter() - before, 3u);
+    EXPECT_EQ(status_of(db).tagsPending, 1u);
+
+    refuse("DROP TRIGGER refuse;");
+    raise_wake(**lib);
+    EXPECT_EQ(wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0; }).tagsPending, 0u);
+}
+
+}  // namespace
+}  // namespace kestova::library

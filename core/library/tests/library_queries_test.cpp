@@ -1,0 +1,307 @@
+// Track pages, groups, totals and the small playback writes over a real library.
+#include <kestova/library/library_queries.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <kestova/storage/database.hpp>
+#include <kestova/storage/media_store.hpp>
+
+#include "library_queries_fixture.hpp"
+
+namespace kestova::library {
+namespace {
+
+using storage::MediaKind;
+using Titles = std::vector<std::string>;
+using testing::Library;
+
+TracksRequest request(auto set) {
+    TracksRequest r;
+    r.limit = 50;
+    set(r);
+    return r;
+}
+
+Titles titles(const api::LibraryPage& page) {
+    Titles out;
+    for (const auto& item : page.items) out.push_back(item.title);
+    return out;
+}
+
+api::LibraryPage tracks(Library& lib, const TracksRequest& r) {
+    auto page = library_tracks(lib.c, r);
+    EXPECT_TRUE(page) << page.error().text();
+    return page ? *page : api::LibraryPage{};
+}
+
+const api::LibraryGroup* find_group(const std::vector<api::LibraryGroup>& groups, const std::string& name) {
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.name == name; });
+    return it == groups.end() ? nullptr : &*it;
+}
+
+TEST(LibraryTracks, AlbumPageInTrackOrderAndItsGroup) {
+    Library lib;
+    lib.add("/m/blue/7.mp3", "Zeta", "album = 'Blue', artist = 'Ann', track_no = 7, duration_secs = 100, year = 1999");
+    lib.add("/m/blue/x.mp3", "Alpha", "album = 'Blue', artist = 'Ann'");  // unnumbered: last
+    lib.add("/m/blue/2.mp3", "Omega", "album = 'BLUE', artist = 'Ann', track_no = 2, duration_secs = 50.5, year = 2001");
+    lib.add("/m/blue/5.mp3", "Beta", "album = 'Blue', artist = 'Ann', track_no = 5, task_id = 't1'");
+    lib.add("/m/blue/gone.mp3", "Gone", "album = 'Blue', artist = 'Ann', track_no = 1, missing = 1");
+    lib.add("/m/blue/clip.mkv", "Clip", "album = 'Blue', track_no = 3", MediaKind::Video);
+    lib.add("/m/va/1.mp3", "One", "album = 'Hits', artist = 'X', album_artist = 'Various Artists '");
+    lib.add("/m/va/2.mp3", "Two", "album = 'Hits', artist = 'Y', album_artist = 'Various Artists '");
+    lib.add("/m/hr/1.flac", "Hi", "album = 'Studio', artist = 'Z', audio_codec = 'flac', bit_depth = 24, sample_rate = 96000");
+
+    auto page = tracks(lib, request([](auto& r) { r.album = "blue"; }));
+    EXPECT_EQ(titles(page), (Titles{"Omega", "Beta", "Zeta", "Alpha"}));
+    EXPECT_EQ(page.total, 4u);
+    ASSERT_EQ(page.items.size(), 4u);
+    EXPECT_EQ(page.items[0].trackNumber, 2u);
+
+    auto hi = tracks(lib, request([](auto& r) { r.hi_res = true; }));
+    ASSERT_EQ(titles(hi), Titles{"Hi"});
+    EXPECT_EQ(hi.items[0].quality, "FLAC 24/96");
+
+    auto groups = library_groups(lib.c, "album");
+    ASSERT_TRUE(groups) << groups.error().text();
+    ASSERT_EQ(groups->size(), 3u);
+    const auto* blue = find_group(*groups, "BLUE");  // the smallest spelling names the group
+    ASSERT_NE(blue, nullptr);
+    EXPECT_EQ(blue->trackCount, 4u);
+    EXPECT_DOUBLE_EQ(blue->totalDuration, 150.5);
+    EXPECT_EQ(blue->year, 2001);
+    EXPECT_EQ(blue->detail, "Ann");
+    EXPECT_TRUE(blue->downloaded);
+    EXPECT_FALSE(blue->compilation);
+    EXPECT_FALSE(blue->highResolution);
+    const auto* hits = find_group(*groups, "Hits");
+    ASSERT_NE(hits, nullptr);
+    EXPECT_TRUE(hits->compilation);
+    EXPECT_FALSE(hits->downloaded);
+    const auto* studio = find_group(*groups, "Studio");
+    ASSERT_NE(studio, nullptr);
+    EXPECT_TRUE(studio->highResolution);
+}
+
+TEST(LibraryTracks, SortTextsWithUnknownValuesLast) {
+    Library lib;
+    lib.add("/m/a.mp3", "b-song", "duration_secs = 300, artist = 'Cat', play_count = 1, added_at = 3000");
+    lib.add("/m/b.mp3", "A-song", "artist = 'ann', play_count = 5, added_at = 1000");
+    lib.add("/m/c.mp3", "c-song", "duration_secs = 100, play_count = 0, added_at = 2000");
+    struct Case {
+        const char* sort;
+        bool reverse;
+        Titles expected;
+    } cases[] = {
+        {"title", false, {"A-song", "b-song", "c-song"}},
+        {"", false, {"A-song", "b-song", "c-song"}},
+        {"Added", false, {"A-song", "b-song", "c-song"}},  // words are exact: title
+        {"title", true, {"c-song", "b-song", "A-song"}},
+        {"added", false, {"b-song", "c-song", "A-song"}},
+        {"added", true, {"A-song", "c-song", "b-song"}},
+        {"duration", false, {"b-song", "c-song", "A-song"}},
+        {"duration", true, {"c-song", "b-song", "A-song"}},  // no duration: still last
+        {"artist", false, {"A-song", "b-song", "c-song"}},
+        {"artist", true, {"b-song", "A-song", "c-song"}},    // no artist: still last
+        {"plays", false, {"A-song", "b-song", "c-song"}},
+    };
+    for (const auto& k : cases) {
+        auto page = tracks(lib, request([&](auto& r) {
+            r.sort = k.sort;
+            r.reverse = k.reverse;
+        }));
+        EXPECT_EQ(titles(page), k.expected) << "sort '" << k.sort << "' reverse " << k.reverse;
+    }
+}
+
+TEST(LibraryTracks, LimitIsClampedToOneThroughFiveHundred) {
+    Library lib;
+    {
+        auto tx = storage::Transaction::begin(lib.c);
+        for (int i = 0; i < 520; ++i) lib.add("/m/" + std::to_string(i) + ".mp3", "love song " + std::to_string(i));
+        ASSERT_TRUE(tx->commit());
+    }
+    struct Case {
+        uint32_t limit;
+        std::size_t rows;
+    } cases[] = {{0, 1}, {1, 1}, {25, 25}, {500, 500}, {1000, 500}, {UINT32_MAX, 500}};
+    for (const auto& k : cases) {
+        for (const char* search : {"", "love"}) {
+            auto page = tracks(lib, request([&](auto& r) {
+                r.limit = k.limit;
+                r.search = search;
+            }));
+            EXPECT_EQ(page.items.size(), k.rows) << "limit " << k.limit << " search '" << search << "'";
+            EXPECT_EQ(page.total, 520u);
+        }
+        // A typo the index misses: every row comes from the fuzzy fill, which stops at the same
+        // page limit (and never runs for a limit of 0).
+        auto filled = tracks(lib, request([&](auto& r) {
+            r.limit = k.limit;
+            r.search = "lvoe";
+        }));
+        const std::size_t expected = k.limit == 0 ? 0 : k.rows;
+        EXPECT_EQ(filled.items.size(), expected) << "fuzzy fill, limit " << k.limit;
+        EXPECT_EQ(filled.total, expected) << "fuzzy fill, limit " << k.limit;
+    }
+}
+
+TEST(LibraryTracks, FuzzyFillOnlyForAPlainSearchWithFewMatches) {
+    Library lib;
+    lib.add("/m/1.mp3", "Beatles For Sale", "favorite = 1");
+    lib.add("/m/2.mp3", "Beatles Live");
+    lib.add("/m/3.mp3", "Beatles Anthology");
+    lib.add("/m/4.mp3", "Beatls Demo");                           // a typo the index misses
+    lib.add("/m/5.mp3", "Beatle Mania");                          // the same
+    lib.add("/m/6.mkv", "Beetles Film", "", MediaKind::Video);  // fuzzy, but not music
+    lib.add("/m/7.mp3", "Unrelated");
+
+    struct Case {
+        const char* name;
+        TracksRequest r;
+        Titles expected;
+        uint64_t total;
+    } cases[] = {
+        {"plain search", request([](auto& r) { r.search = "beatles"; }),
+         {"Beatles Anthology", "Beatles For Sale", "Beatles Live", "Beatle Mania", "Beatls Demo"}, 5},
+        {"untrimmed text", request([](auto& r) { r.search = "  beatles "; }),
+         {"Beatles Anthology", "Beatles For Sale", "Beatles Live", "Beatle Mania", "Beatls Demo"}, 5},
+        {"fill stops at the limit", request([](auto& r) { r.search = "beatles"; r.limit = 4; }),
+         {"Beatles Anthology", "Beatles For Sale", "Beatles Live", "Beatle Mania"}, 4},
+        {"offset", request([](auto& r) { r.search = "beatles"; r.offset = 1; }),
+         {"Beatles For Sale", "Beatles Live"}, 3},
+        {"favourites", request([](auto& r) { r.search = "beatles"; r.favorites_only = true; }),
+         {"Beatles For Sale"}, 1},
+        {"limit 0", request([](auto& r) { r.search = "beatles"; r.limit = 0; }), {"Beatles Anthology"}, 3},
+        {"white space only", request([](auto& r) { r.search = " \t "; r.limit = 3; }),
+         {"Beatle Mania", "Beatles Anthology", "Beatles For Sale"}, 6},
+    };
+    for (const auto& k : cases) {
+        auto page = tracks(lib, k.r);
+        EXPECT_EQ(titles(page), k.expected) << k.name;
+        EXPECT_EQ(page.total, k.total) << k.name;
+    }
+}
+
+TEST(LibraryGroups, ArtistPicturesBesideTheTracks) {
+    Library lib;
+    const auto root = lib.dir.path();
+    auto track = [&](const std::string& rel, const std::string& artist, const std::string& more = "") {
+        lib.add((root / rel).string(), rel, "artist = '" + artist + "', album = 'A'" + more);
+    };
+    // The artist folder is named like the artist (case and spaces aside) and holds folder.png.
+    track("ann  LEE/First/1.mp3", "Ann Lee");
+    testing::write_file(root / "ann  LEE/folder.png", "png");
+    // A folder holding only this artist's tracks: its artist.jpg wins over the parent's picture.
+    track("Solo/Own/1.mp3", "Solo", ", thumbnail = '/thumbs/solo.jpg'");
+    testing::write_file(root / "Solo/Own/artist.jpg", "jpg");
+    testing::write_file(root / "Solo/folder.png", "png");
+    // A folder shared by two artists is never searched for artist.*.
+    track("Shared/1.mp3", "Bob", ", thumbnail = '/thumbs/bob.jpg'");
+    track("Shared/2.mp3", "Cat");
+    testing::write_file(root / "Shared/artist.jpg", "jpg");
+    // A directory named like a picture is no picture.
+    track("Dee/Album/1.mp3", "Dee");
+    std::filesystem::create_directories(root / "Dee/Album/artist.jpg");
+
+    auto groups = library_groups(lib.c, "artist");
+    ASSERT_TRUE(groups) << groups.error().text();
+    struct Case {
+        const char* artist;
+        std::optional<std::string> cover;
+    } cases[] = {
+        {"Ann Lee", (root / "ann  LEE/folder.png").string()},
+        {"Solo", (root / "Solo/Own/artist.jpg").string()},
+        {"Bob", "/thumbs/bob.jpg"},
+        {"Cat", std::nullopt},
+        {"Dee", std::nullopt},
+    };
+    for (const auto& k : cases) {
+        const auto* g = find_group(*groups, k.artist);
+        ASSERT_NE(g, nullptr) << k.artist;
+        EXPECT_EQ(g->cover, k.cover) << k.artist;
+        EXPECT_EQ(g->detail, "1") << k.artist;
+        EXPECT_FALSE(g->compilation);
+    }
+
+    auto unknown = library_groups(lib.c, "folder");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().text(), "unknown grouping: folder");
+}
+
+TEST(LibrarySummary, CountsPresentRowsAndListsTheNewest) {
+    Library lib;
+    lib.add("/m/a.mp3", "Old", "added_at = 1");
+    lib.add("/m/b.mp3", "New", "added_at = 3");
+    lib.add("/m/c.mkv", "Film", "added_at = 2", MediaKind::Video);
+    lib.add("/m/d.mp3", "Gone", "added_at = 9, missing = 1");
+
+    auto none = library_summary(lib.c, 0);
+    ASSERT_TRUE(none) << none.error().text();
+    EXPECT_EQ(none->schemaVersion, storage::kNewestSchema);
+    EXPECT_EQ(none->mediaCount, 3u);
+    EXPECT_EQ(none->audioCount, 2u);
+    EXPECT_EQ(none->videoCount, 1u);
+    EXPECT_TRUE(none->recent.empty());
+
+    auto two = library_summary(lib.c, 2);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->recent.size(), 2u);
+    EXPECT_EQ(two->recent[0].title, "New");
+    EXPECT_EQ(two->recent[1].title, "Film");
+}
+
+TEST(LibraryItems, LookupsAddingAndPlaybackWrites) {
+    Library lib;
+    const int64_t id = lib.add("/m/Song.mp3", "Song");
+
+    auto by_id = library_item(lib.c, id);
+    ASSERT_TRUE(by_id && *by_id);
+    EXPECT_EQ((*by_id)->path, "/m/Song.mp3");
+    auto absent = library_item(lib.c, id + 100);
+    ASSERT_TRUE(absent);
+    EXPECT_FALSE(*absent);
+    auto exact = library_item_by_path(lib.c, "/m/Song.mp3");
+    ASSERT_TRUE(exact);
+    EXPECT_TRUE(*exact);
+    auto other_case = library_item_by_path(lib.c, "/m/song.mp3");
+    ASSERT_TRUE(other_case);
+    EXPECT_FALSE(*other_case);
+
+    // Adding a file the user removed brings it back; adding it again keeps its row.
+    ASSERT_TRUE(lib.c.execute("INSERT INTO media_removed (path, removed_at) VALUES ('/m/rec.mkv', 1)"));
+    auto added = library_add_file(lib.c, "/m/rec.mkv", "Recording", true, 4096);
+    ASSERT_TRUE(added) << added.error().text();
+    auto again = library_add_file(lib.c, "/m/rec.mkv", "Other title", true, 8192);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *added);
+    auto row = storage::get_media_by_id(lib.c, *added);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title, "Recording");
+    EXPECT_EQ(row->kind, MediaKind::Video);
+    EXPECT_EQ(row->size_bytes, 8192u);
+    auto removed = storage::load_removed_paths(lib.c);
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(removed->empty());
+
+    const int64_t before = storage::now_millis();
+    ASSERT_TRUE(library_note_played(lib.c, id));
+    ASSERT_TRUE(library_note_played(lib.c, id));
+    ASSERT_TRUE(library_set_favorite(lib.c, id, true));
+    row = storage::get_media_by_id(lib.c, id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->play_count, 2u);
+    ASSERT_TRUE(row->last_played_at);
+    EXPECT_GE(*row->last_played_at, before);
+    EXPECT_TRUE(row->favorite);
+
+    for (auto status : {library_note_played(lib.c, 999), library_set_favorite(lib.c, 999, false)}) {
+        ASSERT_FALSE(status);
+        EXPECT_EQ(status.error().text(), "task 999 not found");
+    }
+}
+
+}  // namespace
+}  // namespace kestova::library

@@ -1,0 +1,105 @@
+#include <kestova/library/media_item.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kestova::library {
+namespace {
+
+using storage::MediaKind;
+using storage::MediaRecord;
+
+MediaRecord row(MediaKind kind, std::optional<std::string> codec, std::optional<std::string> container,
+                std::optional<uint32_t> depth, std::optional<uint32_t> rate, std::optional<uint32_t> kbps) {
+    MediaRecord r;
+    r.id = 7;
+    r.path = "/music/a.flac";
+    r.title = "A";
+    r.kind = kind;
+    r.audio_codec = std::move(codec);
+    r.container = std::move(container);
+    r.bit_depth = depth;
+    r.sample_rate = rate;
+    r.bit_rate = kbps;
+    return r;
+}
+
+TEST(MediaItem, QualityLabelAndVideoFlagFromTheRow) {
+    using S = std::optional<std::string>;
+    using N = std::optional<uint32_t>;
+    struct Case {
+        MediaRecord record;
+        bool video;
+        S label;
+    } cases[] = {
+        {row(MediaKind::Audio, "flac", "flac", 24, 96000, 2900), false, "FLAC 24/96"},
+        {row(MediaKind::Audio, "flac", "flac", 16, 44100, N{}), false, "FLAC 16/44"},
+        {row(MediaKind::Audio, "mp3", "mp3", N{}, 44100, 320), false, "MP3 320"},
+        {row(MediaKind::Audio, "mp3", S{}, N{}, N{}, N{}), false, "MP3"},
+        {row(MediaKind::Audio, "alac", S{}, 24, N{}, 1500), false, "ALAC"},
+        {row(MediaKind::Audio, S{}, "wav", 16, 48000, N{}), false, "WAV 16/48"},
+        {row(MediaKind::Audio, S{}, S{}, 16, 44100, 1411), false, S{}},
+        {row(MediaKind::Video, "aac", "matroska", 24, 96000, 256), true, "MATROSKA"},
+        {row(MediaKind::Video, "aac", S{}, N{}, N{}, 256), true, S{}},
+    };
+    for (auto& c : cases) {
+        const auto codec = c.record.audio_codec.value_or("-");
+        const auto item = media_record_to_item(std::move(c.record));
+        EXPECT_EQ(item.video, c.video) << codec;
+        EXPECT_EQ(item.quality, c.label) << codec;
+    }
+}
+
+TEST(MediaItem, EveryShownFieldComesFromItsColumn) {
+    MediaRecord r = row(MediaKind::Audio, "mp3", "mp3", std::nullopt, 44100, 192);
+    r.duration_secs = 215.5;
+    r.artist = "Artist";
+    r.album = "Album";
+    r.album_artist = "Album Artist";
+    r.genre = "Jazz";
+    r.missing = true;
+    r.favorite = true;
+    r.thumbnail = "/data/covers/7-1.jpg";
+    r.track_no = 3;
+    r.disc_no = 2;
+    r.play_count = 11;
+
+    const api::LibraryItem item = media_record_to_item(clone_media_record(r));
+    EXPECT_EQ(item.id, 7);
+    EXPECT_EQ(item.title, "A");
+    EXPECT_EQ(item.path, "/music/a.flac");
+    EXPECT_EQ(item.duration, 215.5);
+    EXPECT_EQ(item.artist, "Artist");
+    EXPECT_EQ(item.album, "Album");
+    EXPECT_EQ(item.genre, "Jazz");
+    EXPECT_TRUE(item.missing);
+    EXPECT_TRUE(item.favorite);
+    EXPECT_EQ(item.thumbnail, "/data/covers/7-1.jpg");
+    EXPECT_EQ(item.trackNumber, 3u);
+    EXPECT_EQ(item.playCount, 11u);
+    EXPECT_EQ(item.quality, "MP3 192");
+    // The clone was consumed, the original keeps its texts.
+    EXPECT_EQ(r.thumbnail, "/data/covers/7-1.jpg");
+
+    // A row without the optional facts: nothing invented.
+    const api::LibraryItem bare = media_record_to_item(row(MediaKind::Video, {}, {}, {}, {}, {}));
+    EXPECT_FALSE(bare.duration || bare.artist || bare.album || bare.thumbnail || bare.trackNumber ||
+                 bare.genre || bare.quality);
+    EXPECT_EQ(bare.playCount, 0u);
+    EXPECT_FALSE(bare.missing || bare.favorite);
+}
+
+TEST(MediaItem, ListsKeepLengthAndOrder) {
+    std::vector<MediaRecord> rows;
+    for (int64_t id : {5, 3, 9}) {
+        rows.push_back(row(MediaKind::Audio, "mp3", {}, {}, {}, {}));
+        rows.back().id = id;
+    }
+    const auto items = media_records_to_items(std::move(rows));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].id, 5);
+    EXPECT_EQ(items[1].id, 3);
+    EXPECT_EQ(items[2].id, 9);
+}
+
+}  // namespace
+}  // namespace kestova::library

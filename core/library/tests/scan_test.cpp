@@ -1,0 +1,248 @@
+// Folder walks and reconciliations on real folders and a real SQLite file.
+#include <kestova/library/indexer.hpp>
+#include <kestova/library/scan.hpp>
+#include <kestova/library/status.hpp>
+#include <kestova/storage/database.hpp>
+#include <kestova/storage/media_store.hpp>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "media_fixtures.hpp"
+
+namespace kestova::library {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::MediaKind;
+using testing::TempDir;
+
+void touch(const fs::path& p, std::string_view content = "x") {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << content;
+}
+
+std::vector<std::string> names_of(const std::vector<fs::path>& paths, const fs::path& base) {
+    std::vector<std::string> out;
+    for (const auto& p : paths) out.push_back(fs::relative(p, base).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A Library on a fresh database file, without a runtime: scans need only its connection.
+struct Fixture {
+    TempDir dir;
+    fs::path db = dir.path() / "kestova.db";
+    fs::path music = dir.path() / "music";
+    std::atomic<int> hooks{0};
+    std::unique_ptr<Library> library;
+
+    Fixture() {
+        fs::create_directories(music);
+        auto c = storage::open_database(db.string());
+        EXPECT_TRUE(c.has_value());
+        library = std::make_unique<Library>(ToolLocator{dir.path() / "components", {}}, dir.path() / "thumbnails",
+                                            std::move(*c), [this] { ++hooks; });
+    }
+
+    std::vector<storage::MediaPresence> rows() {
+        auto r = library->with_connection([](storage::Connection& c) { return storage::list_media_presence(c); });
+        EXPECT_TRUE(r.has_value());
+        return r.value_or(std::vector<storage::MediaPresence>{});
+    }
+    void exec(const std::string& sql) {
+        auto r = library->with_connection([&](storage::Connection& c) { return c.execute_batch(sql); });
+        ASSERT_TRUE(r.has_value()) << r.error().message();
+    }
+    ScanCounts scan(const std::vector<fs::path>& folders) {
+        std::vector<std::string> texts;
+        for (const auto& f : folders) texts.push_back(f.string());
+        auto r = scan_folders(*library, texts);
+        EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().text());
+        return r.value_or(ScanCounts{});
+    }
+};
+
+TEST(Scan, SkipsHiddenAndUnfinishedNames) {
+    TempDir dir;
+    for (const char* name : {"song.mp3", "song.mp3.part", "clip.f137.mp4.part-frag1", "video.mp4.ytdl", "Cover.JPG",
+                             "SONG.PART", ".hidden.mp3"})
+        touch(dir.path() / name);
+    touch(dir.path() / ".cache" / "inside.mp3");
+    touch(dir.path() / "work.part.d" / "inside.mp3");
+    EXPECT_EQ(names_of(scan_media_folder(dir.path()), dir.path()), std::vector<std::string>{"song.mp3"});
+}
+
+TEST(Scan, MediaKindAndTitleOfNames) {
+    struct Case {
+        std::string name;
+        std::optional<MediaKind> kind;
+        std::string title;
+    } cases[] = {
+        {"SONG.MP3", MediaKind::Audio, "SONG"},
+        {"movie.MKV", MediaKind::Video, "movie"},
+        {"book.m4b", MediaKind::Audio, "book"},
+        {"clip.webm", MediaKind::Video, "clip"},
+        {"voice.weba", MediaKind::Audio, "voice"},
+        {"film.\xE2\x84\xAAV", std::nullopt, "film"},  // Kelvin sign: lower-cases to "kv", not a media extension
+        {"film.m\xE2\x84\xAAv", MediaKind::Video, "film"},  // "mKv" with a Kelvin sign lower-cases to "mkv"
+        {"notes.txt", std::nullopt, "notes"},
+        {"README", std::nullopt, "README"},
+        {"bad.\xFFmp3", std::nullopt, "bad"},
+        {"   .mp3", MediaKind::Audio, "Untitled"},
+        {"  Intro.mp3", MediaKind::Audio, "  Intro"},
+        {"caf\xC3\xA9.flac", MediaKind::Audio, "caf\xC3\xA9"},
+        {"\xFF\xFE.mp3", MediaKind::Audio, "Untitled"},
+    };
+    for (const auto& c : cases) {
+        const fs::path p = fs::path("/music") / c.name;
+        EXPECT_EQ(media_kind_for_path(p), c.kind) << c.name;
+        EXPECT_EQ(title_from_path(p), c.title) << c.name;
+    }
+}
+
+TEST(Scan, WalksThreeFolderLevelsDownAndNeverFollowsLinks) {
+    TempDir dir;
+    const fs::path root = dir.path() / "root";
+    touch(root / "a" / "b" / "c" / "file.mp3");
+    touch(root / "a" / "b" / "c" / "d" / "deep.mp3");
+    touch(dir.path() / "elsewhere" / "linked.mp3");
+    fs::create_directory_symlink(dir.path() / "elsewhere", root / "folder-link");
+    fs::create_symlink(dir.path() / "elsewhere" / "linked.mp3", root / "file-link.mp3");
+    EXPECT_EQ(names_of(scan_media_folder(root), root), std::vector<std::string>{"a/b/c/file.mp3"});
+    EXPECT_TRUE(scan_media_folder(dir.path() / "missing").empty());
+}
+
+TEST(Scan, StopsAfterFiftyThousandEntriesAndStillSucceeds) {
+    Fixture f;
+    // 60,000 entries in one folder: the walk stops at the cap, whatever the listing order.
+    for (int i = 0; i < 60'000; ++i) {
+        const std::string p = (f.music / ("t" + std::to_string(i) + ".mp3")).string();
+        const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    const auto walked = scan_media_folder(f.music);
+    EXPECT_EQ(walked.size(), 50'000u);
+    EXPECT_EQ(f.scan({f.music}).added, walked.size());
+}
+
+TEST(Scan, MarksMissingRestoresAndHonoursTombstones) {
+    Fixture f;
+    touch(f.music / "one.mp3", "1234");
+    touch(f.music / "sub" / "two.mkv");
+    touch(f.music / "removed.mp3");
+    touch(f.dir.path() / "other" / "outside.mp3");
+    f.exec("INSERT INTO media_removed (path, removed_at) VALUES ('" + (f.music / "removed.mp3").string() + "', 1)");
+
+    EXPECT_EQ(f.scan({f.music, f.dir.path() / "other"}), (ScanCounts{3, 0, 0}));
+    EXPECT_EQ(f.rows().size(), 3u);
+    auto one = f.library->with_connection(
+        [&](storage::Connection& c) { return storage::get_media_by_path(c, (f.music / "one.mp3").string()); });
+    ASSERT_TRUE(one && *one);
+    EXPECT_EQ((*one)->size_bytes, 4u);
+    EXPECT_EQ((*one)->title, "one");
+    EXPECT_EQ((*one)->kind, MediaKind::Audio);
+
+    // The folder goes away (a drive unplugged): its rows become missing, the other folder's stay.
+    const int hooks_before = f.hooks;
+    fs::rename(f.music, f.dir.path() / "unplugged");
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 2, 0}));
+    EXPECT_EQ(f.hooks, hooks_before + 1);
+    // Nothing changed: no hook.
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 0, 0}));
+    EXPECT_EQ(f.hooks, hooks_before + 1);
+
+    fs::rename(f.dir.path() / "unplugged", f.music);
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 0, 2}));
+    EXPECT_EQ(f.rows().size(), 3u);
+    for (const auto& r : f.rows()) EXPECT_FALSE(r.missing) << r.path;
+}
+
+TEST(Scan, EmptyListStillWakesAndCounts) {
+    Fixture f;
+    f.library->wake().take();
+    const uint64_t before = change_counter();
+    EXPECT_EQ(f.scan({}), (ScanCounts{}));
+    EXPECT_EQ(change_counter(), before + 1);
+    EXPECT_TRUE(f.library->wake().take());
+}
+
+TEST(Scan, FailingStatementRollsBackOnlyItsFolder) {
+    Fixture f;
+    touch(f.music / "good.mp3");
+    const fs::path bad = f.dir.path() / "bad";
+    touch(bad / "first.mp3");
+    touch(bad / "refused.mp3");
+    f.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON media WHEN new.path LIKE '%refused%' "
+           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
+    const uint64_t before = change_counter();
+    auto r = scan_folders(*f.library, {f.music.string(), bad.string()});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().text().find("refused by test"), std::string::npos) << r.error().text();
+    EXPECT_EQ(change_counter(), before);  // no final increase after a failure
+    const auto rows = f.rows();
+    ASSERT_EQ(rows.size(), 1u);  // the first folder stays committed, nothing of the second
+    EXPECT_EQ(rows[0].path, (f.music / "good.mp3").string());
+}
+
+TEST(SyncListed, AcceptsEachExistingMediaFileOnce) {
+    Fixture f;
+    touch(f.music / "a.mp3");
+    touch(f.music / "notes.txt");
+    const std::string a = (f.music / "a.mp3").string();
+    const std::string doubled = f.music.string() + "//a.mp3";
+    auto r = sync_listed_files(*f.library, {a, doubled, "music/a.mp3", (f.music / "notes.txt").string(),
+                                            (f.music / "gone.mp3").string()});
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(*r, (ScanCounts{1, 0, 0}));
+    ASSERT_EQ(f.rows().size(), 1u);
+    EXPECT_EQ(f.rows()[0].path, a);
+}
+
+TEST(SyncListed, EmptyListMarksOnlyVanishedRowsMissing) {
+    Fixture f;
+    touch(f.music / "stays.mp3");
+    touch(f.music / "goes.mp3");
+    ASSERT_EQ(f.scan({f.music}).added, 2u);
+    fs::remove(f.music / "goes.mp3");
+    const uint64_t before = change_counter();
+    auto r = sync_listed_files(*f.library, {});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(*r, (ScanCounts{0, 1, 0}));
+    EXPECT_EQ(change_counter(), before + 1);
+    for (const auto& row : f.rows()) EXPECT_EQ(row.missing, row.path.ends_with("goes.mp3")) << row.path;
+}
+
+TEST(Status, CountsAndFocusFolders) {
+    Fixture f;
+    touch(f.music / "a.mp3");
+    touch(f.music / "b.mp3");
+    touch(f.music / "v.mp4");
+    touch(f.music / "gone.flac");
+    ASSERT_EQ(f.scan({f.music}).added, 4u);
+    f.exec("UPDATE media SET album = 'Alb', tags_read = 1 WHERE path LIKE '%a.mp3';"
+           "UPDATE media SET probed = 1 WHERE path LIKE '%b.mp3';"
+           "UPDATE media SET probed = 1, duration_secs = 3.5 WHERE path LIKE '%v.mp4';"
+           "UPDATE media SET missing = 1, album = 'Lost' WHERE path LIKE '%gone.flac';");
+    auto counts = f.library->with_connection([](storage::Connection& c) { return index_counts(c); });
+    ASSERT_TRUE(counts.has_value());
+    // total, tags pending, probe pending, no duration, audio, video, albums; the missing row counts nowhere
+    EXPECT_EQ(*counts, (IndexCounts{3, 2, 1, 1, 2, 1, 1}));
+
+    set_focus_folders({(f.music / "books").string(), "/srv/courses/"});
+    EXPECT_TRUE(is_focus_path(f.music / "books" / "one.m4b"));
+    EXPECT_TRUE(is_focus_path("/srv/courses/x/y.mp3"));
+    EXPECT_FALSE(is_focus_path(f.music / "bookshelf.mp3"));
+    set_focus_folders({});
+    EXPECT_FALSE(is_focus_path(f.music / "books" / "one.m4b"));
+}
+
+}  // namespace
+}  // namespace kestova::library

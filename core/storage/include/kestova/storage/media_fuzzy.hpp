@@ -1,0 +1,20 @@
+// The tolerant second search over the library: every present row's title, artist and album are
+// scored against the query by the fuzzy matcher, and the best rows are read in full.
+//
+// Runs on the caller's locked connection; scans every present row on each call (no index).
+// A hit whose row was deleted by another connection between the scan and the read is skipped.
+// Failures: a failing scan or an unreadable row is Sqlite; no partial list is returned then.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "kestova/storage/records.hpp"
+
+namespace kestova::storage {
+
+// At most `limit` rows, best first; empty for limit 0 or a query without tokens.
+StorageResult<std::vector<MediaRecord>> fuzzy_search_media(Connection& c, std::string_view query, uint32_t limit);
+
+}  // namespace kestova::storage

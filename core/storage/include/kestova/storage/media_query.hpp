@@ -1,0 +1,77 @@
+// The one paged library query and the album and artist groups.
+//
+// Both run on the caller's locked connection (the database slot's). The page query builds its
+// WHERE clause from a closed set of constant clauses with bound values; the user's search text
+// reaches the full-text index only as quoted prefix phrases of letters and digits, so it can
+// never form FTS5 syntax. Failures are Sqlite; the count runs first and nothing is returned
+// when either statement fails.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestova/storage/records.hpp"
+
+namespace kestova::storage {
+
+enum class MediaSort { Added, Title, Size, Duration, Artist, Album, Format, Plays };
+
+struct MediaPageQuery {
+    std::string text;                     // full-text search; empty: off
+    std::optional<int64_t> added_since;   // ms since 1970
+    std::optional<std::string> album;     // case-insensitive
+    std::optional<std::string> artist;    // artist or album artist, case-insensitive
+    std::optional<std::string> group_artist;
+    std::optional<std::string> folder;    // rows below this folder
+    uint32_t offset = 0;
+    uint32_t limit = 0;                   // 0 or above 9999: 10000
+    bool favorites_only = false;
+    bool never_played = false;
+    bool hi_res = false;
+    bool reverse = false;
+    std::optional<MediaKind> kind;
+    MediaSort sort = MediaSort::Added;
+};
+
+struct MediaPage {
+    std::vector<MediaRecord> rows;
+    uint64_t total = 0;  // all rows matching the filters
+};
+
+enum class MediaGroupKind { Album, Artist };
+
+struct MediaGroupRow {
+    std::string name;
+    std::optional<std::string> detail;  // album: its artist; artist: the number of albums
+    uint64_t item_count = 0;
+    double total_duration = 0;
+    std::optional<int32_t> year;
+    std::optional<std::string> thumbnail;
+    std::optional<int64_t> last_added;
+    uint64_t plays = 0;
+    uint64_t size = 0;
+    std::optional<bool> hi_res, downloaded, various_artists;
+};
+
+// The compilation names, as an SQL list text.
+inline constexpr std::string_view kVariousArtistNames =
+    "'various artists', 'various', 'va', 'artistes divers', 'artistes variés', 'compilation', "
+    "'verschiedene interpreten', 'varios artistas'";
+
+// The artist-group expression over column prefix `p` ("m." or empty).
+std::string artist_group_expression(std::string_view p);
+
+// The MATCH text for a search text: its first eight runs of letters and digits, each as a quoted
+// prefix phrase; nothing when the text holds no run.
+std::optional<std::string> fts_match_expression(std::string_view text);
+
+// LIKE patterns matching paths strictly below `folder` (either separator), '!' escaping.
+std::pair<std::string, std::string> folder_like_patterns(std::string_view folder);
+
+StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q);
+StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind);
+
+}  // namespace kestova::storage

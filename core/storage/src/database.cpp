@@ -1,0 +1,291 @@
+#include "kestova/storage/database.hpp"
+
+#include <chrono>
+
+#include "try.hpp"
+
+namespace kestova::storage {
+namespace {
+
+constexpr std::string_view kStep1 = R"sql(
+CREATE TABLE tasks (
+  id TEXT PRIMARY KEY,
+  url TEXT NOT NULL,
+  source_host TEXT NOT NULL,
+  title TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('video', 'audio')),
+  engine TEXT NOT NULL,
+  format_id TEXT,
+  format_label TEXT NOT NULL,
+  state TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  dest_dir TEXT NOT NULL,
+  file_name TEXT NOT NULL,
+  part_path TEXT,
+  final_path TEXT,
+  total_bytes INTEGER,
+  downloaded_bytes INTEGER NOT NULL DEFAULT 0,
+  supports_resume INTEGER NOT NULL DEFAULT 0,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  error_code TEXT,
+  error_message TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  completed_at INTEGER
+);
+CREATE INDEX tasks_state_position ON tasks (state, position);
+CREATE TABLE history (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  task_id TEXT NOT NULL,
+  title TEXT NOT NULL,
+  source_host TEXT NOT NULL,
+  format_label TEXT NOT NULL,
+  total_bytes INTEGER,
+  done_bytes INTEGER NOT NULL DEFAULT 0,
+  status TEXT NOT NULL CHECK (status IN ('completed', 'failed', 'canceled')),
+  reason TEXT,
+  final_path TEXT,
+  finished_at INTEGER NOT NULL,
+  url TEXT NOT NULL
+);
+CREATE INDEX history_finished_at ON history (finished_at DESC);
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+)sql";
+
+constexpr std::string_view kStep2 = R"sql(
+CREATE TABLE media (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  path TEXT NOT NULL UNIQUE,
+  title TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('video', 'audio')),
+  source_host TEXT,
+  source_url TEXT,
+  task_id TEXT,
+  size_bytes INTEGER NOT NULL DEFAULT 0,
+  duration_secs REAL,
+  width INTEGER,
+  height INTEGER,
+  video_codec TEXT,
+  audio_codec TEXT,
+  container TEXT,
+  thumbnail TEXT,
+  probed INTEGER NOT NULL DEFAULT 0,
+  missing INTEGER NOT NULL DEFAULT 0,
+  added_at INTEGER NOT NULL,
+  modified_at INTEGER NOT NULL
+);
+CREATE INDEX media_added ON media (added_at DESC);
+CREATE INDEX media_probe ON media (probed, missing);
+CREATE VIRTUAL TABLE media_fts USING fts5(title, source_host, content='media', content_rowid='id',
+  tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER media_ai AFTER INSERT ON media BEGIN
+  INSERT INTO media_fts (rowid, title, source_host) VALUES (new.id, new.title, coalesce(new.source_host, ''));
+END;
+CREATE TRIGGER media_ad AFTER DELETE ON media BEGIN
+  INSERT INTO media_fts (media_fts, rowid, title, source_host)
+    VALUES ('delete', old.id, old.title, coalesce(old.source_host, ''));
+END;
+CREATE TRIGGER media_au AFTER UPDATE OF title, source_host ON media BEGIN
+  INSERT INTO media_fts (media_fts, rowid, title, source_host)
+    VALUES ('delete', old.id, old.title, coalesce(old.source_host, ''));
+  INSERT INTO media_fts (rowid, title, source_host) VALUES (new.id, new.title, coalesce(new.source_host, ''));
+END;
+)sql";
+
+constexpr std::string_view kStep3 = "ALTER TABLE tasks ADD COLUMN thumbnail TEXT;";
+
+constexpr std::string_view kStep4 =
+    "CREATE TABLE media_removed (path TEXT PRIMARY KEY, removed_at INTEGER NOT NULL);";
+
+constexpr std::string_view kStep5 = R"sql(
+ALTER TABLE media ADD COLUMN artist TEXT;
+ALTER TABLE media ADD COLUMN album TEXT;
+ALTER TABLE media ADD COLUMN album_artist TEXT;
+ALTER TABLE media ADD COLUMN year INTEGER;
+ALTER TABLE media ADD COLUMN genre TEXT;
+ALTER TABLE media ADD COLUMN track_no INTEGER;
+ALTER TABLE media ADD COLUMN disc_no INTEGER;
+ALTER TABLE media ADD COLUMN comment TEXT;
+ALTER TABLE media ADD COLUMN lyrics TEXT;
+ALTER TABLE media ADD COLUMN tags_read INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX media_tags_pending ON media (tags_read, missing);
+CREATE INDEX media_album ON media (album COLLATE NOCASE) WHERE album IS NOT NULL;
+CREATE INDEX media_artist ON media (artist COLLATE NOCASE) WHERE artist IS NOT NULL;
+DROP TRIGGER media_ai;
+DROP TRIGGER media_ad;
+DROP TRIGGER media_au;
+DROP TABLE media_fts;
+CREATE VIRTUAL TABLE media_fts USING fts5(title, source_host, artist, album, content='media',
+  content_rowid='id', tokenize='unicode61 remove_diacritics 2');
+CREATE TRIGGER media_ai AFTER INSERT ON media BEGIN
+  INSERT INTO media_fts (rowid, title, source_host, artist, album)
+    VALUES (new.id, new.title, coalesce(new.source_host, ''), coalesce(new.artist, ''), coalesce(new.album, ''));
+END;
+CREATE TRIGGER media_ad AFTER DELETE ON media BEGIN
+  INSERT INTO media_fts (media_fts, rowid, title, source_host, artist, album)
+    VALUES ('delete', old.id, old.title, coalesce(old.source_host, ''), coalesce(old.artist, ''), coalesce(old.album, ''));
+END;
+CREATE TRIGGER media_au AFTER UPDATE OF title, source_host, artist, album ON media BEGIN
+  INSERT INTO media_fts (media_fts, rowid, title, source_host, artist, album)
+    VALUES ('delete', old.id, old.title, coalesce(old.source_host, ''), coalesce(old.artist, ''), coalesce(old.album, ''));
+  INSERT INTO media_fts (rowid, title, source_host, artist, album)
+    VALUES (new.id, new.title, coalesce(new.source_host, ''), coalesce(new.artist, ''), coalesce(new.album, ''));
+END;
+INSERT INTO media_fts (media_fts) VALUES ('rebuild');
+)sql";
+
+constexpr std::string_view kStep6 =
+    "CREATE TABLE playback_state (key TEXT PRIMARY KEY, value TEXT NOT NULL, updated_at INTEGER NOT NULL);";
+
+constexpr std::string_view kStep7 = R"sql(
+ALTER TABLE media ADD COLUMN favorite INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX media_favorite ON media (favorite) WHERE favorite = 1;
+CREATE TABLE playlists (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  name TEXT NOT NULL,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+);
+CREATE TABLE playlist_items (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  playlist_id INTEGER NOT NULL REFERENCES playlists (id) ON DELETE CASCADE,
+  media_id INTEGER NOT NULL REFERENCES media (id) ON DELETE CASCADE,
+  position INTEGER NOT NULL
+);
+CREATE INDEX playlist_items_order ON playlist_items (playlist_id, position);
+CREATE INDEX playlist_items_media ON playlist_items (media_id);
+)sql";
+
+constexpr std::string_view kStep8 = "ALTER TABLE media ADD COLUMN cover_custom INTEGER NOT NULL DEFAULT 0;";
+
+constexpr std::string_view kStep9 = R"sql(
+CREATE TABLE browser_history (
+  id INTEGER PRIMARY KEY,
+  url TEXT NOT NULL,
+  title TEXT NOT NULL DEFAULT '',
+  visited_at INTEGER NOT NULL
+);
+CREATE INDEX browser_history_time ON browser_history (visited_at);
+CREATE INDEX browser_history_url ON browser_history (url);
+)sql";
+
+// The play history is converted only when it is a JSON array; elements that are not objects or
+// have no usable id match no media row. The CASE guards keep malformed JSON from failing the step.
+constexpr std::string_view kStep10 = R"sql(
+ALTER TABLE media ADD COLUMN play_count INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE media ADD COLUMN last_played_at INTEGER;
+ALTER TABLE media ADD COLUMN sample_rate INTEGER;
+ALTER TABLE media ADD COLUMN bit_depth INTEGER;
+ALTER TABLE media ADD COLUMN bit_rate INTEGER;
+CREATE TEMP TABLE v10_plays AS
+  SELECT CAST(CASE WHEN e.type = 'object' THEN json_extract(e.value, '$.id') END AS INTEGER) AS id,
+         count(*) AS plays,
+         max(CAST(CASE WHEN e.type = 'object' THEN json_extract(e.value, '$.at') END AS INTEGER)) AS last_at
+  FROM playback_state p,
+       json_each(CASE WHEN json_valid(p.value) THEN
+                   CASE WHEN json_type(p.value) = 'array' THEN p.value END END) e
+  WHERE p.key = 'kv:playHistory:v1'
+  GROUP BY 1;
+UPDATE media SET play_count = (SELECT plays FROM v10_plays v WHERE v.id = media.id),
+                 last_played_at = (SELECT last_at FROM v10_plays v WHERE v.id = media.id)
+  WHERE id IN (SELECT id FROM v10_plays WHERE id IS NOT NULL);
+UPDATE media SET play_count = 1
+  WHERE play_count = 0 AND EXISTS (SELECT 1 FROM playback_state s WHERE s.key = 'kv:position:' || media.id);
+DROP TABLE v10_plays;
+CREATE INDEX media_played ON media (play_count);
+UPDATE media SET probed = 0 WHERE kind = 'audio' AND missing = 0;
+)sql";
+
+StorageError as_migration(int64_t step, const StorageError& e) {
+    std::string msg = "step " + std::to_string(step) + " failed: " + e.message();
+    if (e.kind() == StorageError::Kind::Sqlite) return StorageError::migration(msg, e.sqlite_error().detail());
+    return StorageError::migration(msg);
+}
+
+}  // namespace
+
+const std::vector<Migration>& build_migrations() {
+    static const std::vector<Migration> steps = {
+        {1, kStep1}, {2, kStep2}, {3, kStep3}, {4, kStep4}, {5, kStep5},
+        {6, kStep6}, {7, kStep7}, {8, kStep8}, {9, kStep9}, {10, kStep10},
+    };
+    return steps;
+}
+
+StorageStatus set_pragma(Connection& c, Pragma p) {
+    switch (p) {
+        case Pragma::JournalModeWal: return c.execute_batch("PRAGMA journal_mode = WAL");
+        case Pragma::SynchronousNormal: return c.execute_batch("PRAGMA synchronous = NORMAL");
+        case Pragma::ForeignKeysOn: return c.execute_batch("PRAGMA foreign_keys = ON");
+        case Pragma::CacheSize: return c.execute_batch("PRAGMA cache_size = -65536");
+        case Pragma::TempStoreMemory: return c.execute_batch("PRAGMA temp_store = MEMORY");
+    }
+    return {};
+}
+
+StorageResult<int64_t> schema_version(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare("PRAGMA user_version"));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return storage_fail(StorageError::sqlite({1, "no answer to PRAGMA user_version"}));
+    return st.integer(0);
+}
+
+StorageStatus migrate_to_newest(Connection& c) {
+    const auto& steps = build_migrations();
+    if (steps.empty()) return storage_fail(StorageError::migration("no migration steps defined"));
+    const int64_t newest = static_cast<int64_t>(steps.size());
+    auto v = schema_version(c);
+    if (!v) return storage_fail(StorageError::migration("could not read the schema version: " + v.error().message()));
+    if (*v == newest) return {};
+    if (*v > newest) {
+        return storage_fail(StorageError::migration("database version " + std::to_string(*v) +
+                                                    " is newer than the " + std::to_string(newest) +
+                                                    " known migrations"));
+    }
+    // Take the write lock first, then read the version again: another connection may have
+    // migrated the file while this one waited.
+    auto tx = Transaction::begin(c, Transaction::Mode::Immediate);
+    if (!tx) return storage_fail(as_migration(*v + 1, tx.error()));
+    v = schema_version(c);
+    if (!v) return storage_fail(StorageError::migration("could not read the schema version: " + v.error().message()));
+    if (*v == newest) return {};
+    if (*v > newest) return storage_fail(StorageError::migration("database version changed to " + std::to_string(*v)));
+    for (const auto& step : steps) {
+        if (step.version <= *v) continue;
+        if (auto r = c.execute_batch(step.sql); !r) return storage_fail(as_migration(step.version, r.error()));
+    }
+    if (auto r = c.execute_batch("PRAGMA user_version = 10"); !r) return storage_fail(as_migration(newest, r.error()));
+    if (auto r = tx->commit(); !r) return storage_fail(as_migration(newest, r.error()));
+    return {};
+}
+
+StorageResult<Connection> prepare_connection(Connection c) {
+    static_assert(kNewestSchema == 10, "PRAGMA user_version text above names the newest version");
+    // The timeout goes first so that the journal switch, too, waits for a busy file.
+    c.set_busy_timeout(kBusyTimeoutMs);
+    // A newer file is refused before the journal switch, which would rewrite its header.
+    if (auto v = schema_version(c); v && *v > static_cast<int64_t>(build_migrations().size())) {
+        return storage_fail(StorageError::migration("database version " + std::to_string(*v) + " is newer than the " +
+                                                    std::to_string(build_migrations().size()) + " known migrations"));
+    }
+    for (Pragma p : {Pragma::JournalModeWal, Pragma::SynchronousNormal, Pragma::ForeignKeysOn, Pragma::CacheSize,
+                     Pragma::TempStoreMemory}) {
+        if (auto r = set_pragma(c, p); !r) return storage_fail(std::move(r.error()));
+    }
+    if (auto r = migrate_to_newest(c); !r) return storage_fail(std::move(r.error()));
+    return c;
+}
+
+StorageResult<Connection> open_database(const std::string& path) {
+    KV_TRY_ASSIGN(auto c, Connection::open(path));
+    return prepare_connection(std::move(c));
+}
+
+int64_t now_millis() {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+    return ms < 0 ? 0 : static_cast<int64_t>(ms);
+}
+
+}  // namespace kestova::storage

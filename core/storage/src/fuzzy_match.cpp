@@ -1,0 +1,479 @@
+#include "kestova/storage/fuzzy_match.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+namespace kestova::storage {
+namespace {
+
+// U+00C0 to U+00FF, indexed by code point minus 0xC0: the ASCII letter an accented Latin-1 letter
+// folds to, or 0 when it keeps its own lower-case form (Æ, Ð, Ø, Þ, ß, æ, ð, ø, þ) or is no
+// letter at all (×, ÷).
+constexpr std::array<char, 64> kLatin1Fold = {
+    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',  // C0-CF
+    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 'y', 0,   0,    // D0-DF
+    'a', 'a', 'a', 'a', 'a', 'a', 0,   'c', 'e', 'e', 'e', 'e', 'i', 'i', 'i', 'i',  // E0-EF
+    0,   'n', 'o', 'o', 'o', 'o', 'o', 0,   0,   'u', 'u', 'u', 'u', 'y', 0,   'y',  // F0-FF
+};
+
+constexpr char fold_latin1_letter(char32_t c) {
+    return c >= 0xC0 && c <= 0xFF ? kLatin1Fold[c - 0xC0] : 0;
+}
+
+// ASCII: the symbol a byte becomes inside a token, or 0 when it separates tokens.
+constexpr std::array<char32_t, 128> kAsciiFold = [] {
+    std::array<char32_t, 128> t{};
+    for (char32_t c = '0'; c <= '9'; ++c) t[c] = c;
+    for (char32_t c = 'a'; c <= 'z'; ++c) t[c] = c;
+    for (char32_t c = 'A'; c <= 'Z'; ++c) t[c] = c + ('a' - 'A');
+    return t;
+}();
+
+// Letters and digits get bits of their own; other symbols share the remaining bits by hash. Two
+// symbols sharing a bit only weakens the bound, never makes it wrong.
+constexpr uint64_t symbol_bit(char32_t c) {
+    if (c >= 'a' && c <= 'z') return uint64_t{1} << (c - 'a');
+    if (c >= '0' && c <= '9') return uint64_t{1} << (26 + (c - '0'));
+    return uint64_t{1} << (36 + (static_cast<uint32_t>(c) * 2654435761u >> 8) % 28);
+}
+
+constexpr std::array<uint64_t, 128> kAsciiBit = [] {
+    std::array<uint64_t, 128> t{};
+    for (std::size_t b = 0; b < t.size(); ++b)
+        if (kAsciiFold[b] != 0) t[b] = symbol_bit(kAsciiFold[b]);
+    return t;
+}();
+
+// Whether more than `k` bits are set; k is at most 2 (the largest allowance), which needs no
+// population count and no branches.
+constexpr bool more_bits_than(uint64_t x, std::size_t k) {
+    const uint64_t without_one = x & (x - 1);
+    const uint64_t without_two = without_one & (without_one - 1);
+    return (k == 0 ? x : k == 1 ? without_one : without_two) != 0;
+}
+
+// Every symbol of one string whose bit is absent from the other must be deleted or substituted,
+// and one edit removes at most one symbol: so when this holds the distance exceeds `bound`.
+constexpr bool masks_exceed(uint64_t a, uint64_t b, std::size_t bound) {
+    return more_bits_than(a & ~b, bound) | more_bits_than(b & ~a, bound);
+}
+
+// One UTF-8 sequence at `i`, strictly (no overlong forms, surrogates or values past U+10FFFF).
+// Advances `i`; a malformed sequence answers -1 and skips one byte.
+int32_t decode_utf8(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    int extra;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+        extra = 1;
+        cp = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        extra = 2;
+        cp = c & 0x0Fu;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        extra = 3;
+        cp = c & 0x07u;
+    } else {
+        ++i;
+        return -1;
+    }
+    if (s.size() - i <= static_cast<std::size_t>(extra)) {
+        ++i;
+        return -1;
+    }
+    for (int k = 1; k <= extra; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0u) != 0x80u) {
+            ++i;
+            return -1;
+        }
+        cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+        ++i;
+        return -1;
+    }
+    i += extra + 1;
+    return static_cast<int32_t>(cp);
+}
+
+const icu::Normalizer2* nfc() {
+    static const icu::Normalizer2* const instance = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return instance;
+}
+
+// What one non-ASCII code point becomes inside a token.
+struct CharInfo {
+    static constexpr char32_t kNone = 0xFFFFFFFF;
+    char32_t code_point = kNone;
+    uint8_t count = 0;                    // symbols it becomes; 0: it separates tokens
+    bool composition_may_change = false;  // a text holding it may not be in composed form
+    std::array<char32_t, 3> symbols{};
+    // The bits of its symbols; all bits when composition may turn it into other symbols.
+    uint64_t mask = 0;
+};
+
+void map_symbols(CharInfo& info) {
+    const char32_t c = info.code_point;
+    if (const char folded = fold_latin1_letter(c)) {
+        info.count = 1;
+        info.symbols[0] = static_cast<char32_t>(folded);
+        return;
+    }
+    const auto uc = static_cast<UChar32>(c);
+    if (!u_hasBinaryProperty(uc, UCHAR_ALPHABETIC) && (U_GET_GC_MASK(uc) & U_GC_N_MASK) == 0)
+        return;
+    info.count = 1;
+    info.symbols[0] = c;
+    if (!u_hasBinaryProperty(uc, UCHAR_CHANGES_WHEN_LOWERCASED)) return;
+    // The full mapping, not the simple one: İ becomes i and a combining dot above.
+    UChar source[2];
+    int32_t source_length = 0;
+    U16_APPEND_UNSAFE(source, source_length, uc);
+    UChar lower[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strToLower(lower, 8, source, source_length, "", &status);
+    if (U_FAILURE(status) || length > 8) return;
+    uint8_t count = 0;
+    for (int32_t k = 0; k < length && count < info.symbols.size();) {
+        UChar32 out;
+        U16_NEXT_UNSAFE(lower, k, out);
+        info.symbols[count++] = static_cast<char32_t>(out);
+    }
+    info.count = count;
+}
+
+CharInfo describe(char32_t c) {
+    CharInfo info;
+    info.code_point = c;
+    const auto uc = static_cast<UChar32>(c);
+    info.composition_may_change = u_getIntPropertyValue(uc, UCHAR_NFC_QUICK_CHECK) != UNORM_YES ||
+                                  u_getCombiningClass(uc) != 0;
+    map_symbols(info);
+    info.mask = info.composition_may_change ? ~uint64_t{0} : 0;
+    for (uint8_t k = 0; k < info.count; ++k) info.mask |= symbol_bit(info.symbols[k]);
+    return info;
+}
+
+// The tokens of one text, flat: token k is symbols[starts[k], starts[k + 1]). masks[p] is the mask
+// of the symbols from the start of p's token through p, so the mask of any prefix of a token is one
+// read. The arrays only grow, so a thread that reuses them allocates nothing once they are
+// large enough.
+struct Tokens {
+    std::vector<char32_t> symbols;
+    std::vector<uint32_t> starts;
+    std::vector<uint64_t> masks;
+    std::size_t token_count = 0;
+    std::string composed;
+    // Direct-mapped by code point: the few distinct non-ASCII characters of a library are looked
+    // up in ICU once per thread, not once per occurrence.
+    static constexpr unsigned kCacheBits = 12;
+    std::vector<CharInfo> cache = std::vector<CharInfo>(std::size_t{1} << kCacheBits);
+
+    std::size_t count() const { return token_count; }
+    std::u32string_view token(std::size_t k) const {
+        return {symbols.data() + starts[k], starts[k + 1] - starts[k]};
+    }
+    uint64_t prefix_mask(std::size_t k, std::size_t n) const { return masks[starts[k] + n - 1]; }
+    uint64_t mask(std::size_t k) const { return masks[starts[k + 1] - 1]; }
+    const CharInfo& info(char32_t c) {
+        CharInfo& slot = cache[(static_cast<uint32_t>(c) * 2654435761u) >> (32 - kCacheBits)];
+        if (slot.code_point != c) slot = describe(c);
+        return slot;
+    }
+};
+
+// Where tokenizing stands. Symbols, starts and masks are written at the current positions even
+// for a byte that separates tokens: such stores land past the last symbol or token, where the next
+// symbol, the next token or the closing store overwrites them. This keeps the loop over ASCII free
+// of branches on the bytes, whose token boundaries are unpredictable.
+struct TokenState {
+    char32_t* symbols;
+    uint32_t* starts;
+    uint64_t* masks;
+    std::size_t length;
+    std::size_t tokens;
+    uint64_t mask;
+    bool in_token;
+
+    void push(char32_t c, uint64_t bit) {
+        const bool starts_token = !in_token;
+        starts[tokens] = static_cast<uint32_t>(length);
+        tokens += starts_token;
+        mask = (starts_token ? 0 : mask) | bit;
+        masks[length] = mask;
+        symbols[length++] = c;
+        in_token = true;
+    }
+};
+
+// Tokenizes bytes[i, …) up to the first byte that is not ASCII; answers its position.
+[[gnu::noinline]] std::size_t ascii_run(const unsigned char* bytes, std::size_t i, std::size_t n,
+                                        TokenState& state) {
+    TokenState s = state;  // in registers for the loop
+    for (; i < n && bytes[i] < 0x80; ++i) {
+        const unsigned char b = bytes[i];
+        const char32_t c = kAsciiFold[b];
+        // Plain arithmetic on 0 and 1, not && (which the compiler turns into a branch).
+        const std::size_t is_symbol = c != 0;
+        const std::size_t starts_token = is_symbol & (s.in_token ^ 1u);
+        s.starts[s.tokens] = static_cast<uint32_t>(s.length);
+        s.tokens += starts_token;
+        s.mask = (s.mask & (starts_token - 1)) | kAsciiBit[b];
+        s.symbols[s.length] = c;
+        s.masks[s.length] = s.mask;
+        s.length += is_symbol;
+        s.in_token = is_symbol != 0;
+    }
+    state = s;
+    return i;
+}
+
+class Tokenizer {
+public:
+    explicit Tokenizer(Tokens& out) : out_(out) {}
+
+    void run(std::string_view text) {
+        // Canonically equivalent spellings (a decomposed "é" from a file name, say) must give the
+        // same tokens, so a text that is not in composed form is composed and read again.
+        if (!pass(text, true)) pass(out_.composed, false);
+    }
+
+    // The bits of every symbol that tokenizing `text` can give (more when it is not composed).
+    uint64_t symbol_mask(std::string_view text) {
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t n = text.size();
+        uint64_t mask = 0;
+        std::size_t i = 0;
+        while (i < n) {
+            // Eight ASCII bytes at a time, with independent lookups.
+            for (; n - i >= 8; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, bytes + i, 8);
+                if (word & 0x8080808080808080ull) break;
+                mask |= (kAsciiBit[word & 0x7F] | kAsciiBit[(word >> 8) & 0x7F]) |
+                        (kAsciiBit[(word >> 16) & 0x7F] | kAsciiBit[(word >> 24) & 0x7F]) |
+                        ((kAsciiBit[(word >> 32) & 0x7F] | kAsciiBit[(word >> 40) & 0x7F]) |
+                         (kAsciiBit[(word >> 48) & 0x7F] | kAsciiBit[word >> 56]));
+            }
+            for (; i < n && bytes[i] < 0x80; ++i) mask |= kAsciiBit[bytes[i]];
+            if (i == n) break;
+            if (const CharInfo* info = next_other(text, i)) mask |= info->mask;
+        }
+        return mask;
+    }
+
+private:
+    // Answers false, with the composed text in out_.composed, when `text` has to be composed.
+    bool pass(std::string_view text, bool check_composition) {
+        const std::size_t n = text.size();
+        // A byte gives at most one and a half symbols (a two-byte letter may lower-case to three
+        // symbols) and starts at most one token; one more slot each for the stores past the end.
+        const std::size_t room = n + n / 2 + 4;
+        if (out_.symbols.size() < room) {
+            out_.symbols.resize(room);
+            out_.masks.resize(room);
+        }
+        if (out_.starts.size() < n + 2) out_.starts.resize(n + 2);
+        TokenState state{out_.symbols.data(), out_.starts.data(), out_.masks.data(), 0, 0, 0, false};
+
+        const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+        std::size_t i = 0;
+        while (i < n) {
+            i = ascii_run(bytes, i, n, state);
+            if (i == n) break;
+            const CharInfo* info = next_other(text, i);
+            if (info == nullptr) {
+                state.in_token = false;
+                continue;
+            }
+            if (check_composition && info->composition_may_change) {
+                if (needs_composition(text)) return false;
+                check_composition = false;
+            }
+            if (info->count == 0) state.in_token = false;
+            for (uint8_t k = 0; k < info->count; ++k)
+                state.push(info->symbols[k], symbol_bit(info->symbols[k]));
+        }
+        state.starts[state.tokens] = static_cast<uint32_t>(state.length);
+        out_.token_count = state.tokens;
+        return true;
+    }
+
+    // The character starting at text[i] (not ASCII), or nullptr for a malformed sequence.
+    [[gnu::noinline]] const CharInfo* next_other(std::string_view text, std::size_t& i) {
+        const int32_t c = decode_utf8(text, i);
+        return c < 0 ? nullptr : &out_.info(static_cast<char32_t>(c));
+    }
+
+    // Whether `text` is not in composed form; if so, its composed form is left in out_.composed.
+    bool needs_composition(std::string_view text) {
+        const icu::Normalizer2* normalizer = nfc();
+        if (normalizer == nullptr ||
+            text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
+            return false;
+        const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+        UErrorCode status = U_ZERO_ERROR;
+        if (normalizer->isNormalizedUTF8(piece, status) || U_FAILURE(status)) return false;
+        out_.composed.clear();
+        icu::StringByteSink<std::string> sink(&out_.composed);
+        normalizer->normalizeUTF8(0, piece, sink, nullptr, status);
+        return U_SUCCESS(status);
+    }
+
+    Tokens& out_;
+};
+
+Tokens& scratch_tokens() {
+    thread_local Tokens tokens;
+    return tokens;
+}
+
+// Room for the rows of a long token's table, kept per thread.
+[[gnu::noinline]] std::size_t* long_rows(std::size_t size) {
+    thread_local std::vector<std::size_t> rows;
+    if (rows.size() < size) rows.resize(size);
+    return rows.data();
+}
+
+// The distance of a and b when at most `bound`, else a value above `bound`.
+std::size_t osa_distance(std::u32string_view a, std::u32string_view b, std::size_t bound) {
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
+    if ((n > m ? n - m : m - n) > bound) return bound + 1;
+
+    // Three rows of the table: before the previous, the previous and the current. Tokens are
+    // short, so the rows live on the stack unless a token is long.
+    constexpr std::size_t kStackRow = 32;
+    std::array<std::size_t, 3 * kStackRow> stack_rows;
+    std::size_t* rows = m + 1 <= kStackRow ? stack_rows.data() : long_rows(3 * (m + 1));
+    std::size_t* before = rows;
+    std::size_t* previous = before + (m + 1);
+    std::size_t* current = previous + (m + 1);
+    for (std::size_t j = 0; j <= m; ++j) previous[j] = j;
+
+    for (std::size_t i = 1; i <= n; ++i) {
+        current[0] = i;
+        std::size_t row_min = i;
+        for (std::size_t j = 1; j <= m; ++j) {
+            std::size_t cost = std::min({previous[j] + 1, current[j - 1] + 1,
+                                         previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                cost = std::min(cost, before[j - 2] + 1);
+            current[j] = cost;
+            row_min = std::min(row_min, cost);
+        }
+        if (row_min > bound) return bound + 1;
+        std::size_t* oldest = before;
+        before = previous;
+        previous = current;
+        current = oldest;
+    }
+    return previous[m];
+}
+
+uint8_t allowed_distance(std::size_t length) {
+    return length < 3 ? 0 : length < 6 ? 1 : 2;
+}
+
+}  // namespace
+
+std::vector<std::u32string> tokenize_for_fuzzy(std::string_view text) {
+    Tokens& tokens = scratch_tokens();
+    Tokenizer(tokens).run(text);
+    std::vector<std::u32string> result;
+    result.reserve(tokens.count());
+    for (std::size_t k = 0; k < tokens.count(); ++k) result.emplace_back(tokens.token(k));
+    return result;
+}
+
+std::optional<std::size_t> bounded_osa_distance(std::u32string_view a, std::u32string_view b,
+                                                std::size_t bound) {
+    const std::size_t d = osa_distance(a, b, bound);
+    if (d > bound) return std::nullopt;
+    return d;
+}
+
+FuzzyQuery::FuzzyQuery(std::string_view query) {
+    Tokens& tokens = scratch_tokens();
+    Tokenizer(tokens).run(query);
+    const std::size_t kept = std::min(tokens.count(), kMaxTokens);
+    tokens_.reserve(kept);
+    for (std::size_t k = 0; k < kept; ++k) {
+        const std::u32string_view q = tokens.token(k);
+        tokens_.push_back({std::u32string(q), tokens.mask(k), allowed_distance(q.size())});
+    }
+}
+
+std::optional<uint64_t> FuzzyQuery::score(std::string_view haystack) const {
+    if (tokens_.empty()) return std::nullopt;
+    Tokens& row = scratch_tokens();
+    Tokenizer tokenizer(row);
+    // Every offer for a query token needs all but `allowed` of its symbols somewhere in the row,
+    // so one cheap pass over the bytes turns most rows away before they are tokenized.
+    const uint64_t present = tokenizer.symbol_mask(haystack);
+    for (const Token& q : tokens_)
+        if (more_bits_than(q.mask & ~present, q.allowed)) return std::nullopt;
+    tokenizer.run(haystack);
+    const std::size_t count = row.count();
+    if (count == 0) return std::nullopt;
+
+    constexpr unsigned kNoOffer = std::numeric_limits<unsigned>::max();
+    uint64_t total = 0;
+    for (const Token& q : tokens_) {
+        const std::u32string_view qs = q.symbols;
+        const std::size_t n = qs.size();
+        unsigned best = kNoOffer;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::u32string_view h = row.token(k);
+            const std::size_t m = h.size();
+            if (m >= n && h[0] == qs[0] && h.substr(1, n - 1) == qs.substr(1)) {
+                best = 0;
+                break;
+            }
+            // With an allowance of 0 only a prefix matches; at cost 1 only a prefix does better.
+            if (q.allowed == 0 || best <= 1) continue;
+            // The offers are only worth computing when they can beat the best so far.
+            const std::size_t full_limit = std::min<std::size_t>(q.allowed, best - 1);
+            if ((n > m ? n - m : m - n) <= full_limit &&
+                !masks_exceed(q.mask, row.mask(k), full_limit)) {
+                const std::size_t d = osa_distance(qs, h, full_limit);
+                if (d <= full_limit) best = static_cast<unsigned>(d);
+            }
+            if (n < m && best >= 2) {
+                const std::size_t prefix_limit =
+                    best == kNoOffer ? q.allowed : std::min<std::size_t>(q.allowed, best - 2);
+                if (!masks_exceed(q.mask, row.prefix_mask(k, n), prefix_limit)) {
+                    const std::size_t d = osa_distance(qs, h.substr(0, n), prefix_limit);
+                    if (d <= prefix_limit) best = static_cast<unsigned>(d + 1);
+                }
+            }
+        }
+        if (best == kNoOffer) return std::nullopt;
+        total += best;
+    }
+    return total;
+}
+
+bool fuzzy_hit_before(const FuzzyHit& a, const FuzzyHit& b) {
+    if (a.score != b.score) return a.score < b.score;
+    // std::string compares as unsigned bytes, which is the UTF-8 code point order.
+    if (const int c = a.title.compare(b.title); c != 0) return c < 0;
+    return a.media_id < b.media_id;
+}
+
+}  // namespace kestova::storage

@@ -1,0 +1,194 @@
+#include "kestova/storage/media_store.hpp"
+
+#include "kestova/storage/database.hpp"
+#include "text_rules.hpp"
+#include "try.hpp"
+
+namespace kestova::storage {
+namespace {
+
+const std::string kById = "SELECT " + std::string(kMediaColumns) + " FROM media WHERE id = ?1";
+const std::string kByPath = "SELECT " + std::string(kMediaColumns) + " FROM media WHERE path = ?1";
+const std::string kMissing =
+    "SELECT " + std::string(kMediaColumns) + " FROM media WHERE missing = 1 ORDER BY path";
+
+StorageStatus changed_one(StorageResult<int64_t> changed, int64_t id) {
+    if (!changed) return storage_fail(std::move(changed.error()));
+    if (*changed == 0) return storage_fail(StorageError::not_found(std::to_string(id)));
+    return {};
+}
+
+std::optional<std::string> clamp_text(const std::optional<std::string>& t, std::size_t n) {
+    if (!t) return std::nullopt;
+    std::string s = text::trim(*t);
+    if (s.empty()) return std::nullopt;
+    return text::first_scalars(s, n);
+}
+
+template <class T>
+std::optional<T> in_range(const std::optional<T>& v, T lo, T hi) {
+    if (v && *v >= lo && *v <= hi) return v;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string position_key(int64_t media_id) { return "kv:position:" + std::to_string(media_id); }
+
+StorageResult<MediaRecord> get_media_by_id(Connection& c, int64_t id) {
+    KV_TRY_ASSIGN(auto st, c.prepare(kById));
+    KV_TRY(st.bind(1, id));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return storage_fail(StorageError::not_found(std::to_string(id)));
+    return read_media_row(st);
+}
+
+StorageResult<std::optional<MediaRecord>> get_media_by_path(Connection& c, const std::string& path) {
+    KV_TRY_ASSIGN(auto st, c.prepare(kByPath));
+    KV_TRY(st.bind(1, path));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return std::optional<MediaRecord>{};
+    KV_TRY_ASSIGN(auto m, read_media_row(st));
+    return std::optional<MediaRecord>(std::move(m));
+}
+
+StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const std::string& path) {
+    KV_TRY_ASSIGN(auto st,
+                  c.prepare("SELECT id FROM media WHERE path = ?1 COLLATE NOCASE ORDER BY missing, id LIMIT 1"));
+    KV_TRY(st.bind(1, path));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return std::optional<int64_t>{};
+    KV_TRY_ASSIGN(int64_t id, st.integer(0));
+    return std::optional<int64_t>(id);
+}
+
+StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m) {
+    static const std::string kUpsert =
+        "INSERT INTO media (path, title, kind, source_host, source_url, task_id, size_bytes, added_at, modified_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8) ON CONFLICT(path) DO UPDATE SET "
+        "size_bytes = excluded.size_bytes, missing = 0, "
+        "source_host = coalesce(excluded.source_host, source_host), "
+        "source_url = coalesce(excluded.source_url, source_url), "
+        "task_id = coalesce(excluded.task_id, task_id), modified_at = excluded.modified_at RETURNING " +
+        std::string(kMediaColumns);
+    const int64_t now = now_millis();
+    // Stores the row and answers it as stored (the RETURNING row is the read-back).
+    auto store = [&]() -> StorageResult<MediaRecord> {
+        KV_TRY_ASSIGN(auto st, c.prepare(kUpsert));
+        KV_TRY(st.bind_all(m.path, m.title, media_kind_text(m.kind), m.source_host, m.source_url, m.task_id,
+                           static_cast<int64_t>(m.size_bytes), now));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) return storage_fail(StorageError::not_found(m.path));
+        KV_TRY_ASSIGN(auto stored, read_media_row(st));
+        KV_TRY_ASSIGN(bool more, st.step());  // runs the statement to its end
+        (void)more;
+        return stored;
+    };
+    bool tombstoned = false;
+    {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT 1 FROM media_removed WHERE path = ?1"));
+        KV_TRY(st.bind(1, m.path));
+        KV_TRY_ASSIGN(tombstoned, st.step());
+    }
+    if (!tombstoned) return store();
+    // The tombstone goes only together with the stored row: a failed insert keeps the file
+    // removed. (Without a tombstone no savepoint is needed; a savepoint per row would also make
+    // the full-text index flush on every call.)
+    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_upsert_media"));
+    KV_TRY(c.execute("DELETE FROM media_removed WHERE path = ?1", m.path));
+    KV_TRY_ASSIGN(auto stored, store());
+    KV_TRY(sp.release());
+    return stored;
+}
+
+StorageResult<MediaRecord> move_media_path(Connection& c, int64_t id, const std::string& new_path,
+                                           const std::string& new_title) {
+    KV_TRY(changed_one(c.execute("UPDATE media SET path = ?2, title = ?3, modified_at = ?4 WHERE id = ?1", id,
+                                 new_path, new_title, now_millis()),
+                       id));
+    return get_media_by_id(c, id);
+}
+
+StorageStatus save_probe_result(Connection& c, int64_t id, const ProbeFields& p,
+                                const std::optional<std::string>& thumbnail) {
+    return changed_one(
+        c.execute("UPDATE media SET duration_secs = ?2, width = ?3, height = ?4, video_codec = ?5, "
+                  "audio_codec = ?6, container = ?7, kind = ?8, "
+                  "thumbnail = CASE WHEN cover_custom = 1 THEN thumbnail ELSE coalesce(?9, thumbnail) END, "
+                  "sample_rate = ?10, bit_depth = ?11, bit_rate = ?12, probed = 1 WHERE id = ?1",
+                  id, p.duration_secs, p.width, p.height, p.video_codec, p.audio_codec, p.container,
+                  media_kind_text(p.has_video ? MediaKind::Video : MediaKind::Audio), thumbnail, p.sample_rate,
+                  p.bit_depth, p.bit_rate),
+        id);
+}
+
+StorageStatus mark_media_probed(Connection& c, int64_t id) {
+    return changed_one(c.execute("UPDATE media SET probed = 1 WHERE id = ?1", id), id);
+}
+
+StorageStatus set_media_missing(Connection& c, int64_t id, bool missing) {
+    return changed_one(c.execute("UPDATE media SET missing = ?2 WHERE id = ?1", id, missing), id);
+}
+
+StorageStatus delete_media(Connection& c, int64_t id) {
+    KV_TRY_ASSIGN(int64_t changed, c.execute("DELETE FROM media WHERE id = ?1", id));
+    KV_TRY(delete_playback_entry(c, position_key(id)));
+    if (changed == 0) return storage_fail(StorageError::not_found(std::to_string(id)));
+    return {};
+}
+
+StorageStatus delete_playback_entry(Connection& c, const std::string& key) {
+    KV_TRY(c.execute("DELETE FROM playback_state WHERE key = ?1", key));
+    return {};
+}
+
+StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path, missing FROM media"));
+    return read_all(st, [](const Statement& r) -> StorageResult<MediaPresence> {
+        MediaPresence p;
+        KV_TRY_ASSIGN(p.id, r.integer(0));
+        KV_TRY_ASSIGN(p.path, r.text(1));
+        KV_TRY_ASSIGN(p.missing, r.flag(2));
+        return p;
+    });
+}
+
+StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare(kMissing));
+    return read_all(st, read_media_row);
+}
+
+StorageResult<std::set<std::string>> load_removed_paths(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT path FROM media_removed"));
+    KV_TRY_ASSIGN(auto list, read_all(st, [](const Statement& r) { return r.text(0); }));
+    return std::set<std::string>(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+}
+
+StorageStatus forget_removed_path(Connection& c, const std::string& path) {
+    KV_TRY(c.execute("DELETE FROM media_removed WHERE path = ?1", path));
+    return {};
+}
+
+StorageStatus merge_duplicate_media(Connection& c, int64_t drop_id, int64_t keep_id) {
+    KV_TRY(c.execute("UPDATE playlist_items SET media_id = ?2 WHERE media_id = ?1", drop_id, keep_id));
+    KV_TRY(c.execute("UPDATE media SET favorite = 1 WHERE id = ?2 AND EXISTS "
+                     "(SELECT 1 FROM media WHERE id = ?1 AND favorite = 1)",
+                     drop_id, keep_id));
+    return {};
+}
+
+TagFields clamp_tag_fields(TagFields t) {
+    t.title = clamp_text(t.title, 500);
+    t.artist = clamp_text(t.artist, 500);
+    t.album = clamp_text(t.album, 500);
+    t.album_artist = clamp_text(t.album_artist, 500);
+    t.genre = clamp_text(t.genre, 500);
+    t.comment = clamp_text(t.comment, 2000);
+    t.lyrics = clamp_text(t.lyrics, 20000);
+    t.year = in_range<int32_t>(t.year, 1, 9999);
+    t.track_no = in_range<uint32_t>(t.track_no, 1, 9999);
+    t.disc_no = in_range<uint32_t>(t.disc_no, 1, 999);
+    return t;
+}
+
+}  // namespace kestova::storage

@@ -1,0 +1,313 @@
+#include "kestova/storage/fuzzy_match.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using kestova::storage::bounded_osa_distance;
+using kestova::storage::fuzzy_hit_before;
+using kestova::storage::FuzzyHit;
+using kestova::storage::FuzzyQuery;
+using kestova::storage::tokenize_for_fuzzy;
+
+std::string utf8(std::u32string_view s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> tokens_utf8(std::string_view text) {
+    std::vector<std::string> out;
+    for (const auto& t : tokenize_for_fuzzy(text)) out.push_back(utf8(t));
+    return out;
+}
+
+TEST(TokenizeForFuzzy, FoldsLowerCasesAndSplits) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    };
+    const std::vector<Case> cases = {
+        {"Beyoncé – Déjà Vu (Live)", {"beyonce", "deja", "vu", "live"}},
+        {"Æon Flux", {"æon", "flux"}},
+        {"Straße", {"straße"}},
+        {"5×5", {"5", "5"}},
+        {"7÷8", {"7", "8"}},
+        {"ÀÁÂÃÄÅÇÈÌÑÒÙÝàåçëïñöüýÿ", {"aaaaaaceinouyaaceinouyy"}},
+        {"ÆÐØÞ æðøþ", {"æðøþ", "æðøþ"}},
+        {"x² ª µ ¼", {"x²", "ª", "µ", "¼"}},
+        {"Привет, МИР", {"привет", "мир"}},
+        {"東京 Love", {"東京", "love"}},
+        {"İstanbul", {"i\u0307stanbul"}},
+        // The decomposed spelling of an accent tokenizes like the composed one.
+        {"Cafe\u0301 De\u0301ja\u0300", {"cafe", "deja"}},
+        {"don't stop-me now!!", {"don", "t", "stop", "me", "now"}},
+        {"la la  la", {"la", "la", "la"}},
+        {"AC/DC 1984", {"ac", "dc", "1984"}},
+        // Malformed UTF-8 separates tokens and loses nothing around it.
+        {"ab\xFF" "cd", {"ab", "cd"}},
+        {"ab\xC3", {"ab"}},
+        {"x\xC0\xAFy", {"x", "y"}},         // overlong "/"
+        {"x\xED\xA0\x80y", {"x", "y"}},     // a surrogate
+        {"caf\xC3\xA9", {"cafe"}},
+        {"", {}},
+        {" ... !? ", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tokens_utf8(c.text), c.tokens) << c.text;
+}
+
+TEST(TokenizeForFuzzy, ManyDistinctCharacters) {
+    // More distinct characters than any per-thread lookup could keep, Latin ones in between.
+    std::u32string text, expected;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 10000; ++c) {
+        text += c;
+        text += (c % 2 == 0) ? U'\u00C9' : U'\u00DE';  // É folds to e; Þ lower-cases to þ
+        expected += c;
+        expected += (c % 2 == 0) ? U'e' : U'\u00FE';
+    }
+    const auto tokens = tokenize_for_fuzzy(utf8(text));
+    ASSERT_EQ(tokens.size(), 1u);
+    EXPECT_TRUE(tokens[0] == expected);
+}
+
+// Plain optimal string alignment over the whole table, without bounds or shortcuts.
+std::size_t reference_osa(std::u32string_view a, std::u32string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+TEST(BoundedOsaDistance, Examples) {
+    struct Case {
+        std::u32string a, b;
+        std::size_t bound;
+        std::optional<std::size_t> distance;
+    };
+    const std::vector<Case> cases = {
+        {U"love", U"lvoe", 1, 1},
+        {U"love", U"olve", 1, 1},
+        {U"beatls", U"beatles", 2, 1},
+        {U"abc", U"abc", 0, 0},
+        {U"abc", U"abd", 0, std::nullopt},
+        {U"ca", U"abc", 3, 3},  // no symbol is edited twice: not 2
+        {U"a", U"abcd", 2, std::nullopt},
+        {U"a", U"abcd", 3, 3},
+        {U"", U"ab", 2, 2},
+        {U"abcdef", U"badcfe", 3, 3},
+        {U"kitten", U"sitting", 3, 3},
+        {U"kitten", U"sitting", 2, std::nullopt},
+        {U"straße", U"strasse", 2, 2},
+        // Tokens longer than the rows kept on the stack.
+        {U"supercalifragilisticexpialidocious-and-more", U"supercalifragilisticexpialidocoius-and-more", 2, 1},
+        {U"supercalifragilisticexpialidocious-and-more", U"supercalifragilisticexpialidocious-and-mor", 0,
+         std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bounded_osa_distance(c.a, c.b, c.bound), c.distance)
+            << utf8(c.a) << " / " << utf8(c.b) << " bound " << c.bound;
+}
+
+TEST(BoundedOsaDistance, AgreesWithTheFullTable) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> length(0, 7);
+    std::uniform_int_distribution<int> symbol(0, 2);
+    auto word = [&] {
+        std::u32string w(static_cast<std::size_t>(length(rng)), U'a');
+        for (auto& c : w) c = U'a' + symbol(rng);
+        return w;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const auto a = word();
+        const auto b = word();
+        const std::size_t bound = static_cast<std::size_t>(round % 5);
+        const std::size_t expected = reference_osa(a, b);
+        const auto got = bounded_osa_distance(a, b, bound);
+        if (expected <= bound) {
+            ASSERT_EQ(got, expected) << utf8(a) << " / " << utf8(b) << " bound " << bound;
+        } else {
+            ASSERT_FALSE(got.has_value()) << utf8(a) << " / " << utf8(b) << " bound " << bound;
+        }
+    }
+}
+
+TEST(FuzzyQuery, ScoresRows) {
+    const std::string beatles = "Beatles For Sale The Beatles Beatles For Sale";
+    struct Case {
+        std::string query, haystack;
+        std::optional<uint64_t> score;
+    };
+    const std::vector<Case> cases = {
+        {"beat", beatles, 0},
+        {"be", beatles, 0},
+        {"bx", beatles, std::nullopt},
+        {"beatls", beatles, 1},
+        {"beatls sael", beatles, 2},
+        {"BEATLES for", beatles, 0},
+        {"beatles zzzz", beatles, std::nullopt},  // one word without an offer drops the row
+        {"love", "lvoe", 1},
+        {"love", "olve", 1},
+        {"love", "lvoe love", 0},                 // the cheapest offer wins, wherever it is
+        {"love", "lovx lvoe", 1},
+        {"lv", "love", std::nullopt},             // two symbols allow no edit
+        {"lov", "lxvely", 2},                     // only the prefix offer: 1 + 1
+        {"beatlx", "beatlesque", 2},
+        {"cafe", "Café del Mar", 0},
+        {"café", "CAFE", 0},
+        {"deja vu", "Beyoncé Déjà Vu (Live)", 0},
+        {"dejà", "De\u0301ja\u0300 vu", 0},
+        {"straße", "Strasse", 2},                 // ß is not folded: two edits
+        {"2046", "2046 Wong", 0},
+        {"la la", "la", 0},
+        {"a b c d e f g h zzzzz", "a b c d e f g h", 0},  // the ninth word is not used
+        {"love", "", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FuzzyQuery(c.query).score(c.haystack), c.score)
+            << c.query << " ~ " << c.haystack;
+}
+
+TEST(FuzzyQuery, WithoutWordsMatchesNothing) {
+    for (const std::string query : {"", "   ", "!?-–…", "(×)"}) {
+        const FuzzyQuery q(query);
+        EXPECT_TRUE(q.empty()) << query;
+        EXPECT_EQ(q.score("Anything at all"), std::nullopt) << query;
+    }
+    EXPECT_FALSE(FuzzyQuery("x").empty());
+}
+
+// The rule itself, with the full-table distance and no shortcuts.
+std::optional<uint64_t> reference_score(std::string_view query, std::string_view haystack) {
+    auto qs = tokenize_for_fuzzy(query);
+    if (qs.size() > FuzzyQuery::kMaxTokens) qs.resize(FuzzyQuery::kMaxTokens);
+    if (qs.empty()) return std::nullopt;
+    const auto hs = tokenize_for_fuzzy(haystack);
+    uint64_t total = 0;
+    for (const auto& q : qs) {
+        const std::size_t n = q.size();
+        const std::size_t allowed = n < 3 ? 0 : n < 6 ? 1 : 2;
+        std::optional<uint64_t> cost;
+        for (const auto& h : hs) {
+            if (h.size() >= n && h.compare(0, n, q) == 0) {
+                cost = 0;
+                break;
+            }
+            if (const auto d = reference_osa(q, h); d <= allowed) cost = std::min(cost.value_or(d), d);
+            if (n < h.size()) {
+                if (const auto d = reference_osa(q, h.substr(0, n)); d <= allowed)
+                    cost = std::min(cost.value_or(d + 1), d + 1);
+            }
+        }
+        if (!cost) return std::nullopt;
+        total += *cost;
+    }
+    return total;
+}
+
+TEST(FuzzyQuery, AgreesWithThePlainRule) {
+    // Few symbols, so that near misses, transpositions and prefixes are common; one alphabet keeps
+    // rows all ASCII, the other mixes in accents, a letter that does not fold and a separator.
+    const std::vector<std::vector<std::string>> alphabets = {
+        {"a", "b", "c", "A", "1", "-"},
+        {"a", "b", "c", "é", "E", "ß", "1"},
+    };
+    std::mt19937 rng(11);
+    for (const auto& symbols : alphabets) {
+        std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
+        auto text = [&](int words, int longest) {
+            std::uniform_int_distribution<int> length(1, longest);
+            std::string out;
+            for (int w = 0; w < words; ++w) {
+                if (w > 0) out += ' ';
+                for (int k = length(rng); k > 0; --k) out += symbols[pick(rng)];
+            }
+            return out;
+        };
+        std::uniform_int_distribution<int> query_words(1, 3);
+        std::uniform_int_distribution<int> row_words(1, 6);
+        for (int round = 0; round < 5000; ++round) {
+            const std::string query = text(query_words(rng), 8);
+            const std::string row = text(row_words(rng), 10);
+            ASSERT_EQ(FuzzyQuery(query).score(row), reference_score(query, row))
+                << query << " ~ " << row;
+        }
+    }
+}
+
+TEST(FuzzyQuery, ScoresAlikeOnManyThreads) {
+    const FuzzyQuery query("beatls sael");
+    const std::vector<std::string> rows = {
+        "Beatles For Sale The Beatles", "Déjà Vu Beyoncé", "Sael Beatle", "Ὀδύσσεια Beatles Sale",
+        "Cafe\u0301 Beatles Sael", "nothing here at all", "BEATLES SALE", "beat sale",
+    };
+    std::vector<std::optional<uint64_t>> expected;
+    for (const auto& row : rows) expected.push_back(query.score(row));
+
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2000; ++round)
+                for (std::size_t r = 0; r < rows.size(); ++r)
+                    if (query.score(rows[(r + t) % rows.size()]) != expected[(r + t) % rows.size()])
+                        ++mismatches[t];
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (std::size_t t = 0; t < mismatches.size(); ++t) EXPECT_EQ(mismatches[t], 0) << t;
+}
+
+TEST(FuzzyHitOrder, IsTotalAndBestFirst) {
+    const std::vector<FuzzyHit> expected = {
+        {"Zebra", 0, 9},
+        {"apple", 0, 2},
+        {"apple", 0, 4},
+        {"Été", 0, 1},  // U+00C9 sorts after every ASCII byte
+        {"Aardvark", 1, 3},
+        {"Aardvark", 7, 0},
+    };
+    std::vector<FuzzyHit> hits = expected;
+    std::mt19937 rng(3);
+    for (int round = 0; round < 20; ++round) {
+        std::shuffle(hits.begin(), hits.end(), rng);
+        std::sort(hits.begin(), hits.end(), fuzzy_hit_before);
+        for (std::size_t k = 0; k < hits.size(); ++k) {
+            EXPECT_EQ(hits[k].title, expected[k].title) << k;
+            EXPECT_EQ(hits[k].score, expected[k].score) << k;
+            EXPECT_EQ(hits[k].media_id, expected[k].media_id) << k;
+        }
+    }
+    for (const auto& h : expected) EXPECT_FALSE(fuzzy_hit_before(h, h)) << h.title;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// The client-side rules that go with the core's answers: default offer choices, the fold of the
+// download events into the UI's mirror of the queue, unit conversions, and the reduction of core
+// error texts to the codes the screens tell apart. Plain C++ over the api/ records, no Qt, no
+// core: pure functions and one value type, usable from any thread that owns the value.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kestova/api/records.hpp"
+
+namespace kestova::ui {
+
+// u64 figures where the UI computes with them: saturated at the signed 64-bit bound.
+int64_t saturate_i64(uint64_t value) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// Download offers
+
+// The leading digits of a video label ("1080p" -> 1080); 0 without leading digits.
+uint32_t offer_height(std::string_view label) noexcept;
+
+// The video offer chosen by default: with a configured height (not 0), the highest offer not
+// above it, else the default choice; the default choice is the "Recommended" offer, else the
+// highest offer of at most 1080 pixels, else the first. nullopt for no offers. Answers an index.
+std::optional<std::size_t> default_video_offer(const std::vector<api::FormatOffer>& offers,
+                                               uint32_t configuredHeight = 0);
+
+// The audio offer matching a configured default: "mp3-<n>" matches extension "mp3" with a label
+// containing "<n> kbps"; anything else matches by extension. nullopt when none matches.
+std::optional<std::size_t> match_audio_offer(const std::vector<api::FormatOffer>& offers,
+                                             std::string_view defaultAudio);
+
+// The second form a refused typed link is checked in ("malformed" or "missing_host"): "https://"
+// before the text without its leading slashes. nullopt for other errors.
+std::optional<std::string> https_retry_input(std::string_view typed, std::string_view error);
+
+// ---------------------------------------------------------------------------------------------
+// Download events
+
+// The UI's mirror of the download queue, kept current by apply().
+struct DownloadsMirror {
+    struct Live {                      // figures of a running task not (yet) in its record
+        int64_t downloaded = 0;
+        std::optional<int64_t> total;
+        double bytesPerSec = 0;
+        std::optional<int64_t> etaSecs;
+    };
+    struct Retry {
+        int64_t delaySecs = 0;
+        int64_t receivedAtMs = 0;
+        bool offline = false;
+    };
+    struct ToolBytes {
+        int64_t downloaded = 0;
+        std::optional<int64_t> total;
+    };
+
+    std::map<std::string, api::TaskInfo> tasks;
+    std::map<std::string, Live> live;
+    std::map<std::string, Retry> retries;
+    std::vector<api::HistoryInfo> history;  // newest first
+    std::map<std::string, ToolBytes> tools;
+
+    // Folds one event in; `nowMs` is when it was received.
+    void apply(const api::GetEvent& event, int64_t nowMs);
+    // Tasks in queue order (by position).
+    std::vector<api::TaskInfo> ordered() const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Torrents and speed limits
+
+// A limit typed in KiB/s to the bytes per second sent, and back for display.
+uint64_t kib_per_sec_to_bytes(uint64_t kib) noexcept;
+uint64_t bytes_to_kib_per_sec(uint64_t bytes) noexcept;
+// A download speed menu value in MiB/s to bytes per second (0 = unlimited).
+uint64_t mib_per_sec_to_bytes(uint64_t mib) noexcept;
+
+// A typed sharing ratio ("1,5" reads as 1.5), clamped to 0..100; nullopt when not a number.
+std::optional<double> parse_sharing_ratio(std::string_view typed);
+uint32_t clamp_sharing_hours(int64_t hours) noexcept;
+
+double torrent_progress(const api::TorrentRow& row) noexcept;  // 0 when total is 0
+// Whole seconds left, only while the download rate is positive.
+std::optional<int64_t> torrent_seconds_left(const api::TorrentRow& row) noexcept;
+bool torrent_sharing_on_screen(const api::TorrentRow& row) noexcept;      // downloading or finished
+bool torrent_sharing_for_updates(const api::TorrentRow& row) noexcept;   // anything but paused/error
+
+// ---------------------------------------------------------------------------------------------
+// Error codes and phases
+
+// The first of "update_converting", "update_network", "update_canceled", "update_permission" the
+// text contains; else the part after "update: "; else the whole text.
+std::string update_error_code(std::string_view text);
+
+enum class UpdatePhase { idle, available, downloading, ready };
+// From a status: with a release, ready / busy (downloading) / available; without one, idle.
+UpdatePhase update_phase(const api::UpdateStatusInfo& status) noexcept;
+
+// "bridge_missing" when the text contains it, else the whole text.
+std::string extension_error_code(std::string_view text);
+
+// The first of the tag editor's codes the text contains, in their order; nullopt for others.
+std::optional<std::string> tag_error_code(std::string_view text);
+
+// The first of "ffmpeg_missing", "finish_failed", "record_failed" the text contains, else
+// "record_failed".
+std::string recorder_error_code(std::string_view text);
+
+// An online failure "<kind>: <detail>" split in two; a text without ": " is all detail, kind "".
+std::pair<std::string, std::string> split_online_error(std::string_view text);
+
+// The file stem of a finished recording: "<word> YYYY-MM-DD HH-MM".
+std::string recording_stem(std::string_view word, int year, int month, int day, int hour, int minute);
+
+// A lyrics candidate's length in whole milliseconds.
+std::optional<int64_t> lyrics_length_ms(std::optional<double> seconds) noexcept;
+
+}  // namespace kestova::ui

@@ -1,0 +1,252 @@
+#include "kestova/core_client/client_rules.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kestova::ui {
+
+int64_t saturate_i64(uint64_t value) noexcept {
+    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    return value > kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(value);
+}
+
+namespace {
+bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
+std::optional<int64_t> saturate(std::optional<uint64_t> v) {
+    if (!v) return std::nullopt;
+    return saturate_i64(*v);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Offers
+
+uint32_t offer_height(std::string_view label) noexcept {
+    uint64_t h = 0;
+    std::size_t i = 0;
+    for (; i < label.size() && label[i] >= '0' && label[i] <= '9'; ++i) {
+        h = h * 10 + static_cast<uint64_t>(label[i] - '0');
+        if (h > std::numeric_limits<uint32_t>::max()) return std::numeric_limits<uint32_t>::max();
+    }
+    return static_cast<uint32_t>(h);
+}
+
+namespace {
+// The highest offer whose height passes `fits`; the first of equal heights wins.
+std::optional<std::size_t> highest(const std::vector<api::FormatOffer>& offers, uint32_t limit) {
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+        const uint32_t h = offer_height(offers[i].label);
+        if (h > limit) continue;
+        if (!best || h > offer_height(offers[*best].label)) best = i;
+    }
+    return best;
+}
+}  // namespace
+
+std::optional<std::size_t> default_video_offer(const std::vector<api::FormatOffer>& offers,
+                                               uint32_t configuredHeight) {
+    if (offers.empty()) return std::nullopt;
+    if (configuredHeight > 0) {
+        if (auto i = highest(offers, configuredHeight)) return i;
+    }
+    for (std::size_t i = 0; i < offers.size(); ++i)
+        if (offers[i].badge && *offers[i].badge == "Recommended") return i;
+    if (auto i = highest(offers, 1080)) return i;
+    return std::size_t{0};
+}
+
+std::optional<std::size_t> match_audio_offer(const std::vector<api::FormatOffer>& offers,
+                                             std::string_view defaultAudio) {
+    if (defaultAudio.substr(0, 4) == "mp3-") {
+        const std::string wanted = std::string(defaultAudio.substr(4)) + " kbps";
+        for (std::size_t i = 0; i < offers.size(); ++i)
+            if (offers[i].extension == "mp3" && contains(offers[i].label, wanted)) return i;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < offers.size(); ++i)
+        if (offers[i].extension == defaultAudio) return i;
+    return std::nullopt;
+}
+
+std::optional<std::string> https_retry_input(std::string_view typed, std::string_view error) {
+    if (error != "malformed" && error != "missing_host") return std::nullopt;
+    while (!typed.empty() && typed.front() == '/') typed.remove_prefix(1);
+    return "https://" + std::string(typed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void DownloadsMirror::apply(const api::GetEvent& e, int64_t nowMs) {
+    switch (e.kind) {
+        case api::GetEventKind::progress: {
+            if (!tasks.count(e.taskId)) return;
+            live[e.taskId] = Live{saturate_i64(e.downloaded), saturate(e.total), e.bytesPerSec, saturate(e.etaSecs)};
+            retries.erase(e.taskId);
+            return;
+        }
+        case api::GetEventKind::task: {
+            if (!e.task) return;
+            const api::TaskInfo& t = *e.task;
+            if (t.state == "canceled") {
+                tasks.erase(t.id);
+                live.erase(t.id);
+                retries.erase(t.id);
+                return;
+            }
+            Live next{saturate_i64(t.downloadedBytes), saturate(t.totalBytes), 0, std::nullopt};
+            auto old = tasks.find(t.id);
+            auto held = live.find(t.id);
+            if (old != tasks.end() && held != live.end()) {
+                const Live& was = held->second;
+                if (old->second.state == t.state) next.downloaded = std::max(next.downloaded, was.downloaded);
+                if (!next.total) next.total = was.total;
+                if (t.state == "downloading") {
+                    next.bytesPerSec = was.bytesPerSec;
+                    next.etaSecs = was.etaSecs;
+                }
+            }
+            if (t.state != "waiting") retries.erase(t.id);
+            live[t.id] = next;
+            tasks[t.id] = t;
+            return;
+        }
+        case api::GetEventKind::removed:
+            tasks.erase(e.taskId);
+            live.erase(e.taskId);
+            retries.erase(e.taskId);
+            return;
+        case api::GetEventKind::retrying:
+            retries[e.taskId] = Retry{saturate_i64(e.retryInSecs), nowMs, e.offline};
+            return;
+        case api::GetEventKind::history: {
+            if (!e.history) return;
+            const int64_t id = e.history->id;
+            std::erase_if(history, [&](const api::HistoryInfo& h) { return h.id == id; });
+            history.insert(history.begin(), *e.history);
+            return;
+        }
+        case api::GetEventKind::toolProgress:
+            tools[e.taskId] = ToolBytes{saturate_i64(e.downloaded), saturate(e.total)};
+            return;
+    }
+}
+
+std::vector<api::TaskInfo> DownloadsMirror::ordered() const {
+    std::vector<api::TaskInfo> out;
+    out.reserve(tasks.size());
+    for (const auto& [id, t] : tasks) out.push_back(t);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const api::TaskInfo& a, const api::TaskInfo& b) { return a.position < b.position; });
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Torrents and limits
+
+namespace {
+uint64_t saturating_mul(uint64_t a, uint64_t b) noexcept {
+    uint64_t r;
+    return __builtin_mul_overflow(a, b, &r) ? std::numeric_limits<uint64_t>::max() : r;
+}
+}  // namespace
+
+uint64_t kib_per_sec_to_bytes(uint64_t kib) noexcept { return saturating_mul(kib, 1024); }
+uint64_t bytes_to_kib_per_sec(uint64_t bytes) noexcept { return bytes / 1024; }
+uint64_t mib_per_sec_to_bytes(uint64_t mib) noexcept { return saturating_mul(mib, 1048576); }
+
+std::optional<double> parse_sharing_ratio(std::string_view typed) {
+    std::string text(typed);
+    std::replace(text.begin(), text.end(), ',', '.');
+    auto first = text.find_first_not_of(" \t");
+    auto last = text.find_last_not_of(" \t");
+    if (first == std::string::npos) return std::nullopt;
+    text = text.substr(first, last - first + 1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return std::clamp(value, 0.0, 100.0);
+}
+
+uint32_t clamp_sharing_hours(int64_t hours) noexcept {
+    return static_cast<uint32_t>(std::clamp<int64_t>(hours, 0, 8760));
+}
+
+double torrent_progress(const api::TorrentRow& row) noexcept {
+    if (row.totalBytes == 0) return 0;
+    return static_cast<double>(row.doneBytes) / static_cast<double>(row.totalBytes);
+}
+
+std::optional<int64_t> torrent_seconds_left(const api::TorrentRow& row) noexcept {
+    if (!(row.downloadRate > 0)) return std::nullopt;
+    const int64_t left = saturate_i64(row.totalBytes) - saturate_i64(row.doneBytes);
+    if (left <= 0) return int64_t{0};
+    const double secs = std::round(static_cast<double>(left) / row.downloadRate);
+    if (secs >= 9.2e18) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(secs);
+}
+
+bool torrent_sharing_on_screen(const api::TorrentRow& row) noexcept {
+    return row.state == "downloading" || row.state == "finished";
+}
+bool torrent_sharing_for_updates(const api::TorrentRow& row) noexcept {
+    return row.state != "paused" && row.state != "error";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Codes
+
+std::string update_error_code(std::string_view text) {
+    for (std::string_view code : {"update_converting", "update_network", "update_canceled", "update_permission"})
+        if (contains(text, code)) return std::string(code);
+    constexpr std::string_view kPrefix = "update: ";
+    if (auto at = text.find(kPrefix); at != std::string_view::npos) return std::string(text.substr(at + kPrefix.size()));
+    return std::string(text);
+}
+
+UpdatePhase update_phase(const api::UpdateStatusInfo& status) noexcept {
+    if (!status.release) return UpdatePhase::idle;
+    if (status.ready) return UpdatePhase::ready;
+    if (status.busy) return UpdatePhase::downloading;
+    return UpdatePhase::available;
+}
+
+std::string extension_error_code(std::string_view text) {
+    return contains(text, "bridge_missing") ? std::string("bridge_missing") : std::string(text);
+}
+
+std::optional<std::string> tag_error_code(std::string_view text) {
+    for (std::string_view code :
+         {"tags_unsupported", "tags_write", "invalid_name", "file_missing", "not_found", "cover_refused"})
+        if (contains(text, code)) return std::string(code);
+    return std::nullopt;
+}
+
+std::string recorder_error_code(std::string_view text) {
+    for (std::string_view code : {"ffmpeg_missing", "finish_failed", "record_failed"})
+        if (contains(text, code)) return std::string(code);
+    return "record_failed";
+}
+
+std::pair<std::string, std::string> split_online_error(std::string_view text) {
+    auto at = text.find(": ");
+    if (at == std::string_view::npos) return {std::string(), std::string(text)};
+    return {std::string(text.substr(0, at)), std::string(text.substr(at + 2))};
+}
+
+std::string recording_stem(std::string_view word, int year, int month, int day, int hour, int minute) {
+    char tail[64];
+    std::snprintf(tail, sizeof tail, " %d-%02d-%02d %02d-%02d", year, month, day, hour, minute);
+    return std::string(word) + tail;
+}
+
+std::optional<int64_t> lyrics_length_ms(std::optional<double> seconds) noexcept {
+    if (!seconds || !std::isfinite(*seconds)) return std::nullopt;
+    return static_cast<int64_t>(std::llround(*seconds * 1000.0));
+}
+
+}  // namespace kestova::ui
