@@ -52,6 +52,9 @@ TEST_F(RealCore, ANewRegistrationEndsTheEarlierStream) {
     auto first = api().systemMediaButtons();
     bool firstDone = false;
     first.listen([](const std::string&) {}, {}, [&] { firstDone = true; });
+    // Registrations are jobs on the core's pool and two of them may run in either order; give the
+    // first one time to land before the second replaces it.
+    spin_until([] { return false; }, std::chrono::milliseconds(300));
     auto second = api().systemMediaButtons();
     std::string secondError;
     second.listen([](const std::string&) {}, [&](std::exception_ptr e) {
