@@ -166,6 +166,17 @@ void BM_CinemaLibrary5000(benchmark::State& state) {
 }
 BENCHMARK(BM_CinemaLibrary5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The rows alone, read and classified, without the artwork lookups of the catalogue.
+void BM_ListCinemaItems5000(benchmark::State& state) {
+    Connection& c = cinema();
+    for (auto _ : state) {
+        auto r = kestova::library::list_cinema_items(c);
+        if (!r || r->size() != kVideos) state.SkipWithError("listing failed");
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ListCinemaItems5000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_CinemaSeries(benchmark::State& state) {
     Connection& c = cinema();
     for (auto _ : state) {
