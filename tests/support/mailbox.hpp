@@ -18,9 +18,10 @@ class Mailbox {
 public:
     using Message = std::vector<uint8_t>;
 
+    // Never destroyed: the core's workers may still post while the test program exits.
     static Mailbox& instance() {
-        static Mailbox box;
-        return box;
+        static auto* box = new Mailbox();
+        return *box;
     }
 
     // Copies a posted message; answers false for a closed port. The caller frees the original.

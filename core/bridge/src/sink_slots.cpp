@@ -32,8 +32,10 @@ bool SinkSlot::post(api::WireBuffer frame) {
 }
 
 SinkSlot& sink_slot(Stream stream) noexcept {
-    static std::array<SinkSlot, 5> slots;
-    return slots[static_cast<std::size_t>(stream)];
+    // Process-lifetime slots, never destroyed: tearing them down at exit would post end-of-stream
+    // frames into a client that may already be gone, while workers may still emit events.
+    static auto* slots = new std::array<SinkSlot, 5>();
+    return (*slots)[static_cast<std::size_t>(stream)];
 }
 
 void register_sink(Stream stream, api::StreamSink sink) {

@@ -20,8 +20,16 @@ struct AnswerSlot {
 };
 
 std::atomic<int64_t> g_next_call{1};
-std::mutex g_table_mutex;
-std::map<int64_t, std::shared_ptr<AnswerSlot>> g_waiting;
+
+// The table of waiting calls lives as long as the process (workers may still wait at exit).
+struct WaitingCalls {
+    std::mutex mutex;
+    std::map<int64_t, std::shared_ptr<AnswerSlot>> calls;
+};
+WaitingCalls& waiting() {
+    static auto* table = new WaitingCalls();
+    return *table;
+}
 
 }  // namespace
 
@@ -30,8 +38,9 @@ int64_t next_ui_call_number() noexcept { return g_next_call.fetch_add(1, std::me
 std::vector<uint8_t> call_ui_function(int64_t port, int64_t call, api::WireBuffer message) {
     auto slot = std::make_shared<AnswerSlot>();
     {
-        std::lock_guard lock(g_table_mutex);
-        g_waiting.emplace(call, slot);
+        auto& table = waiting();
+        std::lock_guard lock(table.mutex);
+        table.calls.emplace(call, slot);
     }
     if (!post_message(port, message, "UI function call")) fatal("a UI function's port is closed");
 
@@ -60,11 +69,12 @@ std::vector<uint8_t> call_ui_function(int64_t port, int64_t call, api::WireBuffe
 void deliver_ui_answer(int64_t call, const uint8_t* frame, std::size_t length) {
     std::shared_ptr<AnswerSlot> slot;
     {
-        std::lock_guard lock(g_table_mutex);
-        auto it = g_waiting.find(call);
-        if (it != g_waiting.end()) {
+        auto& table = waiting();
+        std::lock_guard lock(table.mutex);
+        auto it = table.calls.find(call);
+        if (it != table.calls.end()) {
             slot = std::move(it->second);
-            g_waiting.erase(it);
+            table.calls.erase(it);
         }
     }
     if (!slot) {
