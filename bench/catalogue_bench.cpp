@@ -2,12 +2,10 @@
 // media rows (goal ≤ 25 ms median), and the cinema catalogue over 5,000 videos laid out on disk as
 // films, series with season folders and personal videos, artwork lookups included.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,76 +13,28 @@
 #include "kestova/library/library_search.hpp"
 #include "kestova/storage/database.hpp"
 #include "kestova/storage/media_store.hpp"
+#include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = kestova::bench;
 using namespace kestova::storage;
 
-constexpr int kRows = 100000;
 constexpr int kVideos = 5000;
 
 // A private folder for the run, removed at exit.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-catalogue-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& scratch() {
-    static const Scratch s;
-    return s.path;
-}
-
-// The same kind of library as the storage benchmark: short titles from a word list with accents,
-// one row in five a video.
-std::vector<NewMedia> generated_library() {
-    const std::vector<std::string> words = {"love", "night", "heart", "dream", "fire", "rain", "summer", "baby",
-                                            "time", "light", "dance", "world", "soul", "blue", "river", "road",
-                                            "home", "star", "moon", "girl", "forever", "tonight", "remix", "live",
-                                            "déjà", "café", "été", "naïve", "Straße", "Noël", "Beatles", "Sale"};
-    std::mt19937 rng(42);
-    auto word = [&] { return words[rng() % words.size()]; };
-    std::vector<NewMedia> out;
-    out.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        NewMedia m;
-        std::string artist = "artist" + std::to_string(rng() % 2000);
-        std::string album = "album" + std::to_string(rng() % 8000);
-        m.title = word() + " " + word() + (rng() % 3 == 0 ? " " + word() : "");
-        m.kind = rng() % 5 == 0 ? MediaKind::Video : MediaKind::Audio;
-        m.path = "/music/" + artist + "/" + album + "/" + std::to_string(i) + " " + m.title +
-                 (m.kind == MediaKind::Video ? ".mkv" : ".mp3");
-        m.size_bytes = 1000000 + rng() % 9000000;
-        out.push_back(std::move(m));
-    }
-    return out;
-}
-
-Connection open_filled(const fs::path& file, const std::vector<NewMedia>& rows, std::string_view tags_sql) {
-    auto opened = open_database(file.string());
-    if (!opened) std::abort();
-    auto tx = Transaction::begin(*opened);
-    for (const auto& m : rows) {
-        if (!upsert_media(*opened, m)) std::abort();
-    }
-    if (!tx->commit()) std::abort();
-    if (!opened->execute_batch(tags_sql)) std::abort();
-    if (!opened->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
-    return std::move(*opened);
+    static const bench::ScratchFolder s("kv-catalogue-bench");
+    return s.path();
 }
 
 Connection& library() {
-    static Connection c = open_filled(scratch() / "library.db", generated_library(),
-                                      "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
-                                      "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7, "
-                                      "genre = CASE WHEN id % 50 = 0 THEN 'Podcast' ELSE 'Pop' END");
+    static Connection c = bench::open_filled(
+        scratch() / "library.db", bench::generated_library({.source_hosts = false, .video_extension = true}),
+        "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
+        "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7, "
+        "genre = CASE WHEN id % 50 = 0 THEN 'Podcast' ELSE 'Pop' END");
     return c;
 }
 
@@ -125,7 +75,7 @@ Connection& cinema() {
             }
         }
         for (int p = 0; p < 500; ++p) add(root / "Clips" / ("clip" + std::to_string(p) + ".mp4"), "clip" + std::to_string(p));
-        return open_filled(scratch() / "cinema.db", rows,
+        return bench::open_filled(scratch() / "cinema.db", rows,
                            "UPDATE media SET duration_secs = CASE WHEN path LIKE '%/Films/%' THEN 6000 "
                            "WHEN path LIKE '%/Series/%' THEN 1500 ELSE 90 END, width = 1920, height = 1080, "
                            "video_codec = 'h264', added_at = id");

@@ -4,7 +4,6 @@
 // of another track, and "repeating", whose titles are drawn from a small word list so that nearly
 // every row passes the SQL prefilter and reaches the in-memory grouping. Goal: ≤ 1 s each.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,40 +18,26 @@
 #include "kestova/library/indexer.hpp"
 #include "kestova/library/missing_files.hpp"
 #include "kestova/storage/database.hpp"
+#include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kestova;
 
-constexpr int kRows = 100000;
+constexpr int kRows = bench::kLibraryRows;
 
 // A private folder for the run, removed at exit.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-health-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& scratch() {
-    static const Scratch s;
-    return s.path;
+    static const bench::ScratchFolder s("kv-health-bench");
+    return s.path();
 }
 
 enum class Titles { Typical, Repeating };
 
 // Inserts the rows in one transaction, as probed rows: duration, codecs, size, artist.
 void fill(storage::Connection& c, Titles titles) {
-    const std::vector<std::string> words = {"love", "night", "heart", "dream", "fire", "rain", "summer", "baby",
-                                            "time", "light", "dance", "world", "soul", "blue", "river", "road",
-                                            "home", "star", "moon", "girl", "forever", "tonight", "remix", "live",
-                                            "déjà", "café", "été", "naïve", "Straße", "Noël", "Beatles", "Sale"};
+    const std::vector<std::string>& words = bench::title_words();
     std::mt19937 rng(42);
     auto word = [&] { return words[rng() % words.size()]; };
     auto tx = storage::Transaction::begin(c);
@@ -86,7 +71,7 @@ void fill(storage::Connection& c, Titles titles) {
         if (!r) std::abort();
     }
     if (!tx->commit()) std::abort();
-    if (!c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
+    bench::checkpoint(c);
 }
 
 library::Library& library(Titles titles) {
@@ -102,6 +87,11 @@ library::Library& library(Titles titles) {
     static auto typical = make(Titles::Typical, "typical");
     static auto repeating = make(Titles::Repeating, "repeating");
     return titles == Titles::Typical ? *typical : *repeating;
+}
+
+// Runs a benchmark on the typical library (argument 0) and on the repeating one (1).
+void on_both_libraries(benchmark::internal::Benchmark* b) {
+    b->ArgName("repeating")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
 void BM_HealthCheck(benchmark::State& state) {
@@ -132,13 +122,7 @@ void BM_FindDuplicateSets(benchmark::State& state) {
     }
     state.counters["sets"] = static_cast<double>(sets);
 }
-BENCHMARK(BM_FindDuplicateSets)
-    ->ArgName("repeating")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindDuplicateSets)->Apply(on_both_libraries);
 
 void BM_HealthCounts(benchmark::State& state) {
     library::Library& lib = library(static_cast<Titles>(state.range(0)));
@@ -148,13 +132,7 @@ void BM_HealthCounts(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
-BENCHMARK(BM_HealthCounts)
-    ->ArgName("repeating")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_HealthCounts)->Apply(on_both_libraries);
 
 void BM_HealthMissing(benchmark::State& state) {
     library::Library& lib = library(Titles::Repeating);

@@ -2,94 +2,42 @@
 // tracks, the album groups and the artist groups with their picture search.
 // Goals: tracks ≤ 10 ms, album groups ≤ 50 ms (medians).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kestova/library/library_queries.hpp"
 #include "kestova/storage/database.hpp"
 #include "kestova/storage/media_store.hpp"
+#include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = kestova::bench;
 using namespace kestova::storage;
 using namespace kestova::library;
 
-constexpr int kRows = 100000;
-
 // A private folder for the run, removed at exit.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-library-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& scratch() {
-    static const Scratch s;
-    return s.path;
-}
-
-// Titles from a small word list, 2000 artists over 8000 albums, one row in five a video.
-std::vector<NewMedia> generated() {
-    const std::vector<std::string> words = {"love", "night", "heart", "dream", "fire", "rain", "summer", "baby",
-                                            "time", "light", "dance", "world", "soul", "blue", "river", "road",
-                                            "home", "star", "moon", "girl", "forever", "tonight", "remix", "live",
-                                            "déjà", "café", "été", "naïve", "Straße", "Noël", "Beatles", "Sale"};
-    std::mt19937 rng(42);
-    auto word = [&] { return words[rng() % words.size()]; };
-    std::vector<NewMedia> out;
-    out.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        NewMedia m;
-        std::string artist = "artist" + std::to_string(rng() % 2000);
-        std::string album = "album" + std::to_string(rng() % 8000);
-        m.title = word() + " " + word() + (rng() % 3 == 0 ? " " + word() : "");
-        m.path = "/music/" + artist + "/" + album + "/" + std::to_string(i) + " " + m.title + ".mp3";
-        m.kind = rng() % 5 == 0 ? MediaKind::Video : MediaKind::Audio;
-        m.size_bytes = 1000000 + rng() % 9000000;
-        if (rng() % 10 == 0) m.source_host = "example.org";
-        out.push_back(std::move(m));
-    }
-    return out;
+    static const bench::ScratchFolder s("kv-library-bench");
+    return s.path();
 }
 
 // The library at rest: rows stored through upsert_media in one transaction, the tag and quality
 // columns filled, the write-ahead log folded back into the file.
 Connection& library() {
-    static Connection c = [] {
-        auto opened = open_database((scratch() / "library.db").string());
-        if (!opened) std::abort();
-        {
-            auto tx = Transaction::begin(*opened);
-            for (const auto& m : generated()) {
-                if (!upsert_media(*opened, m)) std::abort();
-            }
-            if (!tx->commit()) std::abort();
-        }
-        if (!opened->execute_batch(
-                "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
-                "album_artist = CASE WHEN id % 50 = 0 THEN 'Various Artists' END, "
-                "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7, "
-                "track_no = 1 + id % 14, audio_codec = CASE WHEN id % 3 = 0 THEN 'flac' ELSE 'mp3' END, "
-                "bit_depth = CASE WHEN id % 3 = 0 THEN 16 + 8 * (id % 2) END, "
-                "sample_rate = CASE WHEN id % 3 = 0 THEN 44100 END, bit_rate = 320, "
-                "thumbnail = '/covers/' || (id % 8000) || '.jpg'")) {
-            std::abort();
-        }
-        if (!opened->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
-        return std::move(*opened);
-    }();
+    static Connection c = bench::open_filled(
+        scratch() / "library.db", bench::generated_library(),
+        "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
+        "album_artist = CASE WHEN id % 50 = 0 THEN 'Various Artists' END, "
+        "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7, "
+        "track_no = 1 + id % 14, audio_codec = CASE WHEN id % 3 = 0 THEN 'flac' ELSE 'mp3' END, "
+        "bit_depth = CASE WHEN id % 3 = 0 THEN 16 + 8 * (id % 2) END, "
+        "sample_rate = CASE WHEN id % 3 = 0 THEN 44100 END, bit_rate = 320, "
+        "thumbnail = '/covers/' || (id % 8000) || '.jpg'");
     return c;
 }
 

@@ -2,11 +2,9 @@
 // with the full-text index and the fuzzy fill; inserting the library; opening and migrating an
 // empty database. Goals: page ≤ 10 ms, search ≤ 25 ms (medians), insert ≤ 3 s.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,91 +12,41 @@
 #include "kestova/storage/media_fuzzy.hpp"
 #include "kestova/storage/media_query.hpp"
 #include "kestova/storage/media_store.hpp"
+#include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace bench = kestova::bench;
 using namespace kestova::storage;
 
-constexpr int kRows = 100000;
-
 // A private folder for the run, removed at exit.
-struct Scratch {
-    fs::path path;
-    Scratch() {
-        std::string tmpl = (fs::temp_directory_path() / "kv-storage-bench-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 const fs::path& scratch() {
-    static const Scratch s;
-    return s.path;
+    static const bench::ScratchFolder s("kv-storage-bench");
+    return s.path();
 }
 
 const std::vector<NewMedia>& generated() {
-    static const std::vector<NewMedia> rows = [] {
-        const std::vector<std::string> words = {"love", "night", "heart", "dream", "fire", "rain", "summer", "baby",
-                                                "time", "light", "dance", "world", "soul", "blue", "river", "road",
-                                                "home", "star", "moon", "girl", "forever", "tonight", "remix", "live",
-                                                "déjà", "café", "été", "naïve", "Straße", "Noël", "Beatles", "Sale"};
-        std::mt19937 rng(42);
-        auto word = [&] { return words[rng() % words.size()]; };
-        std::vector<NewMedia> out;
-        out.reserve(kRows);
-        for (int i = 0; i < kRows; ++i) {
-            NewMedia m;
-            std::string artist = "artist" + std::to_string(rng() % 2000);
-            std::string album = "album" + std::to_string(rng() % 8000);
-            m.title = word() + " " + word() + (rng() % 3 == 0 ? " " + word() : "");
-            m.path = "/music/" + artist + "/" + album + "/" + std::to_string(i) + " " + m.title + ".mp3";
-            m.kind = rng() % 5 == 0 ? MediaKind::Video : MediaKind::Audio;
-            m.size_bytes = 1000000 + rng() % 9000000;
-            if (rng() % 10 == 0) m.source_host = "example.org";
-            out.push_back(std::move(m));
-        }
-        return out;
-    }();
+    static const std::vector<NewMedia> rows = bench::generated_library();
     return rows;
 }
 
-// Inserts the library through upsert_media inside one transaction, as a folder scan batches it,
-// then fills the tag columns that the page and search read.
-void fill(Connection& c) {
-    auto tx = Transaction::begin(c);
-    for (const auto& m : generated()) {
-        if (!upsert_media(c, m)) std::abort();
-    }
-    if (!tx->commit()) std::abort();
-}
+// Inserts the library through upsert_media inside one transaction, as a folder scan batches it.
+void fill(Connection& c) { bench::insert_rows(c, generated()); }
 
+// The library at rest, with the tag columns that the page and search read filled.
 Connection& library() {
-    static Connection c = [] {
-        auto opened = open_database((scratch() / "library.db").string());
-        if (!opened) std::abort();
-        fill(*opened);
-        if (!opened->execute_batch(
-                "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
-                "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7")) {
-            std::abort();
-        }
-        // A library at rest: its write-ahead log folded back into the file.
-        if (!opened->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)")) std::abort();
-        return std::move(*opened);
-    }();
+    static Connection c = bench::open_filled(
+        scratch() / "library.db", generated(),
+        "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
+        "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7");
     return c;
 }
 
-void BM_MediaPage(benchmark::State& state) {
+// 200 audio rows by the given order, from row 1000 on.
+void run_page(benchmark::State& state, MediaPageQuery q) {
     Connection& c = library();
-    MediaPageQuery q;
     q.kind = MediaKind::Audio;
-    q.never_played = false;
-    q.sort = MediaSort::Title;
     q.limit = 200;
     q.offset = 1000;
     for (auto _ : state) {
@@ -106,21 +54,20 @@ void BM_MediaPage(benchmark::State& state) {
         if (!page || page->rows.size() != 200) state.SkipWithError("page failed");
         benchmark::DoNotOptimize(page);
     }
+}
+
+void BM_MediaPage(benchmark::State& state) {
+    MediaPageQuery q;
+    q.never_played = false;
+    q.sort = MediaSort::Title;
+    run_page(state, q);
 }
 BENCHMARK(BM_MediaPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_MediaPageAddedOrder(benchmark::State& state) {
-    Connection& c = library();
     MediaPageQuery q;
-    q.kind = MediaKind::Audio;
     q.sort = MediaSort::Added;
-    q.limit = 200;
-    q.offset = 1000;
-    for (auto _ : state) {
-        auto page = query_media_page(c, q);
-        if (!page || page->rows.size() != 200) state.SkipWithError("page failed");
-        benchmark::DoNotOptimize(page);
-    }
+    run_page(state, q);
 }
 BENCHMARK(BM_MediaPageAddedOrder)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -158,6 +105,14 @@ void BM_SearchFtsAndFuzzyFill(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFtsAndFuzzyFill)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Closes a database of one run and removes it with its write-ahead log.
+void discard(Connection& c, const fs::path& p) {
+    c.close();
+    fs::remove(p);
+    fs::remove(p.string() + "-wal");
+    fs::remove(p.string() + "-shm");
+}
+
 void BM_Insert100k(benchmark::State& state) {
     int run = 0;
     for (auto _ : state) {
@@ -168,10 +123,7 @@ void BM_Insert100k(benchmark::State& state) {
         state.ResumeTiming();
         fill(*c);
         state.PauseTiming();
-        c->close();
-        fs::remove(p);
-        fs::remove(p.string() + "-wal");
-        fs::remove(p.string() + "-shm");
+        discard(*c, p);
         state.ResumeTiming();
     }
 }
@@ -182,12 +134,12 @@ void BM_OpenAndMigrateEmpty(benchmark::State& state) {
     for (auto _ : state) {
         const fs::path p = scratch() / ("empty" + std::to_string(run++) + ".db");
         auto c = open_database(p.string());
-        if (!c) state.SkipWithError("open failed");
+        if (!c) {
+            state.SkipWithError("open failed");
+            break;
+        }
         state.PauseTiming();
-        c->close();
-        fs::remove(p);
-        fs::remove(p.string() + "-wal");
-        fs::remove(p.string() + "-shm");
+        discard(*c, p);
         state.ResumeTiming();
     }
 }

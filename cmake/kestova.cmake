@@ -12,5 +12,7 @@ function(kv_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 30)
+  # Error texts are compared exactly; back traces (on after initApp) would append to them.
+  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "KESTOVA_BACKTRACE=0"
+                       DISCOVERY_TIMEOUT 30)
 endfunction()

@@ -9,4 +9,4 @@ target_compile_features(core_fuzzy PUBLIC cxx_std_20)
 target_link_libraries(core_fuzzy PRIVATE ICU::uc)
 
 kv_add_test(fuzzy_match_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/fuzzy_match_test.cpp
-  LIBS core_fuzzy)
+  LIBS core_fuzzy core_storage PkgConfig::SQLITE3)

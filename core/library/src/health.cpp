@@ -1,7 +1,6 @@
 #include "kestova/library/health.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <kestova/common/text.hpp>
 
 #include <algorithm>
 #include <system_error>
@@ -31,19 +30,7 @@ Error LibraryError::to_error() const {
     return Error(message());
 }
 
-std::string lower_text(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+std::string lower_text(std::string_view text) { return text::unicode_lower(text); }
 
 bool file_present(const std::filesystem::path& path) {
     std::error_code ec;

@@ -257,26 +257,6 @@ namespace {
 using TagBatch = std::vector<std::pair<int64_t, std::string>>;
 using TagResults = std::vector<std::pair<int64_t, std::optional<storage::TagFields>>>;
 
-storage::TagFields to_storage(const TagFields& t) {
-    storage::TagFields s;
-    s.title = t.title;
-    s.artist = t.artist;
-    s.album = t.album;
-    s.album_artist = t.album_artist;
-    s.year = t.year;
-    s.genre = t.genre;
-    s.track_no = t.track_number;
-    s.disc_no = t.disc_number;
-    s.comment = t.comment;
-    s.lyrics = t.lyrics;
-    return s;
-}
-
-bool all_absent(const storage::TagFields& t) {
-    return !t.title && !t.artist && !t.album && !t.album_artist && !t.year && !t.genre && !t.track_no &&
-           !t.disc_no && !t.comment && !t.lyrics;
-}
-
 storage::ProbeFields to_fields(const ProbeResult& p) {
     storage::ProbeFields f;
     f.duration_secs = p.duration;
@@ -317,8 +297,8 @@ TagResults read_tags_blocking(const TagBatch& batch) {
     for (const auto& [id, path] : batch) {
         std::optional<storage::TagFields> fields;
         if (auto tags = read_tags(fs::path(path))) {
-            storage::TagFields clamped = storage::clamp_tag_fields(to_storage(*tags));
-            if (!all_absent(clamped)) fields = std::move(clamped);
+            storage::TagFields clamped = storage::clamp_tag_fields(std::move(*tags));
+            if (!clamped.empty()) fields = std::move(clamped);
         }
         out.emplace_back(id, std::move(fields));
     }
@@ -340,7 +320,7 @@ std::size_t store_tags(Library& library, const TagResults& results) {
                 "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, "
                 "year = ?6, genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1 "
                 "WHERE id = ?1",
-                id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_no, t.disc_no, t.comment,
+                id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_number, t.disc_number, t.comment,
                 t.lyrics);
         }
         if (r) ++stored;

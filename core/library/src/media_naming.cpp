@@ -1,9 +1,7 @@
 // Naming rules of films and series (see media_naming.hpp).
 #include "kestova/library/media_naming.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/locid.h>
+#include <kestova/common/text.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -13,26 +11,6 @@ namespace kestova::library {
 namespace fs = std::filesystem;
 
 namespace {
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0; }
 
 bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -125,48 +103,7 @@ std::pair<uint32_t, std::size_t> read_digits(const std::vector<std::pair<char32_
 
 }  // namespace
 
-std::vector<std::pair<char32_t, std::size_t>> decode_utf8(std::string_view text) {
-    std::vector<std::pair<char32_t, std::size_t>> out;
-    out.reserve(text.size() + 1);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t cp = 0;
-        std::size_t bad = 0;
-        const std::size_t len = decode_one(text, i, cp, bad);
-        if (len == 0) {
-            out.emplace_back(U'\uFFFD', i);
-            i += 1;
-        } else {
-            out.emplace_back(cp, i);
-            i += len;
-        }
-    }
-    out.emplace_back(U'\0', text.size());
-    return out;
-}
-
-bool is_word_char(char32_t c) {
-    const auto u = static_cast<UChar32>(c);
-    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || is_ascii_digit(c);
-    return u_hasBinaryProperty(u, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(u) & U_GC_N_MASK) != 0;
-}
-
-std::string unicode_lower(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
-
-std::string_view trim_white(std::string_view text) { return trim_if(text, is_white); }
+bool is_word_char(char32_t c) { return text::is_alphanumeric(c); }
 
 fs::path path_of(std::string_view text) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
@@ -183,16 +120,16 @@ std::string clean_title(std::string_view text) {
     bool pending_space = false;
     for (const auto& [cp, off] : decode_utf8(text)) {
         if (off == text.size()) break;
-        if (cp == U'.' || cp == U'_' || is_white(cp)) {
+        if (cp == U'.' || cp == U'_' || text::is_white_space(cp)) {
             pending_space = true;
             continue;
         }
         if (pending_space && !spaced.empty()) spaced.push_back(' ');
         pending_space = false;
-        append_utf8(spaced, cp);
+        text::append_utf8(spaced, cp);
     }
     return std::string(trim_if(spaced, [](char32_t c) {
-        return is_white(c) || c == U'-' || c == U':' || c == U'\u00B7' || c == U'\u2013';
+        return text::is_white_space(c) || c == U'-' || c == U':' || c == U'\u00B7' || c == U'\u2013';
     }));
 }
 
@@ -365,7 +302,7 @@ std::optional<std::string> read_nfo_file(const fs::path& file) {
         std::size_t bad = 0;
         const std::size_t len = decode_one(raw, i, cp, bad);
         if (len == 0) {
-            append_utf8(out, U'\uFFFD');
+            text::append_utf8(out, U'\uFFFD');
             i += bad;
         } else {
             out.append(raw, i, len);

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "kestova/storage/database.hpp"
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {

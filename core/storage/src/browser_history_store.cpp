@@ -1,13 +1,13 @@
 #include "kestova/storage/browser_history_store.hpp"
 
 #include "kestova/storage/records.hpp"
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
 
 std::string clean_history_text(std::string_view t) {
-    return text::first_scalars(text::drop_controls(text::trim(t)), 300);
+    return std::string(text::first_scalars(text::drop_controls(text::trim_white(t)), 300));
 }
 
 StorageResult<int64_t> touch_history_visit(Connection& c, int64_t id, int64_t time, const std::string& title) {
@@ -24,7 +24,7 @@ StorageResult<int64_t> delete_history_visit(Connection& c, int64_t id) {
 
 StorageResult<std::vector<HistoryVisit>> search_browser_history(Connection& c, std::string_view t, uint32_t limit) {
     std::string pattern = "%";
-    for (char ch : text::trim(t)) {
+    for (char ch : text::trim_white(t)) {
         if (ch == '\\' || ch == '%' || ch == '_') pattern += '\\';
         pattern += ch;
     }

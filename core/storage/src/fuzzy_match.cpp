@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
@@ -419,15 +422,23 @@ FuzzyQuery::FuzzyQuery(std::string_view query) {
     }
 }
 
+uint64_t FuzzyQuery::symbol_bits(std::string_view haystack) {
+    return Tokenizer(scratch_tokens()).symbol_mask(haystack);
+}
+
 std::optional<uint64_t> FuzzyQuery::score(std::string_view haystack) const {
     if (tokens_.empty()) return std::nullopt;
-    Tokens& row = scratch_tokens();
-    Tokenizer tokenizer(row);
+    return score_with(haystack, symbol_bits(haystack));
+}
+
+std::optional<uint64_t> FuzzyQuery::score_with(std::string_view haystack, uint64_t present) const {
+    if (tokens_.empty()) return std::nullopt;
     // Every offer for a query token needs all but `allowed` of its symbols somewhere in the row,
-    // so one cheap pass over the bytes turns most rows away before they are tokenized.
-    const uint64_t present = tokenizer.symbol_mask(haystack);
+    // so a test of the row's symbol bits turns most rows away before they are tokenized.
     for (const Token& q : tokens_)
         if (more_bits_than(q.mask & ~present, q.allowed)) return std::nullopt;
+    Tokens& row = scratch_tokens();
+    Tokenizer tokenizer(row);
     tokenizer.run(haystack);
     const std::size_t count = row.count();
     if (count == 0) return std::nullopt;
@@ -467,6 +478,93 @@ std::optional<uint64_t> FuzzyQuery::score(std::string_view haystack) const {
         total += best;
     }
     return total;
+}
+
+void FuzzyRows::add(int64_t media_id, std::string_view title, std::string_view artist,
+                    std::string_view album) {
+    const std::size_t offset = bytes_.size();
+    bytes_.append(title).append(1, ' ').append(artist).append(1, ' ').append(album);
+    Row row{media_id, offset, title.size(), bytes_.size() - offset, 0};
+    row.symbols = FuzzyQuery::symbol_bits(haystack(row));
+    rows_.push_back(row);
+}
+
+void FuzzyRows::clear() noexcept {
+    rows_.clear();
+    bytes_.clear();
+}
+
+std::size_t fuzzy_ranking_threads(std::size_t rows) {
+    if (rows < kParallelRows) return 1;
+    const std::size_t half = std::max<std::size_t>(1, std::thread::hardware_concurrency() / 2);
+    // Each thread should have a few thousand rows, or starting it costs more than it saves.
+    return std::min(half, rows / (kParallelRows / 2));
+}
+
+std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& rows, std::size_t limit,
+                                      std::size_t threads) {
+    std::vector<FuzzyHit> out;
+    if (limit == 0 || query.empty() || rows.size() == 0) return out;
+
+    struct Candidate {
+        uint64_t score;
+        const FuzzyRows::Row* row;
+    };
+    // The order of fuzzy_hit_before, on the row's title in place (string_view compares the bytes
+    // as unsigned, as std::string does).
+    const auto before = [&rows](const Candidate& a, const Candidate& b) {
+        if (a.score != b.score) return a.score < b.score;
+        if (const int c = rows.title(*a.row).compare(rows.title(*b.row)); c != 0) return c < 0;
+        return a.row->media_id < b.row->media_id;
+    };
+    // Each thread keeps only its best `limit` candidates: the best `limit` of all are among them.
+    const auto keep_best = [&](std::vector<Candidate>& c) {
+        if (c.size() <= limit) return;
+        std::nth_element(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(limit - 1), c.end(), before);
+        c.resize(limit);
+    };
+
+    // Rows are handed out in chunks, so a thread slowed by the rest of the machine takes fewer.
+    constexpr std::size_t kChunk = 2048;
+    const std::size_t total = rows.size();
+    const std::size_t chunks = (total + kChunk - 1) / kChunk;
+    threads = std::clamp<std::size_t>(threads, 1, chunks);
+    std::atomic<std::size_t> next_chunk{0};
+    std::vector<std::vector<Candidate>> found(threads);
+    const auto work = [&](std::size_t t) {
+        std::vector<Candidate>& mine = found[t];
+        for (std::size_t chunk; (chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+            const std::size_t end = std::min(total, (chunk + 1) * kChunk);
+            for (std::size_t r = chunk * kChunk; r < end; ++r) {
+                const FuzzyRows::Row& row = rows.rows_[r];
+                if (const auto score = query.score_with(rows.haystack(row), row.symbols))
+                    mine.push_back({*score, &row});
+            }
+            if (mine.size() > limit && mine.size() - limit > 4 * kChunk) keep_best(mine);
+        }
+        keep_best(mine);
+    };
+
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;  // the threads already started share the rest
+        }
+    }
+    work(0);
+    for (auto& h : helpers) h.join();
+
+    std::vector<Candidate> all = std::move(found[0]);
+    for (std::size_t t = 1; t < found.size(); ++t) all.insert(all.end(), found[t].begin(), found[t].end());
+    const std::size_t n = std::min(limit, all.size());
+    std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(), before);
+    out.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+        out.push_back({std::string(rows.title(*all[k].row)), all[k].score, all[k].row->media_id});
+    return out;
 }
 
 bool fuzzy_hit_before(const FuzzyHit& a, const FuzzyHit& b) {

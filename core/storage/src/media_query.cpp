@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {

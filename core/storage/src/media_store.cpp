@@ -1,7 +1,7 @@
 #include "kestova/storage/media_store.hpp"
 
 #include "kestova/storage/database.hpp"
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -20,9 +20,9 @@ StorageStatus changed_one(StorageResult<int64_t> changed, int64_t id) {
 
 std::optional<std::string> clamp_text(const std::optional<std::string>& t, std::size_t n) {
     if (!t) return std::nullopt;
-    std::string s = text::trim(*t);
+    std::string_view s = text::trim_white(*t);
     if (s.empty()) return std::nullopt;
-    return text::first_scalars(s, n);
+    return std::string(text::first_scalars(s, n));
 }
 
 template <class T>
@@ -177,17 +177,22 @@ StorageStatus merge_duplicate_media(Connection& c, int64_t drop_id, int64_t keep
     return {};
 }
 
+bool TagFields::empty() const noexcept {
+    return !title && !artist && !album && !album_artist && !year && !genre && !track_number &&
+           !disc_number && !comment && !lyrics;
+}
+
 TagFields clamp_tag_fields(TagFields t) {
-    t.title = clamp_text(t.title, 500);
-    t.artist = clamp_text(t.artist, 500);
-    t.album = clamp_text(t.album, 500);
-    t.album_artist = clamp_text(t.album_artist, 500);
-    t.genre = clamp_text(t.genre, 500);
-    t.comment = clamp_text(t.comment, 2000);
-    t.lyrics = clamp_text(t.lyrics, 20000);
+    t.title = clamp_text(t.title, kTagTextCap);
+    t.artist = clamp_text(t.artist, kTagTextCap);
+    t.album = clamp_text(t.album, kTagTextCap);
+    t.album_artist = clamp_text(t.album_artist, kTagTextCap);
+    t.genre = clamp_text(t.genre, kTagTextCap);
+    t.comment = clamp_text(t.comment, kCommentCap);
+    t.lyrics = clamp_text(t.lyrics, kLyricsCap);
     t.year = in_range<int32_t>(t.year, 1, 9999);
-    t.track_no = in_range<uint32_t>(t.track_no, 1, 9999);
-    t.disc_no = in_range<uint32_t>(t.disc_no, 1, 999);
+    t.track_number = in_range<uint32_t>(t.track_number, 1, 9999);
+    t.disc_number = in_range<uint32_t>(t.disc_number, 1, 999);
     return t;
 }
 

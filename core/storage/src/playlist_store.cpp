@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "kestova/storage/database.hpp"
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -68,9 +68,9 @@ StorageResult<std::vector<int64_t>> list_playlist_media_ids(Connection& c, int64
 }
 
 StorageResult<std::string> check_playlist_name(std::string_view name) {
-    std::string s = text::trim(text::drop_controls(name));
+    std::string s(text::trim_white(text::drop_controls(name)));
     if (s.empty()) return storage_fail(StorageError::invalid("a playlist needs a name"));
-    return text::first_scalars(s, kMaxPlaylistName);
+    return std::string(text::first_scalars(s, kMaxPlaylistName));
 }
 
 StorageResult<PlaylistSummary> create_playlist(Connection& c, std::string_view name, const std::vector<int64_t>& ids) {

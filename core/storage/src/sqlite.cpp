@@ -7,7 +7,7 @@
 #include <list>
 #include <utility>
 
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 
 namespace kestova::storage {
 namespace {
@@ -42,6 +42,7 @@ struct StatementCache {
     static constexpr std::size_t kCapacity = 64;
     std::list<std::pair<std::string, sqlite3_stmt*>> entries;
     bool open = true;
+    std::list<std::pair<const void*, std::shared_ptr<void>>> module_states;  // slots stay in place
 
     // Moves the entry (its text too) out to the caller; a null statement when there is none.
     std::pair<std::string, sqlite3_stmt*> take(std::string_view sql) {
@@ -68,6 +69,7 @@ struct StatementCache {
     void clear() {
         for (auto& e : entries) sqlite3_finalize(e.second);
         entries.clear();
+        module_states.clear();
         open = false;
     }
 };
@@ -163,6 +165,13 @@ StorageStatus Connection::execute_batch(std::string_view sql) {
 void Connection::set_busy_timeout(int ms) noexcept { sqlite3_busy_timeout(db_, ms); }
 int64_t Connection::last_insert_rowid() const noexcept { return sqlite3_last_insert_rowid(db_); }
 int64_t Connection::changes() const noexcept { return sqlite3_changes64(db_); }
+int64_t Connection::total_changes() const noexcept { return sqlite3_total_changes64(db_); }
+std::shared_ptr<void>& Connection::module_state(const void* key) {
+    if (!cache_) cache_ = std::make_shared<StatementCache>();
+    for (auto& [k, state] : cache_->module_states)
+        if (k == key) return state;
+    return cache_->module_states.emplace_back(key, nullptr).second;
+}
 bool Connection::in_transaction() const noexcept { return db_ && !sqlite3_get_autocommit(db_); }
 SqliteError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
 

@@ -1,6 +1,7 @@
 #include "kestova/storage/fuzzy_match.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <random>
@@ -8,12 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "kestova/storage/database.hpp"
+#include "kestova/storage/media_fuzzy.hpp"
+#include "kestova/storage/media_store.hpp"
+#include "temp_folder.hpp"
+
 namespace {
 
 using kestova::storage::bounded_osa_distance;
 using kestova::storage::fuzzy_hit_before;
 using kestova::storage::FuzzyHit;
 using kestova::storage::FuzzyQuery;
+using kestova::storage::FuzzyRows;
+using kestova::storage::rank_fuzzy_rows;
 using kestova::storage::tokenize_for_fuzzy;
 
 std::string utf8(std::u32string_view s) {
@@ -308,6 +316,131 @@ TEST(FuzzyHitOrder, IsTotalAndBestFirst) {
         }
     }
     for (const auto& h : expected) EXPECT_FALSE(fuzzy_hit_before(h, h)) << h.title;
+}
+
+// Many rows with few distinct titles, so that scores and titles tie often and the order rests on
+// every key; ids are shuffled so that row order and id order differ.
+TEST(RankFuzzyRows, AnyNumberOfThreadsGivesTheSerialOrder) {
+    const std::vector<std::string> titles = {"Love Song", "love song", "Lvoe", "Glove", "Été", "Zebra", "lov", "olve x"};
+    const std::vector<std::string> others = {"", "Beatles", "lovely", "Cafe\u0301", "nothing"};
+    std::mt19937 rng(5);
+    std::vector<int64_t> ids(30000);
+    for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<int64_t>(k) * 3 - 1000;
+    std::shuffle(ids.begin(), ids.end(), rng);
+    FuzzyRows rows;
+    std::vector<std::pair<int64_t, std::string>> plain;  // id, haystack
+    std::vector<std::string> row_titles;
+    for (const int64_t id : ids) {
+        const std::string& title = titles[rng() % titles.size()];
+        const std::string& artist = others[rng() % others.size()];
+        const std::string& album = others[rng() % others.size()];
+        rows.add(id, title, artist, album);
+        plain.emplace_back(id, title + " " + artist + " " + album);
+        row_titles.push_back(title);
+    }
+    ASSERT_EQ(rows.size(), ids.size());
+
+    struct Case {
+        std::string query;
+        std::size_t limit, threads;
+    };
+    const std::vector<Case> cases = {
+        {"love", 200, 1}, {"love", 200, 3}, {"love", 200, 8}, {"lvoe", 1, 5}, {"lvoe song", 7, 4},
+        {"love", 1000000, 6},  // every hit, more than any thread keeps before trimming
+        {"beatles", 50, 16}, {"zzzz", 10, 4}, {"cafe", 3, 2},
+    };
+    for (const auto& c : cases) {
+        const FuzzyQuery q(c.query);
+        std::vector<FuzzyHit> expected;
+        for (std::size_t k = 0; k < plain.size(); ++k)
+            if (const auto score = q.score(plain[k].second)) expected.push_back({row_titles[k], *score, plain[k].first});
+        std::sort(expected.begin(), expected.end(), fuzzy_hit_before);
+        if (expected.size() > c.limit) expected.resize(c.limit);
+
+        const auto got = rank_fuzzy_rows(q, rows, c.limit, c.threads);
+        ASSERT_EQ(got.size(), expected.size()) << c.query << " threads " << c.threads;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            ASSERT_EQ(got[k].media_id, expected[k].media_id) << c.query << " threads " << c.threads << " at " << k;
+            ASSERT_EQ(got[k].score, expected[k].score) << c.query << " at " << k;
+            ASSERT_EQ(got[k].title, expected[k].title) << c.query << " at " << k;
+        }
+    }
+    EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), rows, 0, 4).empty());
+    EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), FuzzyRows(), 10, 4).empty());
+}
+
+// The search keeps the rows it scanned per connection; whatever changes the present rows, on this
+// connection or another, in a transaction or after a rollback, the next search must see it.
+TEST(FuzzySearchRowCache, SeesEveryChange) {
+    using namespace kestova::storage;
+    kestova::storage::testing::TempFolder dir;
+    const std::string path = (dir / "kestova.db").string();
+    Connection self = *open_database(path);
+    Connection other = *open_database(path);
+    for (const char* p : {"/m/1", "/m/2", "/m/3"})
+        ASSERT_TRUE(upsert_media(self, {p, std::string("Beatles ") + p, MediaKind::Audio}));
+
+    auto titles = [&] {
+        auto hits = fuzzy_search_media(self, "beatls", 10);
+        EXPECT_TRUE(hits) << hits.error().message();
+        std::vector<std::string> out;
+        if (hits)
+            for (const auto& m : *hits) out.push_back(m.title);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    using Titles = std::vector<std::string>;
+    ASSERT_EQ(titles(), (Titles{"Beatles /m/1", "Beatles /m/2", "Beatles /m/3"}));
+
+    struct Step {
+        bool on_other;
+        const char* sql;
+        Titles expected;
+    };
+    const std::vector<Step> steps = {
+        {false, "UPDATE media SET title = 'Stones' WHERE path = '/m/1'", {"Beatles /m/2", "Beatles /m/3"}},
+        {true, "UPDATE media SET missing = 1 WHERE path = '/m/2'", {"Beatles /m/3"}},
+        {true, "UPDATE media SET artist = 'The Beatles' WHERE path = '/m/1'", {"Beatles /m/3", "Stones"}},
+        {false, "DELETE FROM media WHERE path = '/m/3'", {"Stones"}},
+        {false, "BEGIN", {"Stones"}},
+        {false, "UPDATE media SET missing = 0 WHERE path = '/m/2'", {"Beatles /m/2", "Stones"}},
+        {false, "ROLLBACK", {"Stones"}},
+        {true, "INSERT INTO media (path, title, kind, added_at, modified_at) VALUES ('/m/4', 'Beatles IV', 'audio', 0, 0)",
+         {"Beatles IV", "Stones"}},
+        {true, "BEGIN", {"Beatles IV", "Stones"}},
+        {true, "DELETE FROM media", {"Beatles IV", "Stones"}},  // not committed: not seen
+        {true, "COMMIT", {}},
+    };
+    for (const auto& s : steps) {
+        auto done = (s.on_other ? other : self).execute_batch(s.sql);
+        ASSERT_TRUE(done) << s.sql << ": " << done.error().message();
+        EXPECT_EQ(titles(), s.expected) << "after " << s.sql;
+        EXPECT_EQ(titles(), s.expected) << "again after " << s.sql;
+    }
+}
+
+// A repeated search on an unchanged library does not read the rows again.
+TEST(FuzzySearchRowCache, AnUnchangedLibraryIsNotScannedAgain) {
+    using namespace kestova::storage;
+    kestova::storage::testing::TempFolder dir;
+    Connection c = *open_database((dir / "kestova.db").string());
+    ASSERT_TRUE(upsert_media(c, {"/m/1", "Beatles For Sale", MediaKind::Audio}));
+    // The scan reads artist and album through coalesce(); counting its calls counts scanned rows.
+    int calls = 0;
+    auto coalesce = [](sqlite3_context* ctx, int, sqlite3_value** v) {
+        ++*static_cast<int*>(sqlite3_user_data(ctx));
+        sqlite3_result_value(ctx, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
+    };
+    ASSERT_EQ(sqlite3_create_function(c.handle(), "coalesce", 2, SQLITE_UTF8, &calls, coalesce, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(fuzzy_search_media(c, "beatls", 10)->size(), 1u);
+    const int after_first = calls;
+    EXPECT_GT(after_first, 0);
+    ASSERT_EQ(fuzzy_search_media(c, "sael", 10)->size(), 1u);
+    EXPECT_EQ(calls, after_first);
+    ASSERT_TRUE(c.execute("UPDATE media SET play_count = 1"));
+    ASSERT_EQ(fuzzy_search_media(c, "beatls", 10)->size(), 1u);
+    EXPECT_GT(calls, after_first);
 }
 
 }  // namespace

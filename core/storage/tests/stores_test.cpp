@@ -147,8 +147,8 @@ TEST(MediaStore, TagTextsAreClamped) {
     t.lyrics = std::string(20001, 'l');
     t.comment = "\xc3\xa9" + std::string(2500, 'c');  // counts characters, not bytes
     t.year = 0;
-    t.disc_no = 1000;
-    t.track_no = 9999;
+    t.disc_number = 1000;
+    t.track_number = 9999;
     auto c = clamp_tag_fields(t);
     EXPECT_EQ(c.title, std::string(500, 'x'));
     EXPECT_FALSE(c.genre);
@@ -156,12 +156,12 @@ TEST(MediaStore, TagTextsAreClamped) {
     EXPECT_EQ(c.lyrics->size(), 20000u);
     EXPECT_EQ(c.comment, "\xc3\xa9" + std::string(1999, 'c'));
     EXPECT_FALSE(c.year);
-    EXPECT_FALSE(c.disc_no);
-    EXPECT_EQ(c.track_no, 9999u);
+    EXPECT_FALSE(c.disc_number);
+    EXPECT_EQ(c.track_number, 9999u);
     t.year = 9999;
-    t.disc_no = 999;
+    t.disc_number = 999;
     EXPECT_EQ(clamp_tag_fields(t).year, 9999);
-    EXPECT_EQ(clamp_tag_fields(t).disc_no, 999u);
+    EXPECT_EQ(clamp_tag_fields(t).disc_number, 999u);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -1,12 +1,10 @@
-// Start-up and the five stream registrations.
+// The stream registrations (start-up and shutdown are in lifecycle.cpp).
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/bridge/sink_slots.hpp"
 
 namespace kestova::app::api {
 
 using bridge::Stream;
-
-Unit body(fn::initApp) { return {}; }
 
 Result<Unit> body(fn::getEvents, StreamSink sink) {
     bridge::register_sink(Stream::download_events, sink);

@@ -1,21 +1,11 @@
 // The cinema catalogue calls, on the shared database slot. The slot's lock stays held for the
 // whole call, the reads of artwork, tvshow.nfo and subtitle folders included.
 #include <kestova/library/cinema_catalogue.hpp>
-#include <kestova/storage/database_slot.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
-namespace {
-
-template <class T, class F>
-Result<T> on_slot(const Text& db, F&& f) {
-    storage::StorageResult<T> r = storage::database_slot().with(db, std::forward<F>(f));
-    if (!r) return fail(r.error().to_error());
-    return std::move(*r);
-}
-
-}  // namespace
 
 Result<CinemaLibrary> body(fn::cinemaLibrary, Text db) {
     return on_slot<CinemaLibrary>(db, [](storage::Connection& c) { return library::cinema_library(c); });

@@ -7,7 +7,7 @@
 #include "kestova/library/indexer.hpp"
 #include "kestova/library/scan.hpp"
 #include "kestova/library/status.hpp"
-#include "kestova/storage/database_slot.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -27,6 +27,16 @@ library::ProbeResult to_probe_result(const ProbeFacts& f) {
     r.bit_depth = f.bitDepth;
     r.bit_rate = f.bitRate;
     return r;
+}
+
+// Runs a scan on the running indexer's library; no indexer, or a failed scan, is the error.
+template <class F>
+Result<ScanTotals> on_indexer_library(F&& scan) {
+    auto lib = library::library_of_indexer();
+    if (!lib) return fail(std::move(lib.error()));
+    auto counts = scan(**lib);
+    if (!counts) return fail(std::move(counts.error()));
+    return to_totals(*counts);
 }
 
 }  // namespace
@@ -51,19 +61,11 @@ Result<Unit> body(fn::indexerSetProber, UiFunction prober) {
 }
 
 Result<ScanTotals> body(fn::indexerScan, Texts folders) {
-    auto lib = library::library_of_indexer();
-    if (!lib) return fail(std::move(lib.error()));
-    auto counts = library::scan_folders(**lib, folders);
-    if (!counts) return fail(std::move(counts.error()));
-    return to_totals(*counts);
+    return on_indexer_library([&](library::Library& lib) { return library::scan_folders(lib, folders); });
 }
 
 Result<ScanTotals> body(fn::indexerSyncListed, Texts files) {
-    auto lib = library::library_of_indexer();
-    if (!lib) return fail(std::move(lib.error()));
-    auto counts = library::sync_listed_files(**lib, files);
-    if (!counts) return fail(std::move(counts.error()));
-    return to_totals(*counts);
+    return on_indexer_library([&](library::Library& lib) { return library::sync_listed_files(lib, files); });
 }
 
 uint32_t body(fn::indexerCount, Text folder) {
@@ -81,8 +83,8 @@ Unit body(fn::indexerSetFocusFolders, Texts folders) {
 Result<IndexStatus> body(fn::indexerStatus, Text db) {
     // The indexer slot's lock and the database slot's lock are taken one after the other.
     const bool ffmpeg_found = library::indexer_ffmpeg_found();
-    auto counts = storage::database_slot().with(db, [](storage::Connection& c) { return library::index_counts(c); });
-    if (!counts) return fail(counts.error().to_error());
+    auto counts = on_slot<library::IndexCounts>(db, [](storage::Connection& c) { return library::index_counts(c); });
+    if (!counts) return fail(std::move(counts.error()));
     IndexStatus s;
     s.total = counts->total;
     s.tagsPending = counts->tags_pending;

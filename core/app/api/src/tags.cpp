@@ -7,6 +7,7 @@
 // The Library's lock is held around statements only, never while a file is read, written or
 // moved; the change hook runs with the lock released.
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/common/text.hpp"
 #include "kestova/download/file_names.hpp"
 #include "kestova/download/final_placement.hpp"
 #include "kestova/library/cover_store.hpp"
@@ -40,47 +41,6 @@ tl::unexpected<Error> library_code(const lib::LibraryError& e) {
     if (e.kind() == lib::LibraryError::Kind::Gone) return fail("file_missing");
     if (e.kind() == lib::LibraryError::Kind::Cover) return fail("cover_refused");
     return fail("library");
-}
-
-// Unicode White_Space.
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-// The code point starting at `i` (an invalid byte reads as itself and is never white space).
-char32_t code_point_at(std::string_view s, std::size_t i, std::size_t& length) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
-    if (length == 1 || i + length > s.size()) {
-        length = 1;
-        return b0;
-    }
-    char32_t c = b0 & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            length = 1;
-            return b0;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    return c;
-}
-
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t start = 0;
-    std::size_t end = 0;  // one past the last code point that is not white space
-    bool seen = false;
-    for (std::size_t i = 0, len = 0; i < text.size(); i += len) {
-        const bool space = is_white_space(code_point_at(text, i, len));
-        if (space) continue;
-        if (!seen) start = i;
-        seen = true;
-        end = i + len;
-    }
-    return seen ? text.substr(start, end - start) : std::string_view{};
 }
 
 lib::TagFields to_library_fields(const TagFields& f) {
@@ -175,7 +135,7 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
     lib::Library& lib = **library;
 
     if (new_name) {
-        const std::string_view name = trim_white_space(*new_name);
+        const std::string_view name = text::trim_white(*new_name);
         if (!name.empty())
             if (auto renamed = rename_media(lib, id, name); !renamed) return fail(std::move(renamed.error()));
     }

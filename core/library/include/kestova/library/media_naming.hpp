@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <kestova/common/text.hpp>
+
 namespace kestova::library {
 
 // The words that end an episode title (compared with the lower-cased word).
@@ -90,16 +92,14 @@ std::vector<std::filesystem::path> list_folder(const std::filesystem::path& fold
 // "." or "_" and an optional language suffix.
 std::vector<SubtitleFile> subtitle_files(std::span<const std::filesystem::path> entries, std::string_view video_stem);
 
-// Text helpers shared by the catalogues.
-// Full Unicode lower-casing (root locale).
-std::string unicode_lower(std::string_view text);
-// `text` without Unicode white space at either end.
-std::string_view trim_white(std::string_view text);
+// Text helpers shared by the catalogues (see common/text.hpp): full Unicode lower-casing (root
+// locale), trimming Unicode white space, and the code points of a UTF-8 text with the byte offset
+// of each (and the text's size at the end), malformed bytes decoding as U+FFFD one at a time.
+using text::decode_utf8;
+using text::trim_white;
+using text::unicode_lower;
 // A letter or digit in the Unicode sense (Alphabetic, or general category N*).
 bool is_word_char(char32_t c);
-// The code points of a UTF-8 text with the byte offset of each (and the text's size at the end);
-// malformed bytes decode as U+FFFD one byte at a time.
-std::vector<std::pair<char32_t, std::size_t>> decode_utf8(std::string_view text);
 // A path of a stored UTF-8 text, and the UTF-8 text of a path's part.
 std::filesystem::path path_of(std::string_view text);
 std::string text_of(const std::filesystem::path& path);

@@ -21,32 +21,17 @@
 
 #include <tl/expected.hpp>
 
+#include "kestova/storage/media_store.hpp"
+
 namespace kestova::library {
 
-// The editable tags of one media row. Texts are UTF-8.
-struct TagFields {
-    std::optional<std::string> title;
-    std::optional<std::string> artist;
-    std::optional<std::string> album;
-    std::optional<std::string> album_artist;
-    std::optional<int32_t> year;
-    std::optional<std::string> genre;
-    std::optional<uint32_t> track_number;
-    std::optional<uint32_t> disc_number;
-    std::optional<std::string> comment;
-    std::optional<std::string> lyrics;
-
-    bool operator==(const TagFields&) const = default;
-    bool empty() const noexcept;
-};
-
-inline constexpr std::size_t kTagTextCap = 500;      // title, artist, album, album artist, genre
-inline constexpr std::size_t kCommentCap = 2000;
-inline constexpr std::size_t kLyricsCap = 20000;
-
-// Texts trimmed of Unicode white space, empty ones dropped, longer ones cut to their first N
-// code points; year kept from 1 to 9999, track number from 1 to 9999, disc number from 1 to 999.
-TagFields clamp_tag_fields(TagFields fields);
+// The editable tags of one media row and their caps are the storage layer's: the library reads,
+// writes and stores the same fields (see storage/media_store.hpp for the caps).
+using storage::TagFields;
+using storage::kTagTextCap;
+using storage::kCommentCap;
+using storage::kLyricsCap;
+using storage::clamp_tag_fields;
 
 // True when the file's tags can be written: its extension, ASCII lower-cased, is one of mp3,
 // flac, m4a, ogg, opus, wav, aiff, aif. No extension, or one that is not UTF-8: false.

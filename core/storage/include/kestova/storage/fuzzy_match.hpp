@@ -15,9 +15,15 @@
 // cheapest offer over all row tokens; a query token without any offer drops the row. The row's
 // score is the sum of its query tokens' costs (lower is better).
 //
+// Ranking many rows: FuzzyRows holds every row's haystack in one buffer with the bits of the
+// symbols it can give (so most rows are turned away without reading their text again), and
+// rank_fuzzy_rows scores them on several threads and answers the best hits in the order of
+// fuzzy_hit_before, the same hits in the same order whatever the number of threads.
+//
 // Threads: every function may run on any number of threads at once; a FuzzyQuery is immutable
-// after construction and may be shared. Scratch space is kept per thread, so after the first calls
-// on a thread scoring allocates nothing. Nothing here fails: malformed text only separates tokens.
+// after construction and may be shared, and so is a FuzzyRows that nobody is adding to. Scratch
+// space is kept per thread, so after the first calls on a thread scoring allocates nothing.
+// Nothing here fails: malformed text only separates tokens.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +50,8 @@ std::vector<std::u32string> tokenize_for_fuzzy(std::string_view text);
 std::optional<std::size_t> bounded_osa_distance(std::u32string_view a, std::u32string_view b,
                                                 std::size_t bound);
 
+class FuzzyRows;
+
 class FuzzyQuery {
 public:
     static constexpr std::size_t kMaxTokens = 8;
@@ -59,6 +67,14 @@ public:
     std::optional<uint64_t> score(std::string_view haystack) const;
 
 private:
+    friend class FuzzyRows;
+    friend std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery&, const FuzzyRows&, std::size_t,
+                                                 std::size_t);
+    // score() with the symbol bits of the haystack already known.
+    std::optional<uint64_t> score_with(std::string_view haystack, uint64_t present) const;
+    // The bits of every symbol that tokenizing `haystack` can give.
+    static uint64_t symbol_bits(std::string_view haystack);
+
     struct Token {
         std::u32string symbols;
         uint64_t mask;    // one bit per distinct symbol (hashed), for a cheap lower bound
@@ -66,6 +82,40 @@ private:
     };
     std::vector<Token> tokens_;
 };
+
+// Rows to rank: for each, its media id and its haystack (title, a space, artist, a space, album).
+class FuzzyRows {
+public:
+    void add(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
+    std::size_t size() const noexcept { return rows_.size(); }
+    void clear() noexcept;
+
+private:
+    friend std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery&, const FuzzyRows&, std::size_t,
+                                                 std::size_t);
+    struct Row {
+        int64_t media_id;
+        std::size_t offset;        // of the haystack in bytes_
+        std::size_t title_length;  // the haystack begins with the title
+        std::size_t length;
+        uint64_t symbols;          // FuzzyQuery::symbol_bits of the haystack
+    };
+    std::string_view haystack(const Row& r) const { return std::string_view(bytes_).substr(r.offset, r.length); }
+    std::string_view title(const Row& r) const { return std::string_view(bytes_).substr(r.offset, r.title_length); }
+    std::string bytes_;
+    std::vector<Row> rows_;
+};
+
+// The threads worth using for `rows` rows: 1 below kParallelRows rows, else up to half the
+// machine's logical processors (at least 1), fewer when the rows are few for so many.
+inline constexpr std::size_t kParallelRows = 5000;
+std::size_t fuzzy_ranking_threads(std::size_t rows);
+
+// The first `limit` matching rows of `rows` against `query` in the order of fuzzy_hit_before,
+// scored on at most `threads` threads (0 counts as 1; the calling thread is one of them). When the
+// system refuses a thread, the threads already running do its share.
+std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& rows, std::size_t limit,
+                                      std::size_t threads);
 
 // The total order of hits, best first: score ascending, then the title's UTF-8 bytes ascending
 // (so "Zebra" comes before "apple"), then the media id ascending.

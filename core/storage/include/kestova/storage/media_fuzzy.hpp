@@ -1,7 +1,13 @@
 // The tolerant second search over the library: every present row's title, artist and album are
 // scored against the query by the fuzzy matcher, and the best rows are read in full.
 //
-// Runs on the caller's locked connection; scans every present row on each call (no index).
+// Runs on the caller's locked connection; no index is used. The present rows' title, artist and
+// album are read once and kept with the connection (about a hundred bytes per row) together with
+// the connection's data version and its own change count: a later call on the same connection
+// skips the read while neither moved, that is while no connection changed the database. Inside a
+// transaction the rows are read afresh and not kept. Scoring runs on several threads for large
+// libraries (the connection itself is used only by the calling thread); the hits and their order
+// do not depend on the number of threads.
 // A hit whose row was deleted by another connection between the scan and the read is skipped.
 // Failures: a failing scan or an unreadable row is Sqlite; no partial list is returned then.
 #pragma once

@@ -6,6 +6,7 @@
 // answer NotFound with the id in decimal when no row changed; database failures are Sqlite.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -32,12 +33,26 @@ struct ProbeFields {
     std::optional<uint32_t> sample_rate, bit_depth, bit_rate;
 };
 
-// The tag texts of one file.
+// The editable tags of one media row, as its file and the UI hold them. Texts are UTF-8.
 struct TagFields {
-    std::optional<std::string> title, artist, album, album_artist, genre, comment, lyrics;
+    std::optional<std::string> title;
+    std::optional<std::string> artist;
+    std::optional<std::string> album;
+    std::optional<std::string> album_artist;
     std::optional<int32_t> year;
-    std::optional<uint32_t> track_no, disc_no;
+    std::optional<std::string> genre;
+    std::optional<uint32_t> track_number;
+    std::optional<uint32_t> disc_number;
+    std::optional<std::string> comment;
+    std::optional<std::string> lyrics;
+
+    bool operator==(const TagFields&) const = default;
+    bool empty() const noexcept;  // every field absent
 };
+
+inline constexpr std::size_t kTagTextCap = 500;  // title, artist, album, album artist, genre
+inline constexpr std::size_t kCommentCap = 2000;
+inline constexpr std::size_t kLyricsCap = 20000;
 
 struct MediaPresence {
     int64_t id{};
@@ -73,8 +88,10 @@ StorageStatus forget_removed_path(Connection& c, const std::string& path);
 // Points the dropped row's playlist entries at the kept row and passes on its favourite flag.
 StorageStatus merge_duplicate_media(Connection& c, int64_t drop_id, int64_t keep_id);
 
-// Trims every text, drops empty ones and cuts them to 500 characters (comment 2000, lyrics
-// 20000); keeps year and track 1–9999 and disc 1–999.
+// The caps applied before tags are stored or written: texts trimmed of Unicode white space,
+// empty ones dropped, longer ones cut to their first kTagTextCap characters (comment kCommentCap,
+// lyrics kLyricsCap; an invalid byte counts as one character); year kept from 1 to 9999, track
+// number from 1 to 9999, disc number from 1 to 999.
 TagFields clamp_tag_fields(TagFields tags);
 
 }  // namespace kestova::storage

@@ -54,7 +54,12 @@ public:
     void set_busy_timeout(int milliseconds) noexcept;
     int64_t last_insert_rowid() const noexcept;
     int64_t changes() const noexcept;
+    // Rows inserted, changed or deleted through this connection since it opened, triggers included.
+    int64_t total_changes() const noexcept;
     bool in_transaction() const noexcept;
+    // State that a storage module keeps for this connection (a cache, say): one slot per `key`,
+    // the address of an object of that module; empty until the module fills it, dropped on close.
+    std::shared_ptr<void>& module_state(const void* key);
     // The error of the connection's last failing call.
     SqliteError last_error() const;
 

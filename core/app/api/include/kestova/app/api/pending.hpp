@@ -7,7 +7,7 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(appShutdown) X(browserCycle) X(browserFavoriteToggle) X(browserFavorites) \
+    X(browserCycle) X(browserFavoriteToggle) X(browserFavorites) \
     X(browserHide) X(browserHistory) X(browserHistoryClear) X(browserHistoryDelete) X(browserInit) \
     X(browserNav) X(browserNavigate) X(browserPageLoaded) X(browserPageMessage) X(browserPageSource) \
     X(browserPageStarting) X(browserPageTitle) X(browserScan) X(browserShow) X(browserSnapshot) \

@@ -1,8 +1,12 @@
-#include "text_rules.hpp"
+#include "kestova/common/text.hpp"
 
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
-namespace kestova::storage::text {
+#include <algorithm>
+
+namespace kestova::text {
 
 char32_t next_scalar(std::string_view s, std::size_t& i) {
     auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -29,13 +33,15 @@ char32_t next_scalar(std::string_view s, std::size_t& i) {
     return v;
 }
 
-bool valid_utf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        std::size_t at = i;
-        char32_t c = next_scalar(s, i);
-        if (c == 0xFFFD && !(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD")) return false;
+std::vector<std::pair<char32_t, std::size_t>> decode_utf8(std::string_view text) {
+    std::vector<std::pair<char32_t, std::size_t>> out;
+    out.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        out.emplace_back(next_scalar(text, i), at);
     }
-    return true;
+    out.emplace_back(U'\0', text.size());
+    return out;
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -56,16 +62,31 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+bool valid_utf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t at = i;
+        char32_t c = next_scalar(s, i);
+        // U+FFFD itself is well-formed: only the one-byte replacement of a bad byte fails.
+        if (c == 0xFFFD && !(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD")) return false;
+    }
+    return true;
+}
+
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
 bool is_alphanumeric(char32_t c) {
+    // ASCII takes the short way: its only Alphabetic characters are the letters, its only
+    // numbers the digits.
+    if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
     auto u = static_cast<UChar32>(c);
     if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
     int8_t t = u_charType(u);
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
-std::string trim(std::string_view s) {
+std::string_view trim_white(std::string_view s) {
     std::size_t begin = s.size(), end = 0;
     for (std::size_t i = 0; i < s.size();) {
         std::size_t at = i;
@@ -75,8 +96,8 @@ std::string trim(std::string_view s) {
             end = i;
         }
     }
-    if (begin >= end) return {};
-    return std::string(s.substr(begin, end - begin));
+    if (begin >= end) return s.substr(0, 0);
+    return s.substr(begin, end - begin);
 }
 
 std::string drop_controls(std::string_view s) {
@@ -90,10 +111,25 @@ std::string drop_controls(std::string_view s) {
     return out;
 }
 
-std::string first_scalars(std::string_view s, std::size_t n) {
+std::string_view first_scalars(std::string_view s, std::size_t n) {
     std::size_t i = 0;
     for (std::size_t k = 0; k < n && i < s.size(); ++k) next_scalar(s, i);
-    return std::string(s.substr(0, i));
+    return s.substr(0, i);
 }
 
-}  // namespace kestova::storage::text
+std::string unicode_lower(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    u.toLower(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+}  // namespace kestova::text

@@ -1,0 +1,56 @@
+// The generated library the benchmarks share: a private scratch folder for the run, the word
+// list with accents, and 100,000 media rows (2000 artists over 8000 albums, short titles from the
+// words, one row in five a video) from a fixed seed, so that every run measures the same rows.
+// Any failure aborts the benchmark program.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestova/storage/database.hpp"
+#include "kestova/storage/media_store.hpp"
+
+namespace kestova::bench {
+
+inline constexpr int kLibraryRows = 100000;
+
+// A private folder (0700, from mkdtemp) named after `prefix`, removed with everything in it when
+// the object goes.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string_view prefix);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The 32 title words: common English ones, a few with accents or ß, and "Beatles" and "Sale"
+// for the searches.
+const std::vector<std::string>& title_words();
+
+struct LibraryShape {
+    bool source_hosts = true;      // one row in ten from "example.org"
+    bool video_extension = false;  // videos named ".mkv" (else every file ".mp3")
+};
+
+// kLibraryRows rows from seed 42, in path order of their index.
+std::vector<storage::NewMedia> generated_library(LibraryShape shape = {});
+
+// Stores the rows through upsert_media inside one transaction, as a folder scan batches them.
+void insert_rows(storage::Connection& c, const std::vector<storage::NewMedia>& rows);
+
+// Folds the write-ahead log back into the file: the database at rest.
+void checkpoint(storage::Connection& c);
+
+// Opens (and migrates) the database at `file`, inserts the rows, runs `fill_sql` (the tag and
+// probe columns) and checkpoints.
+storage::Connection open_filled(const std::filesystem::path& file, const std::vector<storage::NewMedia>& rows,
+                                std::string_view fill_sql);
+
+}  // namespace kestova::bench

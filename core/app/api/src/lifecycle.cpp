@@ -1,0 +1,79 @@
+// The core's start-up hook and its shutdown.
+//
+// initApp switches error back traces on unless the process chose otherwise, and installs the
+// crash hook. The choice is read from KESTOVA_BACKTRACE once, while the library is being loaded
+// (on the loading thread, before any worker exists), and kept in Error's flag: the environment is
+// never written, so no worker thread races another thread's getenv.
+//
+// appShutdown stops what would be cut off half-way when the process ends. The recorder, the
+// torrent session and the downloads service have no slot in this build, so there is nothing of
+// theirs to stop; the closing line still reports whether a torrent session could be stopped, which
+// needs the indexer's handle (no session with the indexer running counts as stopped).
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <execinfo.h>
+
+#include "kestova/app/api/bodies.hpp"
+#include "kestova/library/indexer.hpp"
+
+namespace kestova::app::api {
+namespace {
+
+constexpr const char* kBacktraceVariable = "KESTOVA_BACKTRACE";
+
+// The process's choice as it stood when the core was loaded; nullopt when the variable is unset.
+std::optional<std::string> read_backtrace_choice() {
+    const char* value = std::getenv(kBacktraceVariable);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+const std::optional<std::string> g_backtraceChoice = read_backtrace_choice();
+
+std::terminate_handler g_previousTerminate = nullptr;
+
+// Records the crashing thread's stack on standard error, then lets the earlier handler report
+// the crash and end the process.
+[[noreturn]] void crash_hook() {
+    static const char head[] = "kestova_bridge: crash; stack of the crashing thread:\n";
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, head, sizeof head - 1);
+    void* frames[64];
+    const int count = ::backtrace(frames, 64);
+    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
+    if (g_previousTerminate) g_previousTerminate();
+    std::abort();
+}
+
+void write_stderr_line(const std::string& line) {
+    // One write so that the line never interleaves with another thread's.
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
+}
+
+// Backtraces are on unless the variable is set to "0" (any other value, or none, means on).
+bool backtraces_chosen(const std::optional<std::string>& choice) { return !choice || *choice != "0"; }
+
+}  // namespace
+
+Unit body(fn::initApp) {
+    Error::set_backtraces_enabled(backtraces_chosen(g_backtraceChoice));
+    static std::once_flag hookInstalled;
+    std::call_once(hookInstalled, [] { g_previousTerminate = std::set_terminate(crash_hook); });
+    return {};
+}
+
+Result<Unit> body(fn::appShutdown) {
+    // 1. A running recording: the recorder has no session slot yet, so none can run.
+    // 2. The torrent session: none exists yet; stopping it succeeds only while the indexer runs.
+    const bool torrentStopped = library::indexer_handle().has_value();
+    // 3. Downloads: the downloads service has no slot yet, so no task runs.
+    write_stderr_line(std::string("kestova: closed cleanly (torrent session stopped: ") +
+                      (torrentStopped ? "true" : "false") + ")\n");
+    return Unit{};
+}
+
+}  // namespace kestova::app::api

@@ -1,0 +1,64 @@
+// kestova_media: the process the user starts. Hands its arguments to a running instance of the
+// same executable path, or opens the main window and runs the UI module in it.
+#include <clocale>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStringConverter>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickView>
+
+#include "kestova/app/start_up.hpp"
+#include "runner_channels.hpp"
+#include "single_instance.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+
+namespace {
+
+// The arguments after the program; one that is not valid UTF-8 becomes the empty string and keeps
+// its place.
+QStringList arguments_utf8(int argc, char** argv) {
+    QStringList out;
+    for (int i = 1; i < argc; ++i) {
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decode(QByteArrayView(argv[i]));
+        out << (decode.hasError() ? QString() : text);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QStringList arguments = arguments_utf8(argc, argv);
+    QGuiApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Media"));
+
+    kestova::runner::SingleInstance single;
+    if (single.claim(QCoreApplication::applicationFilePath(), arguments) ==
+        kestova::runner::SingleInstance::Outcome::handedOver)
+        return 0;
+
+    // The main window stays hidden until the UI module has its first screen.
+    QQuickView window;
+    window.setTitle(QStringLiteral("Kestova Media"));
+    window.setResizeMode(QQuickView::SizeRootObjectToView);
+    window.setColor(QColor(0x0E, 0x11, 0x15));
+    window.engine()->addImportPath(QStringLiteral("qrc:/"));
+
+    kestova::runner::install_app_channel();
+    new kestova::runner::DropChannel(&window);
+    QObject::connect(&single, &kestova::runner::SingleInstance::argumentsReceived, &window,
+                     [&window](const QStringList& args) { kestova::runner::forward_arguments(&window, args); });
+
+    kestova::app::run_app(&window, arguments, [&window] { window.show(); });
+    return app.exec();
+}

@@ -1,0 +1,217 @@
+// kestova_media as real processes: single instance, the database-problem screen, the exit guard.
+//
+// Each test gives the program its own data and runtime folders and drives it through the test
+// probe (KESTOVA_TEST_PROBE=1): "probe: ..." lines on standard output, commands on standard input.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <cstring>
+#include <memory>
+
+#include "single_instance.hpp"
+
+#ifndef KV_RUNNER_PATH
+#error "KV_RUNNER_PATH names the built kestova_media"
+#endif
+
+namespace {
+
+const QString kRunner = QStringLiteral(KV_RUNNER_PATH);
+
+// One running program with its output collected.
+class App {
+public:
+    App(const QString& program, const QString& home, QStringList args = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KESTOVA_TEST_PROBE", "1");
+        env.insert("APPDATA", home + "/appdata");
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("KESTOVA_STARTUP_TIMING", "1");
+        if (!env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("KESTOVA_CORE_DIR");
+        env.insert("LC_ALL", "C.UTF-8");  // English texts
+        env.remove("LANGUAGE");
+        QDir().mkpath(home + "/run");
+        ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
+        process_.setProcessEnvironment(env);
+        process_.start(program, args);
+        EXPECT_TRUE(process_.waitForStarted(5000)) << process_.errorString().toStdString();
+    }
+    ~App() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+
+    // Waits until a probe line containing `text` arrived.
+    bool waitFor(const QString& text, int ms = 10000) {
+        QDeadlineTimer deadline(ms);
+        while (!out_.contains(text)) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+                drain();
+                return out_.contains(text);
+            }
+            process_.waitForReadyRead(50);
+            drain();
+        }
+        return true;
+    }
+    void send(const QString& command) { process_.write((command + "\n").toUtf8()); }
+    // The exit code, or -1 when it did not end within `ms`.
+    int finish(int ms) {
+        if (!process_.waitForFinished(ms)) return -1;
+        drain();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -2;
+    }
+    const QString& out() const { return out_; }
+    const QString& err() const { return err_; }
+
+private:
+    void drain() {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+    }
+    QProcess process_;
+    QString out_, err_;
+};
+
+void make_database(const QString& dataFolder, int userVersion) {
+    QDir().mkpath(dataFolder);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFolder + "/kestova.db").constData(), &db), SQLITE_OK);
+    const std::string sql = "CREATE TABLE t(x); PRAGMA user_version = " + std::to_string(userVersion) + ";";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(RunnerProcess, SecondStartHandsItsLinkOverAndClosesCleanly) {
+    QTemporaryDir home;
+    // A launch file that cannot be played yet: start-up goes on and still takes later starts.
+    const QString song = home.filePath("song.mp3");
+    QFile(song).open(QIODevice::WriteOnly);
+    App first(kRunner, home.path(), {song});
+    ASSERT_TRUE(first.waitFor("probe: ready")) << first.out().toStdString() << first.err().toStdString();
+    EXPECT_TRUE(first.out().contains("probe: route /listen\n"));
+    EXPECT_TRUE(first.out().contains("probe: open-file " + song));
+
+    App second(kRunner, home.path(), {"--link", "https://example.org/v"});
+    EXPECT_EQ(second.finish(10000), 0) << second.err().toStdString();
+    EXPECT_FALSE(second.out().contains("probe: screen"));  // it never opened a window of its own
+    ASSERT_TRUE(first.waitFor("probe: args --link https://example.org/v"));
+    EXPECT_TRUE(first.waitFor("probe: route /get/analysis?url=https%3A%2F%2Fexample.org%2Fv"));
+
+    // A copy at another path is an instance of its own.
+    QTemporaryDir elsewhere;
+    for (const char* name : {"kestova_media", "libkestova_bridge.so"})
+        ASSERT_TRUE(QFile::copy(QFileInfo(kRunner).dir().filePath(name), elsewhere.filePath(name)));
+    QFile::setPermissions(elsewhere.filePath("kestova_media"), QFile::ExeOwner | QFile::ReadOwner | QFile::WriteOwner);
+    {
+        App copy(elsewhere.filePath("kestova_media"), home.path());
+        EXPECT_TRUE(copy.waitFor("probe: ready")) << copy.err().toStdString();
+    }
+
+    // Closing the window runs the exit guard: the core's shutdown, then "terminate".
+    QElapsedTimer clock;
+    clock.start();
+    first.send("close-window");
+    EXPECT_EQ(first.finish(8000), 0);
+    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_TRUE(first.err().contains("kestova: closed cleanly (torrent session stopped: false)\n")) << first.err().toStdString();
+}
+
+TEST(RunnerProcess, StaleLockAndSocketAreTakenOver) {
+    QTemporaryDir home;
+    const QString folder = home.path() + "/run/kestova-media";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(home.path() + "/run").constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QString base = folder + "/" + kestova::runner::instance_name(QFileInfo(kRunner).canonicalFilePath());
+    {
+        QFile lock(base + ".lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    }
+    // A socket file whose server is gone.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(base);
+    ASSERT_LT(static_cast<size_t>(path.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(fd);
+
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: ready")) << app.err().toStdString();
+    // It serves the socket now: a later start hands over.
+    App later(kRunner, home.path(), {"--link", "https://example.org/w"});
+    EXPECT_EQ(later.finish(10000), 0);
+    EXPECT_TRUE(app.waitFor("probe: args --link https://example.org/w"));
+}
+
+TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
+    QTemporaryDir home;
+    {
+        App first(kRunner, home.path());  // creates and migrates the database
+        ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral"));
+        ASSERT_TRUE(first.waitFor("probe: ready"));
+        first.send("close-window");
+        ASSERT_EQ(first.finish(8000), 0);
+    }
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(home.path() + "/appdata/org.kestova.media/kestova.db");
+    ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
+    const char* sql =
+        "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
+        "INSERT INTO settings (key, value) VALUES ('appearance', '{\"playColor\":\"rose\",\"textScale\":\"big\"}');";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+
+    App second(kRunner, home.path());
+    EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose")) << second.out().toStdString();
+}
+
+TEST(RunnerProcess, MissingCoreShowsTheStartUpErrorWindow) {
+    QTemporaryDir home, alone;
+    ASSERT_TRUE(QFile::copy(kRunner, alone.filePath("kestova_media")));  // without the core beside it
+    QFile::setPermissions(alone.filePath("kestova_media"), QFile::ExeOwner | QFile::ReadOwner);
+    App app(alone.filePath("kestova_media"), home.path());
+    ASSERT_TRUE(app.waitFor("probe: screen startup-error")) << app.err().toStdString();
+    EXPECT_TRUE(app.out().contains("libkestova_bridge.so")) << app.out().toStdString();
+    app.send("press-close");
+    EXPECT_EQ(app.finish(5000), 1);
+}
+
+TEST(RunnerProcess, NewerDatabaseShowsTheProblemScreen) {
+    QTemporaryDir home;
+    make_database(home.path() + "/appdata/org.kestova.media", 11);
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: screen database-problem")) << app.err().toStdString();
+    EXPECT_TRUE(app.out().contains("probe: database-problem too_new"));
+    EXPECT_TRUE(app.out().contains("(schema 11, this version supports up to schema 10)")) << app.out().toStdString();
+    EXPECT_TRUE(app.out().contains("Your data was not changed."));
+    EXPECT_FALSE(app.out().contains("probe: ready"));  // nothing of the main app runs
+    app.send("press-close");
+    EXPECT_EQ(app.finish(5000), 1);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

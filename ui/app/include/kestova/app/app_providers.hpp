@@ -1,0 +1,36 @@
+// The app-wide providers that start-up owns: the database path and the two preference records.
+//
+// databasePathProvider is overridden by start-up with the opened database's path. The preference
+// providers build their controller once per database path and start loading it at once; until it
+// has loaded, value() holds the defaults. apply_appearance() hands an appearance record to the
+// theme, the motion setting and the texts. UI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kestova/app/settings_data.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::app {
+
+inline const state::Provider<std::string> databasePathProvider =
+    state::Provider<std::string>([](state::Ref) { return std::string(); }).named("databasePath");
+
+inline const state::Provider<std::shared_ptr<AppearanceController>> appearanceProvider =
+    state::Provider<std::shared_ptr<AppearanceController>>([](state::Ref ref) {
+        auto c = std::make_shared<AppearanceController>(PrefsStores::core(ref.watch(databasePathProvider)));
+        c->load();
+        return c;
+    }).named("appearance");
+
+inline const state::Provider<std::shared_ptr<PlaybackPrefsController>> playbackPrefsProvider =
+    state::Provider<std::shared_ptr<PlaybackPrefsController>>([](state::Ref ref) {
+        auto c = std::make_shared<PlaybackPrefsController>(PrefsStores::core(ref.watch(databasePathProvider)));
+        c->load();
+        return c;
+    }).named("playbackPrefs");
+
+void apply_appearance(const AppearancePrefs& prefs);
+
+}  // namespace kestova::app

@@ -1,0 +1,81 @@
+// The named message channels between the runner and the UI module, in one process.
+//
+// A channel carries method calls: a method name and one argument (a QVariant: a string, a list of
+// strings, a map, or nothing). The side that serves a channel installs a handler; the other side
+// invokes methods on it. Every invocation gets exactly one answer: the handler's success (with an
+// optional value), its error (a code such as "bad-arguments" and a message), or "not implemented"
+// when the handler does not know the method; a channel without a handler answers "missing".
+// Calls that expect no answer pass no reply function.
+//
+// Delivery is queued: invoke() returns at once and the handler runs on a later turn of the event
+// loop, in invocation order, as the platform's channels behave. A handler may answer later; an
+// answer given twice is ignored after the first.
+//
+// Threads: the UI thread only (the one that owns the application object). Nothing here throws into
+// the event loop: a throwing handler is logged and answered with the error code "handler-failed".
+#pragma once
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestova::app {
+
+inline constexpr const char* kAppChannel = "org.kestova.media/app";
+inline constexpr const char* kDropChannel = "org.kestova.media/drop";
+inline constexpr const char* kOpenWithChannel = "org.kestova.media/open_with";
+
+struct ChannelReply {
+    enum class Kind { success, error, notImplemented, missing };
+    Kind kind = Kind::success;
+    QVariant value;    // success
+    QString code;      // error
+    QString message;   // error
+
+    static ChannelReply ok(QVariant value = {}) { return {Kind::success, std::move(value), {}, {}}; }
+    static ChannelReply failure(QString code, QString message = {}) {
+        return {Kind::error, {}, std::move(code), std::move(message)};
+    }
+    static ChannelReply notImplemented() { return {Kind::notImplemented, {}, {}, {}}; }
+    bool succeeded() const noexcept { return kind == Kind::success; }
+};
+
+using ReplyFn = std::function<void(const ChannelReply&)>;
+using MethodHandler = std::function<void(const QString& method, const QVariant& argument, ReplyFn reply)>;
+
+namespace detail {
+// Carries one answer to an awaiting coroutine.
+class PendingAnswer : public QObject {
+    Q_OBJECT
+public:
+    ChannelReply reply;
+    bool done = false;
+signals:
+    void arrived();
+};
+}  // namespace detail
+
+class Messenger {
+public:
+    static Messenger& instance();
+
+    // Installs (or with an empty handler removes) the handler of a channel.
+    void setHandler(const QString& channel, MethodHandler handler);
+    bool hasHandler(const QString& channel) const { return handlers_.contains(channel); }
+
+    // Queues one call; `reply` (optional) receives the one answer on the UI thread.
+    void invoke(const QString& channel, const QString& method, const QVariant& argument = {}, ReplyFn reply = {});
+    // The same, awaiting the answer.
+    QCoro::Task<ChannelReply> call(QString channel, QString method, QVariant argument = {});
+
+private:
+    QHash<QString, MethodHandler> handlers_;
+};
+
+}  // namespace kestova::app

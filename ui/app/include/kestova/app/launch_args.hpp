@@ -1,0 +1,42 @@
+// Launch arguments and the names derived from file paths; the data folder.
+//
+// LaunchArgs::parse walks the arguments once: "--link" followed by another argument takes that
+// argument as the web link when web_link() accepts it (a later accepted link replaces an earlier
+// one; a rejected one leaves it) and skips both; an argument starting with "--sub=" is skipped;
+// any other argument not starting with "-" becomes the file when no file was found yet and a file
+// of that path exists. Everything else is dropped without a message. Pure apart from the file
+// existence test, which tests may replace.
+#pragma once
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace kestova::app {
+
+inline constexpr int kLongestLaunchLink = 2048;  // UTF-16 code units
+
+struct LaunchArgs {
+    std::optional<QString> file;
+    std::optional<QString> link;
+
+    bool hasMedia() const noexcept { return file.has_value() || link.has_value(); }
+
+    static LaunchArgs parse(const QStringList& arguments,
+                            const std::function<bool(const QString&)>& isFile = {});
+    // An http or https link with a host, without user information, of at most 2048 code units.
+    static bool web_link(const QString& text);
+};
+
+// Whether the text after the last dot of the path (not its first character) is a video extension.
+bool looks_like_video(const QString& path);
+// The file name without folder and without its last extension ("C:\\a\\b.c.mp3" -> "b.c").
+QString file_title(const QString& path);
+
+// The data folder: $APPDATA when set and not empty, else $XDG_DATA_HOME when set and absolute, else
+// ~/.local/share; joined with "org.kestova.media". `env` reads a variable (tests pass their own).
+QString app_data_dir(const std::function<QString(const char*)>& env = {});
+
+}  // namespace kestova::app

@@ -1,0 +1,140 @@
+// The stored preferences: appearance (theme, language, text size, density, motion, transparency,
+// cover backdrop, play colour) and playback (resume, the media engine's preferences, gapless,
+// crossfade, gestures, smart shuffle, autoplay).
+//
+// Where they live: the settings store keys "appearance" and "playback" (JSON objects), and the
+// playback-state entries "kv:theme", "kv:lang" and "kv:resume" ("0" when resume is off; deleted
+// when it is on).
+//
+// Reading is lenient, member by member: a member that is missing, null or of the wrong JSON type,
+// an enumeration name that names no value, a language other than fr, en and mg, a text scale
+// outside 0.9..1.3 (clamped) or a crossfade outside 0, 2, ..., 12 falls back to its default on its
+// own; the rest of the record is kept. A stored "subtitleLanguage" of null means no subtitles.
+//
+// The controllers load once and then hold the only truth. save() makes the value current at once
+// (views follow immediately) and writes the stores; saves of one controller are serialised and
+// the newest value always wins: a save issued while another is writing completes at once and its
+// value is written by the running save after its current write; values overtaken before their
+// turn are not written at all. Each write compares with what the
+// stores hold, so only changed entries of the playback-state store are written. A failed write is
+// logged; the current value stays. save() never throws.
+//
+// Threads: the UI thread.
+#pragma once
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace kestova::app {
+
+enum class ThemePref { dark, light, system };
+enum class Density { comfortable, compact };
+
+struct AppearancePrefs {
+    ThemePref theme = ThemePref::dark;
+    std::optional<QString> language;  // "fr", "en" or "mg"; none follows the system
+    double textScale = 1.0;           // 0.9 .. 1.3
+    Density density = Density::comfortable;
+    bool reduceMotion = false;
+    bool reduceTransparency = false;
+    bool coverBackdrop = true;
+    QString playColor = QStringLiteral("coral");  // any text is kept; unknown names draw coral
+    bool operator==(const AppearancePrefs&) const = default;
+};
+
+struct EnginePreferences {
+    std::optional<QString> subtitleLanguage = QStringLiteral("fr");  // none: no subtitles
+    bool sidecarSubtitles = true;
+    bool exclusiveAudio = false;
+    QString audioOutput = QStringLiteral("auto");
+    bool normalize = false;
+    bool hardwareDecoding = true;
+    bool operator==(const EnginePreferences&) const = default;
+};
+
+struct PlaybackPrefs {
+    bool resume = true;
+    EnginePreferences engine;
+    bool gapless = true;
+    int crossfadeSecs = 0;  // 0, 2, 4, 6, 8, 10 or 12
+    bool videoGestures = true;
+    bool smartShuffle = true;
+    bool autoplay = true;
+    bool operator==(const PlaybackPrefs&) const = default;
+};
+
+QString theme_name(ThemePref theme);
+QString density_name(Density density);
+
+AppearancePrefs appearance_from(const std::optional<QString>& theme, const std::optional<QString>& language,
+                                const QJsonValue& appearance);
+QJsonObject appearance_json(const AppearancePrefs& prefs);
+PlaybackPrefs playback_from(const std::optional<QString>& resume, const QJsonValue& playback);
+QJsonObject playback_json(const PlaybackPrefs& prefs);
+
+// The two stores as the controllers use them (the core client's stores in the app, fakes in tests).
+struct PrefsStores {
+    std::function<QCoro::Task<std::optional<QString>>(QString key)> playbackRead;
+    std::function<QCoro::Task<void>(QVariantMap changes)> playbackWrite;  // null value: delete
+    std::function<QCoro::Task<QJsonValue>(QString key)> settingsRead;    // Null when absent
+    std::function<QCoro::Task<void>(QString key, QJsonValue value)> settingsWrite;
+
+    // The core's stores for the database at `dbPath`.
+    static PrefsStores core(const std::string& dbPath);
+};
+
+// One record, loaded once and saved serially. Prefs is AppearancePrefs or PlaybackPrefs.
+template <class Prefs>
+class PrefsController {
+public:
+    explicit PrefsController(PrefsStores stores) : stores_(std::move(stores)) {}
+    virtual ~PrefsController() = default;
+
+    // Loads from the stores; a failed read leaves the defaults and is logged. Later calls reload.
+    QCoro::Task<void> load();
+    QCoro::Task<void> save(Prefs prefs);
+
+    const Prefs& value() const noexcept { return value_; }
+    bool loaded() const noexcept { return loaded_; }
+    std::function<void(const Prefs&)> onChanged;  // after every change of value()
+
+protected:
+    virtual QCoro::Task<Prefs> read() = 0;
+    // Writes `next` given what the stores hold (`stored`).
+    virtual QCoro::Task<void> write(const Prefs& stored, const Prefs& next) = 0;
+    PrefsStores stores_;
+
+private:
+    Prefs value_{};
+    Prefs stored_{};
+    std::optional<Prefs> pending_;
+    bool loaded_ = false;
+    bool writing_ = false;
+};
+
+class AppearanceController final : public PrefsController<AppearancePrefs> {
+public:
+    using PrefsController::PrefsController;
+
+protected:
+    QCoro::Task<AppearancePrefs> read() override;
+    QCoro::Task<void> write(const AppearancePrefs& stored, const AppearancePrefs& next) override;
+};
+
+class PlaybackPrefsController final : public PrefsController<PlaybackPrefs> {
+public:
+    using PrefsController::PrefsController;
+
+protected:
+    QCoro::Task<PlaybackPrefs> read() override;
+    QCoro::Task<void> write(const PlaybackPrefs& stored, const PlaybackPrefs& next) override;
+};
+
+}  // namespace kestova::app

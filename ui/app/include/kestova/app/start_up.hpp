@@ -1,0 +1,42 @@
+// The UI module's entry: brings the app up in a fixed order inside the runner's window.
+//
+// Order: the core client (load the core, check its interface hash, initApp); the media layer (a
+// placeholder until playback exists); the window (minimum 960 x 640, 1280 x 800, centred); the data
+// folder (app_data_dir(), created with its parents); appOpenDatabase. A problem code replaces the
+// whole UI with the database-problem screen, whose Close ends the process with exit code 1, and
+// nothing else runs. Otherwise: the launch arguments, the provider container (launched-with-media
+// override), the root view over the router (first route "/listen"), the launch file and then the
+// launch link, and last the handler of "args" on "org.kestova.media/open_with".
+//
+// A failure before the root view (core missing or rejected, data folder not creatable) shows a
+// small error window whose Close exits with code 1. A failure while opening the launch file or
+// link is logged and start-up still installs the handler for later launches.
+//
+// The window stays hidden until the first screen is set; `contentReady` runs once then, and the
+// runner shows the window. Closing the main app's window goes through the exit guard.
+//
+// Test probe: with KESTOVA_TEST_PROBE=1 the app writes "probe: ..." lines to standard output (the
+// screen shown, its texts, every route change, the first frame) and reads commands from standard
+// input, one per line: "press-close" (the Close button of the problem or error screen),
+// "close-window" (the system's close of the window), "screenshot <png path>", "route".
+// With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard
+// error as "kestova: first frame after <n> ms (<m> ms after the UI module started)".
+//
+// Threads: the UI thread. run_app catches everything; nothing escapes into the event loop.
+#pragma once
+
+#include <QtCore/QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QQuickView;
+
+namespace kestova::app {
+
+QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function<void()> contentReady);
+
+// Milliseconds since the process started (from /proc), or -1 when unknown.
+double process_age_ms();
+
+}  // namespace kestova::app

@@ -1,0 +1,23 @@
+// The screens that are not built yet: their routes show the plain page with the route's path.
+// When a screen lands, delete its name here and give its route's component in app_routes.cpp
+// (a test checks that the two agree).
+#pragma once
+
+#include <string_view>
+
+namespace kestova::router {
+
+inline constexpr std::string_view kPendingScreens[] = {
+    "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
+    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
+    "GroupScreen",        "TracksScreen",       "NowPlayingScreen",  "PlaylistsScreen",
+    "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
+    "MissingScreen",      "DuplicatesScreen",   "WelcomeScreen",     "SearchScreen",
+    "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
+    "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
+    "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",
+    "DownloadsScreen",    "BrowserScreen",      "TorrentsScreen",    "GetHistoryScreen",
+    "SettingsScreen",
+};
+
+}  // namespace kestova::router

@@ -1,0 +1,150 @@
+// The QML host over a two-route table: a pending screen, a built one, a shell around both.
+#include "kestova/router/router.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+
+#include <fstream>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+
+using namespace kestova::router;
+
+namespace {
+
+void find_items(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& out) {
+    if (item->objectName() == name) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) find_items(child, name, out);
+}
+
+QQuickItem* find_one(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> found;
+    find_items(root, name, found);
+    return found.size() == 1 ? found.front() : nullptr;
+}
+
+// Runs the loop until the transitions (at most 380 ms) are over and the pages that left are gone.
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 450) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+std::size_t count(QQuickItem* root, const QString& name) {
+    std::vector<QQuickItem*> found;
+    find_items(root, name, found);
+    return found.size();
+}
+
+TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString screenFile = dir.filePath("BScreen.qml");
+    std::ofstream(screenFile.toStdString()) << R"(
+        import QtQuick
+        Item {
+            objectName: "bScreen"
+            property var params: ({})
+            property string location
+        })";
+
+    Route a{"/a", "AScreen"};
+    Route b{"/b", "BScreen", QUrl::fromLocalFile(screenFile), {Param::text("x")}};
+    RouteTable table{RouteNode::shellOf("Frame", {RouteNode::of(a), RouteNode::of(b)})};
+    Router router(table, "/a");
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Kestova.Router
+        RouterHost {
+            width: 400; height: 300
+            shells: ({ Frame: frame })
+            Component {
+                id: frame
+                Item {
+                    objectName: "frameShell"
+                    property string location
+                    property string uri
+                    property Item content: inner
+                    Item { id: inner; anchors.fill: parent }
+                }
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
+    ASSERT_TRUE(object) << component.errorString().toStdString();
+    auto* host = qobject_cast<QQuickItem*>(object.get());
+    ASSERT_NE(host, nullptr);
+    settle();
+
+    QQuickItem* pending = find_one(host, "pendingPage");
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->property("path").toString(), "/a");
+    QQuickItem* shell = find_one(host, "frameShell");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->property("location").toString(), "/a");
+
+    router.go("/b?x=1");
+    settle();
+    EXPECT_EQ(count(host, "pendingPage"), 0u);
+    QQuickItem* screen = find_one(host, "bScreen");
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->property("params").toMap().value("x"), "1");
+    EXPECT_EQ(shell->property("uri").toString(), "/b?x=1");
+    EXPECT_EQ(find_one(host, "frameShell"), shell);  // one shell frames every page
+
+    // Same page key: the screen stays and receives the new query.
+    router.go("/b?x=2");
+    settle();
+    EXPECT_EQ(find_one(host, "bScreen"), screen);
+    EXPECT_EQ(screen->property("params").toMap().value("x"), "2");
+    EXPECT_EQ(screen->property("location").toString(), "/b?x=2");
+
+    // A pushed opaque page hides the one below, which keeps its state.
+    router.push("/a");
+    settle();
+    ASSERT_NE(find_one(host, "pendingPage"), nullptr);
+    EXPECT_TRUE(find_one(host, "pendingPage")->isVisible());
+    EXPECT_FALSE(screen->isVisible());
+    ASSERT_TRUE(router.pop());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count(host, "pendingPage"), 1u);  // the popped page plays its exit first
+    settle();
+    EXPECT_EQ(count(host, "pendingPage"), 0u);
+    EXPECT_EQ(find_one(host, "bScreen"), screen);
+    EXPECT_TRUE(screen->isVisible());
+
+    router.go("/missing");
+    settle();
+    QQuickItem* notFound = find_one(host, "notFoundPage");
+    ASSERT_NE(notFound, nullptr);
+    EXPECT_EQ(notFound->property("location").toString(), "/missing");
+    EXPECT_EQ(count(host, "bScreen"), 0u);
+    EXPECT_EQ(count(host, "frameShell"), 0u);  // nothing framed: the shell went
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Also for the test listing at build time, which runs without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

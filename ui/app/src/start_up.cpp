@@ -1,0 +1,352 @@
+#include "kestova/app/start_up.hpp"
+
+#include <unistd.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QLocale>
+#include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QScreen>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kestova/app/app_providers.hpp"
+#include "kestova/app/channels.hpp"
+#include "kestova/app/exit_guard.hpp"
+#include "kestova/app/launch_args.hpp"
+#include "kestova/core_client/corva_lib.hpp"
+#include "kestova/design/design_qml.hpp"
+#include "kestova/l10n/l10n.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/router/router.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::app {
+namespace {
+
+constexpr QSize kMinimumContent{960, 640};
+constexpr QSize kInitialContent{1280, 800};
+
+bool probing() {
+    static const bool on = qEnvironmentVariable("KESTOVA_TEST_PROBE") == QLatin1String("1");
+    return on;
+}
+
+// One line on standard output; line breaks inside become "\n" so that a text stays one line.
+void probe(const QString& line) {
+    if (!probing()) return;
+    QString flat = line;
+    flat.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    const QByteArray bytes = "probe: " + flat.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString what_of(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+const l10n::L10n& system_texts() {
+    std::vector<std::string> preferred;
+    for (const QString& name : QLocale::system().uiLanguages()) preferred.push_back(name.toStdString());
+    return l10n::lookup_l10n(l10n::choose_language(std::nullopt, preferred));
+}
+
+QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// What start-up keeps for the life of the process.
+struct Session {
+    QQuickView* view = nullptr;
+    std::unique_ptr<state::Container> container;
+    std::shared_ptr<router::Router> router;
+    ExitGuard* guard = nullptr;
+    QString screen;
+};
+Session& session() {
+    static Session s;
+    return s;
+}
+
+// Sends the system's close of the main window through the exit guard.
+class CloseFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close || !session().guard) return QObject::eventFilter(watched, event);
+        event->ignore();
+        exitThroughGuard();
+        return true;
+    }
+
+private:
+    static QCoro::Task<void> exitThroughGuard() {
+        co_await session().guard->handleExit();
+        QCoreApplication::exit(0);  // the runner did not end the process: leave the loop ourselves
+    }
+};
+
+void show_screen(const QString& name, const QString& file, const QVariantMap& properties,
+                 const std::function<void()>& contentReady) {
+    Session& s = session();
+    s.screen = name;
+    s.view->setInitialProperties(properties);
+    s.view->setSource(QUrl(QStringLiteral("qrc:/Kestova/App/") + file));
+    if (s.view->status() == QQuickView::Error) {
+        for (const auto& e : s.view->errors()) qWarning("start-up: %s", qPrintable(e.toString()));
+    }
+    for (auto it = properties.cbegin(); it != properties.cend(); ++it)
+        if (it.value().typeId() == QMetaType::QString) probe(QStringLiteral("text %1=%2").arg(it.key(), it.value().toString()));
+    probe(QStringLiteral("screen ") + name);  // last: its texts are out when a reader sees it
+    if (contentReady) contentReady();
+}
+
+void set_up_window(QQuickView* view) {
+    view->setMinimumSize(kMinimumContent);
+    view->resize(kInitialContent);
+    if (QScreen* screen = view->screen()) {
+        const QRect area = screen->availableGeometry();
+        view->setPosition(area.center() - QPoint(kInitialContent.width() / 2, kInitialContent.height() / 2));
+    }
+}
+
+void show_startup_failure(const QString& detail, const std::function<void()>& contentReady) {
+    qWarning("start-up failed: %s", qPrintable(detail));
+    set_up_window(session().view);  // it may have failed before the window was set up
+    const auto& t = system_texts();
+    show_screen(QStringLiteral("startup-error"), QStringLiteral("StartupError.qml"),
+                {{QStringLiteral("title"), q(t.startupFailedTitle())},
+                 {QStringLiteral("text"), q(l10n::fill(t.startupFailedText(), {{"detail", detail.toStdString()}}))},
+                 {QStringLiteral("closeText"), q(t.startupFailedClose())}},
+                contentReady);
+}
+
+void leave_welcome() {
+    auto& r = session().router;
+    if (r && r->path() == QLatin1String("/welcome")) r->go(QStringLiteral("/listen"));
+}
+
+QCoro::Task<void> open_launch_file(QString path) {
+    // Playback is not built yet: the file cannot be played. Leave the welcome screen as a played
+    // file would, and say why nothing plays.
+    qWarning("start-up: cannot play %s: playback is not available in this build", qPrintable(path));
+    probe(QStringLiteral("open-file ") + path);
+    leave_welcome();
+    co_return;
+}
+
+void open_link(const QString& link) {
+    probe(QStringLiteral("open-link ") + link);
+    if (auto& r = session().router) r->go(router::build_location(QStringLiteral("/get/analysis"), {{QStringLiteral("url"), link}}));
+}
+
+// Opens what a launch names: the file first (awaited), then the link. Failures are logged, never
+// thrown: the caller goes on.
+QCoro::Task<void> open_launch(LaunchArgs args) {
+    if (args.file) {
+        try {
+            co_await open_launch_file(*args.file);
+        } catch (...) {
+            qWarning("start-up: opening the launch file failed: %s", qPrintable(what_of(std::current_exception())));
+        }
+    }
+    if (args.link) {
+        try {
+            open_link(*args.link);
+        } catch (...) {
+            qWarning("start-up: opening the launch link failed: %s", qPrintable(what_of(std::current_exception())));
+        }
+    }
+}
+
+void install_open_with_handler() {
+    Messenger::instance().setHandler(
+        QString::fromLatin1(kOpenWithChannel), [](const QString& method, const QVariant& argument, ReplyFn reply) {
+            reply(ChannelReply::ok());
+            if (method != QLatin1String("args") || argument.typeId() != QMetaType::QVariantList) return;
+            QStringList items;
+            for (const QVariant& v : argument.toList())
+                if (v.typeId() == QMetaType::QString) items << v.toString();
+            probe(QStringLiteral("args ") + items.join(QLatin1Char(' ')));
+            open_launch(LaunchArgs::parse(items));
+        });
+}
+
+void run_probe_command(const QString& line) {
+    Session& s = session();
+    const QString command = line.section(QLatin1Char(' '), 0, 0);
+    const QString rest = line.section(QLatin1Char(' '), 1);
+    if (command == QLatin1String("press-close")) {
+        if (QQuickItem* root = s.view->rootObject()) QMetaObject::invokeMethod(root, "pressClose");
+    } else if (command == QLatin1String("close-window")) {
+        s.view->close();
+    } else if (command == QLatin1String("screenshot")) {
+        const bool saved = s.view->grabWindow().save(rest, "PNG");
+        probe(QStringLiteral("screenshot ") + (saved ? QStringLiteral("saved ") : QStringLiteral("failed ")) + rest);
+    } else if (command == QLatin1String("route")) {
+        probe(QStringLiteral("route ") + (s.router ? s.router->location() : QString()));
+    }
+}
+
+void start_probe_input() {
+    if (!probing()) return;
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, buffer] {
+        char chunk[512];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            notifier->setEnabled(false);
+            return;
+        }
+        buffer->append(chunk, static_cast<qsizetype>(n));
+        qsizetype end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(buffer->left(end)).trimmed();
+            buffer->remove(0, end + 1);
+            if (!line.isEmpty()) run_probe_command(line);
+        }
+    });
+}
+
+void watch_first_frame(QQuickView* view) {
+    static QElapsedTimer sinceModule;
+    sinceModule.start();
+    QObject::connect(
+        view, &QQuickWindow::frameSwapped, view,
+        [] {
+            const double inModule = static_cast<double>(sinceModule.elapsed());
+            const double age = process_age_ms();
+            if (qEnvironmentVariable("KESTOVA_STARTUP_TIMING") == QLatin1String("1"))
+                std::fprintf(stderr, "kestova: first frame after %.0f ms (%.0f ms after the UI module started)\n",
+                             age >= 0 ? age : inModule, inModule);
+            probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
+        },
+        Qt::SingleShotConnection);
+}
+
+}  // namespace
+
+void apply_appearance(const AppearancePrefs& prefs) {
+    design::KvTheme::instance()->setMode(theme_name(prefs.theme));
+    design::KvTheme::instance()->setPlayColor(prefs.playColor);
+    design::KvMotion::instance()->setReduced(prefs.reduceMotion);
+    l10n::L10nQml::instance()->setPreferredLanguage(prefs.language.value_or(QString()));
+    probe(QStringLiteral("appearance theme=%1 language=%2 playColor=%3")
+              .arg(theme_name(prefs.theme), prefs.language.value_or(QStringLiteral("system")), prefs.playColor));
+}
+
+double process_age_ms() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // Field 22 (start time in clock ticks since boot) counts from after the command's ")".
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0) return -1;
+    const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    if (fields.size() < 20) return -1;
+    const double startTicks = fields[19].toDouble();
+    timespec now{};
+    if (::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - startTicks / ticks) * 1000.0;
+}
+
+QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function<void()> contentReady) {
+    Session& s = session();
+    s.view = view;
+    QObject::connect(view->engine(), &QQmlEngine::exit, QCoreApplication::instance(),
+                     [](int code) { QCoreApplication::exit(code); });
+    watch_first_frame(view);
+    start_probe_input();
+    design::load_fonts();
+
+    // 1. The QML types come with the linked modules. 2. The core client.
+    try {
+        co_await ui::CorvaLib::instance().init();
+    } catch (...) {
+        show_startup_failure(what_of(std::current_exception()), contentReady);
+        co_return;
+    }
+    // 3. The media layer: nothing to set up until playback exists.
+    // 4. The window.
+    set_up_window(view);
+    // 5. The data folder.
+    const QString dataDir = app_data_dir();
+    if (!QDir().mkpath(dataDir)) {
+        show_startup_failure(QStringLiteral("cannot create the data folder ") + dataDir, contentReady);
+        co_return;
+    }
+    // 6. The database.
+    api::DatabaseOpen open;
+    try {
+        open = co_await ui::CorvaLib::instance().api().appOpenDatabase(dataDir.toStdString());
+    } catch (...) {
+        show_startup_failure(what_of(std::current_exception()), contentReady);
+        co_return;
+    }
+    // 7. A problem replaces the whole UI.
+    if (!open.code.empty()) {
+        const auto& t = system_texts();
+        probe(QStringLiteral("database-problem ") + q(open.code));
+        show_screen(QStringLiteral("database-problem"), QStringLiteral("DatabaseProblem.qml"),
+                    {{QStringLiteral("title"), q(t.databaseProblemTitle())},
+                     {QStringLiteral("text"), q(l10n::database_problem_text(t, open))},
+                     {QStringLiteral("closeText"), q(t.databaseProblemClose())}},
+                    contentReady);
+        co_return;
+    }
+    // 8. The update engine has no core service yet: nothing to start.
+    // 9. The launch arguments.
+    const LaunchArgs launch = LaunchArgs::parse(arguments);
+    // 10-11. The container and the root view.
+    try {
+        std::vector<state::Override> overrides;
+        overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
+        overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
+        s.container = std::make_unique<state::Container>(std::move(overrides));
+        s.container->attach(view->engine());
+        s.router = s.container->read(router::routerProvider);
+        QObject::connect(s.router.get(), &router::Router::locationChanged, s.router.get(),
+                         [] { probe(QStringLiteral("route ") + session().router->location()); });
+        // The preferences load now; the theme, motion and language follow every change.
+        auto appearance = s.container->read(appearanceProvider);
+        appearance->onChanged = [](const AppearancePrefs& prefs) { apply_appearance(prefs); };
+        apply_appearance(appearance->value());
+        s.container->read(playbackPrefsProvider);
+        s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
+        view->installEventFilter(new CloseFilter(view));
+        show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),
+                    {{QStringLiteral("router"), QVariant::fromValue<QObject*>(s.router.get())}}, contentReady);
+        probe(QStringLiteral("route ") + s.router->location());
+    } catch (...) {
+        show_startup_failure(what_of(std::current_exception()), contentReady);
+        co_return;
+    }
+    // 12. System-media synchronisation: not built yet.
+    // 13-14. The launch file, then the link; failures are logged and start-up goes on.
+    co_await open_launch(launch);
+    // 15. Arguments of later launches.
+    install_open_with_handler();
+    probe(QStringLiteral("ready"));
+}
+
+}  // namespace kestova::app

@@ -1,0 +1,141 @@
+// The exit guard against scripted actions on a real event loop.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <stdexcept>
+
+#include "kestova/app/channels.hpp"
+#include "kestova/app/exit_guard.hpp"
+
+using namespace std::chrono_literals;
+using kestova::app::ChannelReply;
+using kestova::app::ExitGuard;
+using kestova::app::Messenger;
+
+namespace {
+
+struct Script {
+    int shutdowns = 0;
+    int terminates = 0;
+    std::vector<std::string> order;
+};
+
+// A shutdown that answers after `delay` (or never, with a negative delay), failing when asked.
+ExitGuard::Action shutdown_action(Script& s, std::chrono::milliseconds delay, bool fails) {
+    return [&s, delay, fails]() -> QCoro::Task<void> {
+        ++s.shutdowns;
+        s.order.push_back("shutdown");
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(delay < 0ms ? 1h : delay);
+        co_await timer;
+        s.order.push_back("shutdown done");
+        if (fails) throw std::runtime_error("core refused");
+    };
+}
+
+ExitGuard::Action terminate_action(Script& s) {
+    return [&s]() -> QCoro::Task<void> {
+        ++s.terminates;
+        s.order.push_back("terminate");
+        co_return;
+    };
+}
+
+// Runs `requests` exit requests and waits until all have answered; returns the elapsed time.
+qint64 run_requests(ExitGuard& guard, int requests) {
+    int answered = 0;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < requests; ++i) {
+        [](ExitGuard& g, int& n, QEventLoop& l, int total) -> QCoro::Task<void> {
+            co_await g.handleExit();
+            if (++n == total) l.quit();
+        }(guard, answered, loop, requests);
+    }
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (answered < requests) loop.exec();
+    EXPECT_EQ(answered, requests);
+    return clock.elapsed();
+}
+
+}  // namespace
+
+TEST(ExitGuard, ShutsDownOnceThenTerminatesPerRequest) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds delay;
+        bool fails;
+        int requests;
+        qint64 atLeastMs, atMostMs;
+    };
+    const std::vector<Case> cases = {
+        {"answers", 20ms, false, 1, 15, 1500},
+        {"fails: ignored", 20ms, true, 1, 15, 1500},
+        {"never answers: the limit", -1ms, false, 1, 190, 1500},
+        {"two requests share one shutdown", 20ms, false, 2, 15, 1500},
+    };
+    for (const auto& c : cases) {
+        Script s;
+        ExitGuard guard(shutdown_action(s, c.delay, c.fails), terminate_action(s), 200ms);
+        const qint64 ms = run_requests(guard, c.requests);
+        EXPECT_EQ(s.shutdowns, 1) << c.name;
+        EXPECT_EQ(s.terminates, c.requests) << c.name;
+        ASSERT_FALSE(s.order.empty()) << c.name;
+        EXPECT_EQ(s.order.front(), "shutdown") << c.name;
+        EXPECT_EQ(s.order.back(), "terminate") << c.name;
+        EXPECT_GE(ms, c.atLeastMs) << c.name;
+        EXPECT_LE(ms, c.atMostMs) << c.name;
+    }
+}
+
+TEST(ExitGuard, DefaultActionsCompleteWithoutCoreOrRunner) {
+    // No core client initialised and no handler on the application channel: both actions complete.
+    ExitGuard guard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), 200ms);
+    EXPECT_LT(run_requests(guard, 1), 150);
+}
+
+TEST(Messenger, AnswersEveryCallOnce) {
+    Messenger& m = Messenger::instance();
+    const QString channel = "test/channel";
+    m.setHandler(channel, [](const QString& method, const QVariant& arg, kestova::app::ReplyFn reply) {
+        if (method == "echo") {
+            reply(ChannelReply::ok(arg));
+            reply(ChannelReply::failure("twice"));  // ignored
+        } else if (method == "throw") {
+            throw std::runtime_error("broken");
+        } else {
+            reply(ChannelReply::notImplemented());
+        }
+    });
+    struct Case {
+        QString channel, method;
+        ChannelReply::Kind kind;
+    };
+    const std::vector<Case> cases = {{channel, "echo", ChannelReply::Kind::success},
+                                     {channel, "other", ChannelReply::Kind::notImplemented},
+                                     {channel, "throw", ChannelReply::Kind::error},
+                                     {"test/nobody", "echo", ChannelReply::Kind::missing}};
+    for (const auto& c : cases) {
+        std::vector<ChannelReply> replies;
+        m.invoke(c.channel, c.method, QStringLiteral("x"), [&](const ChannelReply& r) { replies.push_back(r); });
+        EXPECT_TRUE(replies.empty()) << "delivery is queued";
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(replies.size(), 1u) << c.method.toStdString();
+        EXPECT_EQ(replies[0].kind, c.kind) << c.method.toStdString();
+    }
+    m.setHandler(channel, {});
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

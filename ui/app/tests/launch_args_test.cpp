@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QtCore/QSet>
+
+#include "kestova/app/launch_args.hpp"
+
+using kestova::app::LaunchArgs;
+
+namespace {
+
+// Only these paths "exist".
+bool fake_file(const QString& p) {
+    static const QSet<QString> files = {"/m/a.mp3", "/m/b.mkv", "/m/sub.srt", "-dash.mp3"};
+    return files.contains(p);
+}
+
+struct ParseCase {
+    const char* name;
+    QStringList args;
+    std::optional<QString> file;
+    std::optional<QString> link;
+};
+
+}  // namespace
+
+TEST(LaunchArgs, ParsesTheTable) {
+    const QString longOk = "https://e.org/" + QString(2048 - 14, 'a');
+    const QString tooLong = longOk + "a";
+    const std::vector<ParseCase> cases = {
+        {"nothing", {}, std::nullopt, std::nullopt},
+        {"file then link", {"/m/a.mp3", "--link", "https://example.org/v"}, "/m/a.mp3", "https://example.org/v"},
+        {"link kept untrimmed", {"--link", "https://example.org/v?x=1#f"}, std::nullopt, "https://example.org/v?x=1#f"},
+        {"ftp refused", {"--link", "ftp://example.org/v"}, std::nullopt, std::nullopt},
+        {"user info refused", {"--link", "https://me@example.org/v"}, std::nullopt, std::nullopt},
+        {"no host refused", {"--link", "https:///v"}, std::nullopt, std::nullopt},
+        {"2048 units accepted", {"--link", longOk}, std::nullopt, longOk},
+        {"2049 units refused", {"--link", tooLong}, std::nullopt, std::nullopt},
+        {"second valid link wins", {"--link", "https://a.org/", "--link", "http://b.org/"}, std::nullopt, "http://b.org/"},
+        {"invalid later link keeps the first", {"--link", "https://a.org/", "--link", "ftp://b.org/"}, std::nullopt, "https://a.org/"},
+        {"--link last is ignored", {"/m/a.mp3", "--link"}, "/m/a.mp3", std::nullopt},
+        {"link argument never a file", {"--link", "/m/a.mp3"}, std::nullopt, std::nullopt},
+        {"--sub= skipped", {"--sub=/m/sub.srt", "/m/b.mkv"}, "/m/b.mkv", std::nullopt},
+        {"dash argument never a file", {"-dash.mp3"}, std::nullopt, std::nullopt},
+        {"missing file skipped", {"/m/none.mp3", "/m/b.mkv"}, "/m/b.mkv", std::nullopt},
+        {"first existing file wins", {"/m/a.mp3", "/m/b.mkv"}, "/m/a.mp3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const LaunchArgs got = LaunchArgs::parse(c.args, fake_file);
+        EXPECT_EQ(got.file, c.file) << c.name;
+        EXPECT_EQ(got.link, c.link) << c.name;
+        EXPECT_EQ(got.hasMedia(), c.file.has_value() || c.link.has_value()) << c.name;
+    }
+}
+
+TEST(LaunchArgs, NamesFromPaths) {
+    const std::vector<std::pair<QString, bool>> video = {
+        {"C:\\my.videos\\clip", false}, {"A.MKV", true}, {"/x/y.mp4", true}, {"/x/y.mp3", false},
+        {".mkv", false}, {"noext", false}, {"/a/b.m2ts", true}};
+    for (const auto& [path, expected] : video) EXPECT_EQ(kestova::app::looks_like_video(path), expected) << path.toStdString();
+
+    const std::vector<std::pair<QString, QString>> titles = {
+        {"C:\\Music\\a.song.mp3", "a.song"}, {".mp3", ".mp3"}, {"/x/y/z.flac", "z"}, {"plain", "plain"}};
+    for (const auto& [path, expected] : titles) EXPECT_EQ(kestova::app::file_title(path), expected) << path.toStdString();
+}
+
+TEST(LaunchArgs, DataFolderFollowsTheVariables) {
+    struct Case {
+        QString appData, xdg, home, expected;
+    };
+    const std::vector<Case> cases = {
+        {"/win/roaming", "/xdg", "/home/u", "/win/roaming/org.kestova.media"},
+        {"", "/xdg", "/home/u", "/xdg/org.kestova.media"},
+        {"", "relative", "/home/u", "/home/u/.local/share/org.kestova.media"},
+        {"", "", "/home/u", "/home/u/.local/share/org.kestova.media"},
+    };
+    for (const auto& c : cases) {
+        auto env = [&](const char* name) {
+            const QString n = QString::fromLatin1(name);
+            return n == "APPDATA" ? c.appData : n == "XDG_DATA_HOME" ? c.xdg : n == "HOME" ? c.home : QString();
+        };
+        EXPECT_EQ(kestova::app::app_data_dir(env), c.expected);
+    }
+}

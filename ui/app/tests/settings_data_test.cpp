@@ -1,0 +1,210 @@
+// Preferences against in-memory stores on a real event loop.
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include "kestova/app/settings_data.hpp"
+
+using namespace kestova::app;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct FakeStores {
+    QMap<QString, QString> playback;
+    QMap<QString, QJsonValue> settings;
+    QStringList log;  // every write in order: "kv:theme=light", "appearance"
+    std::chrono::milliseconds delay{0};
+
+    PrefsStores stores() {
+        PrefsStores s;
+        s.playbackRead = [this](QString key) -> QCoro::Task<std::optional<QString>> {
+            if (playback.contains(key)) co_return playback.value(key);
+            co_return std::nullopt;
+        };
+        s.playbackWrite = [this](QVariantMap changes) -> QCoro::Task<void> {
+            co_await wait();
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+                if (it.value().isNull()) {
+                    playback.remove(it.key());
+                    log << it.key() + "=";
+                } else {
+                    playback[it.key()] = it.value().toString();
+                    log << it.key() + "=" + it.value().toString();
+                }
+            }
+        };
+        s.settingsRead = [this](QString key) -> QCoro::Task<QJsonValue> { co_return settings.value(key, QJsonValue(QJsonValue::Null)); };
+        s.settingsWrite = [this](QString key, QJsonValue value) -> QCoro::Task<void> {
+            co_await wait();
+            settings[key] = value;
+            log << key;
+        };
+        return s;
+    }
+
+    QCoro::Task<void> wait() {
+        if (delay == 0ms) co_return;
+        QTimer t;
+        t.setSingleShot(true);
+        t.start(delay);
+        co_await t;
+    }
+};
+
+QJsonValue json(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0); }
+
+// Runs a task to its end on the event loop.
+void run(QCoro::Task<void> task) {
+    QEventLoop loop;
+    bool done = false;
+    [](QCoro::Task<void> t, bool& d, QEventLoop& l) -> QCoro::Task<void> {
+        co_await std::move(t);
+        d = true;
+        l.quit();
+    }(std::move(task), done, loop);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    if (!done) loop.exec();
+    ASSERT_TRUE(done);
+}
+
+void settle(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+TEST(Preferences, LoadsLenientlyMemberByMember) {
+    struct Case {
+        const char* name;
+        std::optional<QString> theme, lang;
+        const char* appearance;
+        std::function<void(const AppearancePrefs&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"empty stores: defaults", {}, {}, "null", [](auto& p) { EXPECT_EQ(p, AppearancePrefs{}); }},
+        {"scale clamped", {}, {}, R"({"textScale": 2})", [](auto& p) { EXPECT_DOUBLE_EQ(p.textScale, 1.3); }},
+        {"scale as text falls back", {}, {}, R"({"textScale": "1.2", "reduceMotion": true})",
+         [](auto& p) { EXPECT_DOUBLE_EQ(p.textScale, 1.0); EXPECT_TRUE(p.reduceMotion); }},
+        {"unknown language and theme", "blue", "de", "null",
+         [](auto& p) { EXPECT_EQ(p.theme, ThemePref::dark); EXPECT_FALSE(p.language); }},
+        {"stored values", "system", "mg", R"({"density": "compact", "playColor": "green", "coverBackdrop": false})",
+         [](auto& p) {
+             EXPECT_EQ(p.theme, ThemePref::system);
+             EXPECT_EQ(p.language, QString("mg"));
+             EXPECT_EQ(p.density, Density::compact);
+             EXPECT_EQ(p.playColor, "green");
+             EXPECT_FALSE(p.coverBackdrop);
+         }},
+        {"not an object", {}, {}, "[1, 2]", [](auto& p) { EXPECT_EQ(p, AppearancePrefs{}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.check(appearance_from(c.theme, c.lang, json(c.appearance)));
+    }
+
+    struct PCase {
+        const char* name;
+        std::optional<QString> resume;
+        const char* playback;
+        std::function<void(const PlaybackPrefs&)> check;
+    };
+    const std::vector<PCase> pcases = {
+        {"empty: defaults", {}, "null", [](auto& p) { EXPECT_EQ(p, PlaybackPrefs{}); }},
+        {"crossfade 5 not in the list", {}, R"({"crossfadeSecs": 5})", [](auto& p) { EXPECT_EQ(p.crossfadeSecs, 0); }},
+        {"crossfade 4.9 truncated", {}, R"({"crossfadeSecs": 4.9})", [](auto& p) { EXPECT_EQ(p.crossfadeSecs, 4); }},
+        {"null subtitles stay none", {}, R"({"subtitleLanguage": null})", [](auto& p) { EXPECT_FALSE(p.engine.subtitleLanguage); }},
+        {"malformed subtitles fall back alone", "0", R"({"subtitleLanguage": 7, "gapless": false})",
+         [](auto& p) {
+             EXPECT_EQ(p.engine.subtitleLanguage, QString("fr"));
+             EXPECT_FALSE(p.gapless);
+             EXPECT_FALSE(p.resume);
+         }},
+    };
+    for (const auto& c : pcases) {
+        SCOPED_TRACE(c.name);
+        c.check(playback_from(c.resume, json(c.playback)));
+    }
+}
+
+TEST(Preferences, RoundTripThroughTheStoredForm) {
+    AppearancePrefs a;
+    a.theme = ThemePref::light;
+    a.textScale = 1.2;
+    a.density = Density::compact;
+    a.playColor = "green";
+    EXPECT_EQ(appearance_from(theme_name(a.theme), std::nullopt, appearance_json(a)), a);
+    PlaybackPrefs p;
+    p.engine.subtitleLanguage = std::nullopt;
+    p.crossfadeSecs = 12;
+    p.autoplay = false;
+    EXPECT_EQ(playback_from(std::nullopt, playback_json(p)), p);
+    EXPECT_FALSE(playback_json(p).contains("resume"));
+}
+
+TEST(Preferences, SavesWriteOnlyWhatChangedInOrder) {
+    FakeStores fake;
+    AppearanceController appearance(fake.stores());
+    run(appearance.load());
+
+    AppearancePrefs density = appearance.value();
+    density.density = Density::compact;
+    run(appearance.save(density));
+    EXPECT_EQ(fake.log, QStringList{"appearance"});
+
+    fake.log.clear();
+    AppearancePrefs theme = appearance.value();
+    theme.theme = ThemePref::light;
+    theme.language = "fr";
+    run(appearance.save(theme));
+    EXPECT_EQ(fake.log, (QStringList{"kv:theme=light", "kv:lang=fr", "appearance"}));
+
+    fake.log.clear();
+    AppearancePrefs system = appearance.value();
+    system.language = std::nullopt;
+    run(appearance.save(system));
+    EXPECT_EQ(fake.log, (QStringList{"kv:lang=", "appearance"}));
+
+    PlaybackPrefsController playback(fake.stores());
+    run(playback.load());
+    fake.log.clear();
+    PlaybackPrefs off = playback.value();
+    off.resume = false;
+    run(playback.save(off));
+    PlaybackPrefs on = playback.value();
+    on.resume = true;
+    run(playback.save(on));
+    EXPECT_EQ(fake.log, (QStringList{"kv:resume=0", "playback", "kv:resume=", "playback"}));
+    EXPECT_FALSE(fake.settings["playback"].toObject().contains("resume"));
+}
+
+TEST(Preferences, OverlappingSavesEndWithTheNewestValue) {
+    FakeStores fake;
+    fake.delay = 30ms;
+    AppearanceController c(fake.stores());
+    run(c.load());
+    // Three quick saves while the first still writes: the value follows at once, the stores end
+    // with the newest, and the middle value is never written.
+    for (double scale : {1.1, 1.2, 1.3}) {
+        AppearancePrefs p = c.value();
+        p.textScale = scale;
+        c.save(p);
+        EXPECT_DOUBLE_EQ(c.value().textScale, scale);
+    }
+    settle(300);
+    EXPECT_DOUBLE_EQ(fake.settings["appearance"].toObject()["textScale"].toDouble(), 1.3);
+    EXPECT_EQ(fake.log, (QStringList{"appearance", "appearance"}));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,116 @@
+// The QML side: the bundled icon fonts hold the glyphs the app draws, and the singletons and
+// KvIcon follow the theme setting.
+#include "kestova/design/design_qml.hpp"
+
+#include <QtCore/QFile>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QRawFont>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+
+using namespace kestova::design;
+
+namespace {
+
+std::unique_ptr<QObject> make(QQmlEngine& engine, const char* qml) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> object(component.create());
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
+} // namespace
+
+TEST(DesignFonts, IconFontsHoldTheGlyphsTheAppUses) {
+    const LoadedFonts& fonts = load_fonts();
+    ASSERT_FALSE(fonts.regularIcons.isEmpty());
+    ASSERT_FALSE(fonts.fillIcons.isEmpty());
+    EXPECT_NE(fonts.regularIcons, fonts.fillIcons);
+
+    struct Case {
+        Glyph glyph;
+        const char* what;
+    };
+    for (const Case& c : {Case{icons::play, "play"}, Case{icons::pause, "pause"},
+                          Case{icons::database, "database"}}) {
+        const QString family =
+            c.glyph.style == IconStyle::fill ? fonts.fillIcons : fonts.regularIcons;
+        QFont font(family);
+        font.setPixelSize(24);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid()) << c.what;
+        EXPECT_EQ(raw.familyName(), family) << c.what;  // not a fallback font
+        EXPECT_TRUE(raw.supportsCharacter(static_cast<uint>(c.glyph.codePoint))) << c.what;
+        EXPECT_TRUE(QFontMetrics(font).inFontUcs4(c.glyph.codePoint)) << c.what;
+    }
+    QFile licence(QStringLiteral(":/Kestova/Design/assets/icons/LICENSE-Phosphor.txt"));
+    ASSERT_TRUE(licence.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licence.readAll().contains("Phosphor Icons"));
+    EXPECT_EQ(fonts.text, "Manrope");
+    EXPECT_EQ(fonts.mono, "JetBrains Mono");
+}
+
+TEST(DesignQml, ThemeAndIconFollowTheirSettings) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    auto object = make(engine, R"(
+        import QtQuick
+        import Kestova.Design
+        Item {
+            property color background: KvTheme.colors.background
+            property color play: KvTheme.colors.play
+            property color problemBackground: KvTheme.darkColors.background
+            property int album: KvMotion.album
+            property real titleSize: KvType.title.size
+            property string iconFamily: icon.children[0].font.family
+            property alias shown: icon.shown
+            KvIcon { id: icon; icon: KvIcons.play; alternate: KvIcons.pause }
+        })");
+    ASSERT_TRUE(object);
+
+    KvTheme* theme = KvTheme::instance();
+    EXPECT_EQ(object->property("background").value<QColor>(), QColor(0x12, 0x12, 0x12));
+    theme->setMode(QStringLiteral("light"));
+    theme->setPlayColor(QStringLiteral("blue"));
+    EXPECT_EQ(object->property("background").value<QColor>(), QColor(0xF6, 0xF8, 0xFA));
+    EXPECT_EQ(object->property("play").value<QColor>(), QColor(0x6E, 0x9C, 0xF7));
+    EXPECT_EQ(object->property("problemBackground").value<QColor>(), QColor(0x12, 0x12, 0x12));
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window), QColor(0xF6, 0xF8, 0xFA));
+    theme->setMode(QStringLiteral("system"));
+    theme->setSystemDark(true);
+    EXPECT_EQ(object->property("background").value<QColor>(), QColor(0x12, 0x12, 0x12));
+    theme->setMode(QStringLiteral("bogus"));  // an unknown mode draws dark
+    EXPECT_EQ(theme->mode(), "dark");
+
+    EXPECT_EQ(object->property("album").toInt(), 240);
+    KvMotion::instance()->setReduced(true);
+    EXPECT_EQ(object->property("album").toInt(), 120);
+    KvMotion::instance()->setReduced(false);
+
+    EXPECT_DOUBLE_EQ(object->property("titleSize").toDouble(), 18);
+    EXPECT_EQ(object->property("iconFamily").toString(), load_fonts().fillIcons);
+    QObject* icon = object->findChild<QObject*>();
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(object->property("shown").toInt(), KvIcons::code(icons::play));
+    icon->setProperty("showAlternate", true);
+    EXPECT_EQ(object->property("shown").toInt(), KvIcons::code(icons::pause));
+    icon->setProperty("alternate", 0);  // no alternate: the icon itself
+    EXPECT_EQ(object->property("shown").toInt(), KvIcons::code(icons::play));
+}
+
+// One application for the whole program, ended before static destruction begins.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,54 @@
+#include "texts.hpp"
+
+namespace kestova::l10n {
+
+std::string_view L10nEn::text(Text text) const {
+    switch (text) {
+    case Text::appTitle: return "Kestova Media";
+    case Text::windowMinimize: return "Minimize";
+    case Text::windowMaximize: return "Maximize";
+    case Text::windowRestore: return "Restore";
+    case Text::windowClose: return "Close";
+    case Text::djSessionDefault: return "Party";
+    case Text::databaseProblemTitle: return "Your library was not opened";
+    case Text::databaseProblemClose: return "Close";
+    case Text::databaseProblemTooNew:
+        return "This library was updated by a newer version of Kestova Media: this version cannot "
+               "open it safely (schema {found}, this version supports up to schema {supported})."
+               "\n\nYour data was not changed. Install the latest version of Kestova Media.";
+    case Text::databaseProblemUpgradeFailed:
+        return "Updating your library failed. The update was rolled back: your data was not "
+               "changed.\n\nBackup copy: {backup}\nDetails: {detail}\n\nReinstall the previous "
+               "version of Kestova Media to keep using this library.";
+    case Text::databaseProblemBackup:
+        return "Kestova Media could not copy your library before updating it: the update was not "
+               "applied and your data was not changed.\n\nCheck the free disk space, then start "
+               "Kestova Media again.\nDetails: {detail}";
+    case Text::databaseProblemOpen:
+        return "The Kestova Media library could not be opened.\n\nFile: {path}\nDetails: {detail}";
+    case Text::databaseProblemNoBackup: return "none";
+    case Text::startupFailedTitle: return "Kestova Media could not start";
+    case Text::startupFailedText:
+        return "Something went wrong while starting Kestova Media.\n\nDetails: {detail}";
+    case Text::startupFailedClose: return "Close";
+    case Text::pageNotFoundTitle: return "Page not found";
+    case Text::pageNotFoundText: return "No screen has the location {location}.";
+    case Text::screenPendingText: return "This screen is not available yet: {location}";
+    case Text::themeDark: return "Dark";
+    case Text::themeLight: return "Light";
+    case Text::themeSystem: return "System";
+    case Text::densityComfortable: return "Comfortable";
+    case Text::densityCompact: return "Compact";
+    case Text::playColorCoral: return "Coral";
+    case Text::playColorRose: return "Pink";
+    case Text::playColorAmber: return "Amber";
+    case Text::playColorBlue: return "Blue";
+    case Text::languageSystem: return "System";
+    case Text::languageFrench: return "Français";
+    case Text::languageEnglish: return "English";
+    case Text::languageMalagasy: return "Malagasy";
+    }
+    return {};
+}
+
+} // namespace kestova::l10n

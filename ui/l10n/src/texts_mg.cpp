@@ -1,0 +1,56 @@
+#include "texts.hpp"
+
+namespace kestova::l10n {
+
+std::string_view L10nMg::text(Text text) const {
+    switch (text) {
+    case Text::appTitle: return "Kestova Media";
+    case Text::windowMinimize: return "Ahenoy";
+    case Text::windowMaximize: return "Halehibeazo";
+    case Text::windowRestore: return "Averina";
+    case Text::windowClose: return "Hidio";
+    case Text::djSessionDefault: return "Fety";
+    case Text::databaseProblemTitle: return "Tsy nisokatra ny tahirinao";
+    case Text::databaseProblemClose: return "Hidio";
+    case Text::databaseProblemTooNew:
+        return "Nohavaozin'ny kinova Kestova Media vaovao kokoa ity tahiry ity : tsy afaka "
+               "manokatra azy tsy misy loza ity kinova ity (fandrafetana {found}, mijanona amin'ny "
+               "fandrafetana {supported} ity kinova ity).\n\nTsy novaina ny angonao. Apetraho ny "
+               "kinova Kestova Media farany.";
+    case Text::databaseProblemUpgradeFailed:
+        return "Tsy nahomby ny fanavaozana ny tahirinao. Nofoanana izy : tsy novaina ny angonao."
+               "\n\nDika tahiry : {backup}\nAntsipiriany : {detail}\n\nApetraho indray ny kinova "
+               "Kestova Media teo aloha raha te hampiasa ity tahiry ity ianao.";
+    case Text::databaseProblemBackup:
+        return "Tsy nahavita nandika ny tahirinao i Kestova Media talohan'ny nanavaozana azy : tsy "
+               "natao ny fanavaozana ary tsy novaina ny angonao.\n\nHamarino ny toerana malalaka "
+               "ao amin'ny kapila dia alefaso indray i Kestova Media.\nAntsipiriany : {detail}";
+    case Text::databaseProblemOpen:
+        return "Tsy nisokatra ny tahirin'ny Kestova Media.\n\nRakitra : {path}\nAntsipiriany : "
+               "{detail}";
+    case Text::databaseProblemNoBackup: return "tsy misy";
+    case Text::startupFailedTitle: return "Tsy nahavita nanomboka i Kestova Media";
+    case Text::startupFailedText:
+        return "Nisy olana teo am-panombohana an'i Kestova Media.\n\nAntsipiriany : {detail}";
+    case Text::startupFailedClose: return "Hidio";
+    case Text::pageNotFoundTitle: return "Tsy hita ny pejy";
+    case Text::pageNotFoundText: return "Tsy misy efijery mifanaraka amin'ny toerana {location}.";
+    case Text::screenPendingText: return "Mbola tsy misy ity efijery ity : {location}";
+    case Text::themeDark: return "Maizina";
+    case Text::themeLight: return "Mazava";
+    case Text::themeSystem: return "Rafitra";
+    case Text::densityComfortable: return "Malalaka";
+    case Text::densityCompact: return "Mifanakaiky";
+    case Text::playColorCoral: return "Koraly";
+    case Text::playColorRose: return "Mavokely";
+    case Text::playColorAmber: return "Amber";
+    case Text::playColorBlue: return "Manga";
+    case Text::languageSystem: return "Rafitra";
+    case Text::languageFrench: return "Français";
+    case Text::languageEnglish: return "English";
+    case Text::languageMalagasy: return "Malagasy";
+    }
+    return {};
+}
+
+} // namespace kestova::l10n
