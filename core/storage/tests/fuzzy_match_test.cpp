@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "kestova/common/text.hpp"
 #include "kestova/storage/database.hpp"
 #include "kestova/storage/media_fuzzy.hpp"
 #include "kestova/storage/media_store.hpp"
@@ -26,23 +27,7 @@ using kestova::storage::tokenize_for_fuzzy;
 
 std::string utf8(std::u32string_view s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s) kestova::text::append_utf8(out, c);
     return out;
 }
 
