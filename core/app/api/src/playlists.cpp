@@ -5,28 +5,9 @@
 #include <kestova/storage/database_slot.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
-namespace {
-
-template <class T>
-Result<T> answer(storage::StorageResult<T> r) {
-    if (!r) return fail(r.error().to_error());
-    return std::move(*r);
-}
-
-Result<Unit> answer(storage::StorageStatus r) {
-    if (!r) return fail(r.error().to_error());
-    return Unit{};
-}
-
-// Runs `f(Connection&)` (answering a storage result) under the slot.
-template <class F>
-auto on_slot(const Text& db, F&& f) {
-    return answer(storage::database_slot().with(db, std::forward<F>(f)));
-}
-
-}  // namespace
 
 Result<std::vector<PlaylistInfo>> body(fn::playlistsList, Text db) {
     return on_slot(db, [](storage::Connection& c) { return library::playlists_list(c); });

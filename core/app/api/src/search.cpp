@@ -4,16 +4,14 @@
 #include <kestova/storage/database_slot.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
 
 Result<SearchResults> body(fn::librarySearch, Text db, Text query, uint32_t limit) {
     // A query without a letter or digit finds nothing; the database is not even opened.
     if (!library::search_has_terms(query)) return SearchResults{};
-    storage::StorageResult<SearchResults> r = storage::database_slot().with(
-        db, [&](storage::Connection& c) { return library::library_search(c, query, limit); });
-    if (!r) return fail(r.error().to_error());
-    return std::move(*r);
+    return on_slot<SearchResults>(db, [&](storage::Connection& c) { return library::library_search(c, query, limit); });
 }
 
 }  // namespace kestova::app::api

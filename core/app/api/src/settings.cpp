@@ -2,19 +2,9 @@
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/storage/database_slot.hpp"
 #include "kestova/storage/settings_store.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
-namespace {
-
-template <class T>
-Result<T> on_slot(const Text& db, auto&& f) {
-    // The slot's lock is held only for the statements; the reply is built after it is released.
-    storage::StorageResult<T> r = storage::database_slot().with(db, f);
-    if (!r) return fail(r.error().to_error());
-    return std::move(*r);
-}
-
-}  // namespace
 
 Result<OptText> body(fn::settingsGet, Text db, Text key) {
     return on_slot<OptText>(db, [&](storage::Connection& c) { return storage::read_setting(c, key); });
