@@ -1,5 +1,7 @@
 #include "kestova/storage/fuzzy_match.hpp"
 
+#include "kestova/common/text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -68,46 +70,6 @@ constexpr bool more_bits_than(uint64_t x, std::size_t k) {
 // and one edit removes at most one symbol: so when this holds the distance exceeds `bound`.
 constexpr bool masks_exceed(uint64_t a, uint64_t b, std::size_t bound) {
     return more_bits_than(a & ~b, bound) | more_bits_than(b & ~a, bound);
-}
-
-// One UTF-8 sequence at `i`, strictly (no overlong forms, surrogates or values past U+10FFFF).
-// Advances `i`; a malformed sequence answers -1 and skips one byte.
-int32_t decode_utf8(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int extra;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07u;
-    } else {
-        ++i;
-        return -1;
-    }
-    if (s.size() - i <= static_cast<std::size_t>(extra)) {
-        ++i;
-        return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0u) != 0x80u) {
-            ++i;
-            return -1;
-        }
-        cp = (cp << 6) | (cc & 0x3Fu);
-    }
-    if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
-        ++i;
-        return -1;
-    }
-    i += extra + 1;
-    return static_cast<int32_t>(cp);
 }
 
 const icu::Normalizer2* nfc() {
@@ -317,10 +279,10 @@ private:
         return true;
     }
 
-    // The character starting at text[i] (not ASCII), or nullptr for a malformed sequence.
+    // The character starting at text[i] (not ASCII); a malformed sequence decodes as U+FFFD, which
+    // is no word character and so separates tokens.
     [[gnu::noinline]] const CharInfo* next_other(std::string_view text, std::size_t& i) {
-        const int32_t c = decode_utf8(text, i);
-        return c < 0 ? nullptr : &out_.info(static_cast<char32_t>(c));
+        return &out_.info(text::next_scalar(text, i));
     }
 
     // Whether `text` is not in composed form; if so, its composed form is left in out_.composed.
