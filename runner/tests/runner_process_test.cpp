@@ -4,7 +4,6 @@
 // probe (KESTOVA_TEST_PROBE=1): "probe: ..." lines on standard output, commands on standard input.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kestova/storage/sqlite.hpp"
 #include "single_instance.hpp"
 
 #ifndef KV_RUNNER_PATH
@@ -89,13 +89,17 @@ private:
     QString out_, err_;
 };
 
+// Runs `sql` on the database file at `path` (created when missing).
+void run_sql(const QString& path, const std::string& sql) {
+    auto db = kestova::storage::Connection::open(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(db) << db.error().message();
+    const auto done = db->execute_batch(sql);
+    EXPECT_TRUE(done) << done.error().message();
+}
+
 void make_database(const QString& dataFolder, int userVersion) {
     QDir().mkpath(dataFolder);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFolder + "/kestova.db").constData(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE t(x); PRAGMA user_version = " + std::to_string(userVersion) + ";";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    run_sql(dataFolder + "/kestova.db", "CREATE TABLE t(x); PRAGMA user_version = " + std::to_string(userVersion) + ";");
 }
 
 }  // namespace
@@ -173,14 +177,9 @@ TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
         first.send("close-window");
         ASSERT_EQ(first.finish(8000), 0);
     }
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(home.path() + "/appdata/org.kestova.media/kestova.db");
-    ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
-    const char* sql =
-        "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
-        "INSERT INTO settings (key, value) VALUES ('appearance', '{\"playColor\":\"rose\",\"textScale\":\"big\"}');";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
+            "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
+            "INSERT INTO settings (key, value) VALUES ('appearance', '{\"playColor\":\"rose\",\"textScale\":\"big\"}');");
 
     App second(kRunner, home.path());
     EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose")) << second.out().toStdString();
