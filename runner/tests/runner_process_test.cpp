@@ -209,6 +209,40 @@ TEST(RunnerProcess, NewerDatabaseShowsTheProblemScreen) {
     EXPECT_EQ(app.finish(5000), 1);
 }
 
+TEST(RunnerProcess, WithoutADisplayItSaysHowToRunIt) {
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList unset;
+        QStringList set;  // NAME=value
+    };
+    const QStringList noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const std::vector<Case> cases = {
+        {"program, nothing set", kRunner, noDisplay, {}},
+        {"program, a display that does not answer", kRunner, noDisplay, {"DISPLAY=:7391", "QT_QPA_PLATFORM=xcb"}},
+        {"run script, nothing set", QStringLiteral(KV_SOURCE_DIR "/scripts/run"), noDisplay, {}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : c.unset) env.remove(name);
+        for (const QString& pair : c.set) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        env.insert("APPDATA", home.path() + "/appdata");
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(c.program);
+        ASSERT_TRUE(process.waitForFinished(10000)) << c.name;
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_NE(process.exitCode(), 0) << c.name;
+        EXPECT_TRUE(err.contains("no display was found. To run without one, use a virtual display: "
+                                 "xvfb-run -a ./scripts/run\n"))
+            << c.name << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains("plugin")) << c.name << ": " << err.toStdString();
+    }
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
