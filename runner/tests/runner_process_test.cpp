@@ -172,17 +172,19 @@ TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
     QTemporaryDir home;
     {
         App first(kRunner, home.path());  // creates and migrates the database
-        ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral"));
+        ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral textScale=1 rowHeight=44 reducedMotion=false"));
         ASSERT_TRUE(first.waitFor("probe: ready"));
         first.send("close-window");
         ASSERT_EQ(first.finish(8000), 0);
     }
     run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
             "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
-            "INSERT INTO settings (key, value) VALUES ('appearance', '{\"playColor\":\"rose\",\"textScale\":\"big\"}');");
+            "INSERT INTO settings (key, value) VALUES ('appearance', "
+            "'{\"playColor\":\"rose\",\"textScale\":1.2,\"density\":\"compact\",\"reduceMotion\":true}');");
 
     App second(kRunner, home.path());
-    EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose")) << second.out().toStdString();
+    EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose textScale=1.2 rowHeight=40 reducedMotion=true"))
+        << second.out().toStdString();
 }
 
 TEST(RunnerProcess, MissingCoreShowsTheStartUpErrorWindow) {

@@ -70,6 +70,21 @@ struct PlaybackPrefs {
     bool operator==(const PlaybackPrefs&) const = default;
 };
 
+// What the views draw with. The platform's own wishes come first: its text scale multiplies the
+// stored one, and motion is reduced when the platform or the preference asks for it. Compact
+// density makes list rows shorter.
+struct PlatformViewSettings {
+    double textScale = 1.0;
+    bool reduceMotion = false;
+};
+struct ViewSettings {
+    double textScale = 1.0;
+    bool reduceMotion = false;
+    Density density = Density::comfortable;
+    bool operator==(const ViewSettings&) const = default;
+};
+ViewSettings view_settings(const AppearancePrefs& prefs, const PlatformViewSettings& platform);
+
 QString theme_name(ThemePref theme);
 QString density_name(Density density);
 
