@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct HeldMessage {
 };
 
 QtMessageHandler previous_handler = nullptr;
+std::mutex held_lock;  // Qt may report from its own threads while the platform opens
 std::vector<HeldMessage>* held = nullptr;
 const char* program_name = "kestova_media";
 
@@ -28,6 +30,12 @@ void hold_message(QtMsgType type, const QMessageLogContext& context, const QStri
         std::fprintf(stderr, "%s: %s\n", program_name, kNoDisplayText);
         std::fflush(stderr);
         std::_Exit(kNoDisplayExit);
+    }
+    std::unique_lock<std::mutex> lock(held_lock);
+    if (!held) {  // a late caller from another thread: the application is built
+        lock.unlock();
+        if (previous_handler) previous_handler(type, context, text);
+        return;
     }
     held->push_back({type, context.file ? context.file : "", context.function ? context.function : "",
                      context.category ? context.category : "", context.line, text});
@@ -45,7 +53,10 @@ std::unique_ptr<QGuiApplication> open_application(int& argc, char** argv) {
     previous_handler = qInstallMessageHandler(hold_message);
     auto app = std::make_unique<QGuiApplication>(argc, argv);
     qInstallMessageHandler(previous_handler);
-    held = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(held_lock);
+        held = nullptr;
+    }
     for (const HeldMessage& m : messages) {
         const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(), m.category.c_str());
         if (previous_handler) previous_handler(m.type, context, m.text);
