@@ -248,8 +248,8 @@ void watch_first_frame(QQuickView* view) {
 }  // namespace
 
 void apply_appearance(const AppearancePrefs& prefs) {
-    // Qt 6.4 reports neither a text scale nor a wish for less motion of the platform: the
-    // platform asks for nothing.
+    // Qt 6.4 reports neither the platform's text scale nor its wish for less motion: both count
+    // as neutral.
     const ViewSettings view = view_settings(prefs, PlatformViewSettings{});
     design::KvTheme* theme = design::KvTheme::instance();
     theme->setMode(theme_name(prefs.theme));

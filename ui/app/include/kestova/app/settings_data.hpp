@@ -70,9 +70,9 @@ struct PlaybackPrefs {
     bool operator==(const PlaybackPrefs&) const = default;
 };
 
-// What the views draw with. The platform's own wishes come first: its text scale multiplies the
-// stored one, and motion is reduced when the platform or the preference asks for it. Compact
-// density makes list rows shorter.
+// What the views draw with: the text scale is the platform's times the stored one (a platform
+// factor that is not positive counts as 1); motion is reduced when the platform or the preference
+// asks for it; the density sets the height of list rows.
 struct PlatformViewSettings {
     double textScale = 1.0;
     bool reduceMotion = false;
@@ -81,7 +81,6 @@ struct ViewSettings {
     double textScale = 1.0;
     bool reduceMotion = false;
     Density density = Density::comfortable;
-    bool operator==(const ViewSettings&) const = default;
 };
 ViewSettings view_settings(const AppearancePrefs& prefs, const PlatformViewSettings& platform);
 
