@@ -10,6 +10,7 @@
 #include <QtQuick/QQuickView>
 
 #include "kestova/app/start_up.hpp"
+#include "platform_open.hpp"
 #include "runner_channels.hpp"
 #include "single_instance.hpp"
 
@@ -37,7 +38,7 @@ QStringList arguments_utf8(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = arguments_utf8(argc, argv);
-    QGuiApplication app(argc, argv);
+    const auto app = kestova::runner::open_application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Media"));
@@ -60,5 +61,5 @@ int main(int argc, char** argv) {
                      [&window](const QStringList& args) { kestova::runner::forward_arguments(&window, args); });
 
     kestova::app::run_app(&window, arguments, [&window] { window.show(); });
-    return app.exec();
+    return app->exec();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QStringDecoder>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
@@ -58,8 +59,10 @@ QStringList parse_hand_off(const QByteArray& message) {
     const QByteArray payload = message.mid(sizeof kHandOffTag, kHandOffLimit);
     for (const QByteArray& piece : payload.split('\n')) {
         if (piece.isEmpty()) continue;
-        const QString text = QString::fromUtf8(piece);
-        if (text.contains(QChar::ReplacementCharacter) || has_control_character(text)) continue;
+        // U+FFFD is a character like any other; only bytes that are not UTF-8 are refused.
+        QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decode(piece);
+        if (decode.hasError() || has_control_character(text)) continue;
         out << text;
     }
     return out;

@@ -12,7 +12,7 @@
 // argument that fits whole, never inside an argument or a character; an argument holding a control
 // character (a line break would split it) is refused, on both sides. The receiver accepts only a
 // peer of its own user (SO_PEERCRED), reads at most the limit, splits at '\n' and drops empty
-// pieces.
+// pieces and pieces that are not valid UTF-8; U+FFFD is a character like any other and arrives.
 //
 // A lock left by an ended process is free again (the lock dies with its holder) and a socket file
 // without a server is replaced, so stale files are taken over.

@@ -39,6 +39,7 @@ TEST(HandOff, PayloadKeepsWholeArgumentsOnly) {
         {"link", {"--link", "https://example.org/v"}, "--link\nhttps://example.org/v\n"},
         {"empty argument travels, receiver drops it", {"", "a"}, "\na\n"},
         {"control characters refused", {"a\nb", "c\rd", "e\tf", "ok"}, "ok\n"},
+        {"U+FFFD travels", {QString(QChar::ReplacementCharacter) + ".mp3"}, "\xef\xbf\xbd.mp3\n"},
         {"too long: cut before the argument", {"a", big, "b"}, "a\n"},
         {"second does not fit whole", {half, half}, half.toUtf8() + "\n"},
     };
@@ -61,6 +62,10 @@ TEST(HandOff, ReceiverSplitsAndFilters) {
         {"empty pieces dropped", tagged("\n\na\n\nb"), {"a", "b"}},
         {"control character refused", tagged("a\rb\nc\n"), {"c"}},
         {"invalid UTF-8 refused", tagged("\xff\xfe\nok\n"), {"ok"}},
+        {"overlong form refused", tagged("\xc0\xaf\nok\n"), {"ok"}},
+        {"encoded surrogate refused", tagged("\xed\xa0\x80\nok\n"), {"ok"}},
+        {"cut character refused", tagged("a\xe2\x82\nok\n"), {"ok"}},
+        {"U+FFFD kept whole", tagged("\xef\xbf\xbd song.mp3\n"), {QString::fromUtf8("\xef\xbf\xbd song.mp3")}},
         {"non-BMP kept", tagged("\xf0\x9f\x8e\xb5.mp3\n"), {QString::fromUtf8("\xf0\x9f\x8e\xb5.mp3")}},
         {"wrong tag", QByteArray("XXXXa\n"), {}},
     };

@@ -4,7 +4,6 @@
 // probe (KESTOVA_TEST_PROBE=1): "probe: ..." lines on standard output, commands on standard input.
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <cstring>
 #include <memory>
 
+#include "kestova/storage/sqlite.hpp"
 #include "single_instance.hpp"
 
 #ifndef KV_RUNNER_PATH
@@ -89,13 +89,17 @@ private:
     QString out_, err_;
 };
 
+// Runs `sql` on the database file at `path` (created when missing).
+void run_sql(const QString& path, const std::string& sql) {
+    auto db = kestova::storage::Connection::open(QFile::encodeName(path).toStdString());
+    ASSERT_TRUE(db) << db.error().message();
+    const auto done = db->execute_batch(sql);
+    EXPECT_TRUE(done) << done.error().message();
+}
+
 void make_database(const QString& dataFolder, int userVersion) {
     QDir().mkpath(dataFolder);
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFolder + "/kestova.db").constData(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE t(x); PRAGMA user_version = " + std::to_string(userVersion) + ";";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    run_sql(dataFolder + "/kestova.db", "CREATE TABLE t(x); PRAGMA user_version = " + std::to_string(userVersion) + ";");
 }
 
 }  // namespace
@@ -168,22 +172,19 @@ TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
     QTemporaryDir home;
     {
         App first(kRunner, home.path());  // creates and migrates the database
-        ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral"));
+        ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral textScale=1 rowHeight=44 reducedMotion=false"));
         ASSERT_TRUE(first.waitFor("probe: ready"));
         first.send("close-window");
         ASSERT_EQ(first.finish(8000), 0);
     }
-    sqlite3* db = nullptr;
-    const QByteArray path = QFile::encodeName(home.path() + "/appdata/org.kestova.media/kestova.db");
-    ASSERT_EQ(sqlite3_open(path.constData(), &db), SQLITE_OK);
-    const char* sql =
-        "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
-        "INSERT INTO settings (key, value) VALUES ('appearance', '{\"playColor\":\"rose\",\"textScale\":\"big\"}');";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
+            "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
+            "INSERT INTO settings (key, value) VALUES ('appearance', "
+            "'{\"playColor\":\"rose\",\"textScale\":1.2,\"density\":\"compact\",\"reduceMotion\":true}');");
 
     App second(kRunner, home.path());
-    EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose")) << second.out().toStdString();
+    EXPECT_TRUE(second.waitFor("probe: appearance theme=light language=fr playColor=rose textScale=1.2 rowHeight=40 reducedMotion=true"))
+        << second.out().toStdString();
 }
 
 TEST(RunnerProcess, MissingCoreShowsTheStartUpErrorWindow) {
@@ -208,6 +209,40 @@ TEST(RunnerProcess, NewerDatabaseShowsTheProblemScreen) {
     EXPECT_FALSE(app.out().contains("probe: ready"));  // nothing of the main app runs
     app.send("press-close");
     EXPECT_EQ(app.finish(5000), 1);
+}
+
+TEST(RunnerProcess, WithoutADisplayItSaysHowToRunIt) {
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList unset;
+        QStringList set;  // NAME=value
+    };
+    const QStringList noDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    const std::vector<Case> cases = {
+        {"program, nothing set", kRunner, noDisplay, {}},
+        {"program, a display that does not answer", kRunner, noDisplay, {"DISPLAY=:7391", "QT_QPA_PLATFORM=xcb"}},
+        {"run script, nothing set", QStringLiteral(KV_SOURCE_DIR "/scripts/run"), noDisplay, {}},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : c.unset) env.remove(name);
+        for (const QString& pair : c.set) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        env.insert("APPDATA", home.path() + "/appdata");
+        env.insert("XDG_RUNTIME_DIR", home.path());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(c.program);
+        ASSERT_TRUE(process.waitForFinished(10000)) << c.name;
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_NE(process.exitCode(), 0) << c.name;
+        EXPECT_TRUE(err.contains("no display was found. To run without one, use a virtual display: "
+                                 "xvfb-run -a ./scripts/run\n"))
+            << c.name << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains("plugin")) << c.name << ": " << err.toStdString();
+    }
 }
 
 int main(int argc, char** argv) {

@@ -12,6 +12,7 @@ Rectangle {
     RouterHost {
         anchors.fill: parent
         router: root.router
+        reducedMotion: KvMotion.reduced
         background: KvTheme.colors.background
         textColor: KvTheme.colors.text
     }

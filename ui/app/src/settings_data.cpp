@@ -46,6 +46,11 @@ void log_failure(const char* what) {
 
 }  // namespace
 
+ViewSettings view_settings(const AppearancePrefs& prefs, const PlatformViewSettings& platform) {
+    const double system = std::isfinite(platform.textScale) && platform.textScale > 0 ? platform.textScale : 1.0;
+    return ViewSettings{system * prefs.textScale, platform.reduceMotion || prefs.reduceMotion, prefs.density};
+}
+
 QString theme_name(ThemePref theme) {
     switch (theme) {
         case ThemePref::light: return QStringLiteral("light");

@@ -203,6 +203,8 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("screenshot ") + (saved ? QStringLiteral("saved ") : QStringLiteral("failed ")) + rest);
     } else if (command == QLatin1String("route")) {
         probe(QStringLiteral("route ") + (s.router ? s.router->location() : QString()));
+    } else if (command == QLatin1String("go")) {
+        if (s.router) s.router->go(rest);
     }
 }
 
@@ -246,12 +248,20 @@ void watch_first_frame(QQuickView* view) {
 }  // namespace
 
 void apply_appearance(const AppearancePrefs& prefs) {
-    design::KvTheme::instance()->setMode(theme_name(prefs.theme));
-    design::KvTheme::instance()->setPlayColor(prefs.playColor);
-    design::KvMotion::instance()->setReduced(prefs.reduceMotion);
+    // Qt 6.4 reports neither the platform's text scale nor its wish for less motion: both count
+    // as neutral.
+    const ViewSettings view = view_settings(prefs, PlatformViewSettings{});
+    design::KvTheme* theme = design::KvTheme::instance();
+    theme->setMode(theme_name(prefs.theme));
+    theme->setPlayColor(prefs.playColor);
+    theme->setDensity(density_name(view.density));
+    design::KvType::instance()->setScale(view.textScale);
+    design::KvMotion::instance()->setReduced(view.reduceMotion);
     l10n::L10nQml::instance()->setPreferredLanguage(prefs.language.value_or(QString()));
-    probe(QStringLiteral("appearance theme=%1 language=%2 playColor=%3")
-              .arg(theme_name(prefs.theme), prefs.language.value_or(QStringLiteral("system")), prefs.playColor));
+    probe(QStringLiteral("appearance theme=%1 language=%2 playColor=%3 textScale=%4 rowHeight=%5 reducedMotion=%6")
+              .arg(theme_name(prefs.theme), prefs.language.value_or(QStringLiteral("system")), prefs.playColor,
+                   QString::number(design::KvType::instance()->scale()), QString::number(theme->listRowHeight()),
+                   design::KvMotion::instance()->reduced() ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
 double process_age_ms() {

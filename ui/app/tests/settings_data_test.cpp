@@ -134,6 +134,30 @@ TEST(Preferences, LoadsLenientlyMemberByMember) {
     }
 }
 
+TEST(Preferences, ViewSettingsCombineTheStoredAndThePlatformWishes) {
+    struct Case {
+        const char* name;
+        const char* appearance;
+        PlatformViewSettings platform;
+        ViewSettings expected;
+    };
+    const std::vector<Case> cases = {
+        {"defaults", "{}", {}, {1.0, false, Density::comfortable}},
+        {"stored scale, clamped", R"({"textScale": 2})", {}, {1.3, false, Density::comfortable}},
+        {"platform scale multiplies", R"({"textScale": 1.2})", {1.25, false}, {1.5, false, Density::comfortable}},
+        {"platform scale that is no factor", R"({"textScale": 0.9})", {0.0, false}, {0.9, false, Density::comfortable}},
+        {"preference reduces motion", R"({"reduceMotion": true})", {}, {1.0, true, Density::comfortable}},
+        {"platform reduces motion", R"({"reduceMotion": false})", {1.0, true}, {1.0, true, Density::comfortable}},
+        {"compact lists", R"({"density": "compact"})", {}, {1.0, false, Density::compact}},
+    };
+    for (const Case& c : cases) {
+        const ViewSettings v = view_settings(appearance_from(std::nullopt, std::nullopt, json(c.appearance)), c.platform);
+        EXPECT_DOUBLE_EQ(v.textScale, c.expected.textScale) << c.name;
+        EXPECT_EQ(v.reduceMotion, c.expected.reduceMotion) << c.name;
+        EXPECT_EQ(v.density, c.expected.density) << c.name;
+    }
+}
+
 TEST(Preferences, RoundTripThroughTheStoredForm) {
     AppearancePrefs a;
     a.theme = ThemePref::light;

@@ -6,6 +6,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/QJSEngine>
 
+#include <cmath>
+
 namespace kestova::design {
 
 namespace {
@@ -170,12 +172,39 @@ void KvTheme::update() {
     emit changed();
 }
 
+QString KvTheme::density() const {
+    return density_ == Density::compact ? QStringLiteral("compact") : QStringLiteral("comfortable");
+}
+
+void KvTheme::setDensity(const QString& name) {
+    const Density next = name == QStringLiteral("compact") ? Density::compact : Density::comfortable;
+    if (next == density_) return;
+    density_ = next;
+    emit densityChanged();
+}
+
 // KvType
 
-KvType* KvType::create(QQmlEngine*, QJSEngine*) { return new KvType(); }
+KvType* KvType::instance() {
+    static KvType* const single = new KvType();
+    return single;
+}
+
+KvType* KvType::create(QQmlEngine*, QJSEngine*) {
+    KvType* single = instance();
+    QJSEngine::setObjectOwnership(single, QJSEngine::CppOwnership);
+    return single;
+}
+
+void KvType::setScale(double factor) {
+    const double next = std::isfinite(factor) && factor > 0 ? factor : 1.0;
+    if (next == scale_) return;
+    scale_ = next;
+    emit scaleChanged();
+}
 
 KvTextStyle KvType::monoStyle(double size, int weight) const {
-    return make_text_style(mono_style(size, weight), monoFamily());
+    return make_text_style(mono_style(size, weight).scaled(scale_), monoFamily());
 }
 
 // KvMotion

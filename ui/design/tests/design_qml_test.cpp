@@ -71,6 +71,10 @@ TEST(DesignQml, ThemeAndIconFollowTheirSettings) {
             property color problemBackground: KvTheme.darkColors.background
             property int album: KvMotion.album
             property real titleSize: KvType.title.size
+            property real titleLineHeight: KvType.title.lineHeight
+            property real titleFontPixels: KvType.title.font.pixelSize
+            property real monoSize: KvType.mono.size
+            property int rowHeight: KvTheme.listRowHeight
             property string iconFamily: icon.children[0].font.family
             property alias shown: icon.shown
             KvIcon { id: icon; icon: KvIcons.play; alternate: KvIcons.pause }
@@ -97,6 +101,20 @@ TEST(DesignQml, ThemeAndIconFollowTheirSettings) {
     KvMotion::instance()->setReduced(false);
 
     EXPECT_DOUBLE_EQ(object->property("titleSize").toDouble(), 18);
+    EXPECT_EQ(object->property("titleFontPixels").toInt(), 18);
+    KvType::instance()->setScale(1.25);
+    EXPECT_DOUBLE_EQ(object->property("titleSize").toDouble(), 22.5);
+    EXPECT_GT(object->property("titleFontPixels").toInt(), 18);  // the font itself grew
+    EXPECT_DOUBLE_EQ(object->property("titleLineHeight").toDouble(), 30);
+    EXPECT_DOUBLE_EQ(object->property("monoSize").toDouble(), 11.5 * 1.25);
+    KvType::instance()->setScale(0);  // not a factor: 1
+    EXPECT_DOUBLE_EQ(object->property("titleSize").toDouble(), 18);
+
+    EXPECT_EQ(object->property("rowHeight").toInt(), 44);
+    theme->setDensity(QStringLiteral("compact"));
+    EXPECT_EQ(object->property("rowHeight").toInt(), 40);
+    theme->setDensity(QStringLiteral("bogus"));  // an unknown density is comfortable
+    EXPECT_EQ(object->property("rowHeight").toInt(), 44);
     EXPECT_EQ(object->property("iconFamily").toString(), load_fonts().fillIcons);
     QObject* icon = object->findChild<QObject*>();
     ASSERT_NE(icon, nullptr);

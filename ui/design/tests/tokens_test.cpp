@@ -78,6 +78,33 @@ TEST(DesignType, StylesAndMono) {
     EXPECT_DOUBLE_EQ(mono.heightFactor(), 1.4);
 }
 
+TEST(DesignType, ScaledStylesKeepTheirProportions) {
+    struct Case {
+        TextStyle style;
+        double factor, size, lineHeight, letterSpacing;
+    };
+    const Case cases[] = {
+        {type::body, 1.0, 14, 21, 0},
+        {type::body, 1.3, 18.2, 27.3, 0},
+        {type::displayXl, 0.9, 36, 41.4, -1.08},
+        {type::overline, 1.2, 13.2, 19.2, 0.792},
+        {mono_style(), 1.3, 14.95, 20.93, 0},
+    };
+    for (const Case& c : cases) {
+        const TextStyle s = c.style.scaled(c.factor);
+        EXPECT_DOUBLE_EQ(s.size, c.size) << c.style.size << " x " << c.factor;
+        EXPECT_DOUBLE_EQ(s.lineHeight, c.lineHeight) << c.style.size << " x " << c.factor;
+        EXPECT_NEAR(s.letterSpacing(), c.letterSpacing, 1e-12) << c.style.size << " x " << c.factor;
+        EXPECT_DOUBLE_EQ(s.heightFactor(), c.style.heightFactor());
+        EXPECT_EQ(s.weight, c.style.weight);
+    }
+}
+
+TEST(DesignDensity, ListRowHeights) {
+    EXPECT_EQ(list_row_height(Density::comfortable), 44);
+    EXPECT_EQ(list_row_height(Density::compact), 40);
+}
+
 TEST(DesignMotion, DurationsWithAndWithoutReducedMotion) {
     struct Case {
         const char* what;

@@ -39,6 +39,7 @@ Item {
 
     Item {
         id: moving
+        objectName: "pageBody"
         width: frame.width
         height: frame.height
         Loader {

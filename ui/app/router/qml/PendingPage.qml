@@ -1,5 +1,6 @@
 // The page of a route whose screen is not built yet: the route's path on the page background.
 import QtQuick
+import Kestova.Design
 
 Rectangle {
     id: page
@@ -13,6 +14,6 @@ Rectangle {
         text: page.path
         textFormat: Text.PlainText
         color: page.textColor
-        font.pixelSize: 16
+        font: KvType.title.font
     }
 }

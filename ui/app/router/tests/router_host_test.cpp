@@ -16,6 +16,8 @@
 
 Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 
 using namespace kestova::router;
 

@@ -3,7 +3,8 @@
 // databasePathProvider is overridden by start-up with the opened database's path. The preference
 // providers build their controller once per database path and start loading it at once; until it
 // has loaded, value() holds the defaults. apply_appearance() hands an appearance record to the
-// theme, the motion setting and the texts. UI thread only.
+// theme (mode, play colour, density), the text scale, the motion setting (which the router's page
+// transitions follow) and the texts. UI thread only.
 #pragma once
 
 #include <memory>

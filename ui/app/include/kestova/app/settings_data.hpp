@@ -70,6 +70,20 @@ struct PlaybackPrefs {
     bool operator==(const PlaybackPrefs&) const = default;
 };
 
+// What the views draw with: the text scale is the platform's times the stored one (a platform
+// factor that is not positive counts as 1); motion is reduced when the platform or the preference
+// asks for it; the density sets the height of list rows.
+struct PlatformViewSettings {
+    double textScale = 1.0;
+    bool reduceMotion = false;
+};
+struct ViewSettings {
+    double textScale = 1.0;
+    bool reduceMotion = false;
+    Density density = Density::comfortable;
+};
+ViewSettings view_settings(const AppearancePrefs& prefs, const PlatformViewSettings& platform);
+
 QString theme_name(ThemePref theme);
 QString density_name(Density density);
 

@@ -4,7 +4,10 @@
 //   `systemDark`) and the current colour set `colors`; `darkColors` and `toolsDarkColors` for the
 //   views that always draw dark (the database-problem screen, the dark player, the tools). Each
 //   change also gives the application a palette built from the set, so Qt's own controls match.
-// - `KvType` (singleton): the twelve text styles and `monoStyle(size, weight)`.
+//   `density` ("comfortable" | "compact") and the list row height it gives, `listRowHeight`.
+// - `KvType` (singleton): the twelve text styles, `mono` and `monoStyle(size, weight)`, all at
+//   `scale` times their designed size (the text scale; 1 by default). A binding that calls
+//   `monoStyle` and must follow the scale reads `KvType.scale` itself.
 // - `KvMotion` (singleton): `reduced` and the durations; `d(ms)` for a view's own durations (a
 //   binding that must follow `reduced` reads `KvMotion.reduced` itself).
 // - `KvIcons` (singleton): the icon fonts' families and the glyphs. A glyph is one int: its code
@@ -166,6 +169,8 @@ class KvTheme : public QObject {
     Q_PROPERTY(int snackBarRadius READ snackBarRadius CONSTANT)
     Q_PROPERTY(int scrollBarThickness READ scrollBarThickness CONSTANT)
     Q_PROPERTY(int themeChangeDuration READ themeChangeDuration CONSTANT)
+    Q_PROPERTY(QString density READ density WRITE setDensity NOTIFY densityChanged)
+    Q_PROPERTY(int listRowHeight READ listRowHeight NOTIFY densityChanged)
 public:
     static KvTheme* instance();
     static KvTheme* create(QQmlEngine*, QJSEngine*);
@@ -190,9 +195,14 @@ public:
     int snackBarRadius() const { return 14; }
     int scrollBarThickness() const { return 6; }
     int themeChangeDuration() const { return 200; }
+    // "compact", or "comfortable" for any other name.
+    QString density() const;
+    void setDensity(const QString& name);
+    int listRowHeight() const { return list_row_height(density_); }
 
 signals:
     void changed();
+    void densityChanged();
 
 private:
     KvTheme();
@@ -202,6 +212,7 @@ private:
     QString play_color_ = QStringLiteral("coral");
     bool system_dark_ = true;
     ColorTokens current_ = kDark;
+    Density density_ = Density::comfortable;
 };
 
 class KvType : public QObject {
@@ -210,23 +221,29 @@ class KvType : public QObject {
     QML_SINGLETON
     Q_PROPERTY(QString family READ family CONSTANT)
     Q_PROPERTY(QString monoFamily READ monoFamily CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle displayXl READ displayXl CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle display READ display CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle titleLg READ titleLg CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle title READ title CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle heading READ heading CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle body READ body CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle bodySm READ bodySm CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle labelStrong READ labelStrong CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle label READ label CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle captionStrong READ captionStrong CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle caption READ caption CONSTANT)
-    Q_PROPERTY(kestova::design::KvTextStyle overline READ overline CONSTANT)
+    Q_PROPERTY(double scale READ scale WRITE setScale NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle displayXl READ displayXl NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle display READ display NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle titleLg READ titleLg NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle title READ title NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle heading READ heading NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle body READ body NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle bodySm READ bodySm NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle labelStrong READ labelStrong NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle label READ label NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle captionStrong READ captionStrong NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle caption READ caption NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle overline READ overline NOTIFY scaleChanged)
+    Q_PROPERTY(kestova::design::KvTextStyle mono READ mono NOTIFY scaleChanged)
 public:
+    static KvType* instance();
     static KvType* create(QQmlEngine*, QJSEngine*);
 
     QString family() const { return load_fonts().text; }
     QString monoFamily() const { return load_fonts().mono; }
+    double scale() const { return scale_; }
+    // A factor that is not a positive finite number counts as 1.
+    void setScale(double factor);
     KvTextStyle displayXl() const { return make(type::displayXl); }
     KvTextStyle display() const { return make(type::display); }
     KvTextStyle titleLg() const { return make(type::titleLg); }
@@ -239,11 +256,16 @@ public:
     KvTextStyle captionStrong() const { return make(type::captionStrong); }
     KvTextStyle caption() const { return make(type::caption); }
     KvTextStyle overline() const { return make(type::overline); }
+    KvTextStyle mono() const { return monoStyle(); }
     Q_INVOKABLE kestova::design::KvTextStyle monoStyle(double size = 11.5, int weight = 500) const;
 
+signals:
+    void scaleChanged();
+
 private:
-    using QObject::QObject;
-    KvTextStyle make(const TextStyle& style) const { return make_text_style(style, family()); }
+    KvType() = default;
+    KvTextStyle make(const TextStyle& style) const { return make_text_style(style.scaled(scale_), family()); }
+    double scale_ = 1.0;
 };
 
 class KvMotion : public QObject {

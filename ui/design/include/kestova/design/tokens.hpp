@@ -117,6 +117,11 @@ struct TextStyle {
     double tracking = 0;  // em
     constexpr double letterSpacing() const { return tracking * size; }
     constexpr double heightFactor() const { return lineHeight / size; }
+    // The style at `factor` times its size: the line height grows with it and the tracking stays,
+    // so letter spacing and height factor keep their proportions.
+    constexpr TextStyle scaled(double factor) const {
+        return TextStyle{weight, size * factor, lineHeight * factor, tracking};
+    }
 };
 
 #define KV_TEXT_STYLES(X)                                                                         \
@@ -160,6 +165,10 @@ struct Motion {
     constexpr int album() const { return d(240); }
     constexpr int sheetSettle() const { return d(240); }
 };
+
+// List density: compact lists use 40 px rows instead of 44 px.
+enum class Density { comfortable, compact };
+constexpr int list_row_height(Density density) { return density == Density::compact ? 40 : 44; }
 
 // Cubic Bézier control points (x1, y1, x2, y2).
 struct Curve {
