@@ -50,6 +50,7 @@ TEST(M3uText, LinesBecomeEntries) {
         "sub/track.flac\n"
         "  ../up.mp3 \t\n"
         "C:\\Music\\win.mp3\n"
+        "\\\\server\\share\\unc.mp3\n"
         "file:///C:/Music/a%20b.mp3\n"
         "FILE:///home/u/caps%23.mp3\n"
         "https://example.org/live.mp3\n"
@@ -60,7 +61,8 @@ TEST(M3uText, LinesBecomeEntries) {
     EXPECT_EQ(list.name, "mix");
     EXPECT_EQ(list.links_skipped, 2u);
     EXPECT_EQ(list.paths, (std::vector<std::string>{"/abs/a.mp3", "/lists/sub/track.flac", "/lists/../up.mp3",
-                                                    "C:\\Music\\win.mp3", "C:/Music/a b.mp3", "/home/u/caps#.mp3",
+                                                    "C:\\Music\\win.mp3", "\\\\server\\share\\unc.mp3",
+                                                    "C:/Music/a b.mp3", "/home/u/caps#.mp3",
                                                     "/abs/a.mp3"}));
     struct Name {
         const char* file;
