@@ -204,7 +204,8 @@ TEST(M3uImport, ReimportsAnExportWithEveryPathAsStored) {
     ASSERT_TRUE(export_playlist_m3u(slot, lib.db, made->id, out));
     const std::string text = testing::read_file(out);
     for (const auto& k : cases) {
-        EXPECT_NE(text.find("\n#EXTINF:-1,T\n" + std::string(k.line) + "\n"), std::string::npos) << k.line << "\n" << text;
+        EXPECT_NE(text.find("\n#EXTINF:-1,T\n" + std::string(k.line) + "\n"), std::string::npos)
+            << k.line << "\n" << text;
         EXPECT_EQ(parse_m3u(k.line, out).paths, std::vector<std::string>{k.path}) << k.line;
     }
 

@@ -76,7 +76,8 @@ TEST_F(RealCore, ANewRegistrationEndsTheEarlierStream) {
 
 TEST_F(RealCore, OpensTheDatabase) {
     // Infallible: a pending body would answer the empty default, which the checks below refuse.
-    if (kestova::app::api::is_pending<api::fn::appOpenDatabase>) GTEST_SKIP() << "appOpenDatabase is not built in the core yet";
+    if (kestova::app::api::is_pending<api::fn::appOpenDatabase>)
+        GTEST_SKIP() << "appOpenDatabase is not built in the core yet";
     auto s = settle(api().appOpenDatabase(dir.path().toStdString()));
     ASSERT_TRUE(s.value) << s.error_text<std::exception>();
     EXPECT_EQ(s.value->code, "");
