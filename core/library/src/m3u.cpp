@@ -81,13 +81,23 @@ bool is_absolute_entry(std::string_view p) {
     return has_drive_letter(p) && p.size() >= 3 && (p[2] == '\\' || p[2] == '/');
 }
 
-// The path of a file:/// line, the rest after the scheme and its three slashes decoded. A drive
-// path (file:///C:/x) stays as it is; any other path keeps its leading slash (file:///home/x is
-// /home/x).
+bool is_unc(std::string_view p) { return p.starts_with("\\\\"); }
+
+// The path of a file:/// line from `rest`, the text after the scheme and its three slashes. The
+// text as written decides, before any decoding: a drive letter and colon (file:///C:/x) or two
+// backslashes (file:///\\server%5Cshare) start a Windows path, taken decoded as it is; any other path
+// keeps its leading slash (file:///home/x is /home/x; file:///a%3A%0A is "/a:" and a line break).
 std::string file_link_path(std::string_view rest) {
     std::string decoded = percent_decode(rest);
-    if (has_drive_letter(decoded)) return decoded;
+    if (has_drive_letter(rest) || is_unc(rest)) return decoded;
     return "/" + decoded;
+}
+
+// Whether the import would not read `path` back from a line of its own: a line break splits it,
+// white space at its ends is trimmed, and a "://" in it reads as a link.
+bool needs_file_link(std::string_view path) {
+    return path.find_first_of("\r\n") != std::string_view::npos || detail::trim_unicode(path).size() != path.size() ||
+           path.find("://") != std::string_view::npos;
 }
 
 std::string replace_all(std::string s, char from, char to) {
@@ -114,9 +124,7 @@ std::string m3u_export_text(std::string_view name, const std::vector<storage::Me
     for (const auto& row : rows) {
         const std::string label = row.artist ? *row.artist + " - " + row.title : row.title;
         out += "#EXTINF:" + std::to_string(whole_seconds(row.duration_secs)) + "," + without_controls(label) + "\n";
-        // A line break inside the path would split the entry; its file address holds none.
-        const bool breaks_line = row.path.find_first_of("\r\n") != std::string::npos;
-        out += breaks_line ? file_link_for_path(row.path) : row.path;
+        out += needs_file_link(row.path) ? file_link_for_path(row.path) : row.path;
         out += '\n';
     }
     return out;
@@ -151,11 +159,18 @@ Status write_m3u_file(const std::string& output, std::string_view text) {
 
 std::string file_link_for_path(std::string_view path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = path.starts_with('/') ? "file://" : "file:///";
+    std::string out = "file:///";
+    if (path.starts_with('/')) {
+        path.remove_prefix(1);
+    } else if (has_drive_letter(path) || is_unc(path)) {
+        // The prefix that tells the import a Windows path follows stays as written.
+        out += path.substr(0, 2);
+        path.remove_prefix(2);
+    }
     for (char ch : path) {
         const auto b = static_cast<unsigned char>(ch);
         const bool keep = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                          b == '-' || b == '.' || b == '_' || b == '~' || b == '/' || b == ':';
+                          b == '-' || b == '.' || b == '_' || b == '~' || b == '/';
         if (keep) {
             out += ch;
         } else {

@@ -13,6 +13,19 @@
 
 namespace kestova::library {
 namespace fs = std::filesystem;
+namespace {
+
+// Runs the statements of `write` in one transaction on the locked connection: all or none.
+template <class F>
+LibraryStatus in_one_transaction(storage::Connection& c, F&& write) {
+    auto tx = storage::Transaction::begin(c, storage::Transaction::Mode::Immediate);
+    if (!tx) return library_fail(std::move(tx.error()));
+    if (auto s = write(); !s) return library_fail(std::move(s.error()));
+    if (auto s = tx->commit(); !s) return library_fail(std::move(s.error()));
+    return {};
+}
+
+}  // namespace
 
 LibraryStatus forget_media(Library& library, int64_t id) {
     std::optional<std::string> thumbnail;
@@ -63,7 +76,8 @@ LibraryStatus set_aside(Library& library, int64_t keep, int64_t drop, bool recyc
     {
         auto guard = library.lock();
         if (auto k = storage::get_media_by_id(*guard, keep); !k) return library_fail(std::move(k.error()));
-        if (auto s = storage::merge_duplicate_media(*guard, drop, keep); !s) return library_fail(std::move(s.error()));
+        if (auto s = in_one_transaction(*guard, [&] { return storage::merge_duplicate_media(*guard, drop, keep); }); !s)
+            return s;
     }
     if (!recycle) return forget_media(library, drop);
 
@@ -81,7 +95,7 @@ LibraryStatus set_aside(Library& library, int64_t keep, int64_t drop, bool recyc
     if (row->thumbnail) delete_owned_thumbnail(library, *row->thumbnail);
     {
         auto guard = library.lock();
-        if (auto s = storage::delete_media(*guard, drop); !s) return library_fail(std::move(s.error()));
+        if (auto s = in_one_transaction(*guard, [&] { return storage::delete_media(*guard, drop); }); !s) return s;
     }
     run_change_hook(library);
     return {};

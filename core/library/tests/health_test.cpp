@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "health_fixture.hpp"
-#include "kestova/app/api/bodies.hpp"
 
 namespace kestova::library {
 namespace {
@@ -92,23 +91,6 @@ TEST(HealthCountsTest, CountsStoredFlagsAndDuplicateSets) {
     ASSERT_TRUE(counts);
     EXPECT_EQ(counts->missing, 1u);
     EXPECT_EQ(counts->duplicateSets, 1u);
-}
-
-TEST(HealthApiTest, EveryCallNeedsTheIndexer) {
-    namespace api = kestova::app::api;
-    using namespace kestova::api;
-    std::vector<std::string> errors = {
-        api::body(fn::healthCheck{}, 1).error().message(),
-        api::body(fn::healthCounts{}).error().message(),
-        api::body(fn::healthDuplicates{}).error().message(),
-        api::body(fn::healthMissing{}).error().message(),
-        api::body(fn::healthRelocate{}, 1, "/x.mp3").error().message(),
-        api::body(fn::healthRelocateFound{}, Ids{1}, Texts{"/x.mp3"}).error().message(),
-        api::body(fn::healthRelocateIn{}, Ids{1}, "/").error().message(),
-        api::body(fn::healthRemove{}, Ids{}).error().message(),
-        api::body(fn::healthSetAside{}, 1, 2, true).error().message(),
-    };
-    for (const auto& e : errors) EXPECT_EQ(e, "indexer not started");
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <kestova/app/api/bodies.hpp>
 #include <kestova/library/library_search.hpp>
 
 #include <gtest/gtest.h>
@@ -122,22 +121,6 @@ TEST(LibrarySearch, AnUnreadableRowFailsTheWholeSearch) {
     ASSERT_TRUE(lib.c().execute_batch("PRAGMA ignore_check_constraints = ON"));
     ASSERT_TRUE(lib.c().execute("UPDATE media SET kind = 'music' WHERE id = ?1", id));
     EXPECT_FALSE(library_search(lib.c(), "broken", 200));
-}
-
-TEST(LibrarySearch, BodyAnswersATermlessQueryWithoutTheDatabase) {
-    using namespace kestova::app::api;
-    const std::string nowhere = "/nonexistent-folder-kv/kestova.db";
-    auto empty = body(fn::librarySearch{}, nowhere, " .,;! ", 200);
-    ASSERT_TRUE(empty) << empty.error().message();
-    EXPECT_TRUE(empty->hits.empty());
-    EXPECT_EQ(empty->total, 0u);
-    EXPECT_FALSE(body(fn::librarySearch{}, nowhere, "song", 200));  // a real query needs the file
-
-    TempLibrary lib;
-    lib.add(row(lib, "Song"));
-    auto found = body(fn::librarySearch{}, lib.db(), "song", 200);
-    ASSERT_TRUE(found) << found.error().message();
-    EXPECT_EQ(titles(*found), std::vector<std::string>{"Song"});
 }
 
 }  // namespace

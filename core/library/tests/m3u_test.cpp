@@ -50,6 +50,7 @@ TEST(M3uText, LinesBecomeEntries) {
         "sub/track.flac\n"
         "  ../up.mp3 \t\n"
         "C:\\Music\\win.mp3\n"
+        "\\\\server\\share\\unc.mp3\n"
         "file:///C:/Music/a%20b.mp3\n"
         "FILE:///home/u/caps%23.mp3\n"
         "https://example.org/live.mp3\n"
@@ -60,7 +61,8 @@ TEST(M3uText, LinesBecomeEntries) {
     EXPECT_EQ(list.name, "mix");
     EXPECT_EQ(list.links_skipped, 2u);
     EXPECT_EQ(list.paths, (std::vector<std::string>{"/abs/a.mp3", "/lists/sub/track.flac", "/lists/../up.mp3",
-                                                    "C:\\Music\\win.mp3", "C:/Music/a b.mp3", "/home/u/caps#.mp3",
+                                                    "C:\\Music\\win.mp3", "\\\\server\\share\\unc.mp3",
+                                                    "C:/Music/a b.mp3", "/home/u/caps#.mp3",
                                                     "/abs/a.mp3"}));
     struct Name {
         const char* file;
@@ -169,12 +171,31 @@ TEST(M3uImport, MatchesLinesToLibraryRows) {
     }
 }
 
-TEST(M3uImport, ReimportsAnExportIncludingALineBreakPath) {
+TEST(M3uImport, ReimportsAnExportWithEveryPathAsStored) {
+    // Each stored path and the line the export writes for it; the import must give every path back.
+    struct Case {
+        const char* path;
+        const char* line;
+    } cases[] = {
+        {"/m/plain.mp3", "/m/plain.mp3"},
+        {"/m/späce é.mp3", "/m/späce é.mp3"},
+        {"/m/%41 stays.mp3", "/m/%41 stays.mp3"},
+        {"/a:/b.mp3", "/a:/b.mp3"},
+        {"C:\\Music\\win.mp3", "C:\\Music\\win.mp3"},
+        {"/m/odd\nname 100%.mp3", "file:///m/odd%0Aname%20100%25.mp3"},
+        {"/m/trailing.mp3 ", "file:///m/trailing.mp3%20"},
+        {"/m/tab.mp3\t", "file:///m/tab.mp3%09"},
+        {"/m/no-break space.mp3\u00A0", "file:///m/no-break%20space.mp3%C2%A0"},
+        {"/m/x://y.mp3", "file:///m/x%3A//y.mp3"},
+        {"/a:\nb.mp3", "file:///a%3A%0Ab.mp3"},
+        {"C:\\Music\\end.mp3 ", "file:///C:%5CMusic%5Cend.mp3%20"},
+        {"\\\\srv\\share\\a\rb.mp3", "file:///\\\\srv%5Cshare%5Ca%0Db.mp3"},
+    };
     Library lib;
     const fs::path folder = lib.dir.path() / "lists";
     fs::create_directories(folder);
-    Ids ids = {lib.add("/m/plain.mp3", "Plain", "artist = 'Ann', duration_secs = 60"),
-               lib.add("/m/odd\nname 100%.mp3", "Odd"), lib.add("/m/späce é.mp3", "Accents")};
+    Ids ids;
+    for (const auto& k : cases) ids.push_back(lib.add(k.path, "T"));
     auto made = playlist_create(lib.c, "Road Trip", ids);
     ASSERT_TRUE(made);
 
@@ -182,12 +203,15 @@ TEST(M3uImport, ReimportsAnExportIncludingALineBreakPath) {
     const std::string out = (folder / "Road Trip.m3u8").string();
     ASSERT_TRUE(export_playlist_m3u(slot, lib.db, made->id, out));
     const std::string text = testing::read_file(out);
-    EXPECT_NE(text.find("\n#EXTINF:-1,Odd\nfile:///m/odd%0Aname%20100%25.mp3\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n/m/späce é.mp3\n"), std::string::npos) << text;
+    for (const auto& k : cases) {
+        EXPECT_NE(text.find("\n#EXTINF:-1,T\n" + std::string(k.line) + "\n"), std::string::npos)
+            << k.line << "\n" << text;
+        EXPECT_EQ(parse_m3u(k.line, out).paths, std::vector<std::string>{k.path}) << k.line;
+    }
 
     auto report = import_playlist_m3u(slot, lib.db, out);
     ASSERT_TRUE(report) << report.error().text();
-    EXPECT_EQ(report->added, 3u);
+    EXPECT_EQ(report->added, std::size(cases));
     EXPECT_EQ(report->skipped, 0u);
     EXPECT_EQ(report->playlist.name, "Road Trip");
     EXPECT_NE(report->playlist.id, made->id);

@@ -1,10 +1,17 @@
 // Playlist edits over a real library.
 #include <kestova/library/playlists.hpp>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
+
+#include <kestova/library/m3u.hpp>
+#include <kestova/storage/database_slot.hpp>
 
 #include "library_queries_fixture.hpp"
 
@@ -155,6 +162,91 @@ TEST(Playlists, RenameStoresTheCleanedName) {
     EXPECT_EQ(list->front().name, "Road Trip");
     EXPECT_EQ(list->front().itemCount, 0u);
     EXPECT_TRUE(list->front().covers.empty());
+}
+
+// A library on a small tmpfs of its own, whose disk a test fills up.
+class FullDiskLibrary {
+    testing::TempFolder dir_;
+    bool mounted_ = false;
+
+public:
+    FullDiskLibrary() {
+        mounted_ = ::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=4m,mode=0700") == 0;
+        if (!mounted_) return;
+        auto opened = storage::open_database(db);
+        EXPECT_TRUE(opened) << opened.error().message();
+        if (opened) c = std::move(*opened);
+    }
+    ~FullDiskLibrary() {
+        c.close();
+        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+    // Writes a filler until the disk is full, then gives `spare` bytes back. The write-ahead log
+    // is emptied first, so that every page a write adds needs new room on the disk.
+    void fill(off_t spare) {
+        ASSERT_TRUE(c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+        const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(64 * 1024, 'x');
+        off_t size = 0;
+        for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
+        EXPECT_EQ(errno, ENOSPC);
+        EXPECT_EQ(::ftruncate(fd, size > spare ? size - spare : 0), 0);
+        ::close(fd);
+    }
+    void make_room() { ::unlink(filler().c_str()); }
+
+    int64_t count(const char* table) {
+        auto st = c.prepare(std::string("SELECT count(*) FROM ") + table);
+        EXPECT_TRUE(st && st->step().value_or(false));
+        return st ? st->integer(0).value_or(-1) : -1;
+    }
+
+    const std::string db = dir_ / "kestova.db";
+    storage::Connection c;
+
+private:
+    std::string filler() const { return dir_ / "filler"; }
+};
+
+TEST(Playlists, CreationOnAFullDiskLeavesNoPlaylist) {
+    testing::TempFolder lists;
+    struct Case {
+        const char* name;
+        std::function<bool(FullDiskLibrary&, const Ids&)> create;  // true when it succeeded
+    } cases[] = {
+        {"playlistCreate", [](FullDiskLibrary& lib, const Ids& ids) {
+             return playlist_create(lib.c, "Full", ids).has_value();
+         }},
+        {"playlistImportM3U", [&](FullDiskLibrary& lib, const Ids& ids) {
+             std::string text;
+             for (std::size_t i = 0; i < ids.size(); ++i) text += "/m/a.mp3\n";
+             testing::write_file(lists.path() / "Full.m3u", text);
+             storage::DatabaseSlot slot;
+             return import_playlist_m3u(slot, lib.db, lists / "Full.m3u").has_value();
+         }},
+    };
+    for (const auto& k : cases) {
+        FullDiskLibrary lib;
+        if (!lib.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+        auto row = storage::upsert_media(lib.c, {"/m/a.mp3", "A", storage::MediaKind::Audio});
+        ASSERT_TRUE(row) << row.error().message();
+        const Ids ids(storage::kMaxPlaylistItems, row->id);
+
+        // Room for the playlist row alone, not for its 5000 entries.
+        lib.fill(64 * 1024);
+        EXPECT_FALSE(k.create(lib, ids)) << k.name;
+        EXPECT_EQ(lib.count("playlists"), 0) << k.name;
+        EXPECT_EQ(lib.count("playlist_items"), 0) << k.name;
+
+        // The connection stays usable: with room again the same call stores everything.
+        lib.make_room();
+        EXPECT_TRUE(k.create(lib, ids)) << k.name;
+        EXPECT_EQ(lib.count("playlists"), 1) << k.name;
+        EXPECT_EQ(lib.count("playlist_items"), 5000) << k.name;
+    }
 }
 
 }  // namespace

@@ -194,6 +194,37 @@ TEST(SetAsideTest, TrashFailureKeepsTheRowAndItsFile) {
     EXPECT_TRUE(h.row(keep)->favorite);  // the merge stays
 }
 
+TEST(SetAsideTest, AFailingStepChangesNothingOfItsRows) {
+    struct Case {
+        const char* name;
+        const char* trigger;  // makes one statement of the step fail
+        bool recycle;
+        bool merged;  // the hand-over of the entries committed before the failing step
+    } cases[] = {
+        {"hand-over of the favourite",
+         "CREATE TRIGGER refuse BEFORE UPDATE OF favorite ON media BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         false, false},
+        {"removal of the resume position",
+         "CREATE TRIGGER refuse BEFORE DELETE ON playback_state BEGIN SELECT RAISE(ABORT, 'refused'); END", true,
+         true},
+    };
+    for (const auto& k : cases) {
+        HealthLibrary h;
+        DataHome home(h.at("data"));
+        int64_t keep = h.add_row(h.write_file("song.flac", 10), {.title = "song", .size = 10});
+        int64_t drop = h.add_row(h.at("song.mp3"), {.title = "song", .size = 10});
+        ASSERT_TRUE(h.run("UPDATE media SET favorite = 1 WHERE id = ?1", drop));
+        set_position(h, drop);
+        int64_t pl = h.playlist({drop});
+        ASSERT_TRUE(h.run(k.trigger)) << k.name;
+
+        ASSERT_FALSE(set_aside(h.lib(), keep, drop, k.recycle)) << k.name;
+        EXPECT_TRUE(h.row(drop)) << k.name;
+        EXPECT_TRUE(position(h, drop)) << k.name;
+        EXPECT_EQ(h.playlist_ids(pl), std::vector<int64_t>{k.merged ? keep : drop}) << k.name;
+    }
+}
+
 TEST(SetAsideTest, TheSameIdTwiceIsRefused) {
     HealthLibrary h;
     fs::path file = h.write_file("a.mp3", 1);

@@ -81,14 +81,17 @@ StorageResult<PlaylistSummary> create_playlist(Connection& c, std::string_view n
         KV_TRY_ASSIGN(int64_t n, row ? st.integer(0) : StorageResult<int64_t>(0));
         if (n >= kMaxPlaylists) return storage_fail(StorageError::invalid("too many playlists"));
     }
+    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_create_playlist"));
     KV_TRY(c.execute("INSERT INTO playlists (name, created_at, updated_at) VALUES (?1, ?2, ?2)", clean, now_millis()));
     const int64_t id = c.last_insert_rowid();
     KV_TRY(replace_playlist_items(c, id, ids));
-    return get_playlist_info(c, id);
+    KV_TRY_ASSIGN(auto created, get_playlist_info(c, id));
+    KV_TRY(sp.release());
+    return created;
 }
 
 StorageStatus replace_playlist_items(Connection& c, int64_t id, const std::vector<int64_t>& ids) {
-    KV_TRY_ASSIGN(auto tx, Transaction::begin(c));
+    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_playlist_items"));
     KV_TRY(c.execute("DELETE FROM playlist_items WHERE playlist_id = ?1", id));
     KV_TRY_ASSIGN(auto ins, c.prepare("INSERT INTO playlist_items (playlist_id, media_id, position) "
                                       "SELECT ?1, id, ?3 FROM media WHERE id = ?2"));
@@ -102,7 +105,7 @@ StorageStatus replace_playlist_items(Connection& c, int64_t id, const std::vecto
     }
     KV_TRY_ASSIGN(int64_t touched, c.execute("UPDATE playlists SET updated_at = ?2 WHERE id = ?1", id, now_millis()));
     if (touched == 0) return storage_fail(StorageError::not_found(std::to_string(id)));  // rolled back
-    return tx.commit();
+    return sp.release();
 }
 
 }  // namespace kestova::storage

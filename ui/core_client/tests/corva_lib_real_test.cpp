@@ -1,10 +1,14 @@
 // The client against the real libkestova_bridge.so, through CorvaLib::instance(). Functions whose
-// bodies have not landed in the core answer "not_available: <name>"; their tests skip then.
+// bodies have not landed in the core answer "not_available: <name>" (an infallible one its reply's
+// default); their tests skip then, but only for the names in the core's pending list: any other
+// function that answers so has lost its body, and its test fails.
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
+// The core's pending list, a header of kv_api names only; this test alone sees it, never the UI.
+#include "kestova/app/api/pending.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "support.hpp"
@@ -29,11 +33,14 @@ protected:
     CorvaLibApiImpl& api() { return CorvaLib::instance().api(); }
     std::string db() const { return dir.filePath("kestova.db").toStdString(); }
 
-    // Skips when the error says the body is not built yet.
-    template <class T>
+    // Whether the answer `s` of function F says its body is not built yet, which only a function
+    // of the core's pending list may answer; any other such answer is a failure.
+    template <class F, class T>
     bool pending(const kestova::ui::testing::Settled<T>& s) {
         const std::string text = s.template error_text<CoreError>();
-        return text.find("not_available") != std::string::npos;
+        if (text.find("not_available") == std::string::npos) return false;
+        EXPECT_TRUE(kestova::app::api::is_pending<F>) << F::name << " is not pending in the core but answered " << text;
+        return kestova::app::api::is_pending<F>;
     }
 
     QTemporaryDir dir;
@@ -68,9 +75,11 @@ TEST_F(RealCore, ANewRegistrationEndsTheEarlierStream) {
 }
 
 TEST_F(RealCore, OpensTheDatabase) {
+    // Infallible: a pending body would answer the empty default, which the checks below refuse.
+    if (kestova::app::api::is_pending<api::fn::appOpenDatabase>)
+        GTEST_SKIP() << "appOpenDatabase is not built in the core yet";
     auto s = settle(api().appOpenDatabase(dir.path().toStdString()));
     ASSERT_TRUE(s.value) << s.error_text<std::exception>();
-    if (s.value->databasePath.empty() && s.value->code.empty()) GTEST_SKIP() << "appOpenDatabase is not built in the core yet";
     EXPECT_EQ(s.value->code, "");
     EXPECT_EQ(s.value->databasePath, db());
 }
@@ -78,7 +87,7 @@ TEST_F(RealCore, OpensTheDatabase) {
 TEST_F(RealCore, SettingsRoundTrip) {
     CorvaSettingsStore store(CorvaLib::instance(), db());
     auto absent = settle(store.read("appearance"));
-    if (pending(absent)) GTEST_SKIP() << "settingsGet is not built in the core yet";
+    if (pending<api::fn::settingsGet>(absent)) GTEST_SKIP() << "settingsGet is not built in the core yet";
     ASSERT_TRUE(absent.value) << absent.error_text<std::exception>();
     EXPECT_TRUE(absent.value->isNull());
     const QJsonValue value = QJsonObject{{"theme", "dark"}, {"scale", 1.25}};
@@ -95,7 +104,7 @@ TEST_F(RealCore, SettingsRoundTrip) {
 TEST_F(RealCore, PlaybackRoundTripAndAllOrNothing) {
     CorvaPlaybackStore store(CorvaLib::instance(), db());
     auto w = settle(store.write({{"kv:lang", "mg"}, {"kv:theme", "dark"}}));
-    if (pending(w)) GTEST_SKIP() << "playbackSet is not built in the core yet";
+    if (pending<api::fn::playbackSet>(w)) GTEST_SKIP() << "playbackSet is not built in the core yet";
     ASSERT_FALSE(w.error) << w.error_text<std::exception>();
     EXPECT_EQ(settle(store.read("kv:lang")).value, std::optional<QString>("mg"));
 
@@ -113,13 +122,13 @@ TEST_F(RealCore, LibraryPageAndPlaylistRoundTrip) {
     TracksQuery q;
     q.limit = 1;
     auto page = settle(library.tracks(q));
-    if (pending(page)) GTEST_SKIP() << "libraryTracks is not built in the core yet";
+    if (pending<api::fn::libraryTracks>(page)) GTEST_SKIP() << "libraryTracks is not built in the core yet";
     ASSERT_TRUE(page.value) << page.error_text<std::exception>();
     EXPECT_TRUE(page.value->items.empty());
     EXPECT_EQ(page.value->total, 0u);
 
     auto created = settle(api().playlistCreate(db(), "Mix", {}));
-    if (pending(created)) GTEST_SKIP() << "playlistCreate is not built in the core yet";
+    if (pending<api::fn::playlistCreate>(created)) GTEST_SKIP() << "playlistCreate is not built in the core yet";
     ASSERT_TRUE(created.value) << created.error_text<std::exception>();
     EXPECT_EQ(created.value->itemCount, 0u);
     auto got = settle(api().playlistGet(db(), created.value->id));

@@ -1,27 +1,11 @@
 // The library query calls, on the shared database slot. Each holds the slot's lock from its first
 // statement to its last conversion; the reply is built after the lock is released.
 #include <kestova/library/library_queries.hpp>
-#include <kestova/storage/database_slot.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "on_slot.hpp"
 
 namespace kestova::app::api {
-namespace {
-
-// Runs `f(Connection&)` (answering a Result) under the slot; an open failure is the storage error.
-template <class F>
-auto on_slot(const Text& db, F&& f) -> decltype(f(std::declval<storage::Connection&>())) {
-    auto guard = storage::database_slot().acquire(db);
-    if (!guard) return fail(guard.error().to_error());
-    return f(guard->connection());
-}
-
-Result<Unit> unit(Status s) {
-    if (!s) return tl::unexpected(std::move(s.error()));
-    return Unit{};
-}
-
-}  // namespace
 
 Result<LibraryPage> body(fn::libraryTracks, Text db, Text search, bool favorites, OptText album, OptText artist,
                          Text sort, bool reverse, std::optional<int64_t> added_since, bool never_played, bool hi_res,
@@ -63,11 +47,11 @@ Result<int64_t> body(fn::libraryAddFile, Text db, Text path, Text title, bool vi
 }
 
 Result<Unit> body(fn::libraryNotePlayed, Text db, int64_t id) {
-    return on_slot(db, [&](storage::Connection& c) { return unit(library::library_note_played(c, id)); });
+    return on_slot(db, [&](storage::Connection& c) { return library::library_note_played(c, id); });
 }
 
 Result<Unit> body(fn::librarySetFavorite, Text db, int64_t id, bool favorite) {
-    return on_slot(db, [&](storage::Connection& c) { return unit(library::library_set_favorite(c, id, favorite)); });
+    return on_slot(db, [&](storage::Connection& c) { return library::library_set_favorite(c, id, favorite); });
 }
 
 }  // namespace kestova::app::api

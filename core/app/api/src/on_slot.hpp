@@ -9,8 +9,8 @@
 
 namespace kestova::app::api {
 
-// A storage outcome as the API's answer: the value (unit for a status), or the storage error's
-// text.
+// An outcome of the storage or the library as the API's answer: the value (unit for a status),
+// or the error's text.
 template <class T>
 Result<T> answer(storage::StorageResult<T> r) {
     if (!r) return fail(r.error().to_error());
@@ -22,17 +22,30 @@ inline Result<Unit> answer(storage::StorageStatus r) {
     return Unit{};
 }
 
-// Runs `f` on the connection of database `db` with the slot's lock held for the whole call, and
-// answers its value as a T; a storage failure becomes the API's error text.
-template <class T, class F>
-Result<T> on_slot(const Text& db, F&& f) {
-    return answer<T>(storage::database_slot().with(db, std::forward<F>(f)));
+template <class T>
+Result<T> answer(Result<T> r) {
+    return r;
 }
 
-// The same, answering whatever `f`'s storage outcome holds.
+inline Result<Unit> answer(Status r) {
+    if (!r) return tl::unexpected(std::move(r.error()));
+    return Unit{};
+}
+
+// Runs `f` on the connection of database `db` with the slot's lock held for the whole call, and
+// answers whatever `f`'s outcome holds; an open failure is the storage error's text.
 template <class F>
 auto on_slot(const Text& db, F&& f) {
-    return answer(storage::database_slot().with(db, std::forward<F>(f)));
+    using Answer = decltype(answer(f(std::declval<storage::Connection&>())));
+    auto guard = storage::database_slot().acquire(db);
+    if (!guard) return Answer(fail(guard.error().to_error()));
+    return answer(f(guard->connection()));
+}
+
+// The same, answering the value as a T.
+template <class T, class F>
+Result<T> on_slot(const Text& db, F&& f) {
+    return on_slot(db, std::forward<F>(f));
 }
 
 }  // namespace kestova::app::api

@@ -42,10 +42,7 @@ Result<Unit> body(fn::playlistDelete, Text db, int64_t id) {
 }
 
 Result<Unit> body(fn::playlistExportM3U, Text db, int64_t id, Text file) {
-    if (auto r = library::export_playlist_m3u(storage::database_slot(), db, id, file); !r) {
-        return tl::unexpected(std::move(r.error()));
-    }
-    return Unit{};
+    return answer(library::export_playlist_m3u(storage::database_slot(), db, id, file));
 }
 
 Result<ImportReport> body(fn::playlistImportM3U, Text db, Text file) {

@@ -3,7 +3,8 @@
 // Export writes one playlist as extended M3U in UTF-8 without byte-order mark, every line ended by
 // "\n": "#EXTM3U", "#PLAYLIST:<name>", then per entry "#EXTINF:<whole seconds, -1 when unknown>,
 // <artist - title | title>" and the row's path as stored. The name and labels lose their control
-// characters, so every entry takes exactly two lines; a path holding a line break is written as a
+// characters, so every entry takes exactly two lines; a path that a line of its own would not give
+// back (one holding a line break or "://", or with white space at either end) is written as a
 // percent-encoded file:// address instead, which the import decodes back to the same path. The
 // file goes through "<output without extension>.m3u8.part", flushed to disk, then renamed over
 // the output; on failure the temporary file is removed and an older output stays as it was.
@@ -41,7 +42,10 @@ std::string m3u_temp_path(const std::string& output);
 // Writes `text` through the temporary path, flushed before the rename.
 Status write_m3u_file(const std::string& output, std::string_view text);
 
-// A path as a file:// address, every byte outside letters, digits and "-._~/:" percent-encoded.
+// A path as a file:/// address, every byte outside letters, digits and "-._~/" percent-encoded,
+// except the prefix that marks a Windows path, which stays as written: "/a:b" is file:///a%3Ab,
+// "C:\x" is file:///C:%5Cx, "\\srv\x" is file:///\\srv%5Cx. The import reads each back exactly
+// (a path that starts with none of "/", a drive or "\\" comes back under "/").
 std::string file_link_for_path(std::string_view path);
 // "%" and two hexadecimal digits become their byte; any other "%" stays; the bytes are read as
 // UTF-8, invalid sequences becoming U+FFFD.

@@ -4,8 +4,9 @@
 // infallible one answers its Reply. Bodies run on a bridge worker (async and stream functions)
 // or on the calling UI thread (sync functions). They must not throw.
 //
-// Each API family defines its bodies in its own file of this folder; the functions whose
-// subsystem is not built yet are defined in pending.cpp.
+// Each API family defines its bodies in its own file of src/; the functions whose subsystem is
+// not built yet are listed in pending.hpp and left undefined: the dispatch table answers them
+// with not_available() below.
 #pragma once
 
 #include <type_traits>

@@ -1,5 +1,6 @@
-// The health calls through their API bodies on a started indexer: arguments reach the right
-// places and errors arrive as their texts.
+// The health calls through their API bodies: before the indexer starts, and on a started indexer,
+// where arguments reach the right places and errors arrive as their texts. The test before the
+// start comes first.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,6 +40,21 @@ public:
 private:
     fs::path path_;
 };
+
+TEST(HealthApiTest, EveryCallNeedsTheIndexer) {
+    std::vector<std::string> errors = {
+        api::body(fn::healthCheck{}, 1).error().message(),
+        api::body(fn::healthCounts{}).error().message(),
+        api::body(fn::healthDuplicates{}).error().message(),
+        api::body(fn::healthMissing{}).error().message(),
+        api::body(fn::healthRelocate{}, 1, "/x.mp3").error().message(),
+        api::body(fn::healthRelocateFound{}, Ids{1}, Texts{"/x.mp3"}).error().message(),
+        api::body(fn::healthRelocateIn{}, Ids{1}, "/").error().message(),
+        api::body(fn::healthRemove{}, Ids{}).error().message(),
+        api::body(fn::healthSetAside{}, 1, 2, true).error().message(),
+    };
+    for (const auto& e : errors) EXPECT_EQ(e, "indexer not started");
+}
 
 TEST(HealthApiRunningTest, BodiesWorkOnTheIndexersLibrary) {
     TempFolder t;
