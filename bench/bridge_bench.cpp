@@ -61,6 +61,7 @@ void BM_AsyncRoundTrip(benchmark::State& state) {
     const auto port = static_cast<int64_t>(state.thread_index());
     std::vector<double> latencies;
     latencies.reserve(1 << 16);
+    const double cpu_before = process_cpu_ms();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         round_trip(port);
@@ -71,6 +72,12 @@ void BM_AsyncRoundTrip(benchmark::State& state) {
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_us"] = benchmark::Counter(latencies.empty() ? 0 : latencies[latencies.size() / 2],
                                                      benchmark::Counter::kAvgThreads);
+    // Processor time of the whole process (callers and workers) per call; the loop of every
+    // caller ends at the same barrier, so the first caller's view spans all of them.
+    if (state.thread_index() == 0) {
+        const double calls = static_cast<double>(state.iterations()) * state.threads();
+        state.counters["cpu_us_per_call"] = (process_cpu_ms() - cpu_before) * 1e3 / calls;
+    }
 }
 BENCHMARK(BM_AsyncRoundTrip)->Threads(1)->Threads(8)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
