@@ -1,4 +1,5 @@
-// Bridge costs: an async round trip through the C entries, and the codec on a page of tracks.
+// Bridge costs: an async round trip through the C entries, the processor time of idle workers,
+// and the codec on a page of tracks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

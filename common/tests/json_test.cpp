@@ -88,6 +88,12 @@ TEST(JsonReader, ValuesAndTheirCanonicalForm) {
     EXPECT_EQ(v->find("missing"), nullptr);
     EXPECT_EQ(n[0].find("z"), nullptr);
     EXPECT_EQ(quote("a\"b\\\xff"), "\"a\\\"b\\\\\xef\xbf\xbd\"");
+
+    // Built by hand: members sorted, the last of a repeated key kept, integers as the reader keeps them.
+    const Value built = Object({{"b", 1}, {"a", Array{-1, 2u, "x", nullptr, 2.5, true}}, {"b", 3}});
+    EXPECT_EQ(built.dump(), R"({"a":[-1,2,"x",null,2.5,true],"b":3})");
+    EXPECT_EQ(built.find("b")->type(), Type::unsigned_integer);
+    EXPECT_EQ((*built.find("a")->get_if<Array>())[0].type(), Type::integer);
 }
 
 }  // namespace

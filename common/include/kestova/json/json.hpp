@@ -63,9 +63,18 @@ public:
     // any other number (a fraction, an exponent, a value beyond 64 bits) is a double.
     using Storage = std::variant<std::nullptr_t, bool, std::int64_t, std::uint64_t, double, std::string, Array, Object>;
 
+    // Implicit, like the alternatives they hold. An integer is stored as the reader would store
+    // it: std::uint64_t when not negative, std::int64_t otherwise.
     Value() noexcept : v_(nullptr) {}
-    template <class T, class = std::enable_if_t<std::is_constructible_v<Storage, T&&> && !std::is_same_v<std::decay_t<T>, Value>>>
-    Value(T&& v) : v_(std::forward<T>(v)) {}  // NOLINT: implicit, like the alternatives it holds
+    Value(std::nullptr_t) noexcept : v_(nullptr) {}
+    Value(bool v) noexcept : v_(v) {}
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+    Value(I v) noexcept : v_(from_integer(v)) {}
+    Value(double v) noexcept : v_(v) {}
+    Value(std::string v) noexcept : v_(std::move(v)) {}
+    Value(const char* v) : v_(std::string(v)) {}
+    Value(Array v) noexcept : v_(std::move(v)) {}
+    Value(Object v) noexcept : v_(std::move(v)) {}
 
     Type type() const noexcept { return static_cast<Type>(v_.index()); }
     bool is_null() const noexcept { return type() == Type::null; }
@@ -87,6 +96,14 @@ public:
     std::string dump() const;
 
 private:
+    template <class I>
+    static Storage from_integer(I v) noexcept {
+        if constexpr (std::is_signed_v<I>) {
+            if (v < 0) return Storage(static_cast<std::int64_t>(v));
+        }
+        return Storage(static_cast<std::uint64_t>(v));
+    }
+
     Storage v_;
 };
 
