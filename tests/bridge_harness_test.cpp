@@ -233,7 +233,10 @@ TEST(BridgeHarness, SettingsAndPlaybackRoundTrip) {
     call_async(api::fn::settingsGet::id, 2101, db, std::string("ui"));
     EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2101)), R"({"a":[true,null],"b":1})");
     call_async(api::fn::settingsSet::id, 2102, db, std::string("ui"), std::string("dark"));
-    EXPECT_EQ(error_of(Mailbox::instance().wait(2102)).rfind("[json.exception.parse_error", 0), 0u);
+    EXPECT_EQ(error_of(Mailbox::instance().wait(2102)).rfind("invalid JSON: parse error", 0), 0u);
+    // Nesting far beyond the reader's limit answers its error instead of ending the core.
+    call_async(api::fn::settingsSet::id, 2104, db, std::string("ui"), std::string(70'000, '[') + std::string(70'000, ']'));
+    EXPECT_EQ(error_of(Mailbox::instance().wait(2104)), "invalid JSON: nested deeper than 256 levels");
     call_async(api::fn::settingsGet::id, 2103, db, std::string("never"));
     EXPECT_EQ(value_of<api::OptText>(Mailbox::instance().wait(2103)), std::nullopt);
 

@@ -2,28 +2,20 @@
 
 #include <chrono>
 
+#include "kestova/bridge/crash_report.hpp"
 #include "kestova/bridge/fatal.hpp"
 
 namespace kestova::bridge {
-
-WorkerPool::WorkerPool(std::size_t threads) {
-    if (threads == 0) fatal("the worker pool needs at least one thread");
-    threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-}
-
-WorkerPool::~WorkerPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& t : threads_) t.join();
-}
-
 namespace {
 
+// How long a worker that has just gone idle watches its wake-up before it sleeps.
 constexpr auto kWatch = std::chrono::microseconds(50);
+
+// The states of an idle worker's wake-up: watching it, asleep on it, or woken. Only a sleeping
+// worker costs its waker a system call.
+constexpr std::uint32_t kWatching = 0;
+constexpr std::uint32_t kSleeping = 1;
+constexpr std::uint32_t kWoken = 2;
 
 inline void pause() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -33,41 +25,82 @@ inline void pause() noexcept {
 #endif
 }
 
-}  // namespace
-
-void WorkerPool::push(std::unique_ptr<Job> job) {
-    bool wake;
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(job));
-        queued_.store(queue_.size(), std::memory_order_release);
-        wake = sleepers_ > 0;
+void wait_until_woken(std::atomic<std::uint32_t>& woken) noexcept {
+    const auto until = std::chrono::steady_clock::now() + kWatch;
+    for (unsigned i = 1; woken.load(std::memory_order_acquire) == kWatching; ++i) {
+        pause();
+        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+            std::uint32_t expected = kWatching;
+            if (woken.compare_exchange_strong(expected, kSleeping, std::memory_order_acquire)) {
+                woken.wait(kSleeping, std::memory_order_acquire);
+            }
+            return;
+        }
     }
-    if (wake) ready_.notify_one();
 }
 
-void WorkerPool::work() {
-    for (;;) {
-        // Watch the queue briefly before taking the lock and sleeping.
-        if (queued_.load(std::memory_order_acquire) == 0) {
-            auto until = std::chrono::steady_clock::now() + kWatch;
-            for (unsigned i = 1; queued_.load(std::memory_order_acquire) == 0; ++i) {
-                pause();
-                if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
-            }
+void wake(std::atomic<std::uint32_t>& woken) noexcept {
+    if (woken.exchange(kWoken, std::memory_order_release) == kSleeping) woken.notify_one();
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(std::size_t threads) {
+    if (threads == 0) fatal("the worker pool needs at least one thread");
+    slots_.reserve(threads);
+    threads_.reserve(threads);
+    for (std::size_t i = 0; i < threads; ++i) {
+        Idle& self = *slots_.emplace_back(std::make_unique<Idle>());
+        threads_.emplace_back([this, &self] { work(self); });
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    std::vector<Idle*> idle;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        idle.swap(idle_);
+    }
+    for (Idle* worker : idle) wake(worker->woken);
+    for (auto& t : threads_) t.join();
+}
+
+void WorkerPool::push(std::unique_ptr<Job> job) {
+    Idle* worker = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty()) {
+            queue_.push_back(std::move(job));
+        } else {
+            worker = idle_.back();
+            idle_.pop_back();
+            worker->job = std::move(job);
         }
+    }
+    if (worker) wake(worker->woken);
+}
+
+void WorkerPool::work(Idle& self) {
+    use_alternate_signal_stack();
+    for (;;) {
         std::unique_ptr<Job> job;
         {
-            std::unique_lock lock(mutex_);
-            while (queue_.empty() && !stopping_) {
-                ++sleepers_;
-                ready_.wait(lock);
-                --sleepers_;
+            std::lock_guard lock(mutex_);
+            if (!queue_.empty()) {
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            } else if (stopping_) {
+                return;
+            } else {
+                self.woken.store(kWatching, std::memory_order_relaxed);
+                idle_.push_back(&self);
             }
-            if (queue_.empty()) return;  // stopping, nothing left
-            job = std::move(queue_.front());
-            queue_.pop_front();
-            queued_.store(queue_.size(), std::memory_order_release);
+        }
+        if (!job) {
+            wait_until_woken(self.woken);
+            job = std::move(self.job);
+            if (!job) return;  // woken by the pool's end
         }
         job->run();
     }

@@ -1,9 +1,15 @@
 // The bridge machinery linked in directly: dispatch, streams, the pool and UI functions.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <latch>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -181,6 +187,34 @@ TEST(WorkerPool, SurplusJobsStartInArrivalOrder) {
     }
 }
 
+TEST(WorkerPool, EachJobWakesOnlyTheWorkerThatWentIdleLast) {
+    constexpr int kWorkers = 4;
+    WorkerPool pool(kWorkers);
+    // Every worker has started and gone idle before the jobs one at a time begin.
+    std::latch started(kWorkers);
+    for (int i = 0; i < kWorkers; ++i) pool.push(make_job([&] { started.arrive_and_wait(); }));
+    started.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    std::mutex m;
+    std::set<std::thread::id> ran_on;
+    for (int i = 0; i < 50; ++i) {
+        std::atomic<bool> done{false};
+        pool.push(make_job([&] {
+            {
+                std::lock_guard lock(m);
+                ran_on.insert(std::this_thread::get_id());
+            }
+            done = true;
+            done.notify_one();
+        }));
+        done.wait(false);
+        // Long enough for the worker to be idle again, and asleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(ran_on.size(), 1u) << "jobs one at a time woke other workers";
+}
+
 TEST(BridgeHandlerDeathTest, ConcurrentFirstCallsCreateOnePool) {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     // In a fresh process: eight threads make their first call at the same moment.
@@ -247,6 +281,51 @@ TEST_F(BridgeDeathTest, AnErrorAnswerOfAUiFunctionIsFatal) {
             ui.join();
         },
         "UI function answered an error: oops");
+}
+
+// Recurses until the stack runs out; the volatile frame keeps every call a real one.
+volatile bool g_keepRecursing = true;
+[[gnu::noinline]] int overflow_stack(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (!g_keepRecursing) return frame[0];
+    return overflow_stack(depth + 1) + frame[0];
+}
+
+TEST_F(BridgeDeathTest, FatalSignalsAfterInitAppReportTheSignalAndTheStack) {
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    // The stack: at least two frames as backtrace_symbols_fd writes them.
+    const std::string frames = "(\n[^\n]*\\[0x[0-9a-f]+\\]){2}";
+    const auto after_init_app = [](auto crash) {
+        kv_set_post(&post_to_mailbox);
+        call_async(86, 700);  // initApp
+        if (!Mailbox::instance().wait(700)) std::exit(3);
+        crash();
+    };
+    struct Case {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}, {SIGABRT, "SIGABRT"}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(after_init_app([&] { ::raise(c.signal); }), ::testing::KilledBySignal(c.signal),
+                    std::string("kestova_bridge: fatal signal ") + c.name + "; stack of the crashing thread:" + frames)
+            << c.name;
+    }
+
+    // An overflow on a worker: the handler runs on the worker's own alternate stack.
+    EXPECT_EXIT(after_init_app([] {
+                    WorkerPool pool(1);
+                    pool.push(make_job([] { overflow_stack(0); }));
+                    std::this_thread::sleep_for(std::chrono::seconds(10));
+                }),
+                ::testing::KilledBySignal(SIGSEGV), "fatal signal SIGSEGV; stack of the crashing thread:" + frames);
+
+    // std::terminate writes the stack once; the earlier handler names the exception, then the
+    // abort adds its signal.
+    EXPECT_EXIT(after_init_app([] { std::thread([] { throw std::runtime_error("escaped"); }).join(); }), ::testing::KilledBySignal(SIGABRT),
+                "kestova_bridge: crash; stack of the crashing thread:" + frames +
+                    ".*terminate called after throwing an instance of 'std::runtime_error'.*"
+                    "kestova_bridge: fatal signal SIGABRT\n");
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+
+#include "kestova/json/json.hpp"
 
 #ifndef KV_COMPONENT_HOST
 #define KV_COMPONENT_HOST "https://github.com"
@@ -242,37 +242,23 @@ std::optional<std::vector<std::uint32_t>> parse_dotted_version(std::string_view 
 }
 
 std::optional<ActiveYtDlp> parse_active_extractor(std::string_view text) {
-    using nlohmann::json;
-    std::vector<std::set<std::string>> keys;  // one set per open object
-    bool duplicate = false;
-    const json::parser_callback_t check = [&](int, json::parse_event_t event, json& parsed) {
-        if (event == json::parse_event_t::object_start) keys.emplace_back();
-        if (event == json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-        if (event == json::parse_event_t::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second) {
-            duplicate = true;
-        }
-        return true;
-    };
-    const json doc = json::parse(text.begin(), text.end(), check, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || duplicate) return std::nullopt;
-    const json* version = nullptr;
-    const json* sha = nullptr;
-    if (doc.is_object()) {
-        if (auto it = doc.find("version"); it != doc.end()) version = &*it;
-        if (auto it = doc.find("sha256"); it != doc.end()) sha = &*it;
-    } else if (doc.is_array() && doc.size() == 2) {
-        version = &doc[0];
-        sha = &doc[1];
+    const auto doc = json::parse(text, {.duplicate_keys = json::DuplicateKeys::refuse});
+    if (!doc) return std::nullopt;
+    const json::Value* version = nullptr;
+    const json::Value* sha = nullptr;
+    if (doc->is_object()) {
+        version = doc->find("version");
+        sha = doc->find("sha256");
+    } else if (const auto* pair = doc->get_if<json::Array>(); pair && pair->size() == 2) {
+        version = &(*pair)[0];
+        sha = &(*pair)[1];
     }
     if (!version || !sha || !version->is_string() || !sha->is_string()) return std::nullopt;
-    return ActiveYtDlp{version->get<std::string>(), sha->get<std::string>()};
+    return ActiveYtDlp{*version->get_if<std::string>(), *sha->get_if<std::string>()};
 }
 
 std::string encode_active_extractor(const ActiveYtDlp& active) {
-    nlohmann::ordered_json doc;
-    doc["version"] = active.version;
-    doc["sha256"] = active.sha256;
-    return doc.dump();
+    return "{\"version\":" + json::quote(active.version) + ",\"sha256\":" + json::quote(active.sha256) + "}";
 }
 
 std::optional<ActiveExtractor> read_active_extractor(const fs::path& main_root) {

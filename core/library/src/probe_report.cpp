@@ -1,18 +1,17 @@
-// The reader of ffprobe's JSON report. nlohmann-json stays inside this file.
+// The reader of ffprobe's JSON report, on the core's JSON reader.
 #include <kestova/library/probe.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
+#include "kestova/json/json.hpp"
 #include "text.hpp"
 
 namespace kestova::library {
 namespace {
 
-using nlohmann::json;
+using json::Value;
 
 constexpr uint64_t kSampleRateLimit = 12'288'001;  // exclusive
 constexpr uint64_t kBitDepthMax = 64;
@@ -36,60 +35,59 @@ struct ShapeError {
     std::string message;
 };
 
-const char* type_name(const json& v) {
+const char* type_name(const Value& v) {
     switch (v.type()) {
-    case json::value_t::null:
+    case json::Type::null:
         return "null";
-    case json::value_t::boolean:
+    case json::Type::boolean:
         return "a boolean";
-    case json::value_t::string:
+    case json::Type::string:
         return "a text";
-    case json::value_t::array:
+    case json::Type::array:
         return "an array";
-    case json::value_t::object:
+    case json::Type::object:
         return "an object";
-    case json::value_t::number_float:
+    case json::Type::floating:
         return "a floating-point number";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned:
+    case json::Type::integer:
+    case json::Type::unsigned_integer:
         return "an integer";
-    default:
-        return "a value";
     }
+    return "a value";
 }
 
-[[noreturn]] void wrong(const json& v, const char* expected, const std::string& where) {
+[[noreturn]] void wrong(const Value& v, const char* expected, const std::string& where) {
     throw ShapeError{std::string("invalid type: ") + type_name(v) + ", expected " + expected +
                      " at " + where};
 }
 
 // A member that is absent or null counts as missing.
-const json* member(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return nullptr;
-    return &*it;
+const Value* member(const Value& object, const char* key) {
+    const Value* v = object.find(key);
+    if (v == nullptr || v->is_null()) return nullptr;
+    return v;
 }
 
-std::optional<std::string> text_member(const json& object, const char* key, const std::string& where) {
-    const json* v = member(object, key);
+std::optional<std::string> text_member(const Value& object, const char* key, const std::string& where) {
+    const Value* v = member(object, key);
     if (v == nullptr) return std::nullopt;
     if (!v->is_string()) wrong(*v, "a text", where + "." + key);
-    return v->get<std::string>();
+    return *v->get_if<std::string>();
 }
 
 template <class T>
-std::optional<T> integer_member(const json& object, const char* key, const std::string& where) {
-    const json* v = member(object, key);
+std::optional<T> integer_member(const Value& object, const char* key, const std::string& where) {
+    const Value* v = member(object, key);
     if (v == nullptr) return std::nullopt;
     const std::string at = where + "." + key;
-    if (v->is_number_unsigned()) {
-        auto u = v->get<uint64_t>();
+    if (const auto* unsigned_value = v->get_if<uint64_t>()) {
+        const uint64_t u = *unsigned_value;
         if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
             throw ShapeError{"invalid value: " + std::to_string(u) + " is out of range at " + at};
         return static_cast<T>(u);
     }
-    if (v->is_number_integer()) {
-        auto i = v->get<int64_t>();
+    if (const auto* signed_value = v->get_if<int64_t>()) {
+        const int64_t i = *signed_value;
         if (i < static_cast<int64_t>(std::numeric_limits<T>::min()))
             throw ShapeError{"invalid value: " + std::to_string(i) + " is out of range at " + at};
         return static_cast<T>(i);
@@ -97,19 +95,20 @@ std::optional<T> integer_member(const json& object, const char* key, const std::
     wrong(*v, "an integer", at);
 }
 
-const json* object_member(const json& object, const char* key, const std::string& where) {
-    const json* v = member(object, key);
+const Value* object_member(const Value& object, const char* key, const std::string& where) {
+    const Value* v = member(object, key);
     if (v != nullptr && !v->is_object()) wrong(*v, "an object", where + "." + key);
     return v;
 }
 
-Report read_shape(const json& root) {
+Report read_shape(const Value& root) {
     if (!root.is_object()) wrong(root, "an object", "the report");
     Report report;
-    if (const json* streams = member(root, "streams")) {
-        if (!streams->is_array()) wrong(*streams, "an array", "streams");
-        for (std::size_t i = 0; i < streams->size(); ++i) {
-            const json& s = (*streams)[i];
+    if (const Value* streams = member(root, "streams")) {
+        const json::Array* items = streams->get_if<json::Array>();
+        if (items == nullptr) wrong(*streams, "an array", "streams");
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const Value& s = (*items)[i];
             const std::string where = "streams[" + std::to_string(i) + "]";
             if (!s.is_object()) wrong(s, "an object", where);
             Stream out;
@@ -121,12 +120,12 @@ Report read_shape(const json& root) {
             out.bits_per_raw_sample = text_member(s, "bits_per_raw_sample", where);
             out.bits_per_sample = integer_member<uint32_t>(s, "bits_per_sample", where);
             out.bit_rate = text_member(s, "bit_rate", where);
-            if (const json* d = object_member(s, "disposition", where))
+            if (const Value* d = object_member(s, "disposition", where))
                 out.attached_pic = integer_member<int64_t>(*d, "attached_pic", where + ".disposition");
             report.streams.push_back(std::move(out));
         }
     }
-    if (const json* f = object_member(root, "format", "the report")) {
+    if (const Value* f = object_member(root, "format", "the report")) {
         Format out;
         out.duration = text_member(*f, "duration", "format");
         out.format_name = text_member(*f, "format_name", "format");
@@ -218,18 +217,10 @@ bool is_lossless_codec(std::string_view codec_name) {
 }
 
 Result<ProbeResult> read_probe_report(std::string_view text) {
-    json root;
+    auto root = json::parse(text);
+    if (!root) return fail(std::move(root.error().message));
     try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] ".
-        std::string message = e.what();
-        if (auto close = message.find("] "); message.starts_with("[json.") && close != std::string::npos)
-            message.erase(0, close + 2);
-        return fail(std::move(message));
-    }
-    try {
-        return derive(read_shape(root));
+        return derive(read_shape(*root));
     } catch (const ShapeError& e) {
         return fail(e.message);
     }

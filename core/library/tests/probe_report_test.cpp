@@ -176,6 +176,13 @@ TEST(ProbeReport, NotJsonGivesTheReadersMessage) {
     }
 }
 
+TEST(ProbeReport, NestingBeyondTheReadersLimitFailsTheReport) {
+    const std::string deep = R"({"streams":[],"format":{"tags":)" + std::string(100'000, '[') + std::string(100'000, ']') + "}}";
+    auto r = read_probe_report(deep);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "invalid JSON: nested deeper than 256 levels");
+}
+
 TEST(LosslessCodecs, ListAndPcmFamily) {
     for (const char* c : {"flac", "alac", "ape", "tta", "mlp", "tak", "truehd", "wavpack", "pcm_s24le", "pcm_f32be"})
         EXPECT_TRUE(is_lossless_codec(c)) << c;

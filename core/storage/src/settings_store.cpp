@@ -1,21 +1,17 @@
 #include "kestova/storage/settings_store.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 
+#include "kestova/json/json.hpp"
 #include "kestova/storage/database.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
 
-Result<std::string> canonical_json(std::string_view json) {
-    try {
-        // nlohmann::json keeps object members in a std::map, so dumping sorts them by key bytes.
-        return nlohmann::json::parse(json).dump();
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
+Result<std::string> canonical_json(std::string_view text) {
+    auto value = json::parse(text);
+    if (!value) return fail(std::move(value.error().message));
+    return value->dump();
 }
 
 StorageStatus upsert_setting(Connection& c, const std::string& key, const std::string& value) {
@@ -35,9 +31,14 @@ StorageResult<std::optional<std::string>> read_setting_raw(Connection& c, const 
 StorageResult<std::optional<std::string>> read_setting(Connection& c, const std::string& key) {
     KV_TRY_ASSIGN(auto raw, read_setting_raw(c, key));
     if (!raw) return std::optional<std::string>{};
-    auto canonical = canonical_json(*raw);
-    if (!canonical) return storage_fail(StorageError::settings(canonical.error().message()));
-    return std::optional<std::string>(std::move(*canonical));
+    auto value = json::parse(*raw);
+    if (!value) {
+        // Older builds stored values nested deeper than the reader now takes; such a value is
+        // unreadable for good, and treating it as unset lets the owner write a fresh one.
+        if (value.error().kind == json::ParseError::Kind::too_deep) return std::optional<std::string>{};
+        return storage_fail(StorageError::settings(std::move(value.error().message)));
+    }
+    return std::optional<std::string>(value->dump());
 }
 
 bool playback_key_accepted(std::string_view key) {

@@ -381,6 +381,27 @@ TEST(Settings, ValuesAreStoredCompactWithSortedMembers) {
     EXPECT_EQ(broken.error().message().rfind("invalid settings value: ", 0), 0u);
 }
 
+TEST(Settings, NestingBeyondTheReadersLimitIsRefusedAndAStoredOneReadsAsAbsent) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_EQ(*canonical_json(nested(256)), nested(256));
+    // 1,000,000 levels overflow any thread's stack in a recursive reader.
+    for (std::size_t depth : {257u, 70'000u, 1'000'000u}) {
+        auto refused = canonical_json(nested(depth));
+        ASSERT_FALSE(refused) << depth;
+        EXPECT_EQ(refused.error().message(), "invalid JSON: nested deeper than 256 levels");
+    }
+    // A repeated key keeps its last value, in the canonical form as before.
+    EXPECT_EQ(*canonical_json(R"({"b":1,"a":{"x":1,"x":2},"b":3})"), R"({"a":{"x":2},"b":3})");
+
+    Db db;
+    ASSERT_TRUE(upsert_setting(db.c, "deep", nested(1'000'000)));
+    auto deep = read_setting(db.c, "deep");
+    ASSERT_TRUE(deep);
+    EXPECT_FALSE(*deep);
+    ASSERT_TRUE(upsert_setting(db.c, "deep", nested(256)));
+    EXPECT_EQ(**read_setting(db.c, "deep"), nested(256));
+}
+
 TEST(PlaybackState, KeysAreAcceptedFromAClosedSet) {
     for (const char* key : {"kv:player:v1", "kv:theme", "meta:imported", "kv:dailyMix:v1", "kv:position:42",
                             "kv:position:1234567890123456789", "kv:series-audio:x"}) {

@@ -1,9 +1,10 @@
 // The core's start-up hook and its shutdown.
 //
 // initApp switches error back traces on unless the process chose otherwise, and installs the
-// crash hook. The choice is read from KESTOVA_BACKTRACE once, while the library is being loaded
-// (on the loading thread, before any worker exists), and kept in Error's flag: the environment is
-// never written, so no worker thread races another thread's getenv.
+// crash report (fatal signals and std::terminate, see kestova/bridge/crash_report.hpp). The
+// choice is read from KESTOVA_BACKTRACE once, while the library is being loaded (on the loading
+// thread, before any worker exists), and kept in Error's flag: the environment is never written,
+// so no worker thread races another thread's getenv.
 //
 // appShutdown stops what would be cut off half-way when the process ends. The recorder, the
 // torrent session and the downloads service have no slot in this build, so there is nothing of
@@ -12,14 +13,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 
-#include <execinfo.h>
-
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/bridge/crash_report.hpp"
 #include "kestova/library/indexer.hpp"
 
 namespace kestova::app::api {
@@ -35,20 +33,6 @@ std::optional<std::string> read_backtrace_choice() {
 }
 const std::optional<std::string> g_backtraceChoice = read_backtrace_choice();
 
-std::terminate_handler g_previousTerminate = nullptr;
-
-// Records the crashing thread's stack on standard error, then lets the earlier handler report
-// the crash and end the process.
-[[noreturn]] void crash_hook() {
-    static const char head[] = "kestova_bridge: crash; stack of the crashing thread:\n";
-    [[maybe_unused]] auto n = ::write(STDERR_FILENO, head, sizeof head - 1);
-    void* frames[64];
-    const int count = ::backtrace(frames, 64);
-    ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
-    if (g_previousTerminate) g_previousTerminate();
-    std::abort();
-}
-
 void write_stderr_line(const std::string& line) {
     // One write so that the line never interleaves with another thread's.
     [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
@@ -61,8 +45,7 @@ bool backtraces_chosen(const std::optional<std::string>& choice) { return !choic
 
 Unit body(fn::initApp) {
     Error::set_backtraces_enabled(backtraces_chosen(g_backtraceChoice));
-    static std::once_flag hookInstalled;
-    std::call_once(hookInstalled, [] { g_previousTerminate = std::set_terminate(crash_hook); });
+    bridge::install_crash_report();
     return {};
 }
 

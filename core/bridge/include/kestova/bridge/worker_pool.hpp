@@ -3,14 +3,18 @@
 // Jobs run in the order they were pushed, each on whichever worker is free. Threads are never
 // ended. A job must not throw; an exception leaving one is a fatal error.
 //
-// An idle worker watches the queue for a few tens of microseconds before it sleeps, so that a
-// burst of calls does not pay a thread wake-up per call; pushing wakes a sleeper only when no
-// worker is awake to see the job.
+// Idle workers stand on a stack, each waiting on a wake-up of its own: a push hands its job to
+// the worker on top (the one that went idle last, whose cache is warmest) and wakes only that
+// one; a job is queued only while every worker is busy. A worker that has just gone idle watches
+// its own wake-up for a few tens of microseconds before it sleeps, so that a burst of calls does
+// not pay a thread wake-up per call; after that an idle worker uses no processor time. Each
+// worker runs with an alternate signal stack of its own, so that a fatal signal raised by a
+// stack overflow on it can still be reported.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -54,14 +58,20 @@ public:
     std::size_t size() const noexcept { return threads_.size(); }
 
 private:
-    void work();
+    // One idle worker's wake-up, on a cache line of its own so that watching it touches nothing
+    // another thread writes.
+    struct alignas(64) Idle {
+        std::atomic<std::uint32_t> woken{0};
+        std::unique_ptr<Job> job;  // handed over before `woken` is set; null when stopping
+    };
+
+    void work(Idle& self);
 
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::unique_ptr<Job>> queue_;
-    std::atomic<std::size_t> queued_{0};  // queue_.size(), readable without the lock
-    std::size_t sleepers_ = 0;            // under mutex_
-    bool stopping_ = false;
+    std::deque<std::unique_ptr<Job>> queue_;  // under mutex_; not empty only while no worker is idle
+    std::vector<Idle*> idle_;                 // under mutex_; the stack of idle workers
+    bool stopping_ = false;                   // under mutex_
+    std::vector<std::unique_ptr<Idle>> slots_;
     std::vector<std::thread> threads_;
 };
 
