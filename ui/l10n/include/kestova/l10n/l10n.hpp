@@ -54,6 +54,49 @@ enum class Language { en, fr, mg };
     X(pageNotFoundTitle)                                                                          \
     X(pageNotFoundText) /* {location} */                                                          \
     X(screenPendingText) /* {location} */                                                         \
+    /* shared views: state views, opening media, playback bar, toasts */                          \
+    X(formatsRead)                                                                                \
+    X(libraryAddFolder)                                                                           \
+    X(libraryOpenFiles)                                                                           \
+    X(libraryDownloadsFootnote)                                                                   \
+    X(mediaFileTypeGroup)                                                                         \
+    X(artistUnknown)                                                                              \
+    X(copyDetails)                                                                                \
+    X(detailsCopied)                                                                              \
+    X(retry)                                                                                      \
+    X(skipToNext)                                                                                 \
+    X(libraryRepairTitle)                                                                         \
+    X(libraryRepairMessage)                                                                       \
+    X(libraryErrorTitle)                                                                          \
+    X(libraryErrorMessage)                                                                        \
+    X(playbackMissingTitle)                                                                       \
+    X(playbackMissingMessage)                                                                     \
+    X(playbackAccessTitle)                                                                        \
+    X(playbackAccessMessage)                                                                      \
+    X(playbackFormatTitle)                                                                        \
+    X(playbackFormatMessage)                                                                      \
+    X(playbackDamagedTitle)                                                                       \
+    X(playbackDamagedMessage)                                                                     \
+    X(playbackOtherTitle)                                                                         \
+    X(playbackOtherMessage)                                                                       \
+    X(barShuffle)                                                                                 \
+    X(barPrevious)                                                                                \
+    X(barPlay)                                                                                    \
+    X(barPause)                                                                                   \
+    X(barNext)                                                                                    \
+    X(barRepeatOff)                                                                               \
+    X(barRepeatAll)                                                                               \
+    X(barRepeatOne)                                                                               \
+    X(barPlaybackPosition)                                                                        \
+    X(barNothingPlaying)                                                                          \
+    X(barOpenNowPlaying)                                                                          \
+    X(barLyrics)                                                                                  \
+    X(barQueue)                                                                                   \
+    X(barMiniPlayer)                                                                              \
+    X(barMute)                                                                                    \
+    X(barUnmute)                                                                                  \
+    X(barVolume)                                                                                  \
+    X(toastClose)                                                                                 \
     /* names of the stored preferences' values */                                                 \
     X(themeDark)                                                                                  \
     X(themeLight)                                                                                 \
