@@ -22,6 +22,8 @@ Item {
     property color hoverColor: "transparent"
     property real pressScale: 0.97
     property bool selected: false
+    // The pointer over an active control; window buttons keep the arrow.
+    property int cursorShape: Qt.PointingHandCursor
 
     signal tapped()
     signal doubleTapped()
@@ -95,7 +97,7 @@ Item {
 
     HoverHandler {
         id: hover
-        cursorShape: root.active ? Qt.PointingHandCursor : Qt.ArrowCursor
+        cursorShape: root.active ? root.cursorShape : Qt.ArrowCursor
     }
 
     // Foreground: a 2 px accent ring drawn outside the box, 1 px clear of its edge.
