@@ -38,6 +38,41 @@ enum class Language { en, fr, mg };
     X(windowRestore)                                                                              \
     X(windowClose)                                                                                \
     X(djSessionDefault)                                                                           \
+    /* desktop frame: sidebar, downloads card, search field */                                    \
+    X(navHome)                                                                                    \
+    X(navDownloads)                                                                               \
+    X(navBrowser)                                                                                 \
+    X(navTorrents)                                                                                \
+    X(navHistory)                                                                                 \
+    X(navPcTools)                                                                                 \
+    X(navMusic)                                                                                   \
+    X(navOnline)                                                                                  \
+    X(navAlbums)                                                                                  \
+    X(navArtists)                                                                                 \
+    X(navTracks)                                                                                  \
+    X(navPlaylists)                                                                               \
+    X(navDj)                                                                                      \
+    X(navFavorites)                                                                               \
+    X(navCinema)                                                                                  \
+    X(navMovies)                                                                                  \
+    X(navPersonalVideos)                                                                          \
+    X(navFocus)                                                                                   \
+    X(navPodcasts)                                                                                \
+    X(navAudiobooks)                                                                              \
+    X(navLibrary)                                                                                 \
+    X(navMissing)                                                                                 \
+    X(navDuplicates)                                                                              \
+    X(navSettings)                                                                                \
+    X(spaceGet)                                                                                   \
+    X(spaceListen)                                                                                \
+    X(downloadsRunning)                                                                           \
+    X(downloadsPausedOffline)                                                                     \
+    X(downloadsAllPaused)                                                                         \
+    X(downloadsNone)                                                                              \
+    X(downloadsQueued)                                                                            \
+    X(searchHint)                                                                                 \
+    X(searchClear)                                                                                \
+    X(searchKeyHint)                                                                              \
     /* database-problem screen */                                                                 \
     X(databaseProblemTitle)                                                                       \
     X(databaseProblemClose)                                                                       \
