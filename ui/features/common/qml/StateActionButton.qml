@@ -22,7 +22,8 @@ Pressable {
     readonly property color glyphInk: primary && !compact ? KvTheme.onAccent : KvTheme.colors.text
 
     implicitHeight: compact ? 34 : 42
-    implicitWidth: content.implicitWidth + 2 * side
+    readonly property real iconSpace: icon !== 0 ? 18 + 6 : 0
+    implicitWidth: iconSpace + labelText.implicitWidth + 2 * side
     radius: height / 2
     pressScale: 0.97
     semanticLabel: label
@@ -38,7 +39,6 @@ Pressable {
         id: content
         anchors.centerIn: parent
         spacing: root.icon !== 0 ? 6 : 0
-        width: Math.min(implicitWidth, root.width - 2 * root.side)
         KvIcon {
             visible: root.icon !== 0
             anchors.verticalCenter: parent.verticalCenter
@@ -47,6 +47,7 @@ Pressable {
             color: root.glyphInk
         }
         KvText {
+            id: labelText
             anchors.verticalCenter: parent.verticalCenter
             style: KvType.labelStrong
             size: root.compact ? 13 : 14
@@ -54,7 +55,7 @@ Pressable {
             color: root.ink
             elide: Text.ElideRight
             maximumLineCount: 1
-            width: Math.min(implicitWidth, root.width - 2 * root.side - (root.icon !== 0 ? 24 : 0))
+            width: Math.max(0, Math.min(implicitWidth, root.width - 2 * root.side - root.iconSpace))
         }
     }
 }

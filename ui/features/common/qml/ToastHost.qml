@@ -1,5 +1,5 @@
 // The message host of one window: shows its toasts (one at a time, 4 s each) and its action
-// sheet above the frame's content. Place it last in the frame, filling it. `bottom` is the
+// sheet above the frame's content. Place it last in the frame, filling it. `toastBottom` is the
 // distance of toasts from the bottom (the frame's ToastPlacement), `maxWidth` their width (0 =
 // the full width less 12 px on each side).
 import QtQuick
@@ -11,7 +11,7 @@ import Kestova.Views
 Item {
     id: root
 
-    property real bottom: 16
+    property real toastBottom: 16
     property real maxWidth: 0
     readonly property alias controller: ctl
     readonly property alias sheet: sheet
@@ -30,7 +30,7 @@ Item {
         width: root.maxWidth > 0 ? Math.min(root.maxWidth, root.width - 32) : root.width - 24
         height: Math.max(48, content.implicitHeight + 24)
         x: (root.width - width) / 2
-        y: root.height - root.bottom - ctl.lift - height + (showing ? 0 : 12)
+        y: root.height - root.toastBottom - ctl.lift - height + (showing ? 0 : 12)
         opacity: showing ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: toast.showing ? 220 : ctl.leaveMs } }
         Behavior on y { NumberAnimation { duration: toast.showing ? 220 : ctl.leaveMs; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard } }
