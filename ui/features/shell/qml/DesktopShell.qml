@@ -194,7 +194,7 @@ FocusScope {
         source: ShellResources.url("qrc:/Kestova/Views/ToastHost.qml")
         active: source.toString() !== ""
         onLoaded: {
-            if ("bottom" in item) item.bottom = Qt.binding(() => frame.toastBottom)
+            if ("toastBottom" in item) item.toastBottom = Qt.binding(() => frame.toastBottom)
             if ("maxWidth" in item) item.maxWidth = Qt.binding(() => frame.toastWidth)
         }
     }
