@@ -19,6 +19,10 @@ Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 
 namespace {
 
