@@ -138,6 +138,22 @@ void ShellFrame::toggleSidebar() {
     });
 }
 
+QString ShellFrame::historyBack() {
+    QString to;
+    guarded("history back", [&] {
+        if (state::Container* c = container_of(this)) to = c->notifier(navHistoryProvider).back().value_or(QString());
+    });
+    return to;
+}
+
+QString ShellFrame::historyForward() {
+    QString to;
+    guarded("history forward", [&] {
+        if (state::Container* c = container_of(this)) to = c->notifier(navHistoryProvider).forward().value_or(QString());
+    });
+    return to;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 SidebarModel::SidebarModel(QObject* parent) : QObject(parent) { rebuild(); }
