@@ -41,15 +41,22 @@ FocusScope {
         window: shell.Window.window
     }
 
-    // Global shortcuts: key presses that no focused view inside handled bubble up to here.
+    // Global shortcuts with their default keys: key presses that no focused view inside handled
+    // bubble up to here. Modifiers must match exactly.
     Keys.onPressed: (event) => {
         try {
-            if (event.key === Qt.Key_K && (event.modifiers & Qt.ControlModifier)) {
-                if (titleBar.searchInput) {
-                    titleBar.searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
-                    event.accepted = true
-                }
+            const mods = event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)
+            if (event.key === Qt.Key_K && mods === Qt.ControlModifier) {
+                if (titleBar.searchInput) titleBar.searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
+            } else if (event.key === Qt.Key_B && mods === Qt.ControlModifier) {
+                frame.toggleSidebar()
+            } else if ((event.key === Qt.Key_Left || event.key === Qt.Key_Right) && mods === Qt.AltModifier) {
+                const to = event.key === Qt.Key_Left ? frame.historyBack() : frame.historyForward()
+                if (to !== "" && shell.router) shell.router.go(to)
+            } else {
+                return
             }
+            event.accepted = true
         } catch (e) {
             console.warn("shortcut failed:", e)
         }
@@ -194,6 +201,7 @@ FocusScope {
         source: ShellResources.url("qrc:/Kestova/Views/ToastHost.qml")
         active: source.toString() !== ""
         onLoaded: {
+            // `bottom` is Item's own anchor line: the host names its distance `toastBottom`.
             if ("toastBottom" in item) item.toastBottom = Qt.binding(() => frame.toastBottom)
             if ("maxWidth" in item) item.maxWidth = Qt.binding(() => frame.toastWidth)
         }

@@ -138,6 +138,22 @@ void ShellFrame::toggleSidebar() {
     });
 }
 
+QString ShellFrame::historyBack() {
+    QString to;
+    guarded("history back", [&] {
+        if (state::Container* c = container_of(this)) to = c->notifier(navHistoryProvider).back().value_or(QString());
+    });
+    return to;
+}
+
+QString ShellFrame::historyForward() {
+    QString to;
+    guarded("history forward", [&] {
+        if (state::Container* c = container_of(this)) to = c->notifier(navHistoryProvider).forward().value_or(QString());
+    });
+    return to;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 SidebarModel::SidebarModel(QObject* parent) : QObject(parent) { rebuild(); }
@@ -217,14 +233,18 @@ void SidebarModel::rebuild() {
         for (const SidebarEntry& e : s.entries) entries.push_back(entry_to_qml(e));
         sections.push_back(QVariantMap{{QStringLiteral("titleKey"), s.titleKey}, {QStringLiteral("entries"), entries}});
     }
-    sections_ = sections;
-    settings_ = entry_to_qml(settings_entry(location_));
     static const char* const kTitles[] = {"downloading", "pausedOffline", "allPaused", "none"};
-    card_ = {{QStringLiteral("title"), QString::fromLatin1(kTitles[static_cast<int>(downloads_card_title(summary_))])},
-             {QStringLiteral("running"), summary_.running},
-             {QStringLiteral("speed"), summary_.speedBps},
-             {QStringLiteral("progress"), std::clamp(summary_.meanPercent / 100.0, 0.0, 1.0)},
-             {QStringLiteral("queued"), summary_.queued}};
+    QVariantMap card = {{QStringLiteral("title"), QString::fromLatin1(kTitles[static_cast<int>(downloads_card_title(summary_))])},
+                        {QStringLiteral("running"), summary_.running},
+                        {QStringLiteral("speed"), summary_.speedBps},
+                        {QStringLiteral("progress"), std::clamp(summary_.meanPercent / 100.0, 0.0, 1.0)},
+                        {QStringLiteral("queued"), summary_.queued}};
+    QVariantMap settings = entry_to_qml(settings_entry(location_));
+    // A new list rebuilds every row of the view: hand one out only when something differs.
+    if (sections == sections_ && settings == settings_ && card == card_) return;
+    sections_ = std::move(sections);
+    settings_ = std::move(settings);
+    card_ = std::move(card);
     emit changed();
 }
 

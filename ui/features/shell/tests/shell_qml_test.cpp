@@ -133,6 +133,28 @@ TEST(SearchField, EnterSpacesAndUnknownReturn) {
     EXPECT_EQ(s.router.location(), router::build_location("/listen/search", {{"q", " a b"}}));
 }
 
+TEST(NavHistory, VisitsMovesAndTheLimit) {
+    state::Container c;
+    auto& h = c.notifier(navHistoryProvider);
+    EXPECT_EQ(h.back(), std::nullopt);  // empty: nothing
+    for (const char* l : {"A", "B", "C"}) h.visit(l);
+    h.visit("C");  // the current one again: no entry
+    EXPECT_EQ(h.back(), std::optional<QString>("B"));
+    h.visit("B");  // reached through back: already in the list
+    EXPECT_EQ(h.back(), std::optional<QString>("A"));
+    h.visit("A");
+    h.visit("D");  // drops the forward entries
+    EXPECT_EQ(c.read(navHistoryProvider).entries, QStringList({"A", "D"}));
+    EXPECT_EQ(c.read(navHistoryProvider).index, 1);
+    EXPECT_EQ(h.forward(), std::nullopt);
+
+    for (int i = 0; i < 60; ++i) h.visit(QString::number(i));
+    const NavHistory now = c.read(navHistoryProvider);
+    EXPECT_EQ(now.entries.size(), kNavHistoryLimit);
+    EXPECT_EQ(now.entries.front(), "10");
+    EXPECT_EQ(now.index, kNavHistoryLimit - 1);
+}
+
 namespace {
 
 struct ShellScene {
@@ -325,6 +347,49 @@ TEST(SidebarView, BadgesAndNavigation) {
     QQuickItem* listen = scene.find("space:/listen/music/tracks");
     ASSERT_NE(listen, nullptr);
     EXPECT_FALSE(listen->property("actionable").toBool());
+}
+
+TEST(DesktopShell, ShortcutsMoveThroughHistoryAndToggleTheSidebar) {
+    ShellScene scene({1400, 900});
+    ASSERT_TRUE(scene.shell);
+    QObject::connect(&scene.router, &router::Router::locationChanged, [&] {
+        scene.shell->setProperty("uri", scene.router.location());
+        scene.shell->setProperty("location", scene.router.path());
+    });
+    auto visit = [&](const char* location) {
+        QSignalSpy recorded(scene.frame(), SIGNAL(recorded(QString)));
+        scene.router.go(location);
+        ASSERT_TRUE(recorded.wait(1000)) << location;
+    };
+    wait_ms(100);
+    visit("/listen/music/tracks");
+    visit("/listen/history");
+    scene.shell->forceActiveFocus();
+    QTest::keyClick(&scene.view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(scene.router.location(), "/listen/music/tracks");
+    wait_ms(100);
+    QTest::keyClick(&scene.view, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(scene.router.location(), "/listen/music/albums");
+    wait_ms(100);
+    QTest::keyClick(&scene.view, Qt::Key_Left, Qt::AltModifier);  // the oldest: nothing happens
+    EXPECT_EQ(scene.router.location(), "/listen/music/albums");
+    QTest::keyClick(&scene.view, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(scene.router.location(), "/listen/music/tracks");
+    wait_ms(100);
+    EXPECT_EQ(scene.container.read(navHistoryProvider).entries.size(), 3);  // moves add no entries
+    QTest::keyClick(&scene.view, Qt::Key_Left, Qt::AltModifier | Qt::ControlModifier);  // not a binding
+    EXPECT_EQ(scene.router.location(), "/listen/music/tracks");
+
+    QQuickItem* sidebar = scene.find("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    QTest::keyClick(&scene.view, Qt::Key_B, Qt::ControlModifier);
+    wait_ms(20);
+    EXPECT_EQ(scene.container.read(sidebarCollapsedProvider), std::optional<bool>(true));
+    EXPECT_DOUBLE_EQ(sidebar->width(), 64);
+    QTest::keyClick(&scene.view, Qt::Key_B, Qt::ControlModifier);
+    wait_ms(20);
+    EXPECT_EQ(scene.container.read(sidebarCollapsedProvider), std::optional<bool>(false));
+    EXPECT_DOUBLE_EQ(sidebar->width(), 232);
 }
 
 int main(int argc, char** argv) {

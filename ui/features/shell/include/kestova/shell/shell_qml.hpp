@@ -80,6 +80,9 @@ public:
 
     // Flips the sidebar flag against its effective value (the keyboard's sidebar toggle).
     Q_INVOKABLE void toggleSidebar();
+    // One step through the visited locations: the location to go to, or empty at either end.
+    Q_INVOKABLE QString historyBack();
+    Q_INVOKABLE QString historyForward();
 
 signals:
     void inputsChanged();
