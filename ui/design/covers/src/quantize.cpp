@@ -1,0 +1,420 @@
+// The Celebi quantiser: Wu's boxes over a 32-level-per-channel histogram, then weighted k-means in
+// L*a*b* from the box colours. Sums are kept in doubles as the reference does (they stay exact
+// integers far below 2^53 for any cover), so the cuts and averages agree with it.
+#include "color_math.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <unordered_map>
+
+namespace kestova::covers::material {
+
+namespace {
+
+constexpr int kIndexBits = 5;
+constexpr int kSideLength = 33;
+constexpr int kTotalSize = kSideLength * kSideLength * kSideLength;
+
+constexpr int index_of(int r, int g, int b) {
+    return (r << (kIndexBits * 2)) + (r << (kIndexBits + 1)) + r + (g << kIndexBits) + g + b;
+}
+
+struct Box {
+    int r0 = 0, r1 = 0, g0 = 0, g1 = 0, b0 = 0, b1 = 0, vol = 0;
+};
+
+enum class Direction { red, green, blue };
+
+struct Maximum {
+    int cut;
+    double value;
+};
+
+class Wu {
+public:
+    std::vector<Argb> run(std::span<const Argb> pixels, int maxColors) {
+        histogram(pixels);
+        moments_();
+        const int count = boxes(maxColors);
+        return result(count);
+    }
+
+private:
+    using Moment = std::vector<double>;
+
+    void histogram(std::span<const Argb> pixels) {
+        weights_.assign(kTotalSize, 0);
+        momentsR_.assign(kTotalSize, 0);
+        momentsG_.assign(kTotalSize, 0);
+        momentsB_.assign(kTotalSize, 0);
+        moments_2.assign(kTotalSize, 0);
+        for (const Argb pixel : pixels) {
+            if ((pixel >> 24) < 255) continue;
+            const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            constexpr int shift = 8 - kIndexBits;
+            const int index = index_of((red >> shift) + 1, (green >> shift) + 1, (blue >> shift) + 1);
+            weights_[index] += 1;
+            momentsR_[index] += red;
+            momentsG_[index] += green;
+            momentsB_[index] += blue;
+            moments_2[index] += red * red + green * green + blue * blue;
+        }
+    }
+
+    void moments_() {
+        for (int r = 1; r < kSideLength; r++) {
+            std::array<double, kSideLength> area{}, areaR{}, areaG{}, areaB{}, area2{};
+            for (int g = 1; g < kSideLength; g++) {
+                double line = 0, lineR = 0, lineG = 0, lineB = 0, line2 = 0;
+                for (int b = 1; b < kSideLength; b++) {
+                    const int index = index_of(r, g, b);
+                    line += weights_[index];
+                    lineR += momentsR_[index];
+                    lineG += momentsG_[index];
+                    lineB += momentsB_[index];
+                    line2 += moments_2[index];
+                    area[b] += line;
+                    areaR[b] += lineR;
+                    areaG[b] += lineG;
+                    areaB[b] += lineB;
+                    area2[b] += line2;
+                    const int previous = index_of(r - 1, g, b);
+                    weights_[index] = weights_[previous] + area[b];
+                    momentsR_[index] = momentsR_[previous] + areaR[b];
+                    momentsG_[index] = momentsG_[previous] + areaG[b];
+                    momentsB_[index] = momentsB_[previous] + areaB[b];
+                    moments_2[index] = moments_2[previous] + area2[b];
+                }
+            }
+        }
+    }
+
+    int boxes(int maxColors) {
+        cubes_.assign(maxColors, Box{});
+        std::vector<double> variances(maxColors, 0.0);
+        cubes_[0].r1 = cubes_[0].g1 = cubes_[0].b1 = kSideLength - 1;
+        int generated = maxColors;
+        int next = 0;
+        for (int i = 1; i < maxColors; i++) {
+            if (cut(cubes_[next], cubes_[i])) {
+                variances[next] = cubes_[next].vol > 1 ? variance(cubes_[next]) : 0.0;
+                variances[i] = cubes_[i].vol > 1 ? variance(cubes_[i]) : 0.0;
+            } else {
+                variances[next] = 0.0;
+                i--;
+            }
+            next = 0;
+            double temp = variances[0];
+            for (int j = 1; j <= i; j++) {
+                if (variances[j] > temp) {
+                    temp = variances[j];
+                    next = j;
+                }
+            }
+            if (temp <= 0.0) {
+                generated = i + 1;
+                break;
+            }
+        }
+        return generated;
+    }
+
+    std::vector<Argb> result(int count) const {
+        std::vector<Argb> colors;
+        for (int i = 0; i < count; ++i) {
+            const Box& cube = cubes_[i];
+            const double weight = volume(cube, weights_);
+            if (weight > 0) {
+                const int r = static_cast<int>(js_round(volume(cube, momentsR_) / weight));
+                const int g = static_cast<int>(js_round(volume(cube, momentsG_) / weight));
+                const int b = static_cast<int>(js_round(volume(cube, momentsB_) / weight));
+                colors.push_back(argb_from_rgb(r, g, b));
+            }
+        }
+        return colors;
+    }
+
+    double variance(const Box& c) const {
+        const double dr = volume(c, momentsR_), dg = volume(c, momentsG_), db = volume(c, momentsB_);
+        const Moment& m = moments_2;
+        const double xx = m[index_of(c.r1, c.g1, c.b1)] - m[index_of(c.r1, c.g1, c.b0)] -
+                          m[index_of(c.r1, c.g0, c.b1)] + m[index_of(c.r1, c.g0, c.b0)] -
+                          m[index_of(c.r0, c.g1, c.b1)] + m[index_of(c.r0, c.g1, c.b0)] +
+                          m[index_of(c.r0, c.g0, c.b1)] - m[index_of(c.r0, c.g0, c.b0)];
+        const double hypotenuse = dr * dr + dg * dg + db * db;
+        return xx - hypotenuse / volume(c, weights_);
+    }
+
+    bool cut(Box& one, Box& two) const {
+        const double wholeR = volume(one, momentsR_), wholeG = volume(one, momentsG_),
+                     wholeB = volume(one, momentsB_), wholeW = volume(one, weights_);
+        const Maximum maxR = maximize(one, Direction::red, one.r0 + 1, one.r1, wholeR, wholeG, wholeB, wholeW);
+        const Maximum maxG = maximize(one, Direction::green, one.g0 + 1, one.g1, wholeR, wholeG, wholeB, wholeW);
+        const Maximum maxB = maximize(one, Direction::blue, one.b0 + 1, one.b1, wholeR, wholeG, wholeB, wholeW);
+        Direction direction;
+        if (maxR.value >= maxG.value && maxR.value >= maxB.value) {
+            if (maxR.cut < 0) return false;
+            direction = Direction::red;
+        } else if (maxG.value >= maxR.value && maxG.value >= maxB.value) {
+            direction = Direction::green;
+        } else {
+            direction = Direction::blue;
+        }
+        two.r1 = one.r1;
+        two.g1 = one.g1;
+        two.b1 = one.b1;
+        switch (direction) {
+        case Direction::red:
+            one.r1 = maxR.cut;
+            two.r0 = one.r1;
+            two.g0 = one.g0;
+            two.b0 = one.b0;
+            break;
+        case Direction::green:
+            one.g1 = maxG.cut;
+            two.r0 = one.r0;
+            two.g0 = one.g1;
+            two.b0 = one.b0;
+            break;
+        case Direction::blue:
+            one.b1 = maxB.cut;
+            two.r0 = one.r0;
+            two.g0 = one.g0;
+            two.b0 = one.b1;
+            break;
+        }
+        one.vol = (one.r1 - one.r0) * (one.g1 - one.g0) * (one.b1 - one.b0);
+        two.vol = (two.r1 - two.r0) * (two.g1 - two.g0) * (two.b1 - two.b0);
+        return true;
+    }
+
+    Maximum maximize(const Box& cube, Direction direction, int first, int last, double wholeR,
+                     double wholeG, double wholeB, double wholeW) const {
+        const double bottomR = bottom(cube, direction, momentsR_);
+        const double bottomG = bottom(cube, direction, momentsG_);
+        const double bottomB = bottom(cube, direction, momentsB_);
+        const double bottomW = bottom(cube, direction, weights_);
+        double max = 0.0;
+        int cut = -1;
+        for (int i = first; i < last; i++) {
+            double halfR = bottomR + top(cube, direction, i, momentsR_);
+            double halfG = bottomG + top(cube, direction, i, momentsG_);
+            double halfB = bottomB + top(cube, direction, i, momentsB_);
+            double halfW = bottomW + top(cube, direction, i, weights_);
+            if (halfW == 0) continue;
+            double temp = (halfR * halfR + halfG * halfG + halfB * halfB) / halfW;
+            halfR = wholeR - halfR;
+            halfG = wholeG - halfG;
+            halfB = wholeB - halfB;
+            halfW = wholeW - halfW;
+            if (halfW == 0) continue;
+            temp += (halfR * halfR + halfG * halfG + halfB * halfB) / halfW;
+            if (temp > max) {
+                max = temp;
+                cut = i;
+            }
+        }
+        return {cut, max};
+    }
+
+    static double volume(const Box& c, const Moment& m) {
+        return m[index_of(c.r1, c.g1, c.b1)] - m[index_of(c.r1, c.g1, c.b0)] -
+               m[index_of(c.r1, c.g0, c.b1)] + m[index_of(c.r1, c.g0, c.b0)] -
+               m[index_of(c.r0, c.g1, c.b1)] + m[index_of(c.r0, c.g1, c.b0)] +
+               m[index_of(c.r0, c.g0, c.b1)] - m[index_of(c.r0, c.g0, c.b0)];
+    }
+
+    static double bottom(const Box& c, Direction direction, const Moment& m) {
+        switch (direction) {
+        case Direction::red:
+            return -m[index_of(c.r0, c.g1, c.b1)] + m[index_of(c.r0, c.g1, c.b0)] +
+                   m[index_of(c.r0, c.g0, c.b1)] - m[index_of(c.r0, c.g0, c.b0)];
+        case Direction::green:
+            return -m[index_of(c.r1, c.g0, c.b1)] + m[index_of(c.r1, c.g0, c.b0)] +
+                   m[index_of(c.r0, c.g0, c.b1)] - m[index_of(c.r0, c.g0, c.b0)];
+        case Direction::blue:
+            break;
+        }
+        return -m[index_of(c.r1, c.g1, c.b0)] + m[index_of(c.r1, c.g0, c.b0)] +
+               m[index_of(c.r0, c.g1, c.b0)] - m[index_of(c.r0, c.g0, c.b0)];
+    }
+
+    static double top(const Box& c, Direction direction, int p, const Moment& m) {
+        switch (direction) {
+        case Direction::red:
+            return m[index_of(p, c.g1, c.b1)] - m[index_of(p, c.g1, c.b0)] -
+                   m[index_of(p, c.g0, c.b1)] + m[index_of(p, c.g0, c.b0)];
+        case Direction::green:
+            return m[index_of(c.r1, p, c.b1)] - m[index_of(c.r1, p, c.b0)] -
+                   m[index_of(c.r0, p, c.b1)] + m[index_of(c.r0, p, c.b0)];
+        case Direction::blue:
+            break;
+        }
+        return m[index_of(c.r1, c.g1, p)] - m[index_of(c.r1, c.g0, p)] -
+               m[index_of(c.r0, c.g1, p)] + m[index_of(c.r0, c.g0, p)];
+    }
+
+    Moment weights_, momentsR_, momentsG_, momentsB_, moments_2;
+    std::vector<Box> cubes_;
+};
+
+// java.util.Random's generator: a fixed, portable sequence for the initial assignment.
+class SeededRandom {
+public:
+    explicit SeededRandom(int64_t seed) : seed_((seed ^ kMultiplier) & kMask) {}
+    int nextInt(int bound) {
+        if ((bound & -bound) == bound) {
+            return static_cast<int>((static_cast<int64_t>(bound) * next31()) >> 31);
+        }
+        int bits, value;
+        do {
+            bits = next31();
+            value = bits % bound;
+        } while (static_cast<int64_t>(bits) - value + (bound - 1) > INT32_MAX);
+        return value;
+    }
+    double nextDouble() {
+        const int64_t hi = static_cast<int64_t>(next(26)) << 27;
+        return static_cast<double>(hi + next(27)) * 0x1.0p-53;
+    }
+
+private:
+    static constexpr int64_t kMultiplier = 0x5DEECE66DLL;
+    static constexpr int64_t kMask = (1LL << 48) - 1;
+    int next(int bits) {
+        seed_ = (seed_ * kMultiplier + 0xBLL) & kMask;
+        return static_cast<int>(static_cast<uint64_t>(seed_) >> (48 - bits));
+    }
+    int next31() { return next(31); }
+    int64_t seed_;
+};
+
+double distance(const Lab& a, const Lab& b) {
+    const double dL = a.l - b.l, dA = a.a - b.a, dB = a.b - b.b;
+    return dL * dL + dA * dA + dB * dB;
+}
+
+} // namespace
+
+std::vector<Argb> quantize_wu(std::span<const Argb> pixels, int maxColors) {
+    if (maxColors < 1) return {};
+    return Wu().run(pixels, maxColors);
+}
+
+std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
+                                         std::span<const Argb> startingClusters, int maxColors) {
+    constexpr int kMaxIterations = 10;
+    constexpr double kMinMovementDistance = 3.0;
+
+    std::unordered_map<Argb, int> indexOf;
+    indexOf.reserve(inputPixels.size());
+    std::vector<Lab> points;
+    std::vector<uint32_t> counts;
+    for (const Argb pixel : inputPixels) {
+        const auto [it, added] = indexOf.try_emplace(pixel, static_cast<int>(points.size()));
+        if (added) {
+            points.push_back(lab_from_argb(pixel));
+            counts.push_back(1);
+        } else {
+            ++counts[it->second];
+        }
+    }
+    const int pointCount = static_cast<int>(points.size());
+    int clusterCount = std::min(maxColors, pointCount);
+    if (!startingClusters.empty()) {
+        clusterCount = std::min(clusterCount, static_cast<int>(startingClusters.size()));
+    }
+    if (clusterCount <= 0) return {};
+
+    SeededRandom random(0x42688);
+    std::vector<Lab> clusters;
+    for (const Argb argb : startingClusters) clusters.push_back(lab_from_argb(argb));
+    if (startingClusters.empty()) {
+        for (int i = 0; i < clusterCount; i++) {
+            const double l = random.nextDouble() * 100.0;
+            const double a = random.nextDouble() * 201.0 - 100.0;
+            const double b = random.nextDouble() * 201.0 - 100.0;
+            clusters.push_back({l, a, b});
+        }
+    }
+    std::vector<int> clusterIndices(pointCount);
+    for (int& index : clusterIndices) index = random.nextInt(clusterCount);
+
+    // between[i][j]: distance of clusters i and j; a point whose cluster p is at d from it cannot
+    // be nearer to a cluster j with between[p][j] >= 4 d (squared distances), so j is skipped.
+    std::vector<double> between(static_cast<size_t>(clusterCount) * clusterCount, -1.0);
+    std::vector<uint32_t> pixelCountSums(clusterCount, 0);
+    std::vector<double> sumL(clusterCount), sumA(clusterCount), sumB(clusterCount);
+    for (int iteration = 0; iteration < kMaxIterations; iteration++) {
+        for (int i = 0; i < clusterCount; i++) {
+            for (int j = i + 1; j < clusterCount; j++) {
+                const double d = distance(clusters[i], clusters[j]);
+                between[static_cast<size_t>(j) * clusterCount + i] = d;
+                between[static_cast<size_t>(i) * clusterCount + j] = d;
+            }
+        }
+        int pointsMoved = 0;
+        for (int i = 0; i < pointCount; i++) {
+            const Lab& point = points[i];
+            const int previousIndex = clusterIndices[i];
+            const double previousDistance = distance(point, clusters[previousIndex]);
+            const double* row = &between[static_cast<size_t>(previousIndex) * clusterCount];
+            const double limit = 4 * previousDistance;
+            double minimumDistance = previousDistance;
+            int newIndex = -1;
+            for (int j = 0; j < clusterCount; j++) {
+                if (row[j] >= limit) continue;
+                const double d = distance(point, clusters[j]);
+                if (d < minimumDistance) {
+                    minimumDistance = d;
+                    newIndex = j;
+                }
+            }
+            if (newIndex != -1) {
+                const double change = std::abs(std::sqrt(minimumDistance) - std::sqrt(previousDistance));
+                if (change > kMinMovementDistance) {
+                    pointsMoved++;
+                    clusterIndices[i] = newIndex;
+                }
+            }
+        }
+        if (pointsMoved == 0 && iteration != 0) break;
+
+        std::fill(sumL.begin(), sumL.end(), 0.0);
+        std::fill(sumA.begin(), sumA.end(), 0.0);
+        std::fill(sumB.begin(), sumB.end(), 0.0);
+        std::fill(pixelCountSums.begin(), pixelCountSums.end(), 0);
+        for (int i = 0; i < pointCount; i++) {
+            const int c = clusterIndices[i];
+            const double count = counts[i];
+            pixelCountSums[c] += counts[i];
+            sumL[c] += points[i].l * count;
+            sumA[c] += points[i].a * count;
+            sumB[c] += points[i].b * count;
+        }
+        for (int i = 0; i < clusterCount; i++) {
+            const double count = pixelCountSums[i];
+            clusters[i] = count == 0 ? Lab{0.0, 0.0, 0.0}
+                                     : Lab{sumL[i] / count, sumA[i] / count, sumB[i] / count};
+        }
+    }
+
+    std::vector<ColorCount> out;
+    for (int i = 0; i < clusterCount; i++) {
+        if (pixelCountSums[i] == 0) continue;
+        const Argb argb = argb_from_lab(clusters[i]);
+        if (std::any_of(out.begin(), out.end(), [argb](const ColorCount& c) { return c.argb == argb; })) {
+            continue;
+        }
+        out.push_back({argb, pixelCountSums[i]});
+    }
+    return out;
+}
+
+std::vector<ColorCount> quantize_celebi(std::span<const Argb> pixels, int maxColors) {
+    const std::vector<Argb> wu = quantize_wu(pixels, maxColors);
+    return quantize_wsmeans(pixels, wu, maxColors);
+}
+
+} // namespace kestova::covers::material
