@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace kestova::covers::material {
@@ -44,7 +45,7 @@ private:
     using Moment = std::vector<double>;
 
     void histogram(std::span<const Argb> pixels) {
-        weights_.assign(kTotalSize, 0);
+        weights_.assign(kTotalSize, 0);  // reused buffers: no page faults per cover
         momentsR_.assign(kTotalSize, 0);
         momentsG_.assign(kTotalSize, 0);
         momentsB_.assign(kTotalSize, 0);
@@ -259,21 +260,11 @@ private:
     std::vector<Box> cubes_;
 };
 
-// java.util.Random's generator: a fixed, portable sequence for the initial assignment.
+// java.util.Random's generator with a fixed seed: the same initial assignment on every run (the
+// fixture script gives the reference implementation this sequence too, so that the two agree).
 class SeededRandom {
 public:
     explicit SeededRandom(int64_t seed) : seed_((seed ^ kMultiplier) & kMask) {}
-    int nextInt(int bound) {
-        if ((bound & -bound) == bound) {
-            return static_cast<int>((static_cast<int64_t>(bound) * next31()) >> 31);
-        }
-        int bits, value;
-        do {
-            bits = next31();
-            value = bits % bound;
-        } while (static_cast<int64_t>(bits) - value + (bound - 1) > INT32_MAX);
-        return value;
-    }
     double nextDouble() {
         const int64_t hi = static_cast<int64_t>(next(26)) << 27;
         return static_cast<double>(hi + next(27)) * 0x1.0p-53;
@@ -290,6 +281,88 @@ private:
     int64_t seed_;
 };
 
+struct Nearest {
+    double distance;
+    int index;
+};
+
+// Clusters in order of one coordinate, for exact nearest-cluster searches that stop once that
+// coordinate alone is farther than the best distance found.
+class ClusterIndex {
+public:
+    void build(const std::vector<Lab>& clusters, int count) {
+        // the axis along which the clusters spread most prunes best
+        double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+        for (int i = 0; i < count; i++) {
+            const double v[3] = {clusters[i].l, clusters[i].a, clusters[i].b};
+            for (int k = 0; k < 3; k++) {
+                lo[k] = std::min(lo[k], v[k]);
+                hi[k] = std::max(hi[k], v[k]);
+            }
+        }
+        axis_ = 0;
+        for (int k = 1; k < 3; k++) {
+            if (hi[k] - lo[k] > hi[axis_] - lo[axis_]) axis_ = k;
+        }
+        order_.resize(count);
+        keys_.resize(count);
+        for (int i = 0; i < count; i++) order_[i] = i;
+        std::sort(order_.begin(), order_.end(), [&](int a, int b) {
+            return key(clusters[a]) < key(clusters[b]) || (key(clusters[a]) == key(clusters[b]) && a < b);
+        });
+        for (int i = 0; i < count; i++) keys_[i] = key(clusters[order_[i]]);
+    }
+
+    // The nearest cluster j with between[j] < limit and a distance below `bound`, the lowest index
+    // among equally near ones; index -1 when there is none. The same answer as a scan by index.
+    Nearest find(const Lab& p, const std::vector<Lab>& clusters, const double* between, double limit,
+                 double bound) const {
+        Nearest best{bound, -1};
+        const auto consider = [&](int j) {
+            if (between[j] >= limit) return;
+            const double d = distance(p, clusters[j]);
+            if (d < best.distance || (d == best.distance && best.index != -1 && j < best.index)) {
+                best = {d, j};
+            }
+        };
+        const double x = key(p);
+        const int n = static_cast<int>(order_.size());
+        // branch-free lower bound: the first key not below x
+        const double* base = keys_.data();
+        int len = n;
+        while (len > 1) {
+            const int half = len / 2;
+            base = base[half - 1] < x ? base + half : base;
+            len -= half;
+        }
+        int right = static_cast<int>(base - keys_.data()) + (n > 0 && *base < x ? 1 : 0);
+        int left = right - 1;
+        while (left >= 0 || right < n) {
+            const double dl = left >= 0 ? x - keys_[left] : 1e300;
+            const double dr = right < n ? keys_[right] - x : 1e300;
+            const bool goLeft = dl <= dr;
+            const double gap = goLeft ? dl : dr;
+            if (gap * gap > best.distance) break;  // every cluster left is farther still
+            if (goLeft) {
+                consider(order_[left--]);
+            } else {
+                consider(order_[right++]);
+            }
+        }
+        return best;
+    }
+
+private:
+    double key(const Lab& c) const { return axis_ == 0 ? c.l : axis_ == 1 ? c.a : c.b; }
+    static double distance(const Lab& a, const Lab& b) {
+        const double dL = a.l - b.l, dA = a.a - b.a, dB = a.b - b.b;
+        return dL * dL + dA * dA + dB * dB;
+    }
+    int axis_ = 0;
+    std::vector<int> order_;
+    std::vector<double> keys_;
+};
+
 double distance(const Lab& a, const Lab& b) {
     const double dL = a.l - b.l, dA = a.a - b.a, dB = a.b - b.b;
     return dL * dL + dA * dA + dB * dB;
@@ -299,7 +372,9 @@ double distance(const Lab& a, const Lab& b) {
 
 std::vector<Argb> quantize_wu(std::span<const Argb> pixels, int maxColors) {
     if (maxColors < 1) return {};
-    return Wu().run(pixels, maxColors);
+    // The histogram (1.4 MB) is kept per thread between covers.
+    thread_local Wu wu;
+    return wu.run(pixels, maxColors);
 }
 
 std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
@@ -339,11 +414,15 @@ std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
         }
     }
     std::vector<int> clusterIndices(pointCount);
-    for (int& index : clusterIndices) index = random.nextInt(clusterCount);
+    for (int& index : clusterIndices) {
+        index = static_cast<int>(std::floor(random.nextDouble() * clusterCount));
+    }
 
     // between[i][j]: distance of clusters i and j; a point whose cluster p is at d from it cannot
     // be nearer to a cluster j with between[p][j] >= 4 d (squared distances), so j is skipped.
     std::vector<double> between(static_cast<size_t>(clusterCount) * clusterCount, -1.0);
+    ClusterIndex index;
+    std::vector<double> nearestOther(clusterCount);
     std::vector<uint32_t> pixelCountSums(clusterCount, 0);
     std::vector<double> sumL(clusterCount), sumA(clusterCount), sumB(clusterCount);
     for (int iteration = 0; iteration < kMaxIterations; iteration++) {
@@ -354,23 +433,25 @@ std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
                 between[static_cast<size_t>(i) * clusterCount + j] = d;
             }
         }
+        index.build(clusters, clusterCount);
+        for (int i = 0; i < clusterCount; i++) {
+            double m = std::numeric_limits<double>::infinity();
+            for (int j = 0; j < clusterCount; j++) {
+                if (j != i) m = std::min(m, between[static_cast<size_t>(i) * clusterCount + j]);
+            }
+            nearestOther[i] = m;
+        }
         int pointsMoved = 0;
         for (int i = 0; i < pointCount; i++) {
-            const Lab& point = points[i];
+            const Lab point = points[i];
             const int previousIndex = clusterIndices[i];
             const double previousDistance = distance(point, clusters[previousIndex]);
+            // Every other cluster skipped (the point lies well inside its own): it stays.
+            if (nearestOther[previousIndex] >= 4 * previousDistance) continue;
             const double* row = &between[static_cast<size_t>(previousIndex) * clusterCount];
-            const double limit = 4 * previousDistance;
-            double minimumDistance = previousDistance;
-            int newIndex = -1;
-            for (int j = 0; j < clusterCount; j++) {
-                if (row[j] >= limit) continue;
-                const double d = distance(point, clusters[j]);
-                if (d < minimumDistance) {
-                    minimumDistance = d;
-                    newIndex = j;
-                }
-            }
+            const Nearest found = index.find(point, clusters, row, 4 * previousDistance, previousDistance);
+            const double minimumDistance = found.index == -1 ? previousDistance : found.distance;
+            const int newIndex = found.index;
             if (newIndex != -1) {
                 const double change = std::abs(std::sqrt(minimumDistance) - std::sqrt(previousDistance));
                 if (change > kMinMovementDistance) {

@@ -42,7 +42,8 @@ struct ColorCount {
 std::vector<Argb> quantize_wu(std::span<const Argb> pixels, int maxColors);
 // Weighted k-means in L*a*b* started from `startingClusters` (at most ten rounds; a point changes
 // cluster only when that brings it more than 3 units closer). The initial assignment of points to
-// clusters comes from a generator with a fixed seed, so one input always gives one answer. Every
+// clusters comes from java.util.Random with the seed 0x42688 (floor(nextDouble() × clusters)), so
+// one input always gives one answer. Every
 // pixel counts (callers pass opaque pixels). Cluster colours with their populations, in cluster
 // order, empty clusters and repeated colours left out.
 std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> pixels,
