@@ -13,9 +13,10 @@ Item {
     property Component overlay: null  // centred on top
     property real aspect: 1           // width ÷ height
     property string path: ""
+    property kvColors colors: KvTheme.colors  // the tokens of the surrounding view
 
     readonly property bool imageShown: image.shown
-    readonly property color placeholderColor: CoverTones.placeholder(seed, KvTheme.colors)
+    readonly property color placeholderColor: CoverTones.placeholder(seed, colors)
 
     implicitWidth: size
     implicitHeight: size / aspect
@@ -43,7 +44,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(root.width, root.height) * 0.42
             height: width
-            opacity: KvTheme.colors.dark ? 0.32 : 0.4
+            opacity: root.colors.dark ? 0.32 : 0.4
         }
     }
 

@@ -11,13 +11,14 @@ Item {
     property string path: ""
     property color veil: "#260E0E0E"
     property bool reduceTransparency: false  // the appearance setting
+    property kvColors colors: KvTheme.colors  // the tokens of the surrounding view
 
     clip: true
 
     Rectangle {
         anchors.fill: parent
         visible: root.reduceTransparency
-        color: KvTheme.colors.surface
+        color: root.colors.surface
     }
 
     Loader {
@@ -28,7 +29,7 @@ Item {
                 objectName: "coverBlur"
                 anchors.fill: parent
                 path: root.path
-                placeholder: CoverTones.placeholder(root.seed, KvTheme.colors)
+                placeholder: CoverTones.placeholder(root.seed, root.colors)
                 sigma: 60
             }
             Rectangle {
