@@ -1,5 +1,7 @@
 // Seed extraction of a 64 × 64 cover and its tonal-spot palette, on one thread.
-// Goal: at most 3 ms per cover.
+// Goal: at most 3 ms per cover. BM_SeedAndPalette: pixels to palette; BM_CoverFileToPalette: the
+// same from the PNG file (the noisy fixture cover), decoding included.
+#include "kestova/covers/cover_image.hpp"
 #include "kestova/covers/cover_tones.hpp"
 #include "kestova/covers/material_color.hpp"
 
@@ -37,6 +39,22 @@ void BM_SeedAndPalette(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SeedAndPalette)->Unit(benchmark::kMillisecond);
+
+void BM_CoverFileToPalette(benchmark::State& state) {
+    const QString path = QStringLiteral(KV_COVER_FIXTURES "/noise.png");
+    for (auto _ : state) {
+        const auto seed = kestova::covers::readCoverSeed(path);
+        auto tones = kestova::covers::CoverTones::fromSeed(seed.value(), kestova::design::Brightness::dark);
+        benchmark::DoNotOptimize(tones);
+    }
+}
+BENCHMARK(BM_CoverFileToPalette)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeOnly(benchmark::State& state) {
+    const QString path = QStringLiteral(KV_COVER_FIXTURES "/noise.png");
+    for (auto _ : state) benchmark::DoNotOptimize(kestova::covers::decodeCoverExact(path, QSize(64, 64)));
+}
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMicrosecond);
 
 void BM_PaletteOnly(benchmark::State& state) {
     uint32_t seed = 0xFF4285F4;

@@ -88,8 +88,19 @@ QRectF scale_down_rect(QSizeF image, const QRectF& box) {
     return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+// Display decodes run two at a time, like the seed reads: a list full of hostile files never has
+// more than two pictures near the allocation limit in memory at once.
+QThreadPool& decode_pool() {
+    static QThreadPool* const pool = [] {
+        auto* p = new QThreadPool();
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
 void run_off_thread(std::function<void()> job) {
-    QThreadPool::globalInstance()->start([job = std::move(job)] {
+    decode_pool().start([job = std::move(job)] {
         try {
             job();
         } catch (const std::exception& e) {

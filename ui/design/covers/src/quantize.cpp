@@ -7,7 +7,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
 
 namespace kestova::covers::material {
 
@@ -42,14 +41,20 @@ public:
     }
 
 private:
-    using Moment = std::vector<double>;
+    // The five sums of a cell lie side by side (one cache line per cell, not five).
+    static constexpr int kSums = 5;
+    struct Moment {
+        double* base;
+        double& operator[](int index) const { return base[index * kSums]; }
+    };
 
     void histogram(std::span<const Argb> pixels) {
-        weights_.assign(kTotalSize, 0);  // reused buffers: no page faults per cover
-        momentsR_.assign(kTotalSize, 0);
-        momentsG_.assign(kTotalSize, 0);
-        momentsB_.assign(kTotalSize, 0);
-        moments_2.assign(kTotalSize, 0);
+        cells_.assign(size_t(kTotalSize) * kSums, 0);  // reused: no page faults per cover
+        weights_ = {cells_.data()};
+        momentsR_ = {cells_.data() + 1};
+        momentsG_ = {cells_.data() + 2};
+        momentsB_ = {cells_.data() + 3};
+        moments_2 = {cells_.data() + 4};
         for (const Argb pixel : pixels) {
             if ((pixel >> 24) < 255) continue;
             const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
@@ -256,7 +261,8 @@ private:
                m[index_of(c.r0, c.g1, p)] + m[index_of(c.r0, c.g0, p)];
     }
 
-    Moment weights_, momentsR_, momentsG_, momentsB_, moments_2;
+    std::vector<double> cells_;
+    Moment weights_{}, momentsR_{}, momentsG_{}, momentsB_{}, moments_2{};
     std::vector<Box> cubes_;
 };
 
@@ -382,18 +388,26 @@ std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
     constexpr int kMaxIterations = 10;
     constexpr double kMinMovementDistance = 3.0;
 
-    std::unordered_map<Argb, int> indexOf;
-    indexOf.reserve(inputPixels.size());
+    // Distinct pixels in order of first appearance (that order meets the generator's sequence),
+    // counted through an open-addressing table.
+    int bits = 4;
+    while ((size_t(1) << bits) < inputPixels.size() * 2) ++bits;
+    const size_t capacity = size_t(1) << bits;
+    std::vector<int> slots(capacity, -1);
+    std::vector<Argb> distinct;
     std::vector<Lab> points;
     std::vector<uint32_t> counts;
     for (const Argb pixel : inputPixels) {
-        const auto [it, added] = indexOf.try_emplace(pixel, static_cast<int>(points.size()));
-        if (added) {
-            points.push_back(lab_from_argb(pixel));
-            counts.push_back(1);
-        } else {
-            ++counts[it->second];
+        size_t slot = (uint64_t(pixel) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+        while (slots[slot] >= 0 && distinct[slots[slot]] != pixel) slot = (slot + 1) & (capacity - 1);
+        if (slots[slot] >= 0) {
+            ++counts[slots[slot]];
+            continue;
         }
+        slots[slot] = static_cast<int>(distinct.size());
+        distinct.push_back(pixel);
+        points.push_back(lab_from_argb(pixel));
+        counts.push_back(1);
     }
     const int pointCount = static_cast<int>(points.size());
     int clusterCount = std::min(maxColors, pointCount);
@@ -423,6 +437,10 @@ std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
     std::vector<double> between(static_cast<size_t>(clusterCount) * clusterCount, -1.0);
     ClusterIndex index;
     std::vector<double> nearestOther(clusterCount);
+    constexpr int kShortList = 24;
+    std::vector<double> previous(pointCount), reach(clusterCount);
+    std::vector<int> reachable, reachableStart(clusterCount), reachableEnd(clusterCount);
+    reachable.reserve(static_cast<size_t>(clusterCount) * (kShortList + 1));
     std::vector<uint32_t> pixelCountSums(clusterCount, 0);
     std::vector<double> sumL(clusterCount), sumA(clusterCount), sumB(clusterCount);
     for (int iteration = 0; iteration < kMaxIterations; iteration++) {
@@ -441,17 +459,58 @@ std::vector<ColorCount> quantize_wsmeans(std::span<const Argb> inputPixels,
             }
             nearestOther[i] = m;
         }
+        // Per cluster, the clusters any of its points could look at (in index order); when that
+        // list is short its scan is cheaper than the search by coordinate.
+        std::fill(reach.begin(), reach.end(), 0.0);
+        for (int i = 0; i < pointCount; i++) {
+            previous[i] = distance(points[i], clusters[clusterIndices[i]]);
+            reach[clusterIndices[i]] = std::max(reach[clusterIndices[i]], 4 * previous[i]);
+        }
+        reachable.clear();
+        for (int c = 0; c < clusterCount; c++) {
+            reachableStart[c] = static_cast<int>(reachable.size());
+            const double* row = &between[static_cast<size_t>(c) * clusterCount];
+            int count = 0;
+            for (int j = 0; j < clusterCount && count <= kShortList; j++) {
+                if (row[j] < reach[c]) {
+                    reachable.push_back(j);
+                    ++count;
+                }
+            }
+            if (count > kShortList) {
+                reachable.resize(reachableStart[c]);
+                reachableStart[c] = -1;
+            }
+            reachableEnd[c] = static_cast<int>(reachable.size());
+        }
         int pointsMoved = 0;
         for (int i = 0; i < pointCount; i++) {
             const Lab point = points[i];
             const int previousIndex = clusterIndices[i];
-            const double previousDistance = distance(point, clusters[previousIndex]);
+            const double previousDistance = previous[i];
+            const double limit = 4 * previousDistance;
             // Every other cluster skipped (the point lies well inside its own): it stays.
-            if (nearestOther[previousIndex] >= 4 * previousDistance) continue;
+            if (nearestOther[previousIndex] >= limit) continue;
             const double* row = &between[static_cast<size_t>(previousIndex) * clusterCount];
-            const Nearest found = index.find(point, clusters, row, 4 * previousDistance, previousDistance);
-            const double minimumDistance = found.index == -1 ? previousDistance : found.distance;
-            const int newIndex = found.index;
+            double minimumDistance = previousDistance;
+            int newIndex = -1;
+            if (reachableStart[previousIndex] >= 0) {
+                for (int k = reachableStart[previousIndex]; k < reachableEnd[previousIndex]; k++) {
+                    const int j = reachable[k];
+                    if (row[j] >= limit) continue;
+                    const double d = distance(point, clusters[j]);
+                    if (d < minimumDistance) {
+                        minimumDistance = d;
+                        newIndex = j;
+                    }
+                }
+            } else {
+                const Nearest found = index.find(point, clusters, row, limit, previousDistance);
+                if (found.index != -1) {
+                    minimumDistance = found.distance;
+                    newIndex = found.index;
+                }
+            }
             if (newIndex != -1) {
                 const double change = std::abs(std::sqrt(minimumDistance) - std::sqrt(previousDistance));
                 if (change > kMinMovementDistance) {
