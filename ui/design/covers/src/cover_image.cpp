@@ -2,6 +2,7 @@
 
 #include "kestova/covers/cover_tones.hpp"
 
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImageReader>
 
@@ -13,10 +14,11 @@ namespace kestova::covers {
 
 namespace {
 
-// A reader for a cover file that may be read, or none. The allocation limit is Qt's default.
-bool readable(const QString& path) {
-    const QFileInfo info(path);
-    return info.isFile() && info.size() <= kMaxCoverFileBytes;
+// Opens a cover file for reading when it is a regular file of at most 64 MiB; the size is taken
+// from the open file, so a file swapped after the check is not read past the limit either.
+bool open_cover(QFile& file) {
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    return file.size() <= kMaxCoverFileBytes;
 }
 
 QImage read(QImageReader& reader, QSize size) {
@@ -34,14 +36,16 @@ QImage read(QImageReader& reader, QSize size) {
 } // namespace
 
 QImage decodeCoverExact(const QString& path, QSize size) {
-    if (!readable(path)) return {};
-    QImageReader reader(path);
+    QFile file(path);
+    if (!open_cover(file)) return {};
+    QImageReader reader(&file);
     return read(reader, size.boundedTo({kMaxCoverDecodeEdge, kMaxCoverDecodeEdge}));
 }
 
 QImage decodeCoverToWidth(const QString& path, int width) {
-    if (!readable(path) || width <= 0) return {};
-    QImageReader reader(path);
+    QFile file(path);
+    if (width <= 0 || !open_cover(file)) return {};
+    QImageReader reader(&file);
     const QSize full = reader.size();
     if (!full.isValid() || full.isEmpty()) return {};
     const int w = std::min({width, full.width(), kMaxCoverDecodeEdge});

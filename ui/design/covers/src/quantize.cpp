@@ -283,7 +283,6 @@ private:
         seed_ = (seed_ * kMultiplier + 0xBLL) & kMask;
         return static_cast<int>(static_cast<uint64_t>(seed_) >> (48 - bits));
     }
-    int next31() { return next(31); }
     int64_t seed_;
 };
 
