@@ -12,8 +12,10 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 #include <sys/resource.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -68,15 +70,30 @@ QByteArray png_chunk(const char* type, const QByteArray& data) {
     return be32(uint32_t(data.size())) + body + be32(crc32(body));
 }
 
-// A grey PNG that claims `side` × `side` pixels; its data holds the first rows only (a real bomb
-// would hold them all in a few hundred kilobytes: the decoder meets the same size first).
+// A decompression bomb: a grey PNG of `side` × `side` pixels, all zero, deflated row by row (a
+// few hundred kilobytes on disk for hundreds of megabytes decoded).
 QByteArray png_bomb(uint32_t side) {
     QByteArray ihdr = be32(side) + be32(side);
     ihdr += char(8);  // bit depth
     ihdr += char(0);  // greyscale
     ihdr += QByteArray(3, 0);
-    const QByteArray rows(int(side + 1) * 64, 0);
-    const QByteArray zlib = qCompress(rows).mid(4);  // qCompress puts the length in front
+    QByteArray zlib;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_SPEED);
+    const std::vector<Bytef> row(side + 1, 0);  // filter byte and pixels
+    std::vector<Bytef> out(1 << 16);
+    for (uint32_t y = 0; y < side; ++y) {
+        z.next_in = const_cast<Bytef*>(row.data());
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            deflate(&z, flush);
+            zlib.append(reinterpret_cast<const char*>(out.data()), int(out.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
     return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", zlib) +
            png_chunk("IEND", {});
 }
@@ -142,7 +159,8 @@ TEST(CoverDecode, HostileFilesEndWithoutASeedAndWithoutTheMemory) {
     {
         QFile file(bomb);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(png_bomb(30000));  // 900 MB of pixels once decoded
+        file.write(png_bomb(16000));  // 256 MB of pixels once decoded
+        ASSERT_LT(file.size(), 2 << 20);
     }
     const long before = peak_rss_kb();
     EXPECT_FALSE(readCoverSeed(bomb).has_value());
@@ -221,6 +239,22 @@ TEST(CoverSeedsWorkers, OneReadPerPathAtMostTwoAtOnceInOrder) {
     EXPECT_EQ(failed->second, CoverSeeds::Seed());
     EXPECT_EQ(seeds.cached("throws"), std::optional<CoverSeeds::Seed>(std::in_place, std::nullopt));
     EXPECT_EQ(seeds.cached("dddd"), std::optional<CoverSeeds::Seed>(0xFF000004));
+}
+
+TEST(CoverSeedsWorkers, AnswersArriveOnTheUiThreadAndAThrowingListenerStopsNoOne) {
+    GatedReader gate;
+    CoverSeeds seeds(gate.reader());
+    QObject receiver;
+    std::vector<QThread*> threads;
+    seeds.compute("a", &receiver, [&](CoverSeeds::Seed) {
+        threads.push_back(QThread::currentThread());
+        throw std::runtime_error("listener broke");
+    });
+    seeds.compute("a", &receiver, [&](CoverSeeds::Seed) { threads.push_back(QThread::currentThread()); });
+    gate.release();
+    ASSERT_TRUE(wait_for([&] { return threads.size() == 2; }));
+    EXPECT_EQ(threads[0], QCoreApplication::instance()->thread());
+    EXPECT_EQ(threads[1], QCoreApplication::instance()->thread());
 }
 
 TEST(CoverSeedsWorkers, ADestroyedReceiverIsNotCalled) {
