@@ -18,8 +18,12 @@ CoverSeeds::CoverSeeds(Reader reader, QObject* parent) : QObject(parent), reader
 CoverSeeds::~CoverSeeds() { pool_.waitForDone(); }
 
 CoverSeeds* CoverSeeds::instance() {
+    // Ended as the application ends (its reads waited for), while answers can still be posted.
     static QPointer<CoverSeeds> single;
-    if (!single) single = new CoverSeeds(readCoverSeed, QCoreApplication::instance());
+    if (!single) {
+        single = new CoverSeeds(readCoverSeed);
+        qAddPostRoutine([] { delete single.data(); });
+    }
     return single;
 }
 

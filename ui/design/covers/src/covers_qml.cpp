@@ -2,6 +2,7 @@
 
 #include "kestova/covers/cover_image.hpp"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEasingCurve>
 #include <QtCore/QThreadPool>
@@ -90,10 +91,12 @@ QRectF scale_down_rect(QSizeF image, const QRectF& box) {
 
 // Display decodes run two at a time, like the seed reads: a list full of hostile files never has
 // more than two pictures near the allocation limit in memory at once.
+// The application waits for them as it ends, while it can still take their answers.
 QThreadPool& decode_pool() {
     static QThreadPool* const pool = [] {
         auto* p = new QThreadPool();
         p->setMaxThreadCount(2);
+        qAddPostRoutine([] { decode_pool().waitForDone(); });
         return p;
     }();
     return *pool;
