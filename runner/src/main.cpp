@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 
 namespace {

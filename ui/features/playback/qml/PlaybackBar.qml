@@ -8,6 +8,7 @@ import Kestova.L10n
 import Kestova.Controls
 import Kestova.Views
 import Kestova.Playback
+import Kestova.Covers
 
 Item {
     id: root
@@ -15,21 +16,17 @@ Item {
     property alias windowWidth: model.windowWidth
     readonly property alias model: model
     readonly property bool dark: KvTheme.colors.dark
-    // The neutral palette of the colour tokens (the cover's own palette replaces it).
-    property var tones: {
-        var c = KvTheme.colors
-        return {
-            backdrop: dark ? c.surface : c.surfaceRaised,
-            onBackdrop: c.text,
-            onBackdropMuted: c.textSecondary,
-            panel: dark ? c.surfaceRaised : c.surface,
-            onPanel: c.text,
-            action: c.play,
-            onAction: c.onPlay,
-            hairline: Qt.rgba(c.text.r, c.text.g, c.text.b, 0.16),
-            card: c.surface,
-            onCard: c.text
-        }
+    // The current entry's cover palette, blended from one palette to the next; neutral tones
+    // without an entry or a cover colour.
+    readonly property var tones: barTones.current
+
+    CoverSeedProvider {
+        id: coverSeed
+        path: model.hasEntry ? model.coverKey : ""
+    }
+    AnimatedCoverTones {
+        id: barTones
+        tones: model.hasEntry && coverSeed.hasSeed ? coverSeed.tones : CoverTones.neutral(KvTheme.colors)
     }
 
     function mix(a, b, t) {
@@ -87,21 +84,16 @@ Item {
                 easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
             }
 
-            Rectangle {  // the cover: a placeholder until cover art exists
+            CoverArt {
                 id: cover
                 objectName: "barCover"
                 x: 6
                 anchors.verticalCenter: parent.verticalCenter
-                width: 56; height: 56; radius: 14
-                color: KvTheme.colors.placeholder
-                border.width: model.hasEntry ? 0 : 1
-                border.color: KvTheme.colors.border
-                KvIcon {
-                    anchors.centerIn: parent
-                    icon: 0xE33C
-                    size: 24
-                    color: KvTheme.colors.textFaint
-                }
+                size: 56
+                radius: 14
+                shadow: model.hasEntry
+                seed: model.seed
+                path: model.hasEntry ? model.coverKey : ""
             }
             Column {
                 x: cover.x + cover.width + 12

@@ -24,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 
 using namespace kestova;
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     if (scene == QLatin1String("bar-playing")) {
         QueueEntry e = testing::entry("Midnight Harbour Lights");
         e.artist = QStringLiteral("The Quiet Tides");
+        // A cover picture from the environment shows the cover tones at work.
+        if (const QByteArray cover = qgetenv("KV_HARNESS_COVER"); !cover.isEmpty())
+            e.coverKey = QString::fromUtf8(cover);
         QCoro::waitFor(container.notifier(queueProvider).playAll(std::vector<QueueEntry>{testing::entry("Opening"), e, testing::entry("Last")}, 1));
         QCoro::waitFor(container.notifier(queueProvider).toggleShuffle());
         PlaybackSnapshot s;
