@@ -96,7 +96,9 @@ TEST(Migrations, EveryOlderVersionReachesTheNewestSchemaWithItsRows) {
                              "table media_removed media_removed", "table playback_state playback_state",
                              "table playlist_items playlist_items", "index playlist_items_media playlist_items",
                              "table browser_history browser_history", "index browser_history_url browser_history",
-                             "index media_favorite media", "index media_album media", "index media_artist media"}) {
+                             "index media_favorite media", "index media_album media", "index media_artist media",
+                             "index media_page_title media", "index media_page_added media",
+                             "index media_page_plays media", "index media_page_groups media"}) {
         EXPECT_TRUE(fresh_schema.count(name)) << name;
     }
 
@@ -169,6 +171,30 @@ TEST(Migrations, PlayHistoryConversionTakesOnlyUsableArrays) {
     }
 }
 
+// A file of the newest version made before the query indexes existed gets them on its next open,
+// keeping its version and its rows.
+TEST(Migrations, TheQueryIndexesComeWithAnyOpen) {
+    TempFolder dir;
+    const fs::path p = dir / "kestova.db";
+    std::set<std::string> fresh_schema;
+    {
+        auto fresh = open_database((dir / "fresh.db").string());
+        ASSERT_TRUE(fresh);
+        fresh_schema = schema_objects(*fresh);
+    }
+    {
+        auto c = raw(p);
+        apply_steps(c, kNewestSchema);
+        seed(c, kNewestSchema);
+        EXPECT_EQ(query_int(c, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'media_page_%'"), 0);
+    }
+    auto c = open_database(p.string());
+    ASSERT_TRUE(c) << c.error().message();
+    EXPECT_EQ(schema_objects(*c), fresh_schema);
+    EXPECT_EQ(*schema_version(*c), kNewestSchema);
+    EXPECT_EQ(query_int(*c, "SELECT count(*) FROM media"), 1);
+}
+
 TEST(Migrations, AFailingStepLeavesTheOldVersionWithoutTrace) {
     TempFolder dir;
     const fs::path p = dir / "kestova.db";
@@ -187,6 +213,7 @@ TEST(Migrations, AFailingStepLeavesTheOldVersionWithoutTrace) {
     EXPECT_FALSE(c.prepare("SELECT favorite FROM media"));      // step 7
     EXPECT_FALSE(c.prepare("SELECT cover_custom FROM media"));  // step 8
     EXPECT_FALSE(c.prepare("SELECT id FROM playlists"));
+    EXPECT_EQ(query_int(c, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'media_page_%'"), 0);
 }
 
 TEST(Migrations, ANewerSchemaIsRefusedUntouched) {
