@@ -225,7 +225,8 @@ StorageResult<int64_t> present_query_indexes(Connection& c) {
     return st.integer(0);
 }
 
-// Creates the missing query indexes in one transaction; a file that has them all is not written.
+// Creates the missing query indexes in one transaction (all or none); a file that has them all
+// is not written.
 StorageStatus ensure_query_indexes(Connection& c) {
     KV_TRY_ASSIGN(int64_t present, present_query_indexes(c));
     if (present == kQueryIndexCount) return {};
@@ -311,7 +312,9 @@ StorageResult<Connection> prepare_connection(Connection c) {
         if (auto r = set_pragma(c, p); !r) return storage_fail(std::move(r.error()));
     }
     if (auto r = migrate_to_newest(c); !r) return storage_fail(std::move(r.error()));
-    if (auto r = ensure_query_indexes(c); !r) return storage_fail(std::move(r.error()));
+    // The indexes only make queries faster: a file they cannot be added to (a full disk, a lock
+    // held past the busy timeout) opens without them, and the next open tries again.
+    (void)ensure_query_indexes(c);
     return c;
 }
 
