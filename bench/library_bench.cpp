@@ -1,24 +1,28 @@
-// Library query costs on a generated library of 100,000 media rows: a filtered page of 200
-// tracks, the album groups and the artist groups with their picture search.
-// Goals: tracks ≤ 10 ms, album groups ≤ 50 ms (medians).
+// Library query costs as the UI sees them: calls through the core's C entries (encoding, the
+// worker pool, the database slot, the reply frame and its decoding included) on a generated music
+// library of 100,000 tracks in 8,300 albums by 2,100 artists.
+// Goals (medians): a 200-track page by title ≤ 10 ms from the top and ≤ 20 ms from row 50,000;
+// newest first ≤ 5 ms; album groups ≤ 50 ms; artist groups (with the picture search) ≤ 100 ms.
+// The "AfterChange" cases count a play before each call, so nothing kept from an earlier call
+// (page totals, groups, artist folders) still holds: the cost of the first call after a change.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "kestova/library/library_queries.hpp"
+#include "kestova/api/functions.hpp"
 #include "kestova/storage/database.hpp"
-#include "kestova/storage/media_store.hpp"
+#include "support/bridge_calls.hpp"
 #include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace bench = kestova::bench;
-using namespace kestova::storage;
-using namespace kestova::library;
+namespace api = kestova::api;
+namespace fn = kestova::api::fn;
 
 // A private folder for the run, removed at exit.
 const fs::path& scratch() {
@@ -26,81 +30,103 @@ const fs::path& scratch() {
     return s.path();
 }
 
-// The library at rest: rows stored through upsert_media in one transaction, the tag and quality
-// columns filled, the write-ahead log folded back into the file.
-Connection& library() {
-    static Connection c = bench::open_filled(
-        scratch() / "library.db", bench::generated_library(),
-        "UPDATE media SET artist = 'artist' || (id % 2000), album = 'album' || (id % 8000), "
-        "album_artist = CASE WHEN id % 50 = 0 THEN 'Various Artists' END, "
-        "duration_secs = 60 + id % 400, year = 1960 + id % 60, play_count = id % 7, "
-        "track_no = 1 + id % 14, audio_codec = CASE WHEN id % 3 = 0 THEN 'flac' ELSE 'mp3' END, "
-        "bit_depth = CASE WHEN id % 3 = 0 THEN 16 + 8 * (id % 2) END, "
-        "sample_rate = CASE WHEN id % 3 = 0 THEN 44100 END, bit_rate = 320, "
-        "thumbnail = '/covers/' || (id % 8000) || '.jpg'");
-    return c;
+// The database path the calls name; the library is generated on first use and the bench's own
+// connection closed, so the core's slot is the only user.
+const std::string& library() {
+    static const std::string path = [] {
+        const fs::path p = scratch() / "library.db";
+        bench::open_music_library(p).close();
+        return p.string();
+    }();
+    return path;
 }
 
-void run_tracks(benchmark::State& state, const TracksRequest& r, std::size_t expected) {
-    Connection& c = library();
+struct Tracks {
+    std::string search;
+    bool favorites = false;
+    std::optional<std::string> album, artist;
+    std::string sort = "title";
+    bool reverse = false;
+    std::optional<int64_t> added_since;
+    bool never_played = false, hi_res = false;
+    uint32_t offset = 0, limit = 200;
+};
+
+api::LibraryPage tracks(const Tracks& t) {
+    return bench::bridge_call<fn::libraryTracks>({library(), t.search, t.favorites, t.album, t.artist, t.sort,
+                                                  t.reverse, t.added_since, t.never_played, t.hi_res, t.offset,
+                                                  t.limit});
+}
+
+// Counts a play of one track: a write through the slot's connection, as playback makes it.
+void note_play() { bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}}); }
+
+void run_tracks(benchmark::State& state, const Tracks& t, bool after_change = false) {
+    tracks(t);  // the slot opens the file outside the measured calls
     for (auto _ : state) {
-        auto page = library_tracks(c, r);
-        if (!page || page->items.size() != expected) state.SkipWithError("page failed");
+        if (after_change) {
+            state.PauseTiming();
+            note_play();
+            state.ResumeTiming();
+        }
+        auto page = tracks(t);
+        if (page.items.size() != t.limit) state.SkipWithError("short page");
         benchmark::DoNotOptimize(page);
     }
 }
 
-// 200 tracks never played, by title: the common screen with one filter.
-void BM_TracksNeverPlayed(benchmark::State& state) {
-    TracksRequest r;
-    r.never_played = true;
-    r.sort = "title";
-    r.limit = 200;
-    run_tracks(state, r, 200);
-}
-BENCHMARK(BM_TracksNeverPlayed)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+#define KV_PAGE_BENCH(Name, ...)                                      \
+    void Name(benchmark::State& state) { run_tracks(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 
-// 200 high-resolution tracks, newest first, from the middle of the list.
-void BM_TracksHiResAdded(benchmark::State& state) {
-    TracksRequest r;
-    r.hi_res = true;
-    r.sort = "added";
-    r.offset = 2000;
-    r.limit = 200;
-    run_tracks(state, r, 200);
-}
-BENCHMARK(BM_TracksHiResAdded)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The audio list by title, from the top and scrolled to its middle.
+KV_PAGE_BENCH(BM_TitlePage, Tracks{});
+KV_PAGE_BENCH(BM_TitlePageAt50000, Tracks{.offset = 50000});
+KV_PAGE_BENCH(BM_TitlePageAfterChange, Tracks{}, true);
+KV_PAGE_BENCH(BM_NewestFirst, Tracks{.sort = "added"});
+KV_PAGE_BENCH(BM_NewestFirstAfterChange, Tracks{.sort = "added"}, true);
+// One filter: never played, by title.
+KV_PAGE_BENCH(BM_NeverPlayed, Tracks{.never_played = true});
+// High-resolution tracks, newest first, from row 2,000.
+KV_PAGE_BENCH(BM_HighResolutionNewest, Tracks{.sort = "added", .hi_res = true, .offset = 2000});
+// Most played first.
+KV_PAGE_BENCH(BM_MostPlayed, Tracks{.sort = "plays"});
 
-// One artist group's tracks (about 40 rows), by artist.
-void BM_TracksOneArtist(benchmark::State& state) {
-    TracksRequest r;
-    r.artist = "artist1234";
-    r.sort = "artist";
-    r.limit = 200;
-    Connection& c = library();
+// One artist group's tracks (about fifty), by artist.
+void BM_OneArtist(benchmark::State& state) {
+    const Tracks t{.artist = "Artist 1234", .sort = "artist"};
     for (auto _ : state) {
-        auto page = library_tracks(c, r);
-        if (!page || page->items.empty()) state.SkipWithError("page failed");
+        auto page = tracks(t);
+        if (page.items.empty()) state.SkipWithError("no tracks");
         benchmark::DoNotOptimize(page);
     }
 }
-BENCHMARK(BM_TracksOneArtist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneArtist)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void run_groups(benchmark::State& state, const char* grouping) {
-    Connection& c = library();
+void run_groups(benchmark::State& state, const char* grouping, bool after_change = false) {
+    bench::bridge_call<fn::libraryGroups>({library(), grouping});
     for (auto _ : state) {
-        auto groups = library_groups(c, grouping);
-        if (!groups || groups->empty()) state.SkipWithError("groups failed");
+        if (after_change) {
+            state.PauseTiming();
+            note_play();
+            state.ResumeTiming();
+        }
+        auto groups = bench::bridge_call<fn::libraryGroups>({library(), grouping});
+        if (groups.empty()) state.SkipWithError("no groups");
         benchmark::DoNotOptimize(groups);
     }
 }
 
-void BM_GroupsAlbum(benchmark::State& state) { run_groups(state, "album"); }
-BENCHMARK(BM_GroupsAlbum)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_AlbumGroups(benchmark::State& state) { run_groups(state, "album"); }
+BENCHMARK(BM_AlbumGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_AlbumGroupsAfterChange(benchmark::State& state) { run_groups(state, "album", true); }
+BENCHMARK(BM_AlbumGroupsAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Includes the picture search: one (artist, path) pair per row, two folders checked per artist.
-void BM_GroupsArtist(benchmark::State& state) { run_groups(state, "artist"); }
-BENCHMARK(BM_GroupsArtist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_ArtistGroups(benchmark::State& state) { run_groups(state, "artist"); }
+BENCHMARK(BM_ArtistGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_ArtistGroupsAfterChange(benchmark::State& state) { run_groups(state, "artist", true); }
+BENCHMARK(BM_ArtistGroupsAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

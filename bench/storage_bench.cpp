@@ -1,6 +1,7 @@
 // Storage costs on a generated library of 100,000 media rows: one filtered, sorted page; a search
 // with the full-text index and the fuzzy fill; inserting the library; opening and migrating an
-// empty database. Goals: page ≤ 10 ms, search ≤ 25 ms (medians), insert ≤ 3 s.
+// empty database. Goals: page ≤ 10 ms (≤ 20 ms from row 50,000), search ≤ 25 ms (medians),
+// insert ≤ 3 s.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -63,6 +64,22 @@ void BM_MediaPage(benchmark::State& state) {
     run_page(state, q);
 }
 BENCHMARK(BM_MediaPage)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same page from the middle of the list, as a list scrolled half-way asks for it.
+void BM_MediaPageAt50000(benchmark::State& state) {
+    Connection& c = library();
+    MediaPageQuery q;
+    q.kind = MediaKind::Audio;
+    q.sort = MediaSort::Title;
+    q.limit = 200;
+    q.offset = 50000;
+    for (auto _ : state) {
+        auto page = query_media_page(c, q);
+        if (!page || page->rows.size() != 200) state.SkipWithError("page failed");
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_MediaPageAt50000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_MediaPageAddedOrder(benchmark::State& state) {
     MediaPageQuery q;

@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -71,6 +73,73 @@ Connection open_filled(const fs::path& file, const std::vector<NewMedia>& rows, 
     insert_rows(*opened, rows);
     if (!opened->execute_batch(fill_sql)) std::abort();
     checkpoint(*opened);
+    return std::move(*opened);
+}
+
+Connection open_music_library(const fs::path& file) {
+    auto opened = open_database(file.string());
+    if (!opened) std::abort();
+    Connection& c = *opened;
+    const std::vector<std::string>& words = title_words();
+    std::mt19937 rng(7);
+    auto word = [&] { return words[rng() % words.size()]; };
+
+    struct Album {
+        std::string name, artist, folder;
+        bool compilation;
+        int year;
+        int64_t added_at;
+        bool flac, high_resolution;
+        int tracks = 0;
+    };
+    std::vector<Album> albums;
+    albums.reserve(kMusicAlbums);
+    const int64_t day = 86400000;
+    for (int a = 0; a < kMusicAlbums; ++a) {
+        Album al;
+        al.compilation = a % 50 == 7;
+        al.artist = al.compilation ? "Various Artists" : "Artist " + std::to_string(rng() % kMusicArtists);
+        al.name = word() + " " + word() + " " + std::to_string(a);
+        al.folder = "/music/" + al.artist + "/" + al.name;
+        al.year = 1960 + static_cast<int>(rng() % 65);
+        al.added_at = 1600000000000 + static_cast<int64_t>(rng() % 2000) * day + a;
+        al.flac = rng() % 3 == 0;
+        al.high_resolution = al.flac && rng() % 4 == 0;
+        albums.push_back(std::move(al));
+    }
+
+    auto tx = Transaction::begin(c);
+    if (!tx) std::abort();
+    auto update = [&](int64_t id, const Album& al, const std::string& artist, int track) {
+        auto r = c.execute(
+            "UPDATE media SET artist = ?2, album = ?3, album_artist = ?4, year = ?5, track_no = ?6, "
+            "duration_secs = ?7, added_at = ?8, play_count = ?9, audio_codec = ?10, container = ?11, "
+            "bit_depth = ?12, sample_rate = ?13, bit_rate = ?14, thumbnail = ?15, probed = 1, tags_read = 1 "
+            "WHERE id = ?1",
+            id, artist, al.name,
+            al.compilation ? std::optional<std::string>(al.artist) : std::optional<std::string>(), al.year, track,
+            120.0 + static_cast<double>(rng() % 30000) / 100.0, al.added_at + track,
+            rng() % 3 == 0 ? 0 : static_cast<int64_t>(1 + rng() % 40), al.flac ? "flac" : "mp3",
+            al.flac ? "flac" : "mp3", al.flac ? std::optional<int64_t>(al.high_resolution ? 24 : 16) : std::nullopt,
+            std::optional<int64_t>(al.high_resolution ? 96000 : 44100), al.flac ? 900000 : 320000,
+            "/covers/" + std::to_string(std::hash<std::string>{}(al.folder)) + ".jpg");
+        if (!r || *r != 1) std::abort();
+    };
+    for (int i = 0; i < kLibraryRows; ++i) {
+        Album& al = albums[rng() % albums.size()];
+        const int track = ++al.tracks;
+        NewMedia m;
+        m.kind = MediaKind::Audio;
+        m.title = word() + " " + word() + (rng() % 3 == 0 ? " " + word() : "");
+        m.path = al.folder + "/" + std::to_string(track) + " " + m.title + (al.flac ? ".flac" : ".mp3");
+        m.size_bytes = al.flac ? 20000000 + rng() % 30000000 : 3000000 + rng() % 9000000;
+        auto row = upsert_media(c, m);
+        if (!row) std::abort();
+        const std::string artist = al.compilation ? "Artist " + std::to_string(rng() % kMusicArtists) : al.artist;
+        update(row->id, al, artist, track);
+    }
+    if (!tx->commit()) std::abort();
+    checkpoint(c);
     return std::move(*opened);
 }
 

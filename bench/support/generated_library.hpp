@@ -1,7 +1,7 @@
-// The generated library the benchmarks share: a private scratch folder for the run, the word
-// list with accents, and 100,000 media rows (2000 artists over 8000 albums, short titles from the
-// words, one row in five a video) from a fixed seed, so that every run measures the same rows.
-// Any failure aborts the benchmark program.
+// The generated libraries the benchmarks share: a private scratch folder for the run, the word
+// list with accents, 100,000 media rows (2000 artists over 8000 albums, short titles from the
+// words, one row in five a video), and a music library of 100,000 tagged tracks, each from a fixed
+// seed, so that every run measures the same rows. Any failure aborts the benchmark program.
 #pragma once
 
 #include <filesystem>
@@ -52,5 +52,16 @@ void checkpoint(storage::Connection& c);
 // probe columns) and checkpoints.
 storage::Connection open_filled(const std::filesystem::path& file, const std::vector<storage::NewMedia>& rows,
                                 std::string_view fill_sql);
+
+inline constexpr int kMusicArtists = 2100;
+inline constexpr int kMusicAlbums = 8300;
+
+// A music library at rest in `file`: kLibraryRows audio tracks in kMusicAlbums albums (one
+// folder each, about twelve tracks, below a folder per artist) by kMusicArtists artists, every
+// row tagged and probed as a scan leaves it. One album in fifty is a compilation ("Various
+// Artists" as album artist, an artist per track); albums were added on different days, their
+// tracks together; a third are FLAC (some 24-bit/96 kHz), the rest MP3; two tracks in three
+// were played. Stored through upsert_media and tag updates in one transaction, then checkpointed.
+storage::Connection open_music_library(const std::filesystem::path& file);
 
 }  // namespace kestova::bench

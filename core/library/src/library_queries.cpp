@@ -7,11 +7,15 @@
 #include <unordered_map>
 #include <utility>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <kestova/library/media_item.hpp>
 #include <kestova/storage/database.hpp>
+#include <kestova/storage/database_stamp.hpp>
 #include <kestova/storage/media_fuzzy.hpp>
 #include <kestova/storage/media_store.hpp>
 
@@ -79,10 +83,19 @@ std::string_view parent_folder(std::string_view path) {
     return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
-// Pictures of the artist groups, keyed by the lower-cased group artist.
-Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
+// Where the picture of one artist group may lie: the first two folders holding its tracks, each
+// with whether tracks of another artist lie there too.
+struct ArtistFolders {
+    std::string key;   // the lower-cased group artist
+    std::string name;  // the first form seen
+    std::vector<std::pair<std::string, bool>> folders;
+};
+
+// The artists in the order met, so the search is deterministic.
+Result<std::vector<ArtistFolders>> scan_artist_folders(Connection& c) {
     const std::string e = storage::artist_group_expression("");
-    auto st = c.prepare("SELECT " + e + ", path FROM media WHERE kind = 'audio' AND missing = 0 AND " + e +
+    // Every present track is read: a table scan, never an index search that looks each one up.
+    auto st = c.prepare("SELECT " + e + ", path FROM media NOT INDEXED WHERE kind = 'audio' AND missing = 0 AND " + e +
                         " IS NOT NULL");
     if (!st) return storage_failure(st.error());
 
@@ -90,13 +103,11 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
         std::string artist;   // the first artist met in it (lower-cased)
         bool shared = false;  // tracks of another artist lie there too
     };
-    struct Artist {
-        std::string name;                  // the first form seen
-        std::vector<std::string> folders;  // at most two, in the order met
-    };
     std::unordered_map<std::string, Folder> folders;
-    std::unordered_map<std::string, Artist> artists;
-    std::vector<std::string> order;  // artists in the order met, so the search is deterministic
+    std::unordered_map<std::string, std::size_t> positions;  // artist key → index in out
+    std::vector<ArtistFolders> out;
+    // Tracks of one folder and artist mostly follow each other; such a row adds nothing.
+    std::string last_artist, last_folder;
     for (;;) {
         auto row = st->step();
         if (!row) return storage_failure(row.error());
@@ -107,6 +118,9 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
         if (!path) return storage_failure(path.error());
         const std::string_view folder_text = parent_folder(*path);
         if (folder_text.empty()) continue;
+        if (!out.empty() && *artist == last_artist && folder_text == last_folder) continue;
+        last_artist = *artist;
+        last_folder = folder_text;
         std::string folder(folder_text);
         std::string key = lower(*artist);
 
@@ -116,25 +130,107 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
         } else if (f->second.artist != key) {
             f->second.shared = true;
         }
-        auto [it, inserted] = artists.try_emplace(std::move(key));
-        if (inserted) {
-            it->second.name = std::move(*artist);
-            order.push_back(it->first);
-        }
-        auto& list = it->second.folders;
-        if (list.size() < 2 && std::find(list.begin(), list.end(), folder) == list.end()) {
-            list.push_back(std::move(folder));
+        auto [it, inserted] = positions.try_emplace(key, out.size());
+        if (inserted) out.push_back({std::move(key), std::move(*artist), {}});
+        auto& list = out[it->second].folders;
+        if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder; }) ==
+                                   list.end()) {
+            list.emplace_back(std::move(folder), false);
         }
     }
+    for (auto& artist : out) {
+        for (auto& [folder, shared] : artist.folders) shared = folders[folder].shared;
+    }
+    return out;
+}
 
+// What the picture search keeps with a connection: the artist folders as last scanned, until the
+// database changes; and the pictures found in each folder, until the folder's modification time
+// (or the folder itself) changes, which it does whenever an entry is added, removed or renamed.
+struct PictureCache {
+    struct FolderPictures {
+        struct timespec modified {};
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::unordered_map<std::string, std::optional<std::string>> found;  // by picture name
+    };
+    std::optional<storage::DatabaseStamp> stamp;
+    std::vector<ArtistFolders> artists;
+    std::unordered_map<std::string, FolderPictures> folders;
+};
+constexpr char kPictureCacheKey = 0;
+
+Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureCache& cache,
+                                                        std::vector<ArtistFolders>& scratch) {
+    auto stamp = storage::database_stamp(c);
+    if (!stamp) return storage_failure(stamp.error());
+    if (!*stamp) {
+        auto scanned = scan_artist_folders(c);
+        if (!scanned) return tl::unexpected(std::move(scanned.error()));
+        scratch = std::move(*scanned);
+        return &scratch;
+    }
+    if (cache.stamp != *stamp) {
+        cache.stamp.reset();
+        auto scanned = scan_artist_folders(c);
+        if (!scanned) return tl::unexpected(std::move(scanned.error()));
+        cache.artists = std::move(*scanned);
+        cache.stamp = *stamp;
+        // Only the folders of present artists (and their parents) stay remembered.
+        std::unordered_map<std::string, PictureCache::FolderPictures> kept;
+        for (const auto& artist : cache.artists) {
+            for (const auto& [folder, shared] : artist.folders) {
+                for (const std::string& f : {folder, fs::path(folder).parent_path().string()}) {
+                    if (auto it = cache.folders.find(f); it != cache.folders.end()) kept.insert(std::move(*it));
+                }
+            }
+        }
+        cache.folders = std::move(kept);
+    }
+    return &cache.artists;
+}
+
+// find_image through the folder's entry in the cache: one stat of the folder while it is unchanged.
+std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        cache.folders.erase(folder);
+        return std::nullopt;
+    }
+    auto& entry = cache.folders[folder];
+    if (entry.modified.tv_sec != st.st_mtim.tv_sec || entry.modified.tv_nsec != st.st_mtim.tv_nsec ||
+        entry.device != st.st_dev || entry.inode != st.st_ino) {
+        entry = {st.st_mtim, st.st_dev, st.st_ino, {}};
+    }
+    // A folder changed within the last two seconds may change again within the same tick of the
+    // file system's clock without a new time: its answers are not kept.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec - st.st_mtim.tv_sec < 2) {
+        entry.found.clear();
+        return find_image(folder, name);
+    }
+    auto [it, fresh] = entry.found.try_emplace(std::string(name));
+    if (fresh) it->second = find_image(folder, name);
+    return it->second;
+}
+
+// Pictures of the artist groups, keyed by the lower-cased group artist.
+Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
+    auto& cache = storage::connection_state<PictureCache>(c, &kPictureCacheKey);
+    std::vector<ArtistFolders> scratch;
+    auto artists = artist_folders(c, cache, scratch);
+    if (!artists) return tl::unexpected(std::move(artists.error()));
+    auto find_image = [&](const fs::path& folder, std::string_view name) {
+        return cached_image(cache, folder.string(), name);
+    };
     std::unordered_map<std::string, std::string> images;
-    for (const auto& key : order) {
-        const Artist& artist = artists[key];
+    for (const auto& artist : **artists) {
         std::optional<std::string> wanted;  // the artist's name as a folder name is compared
-        for (const auto& folder : artist.folders) {
+        for (const auto& [folder, shared] : artist.folders) {
             std::optional<std::string> image;
             // A folder shared with other artists is never taken for this artist's own picture.
-            if (!folders[folder].shared) image = find_image(folder, "artist");
+            if (!shared) image = find_image(folder, "artist");
             if (!image) {
                 const fs::path parent = fs::path(folder).parent_path();
                 const std::string parent_name = parent.filename().string();
@@ -145,7 +241,7 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
                 }
             }
             if (image) {
-                images.emplace(key, std::move(*image));
+                images.emplace(artist.key, std::move(*image));
                 break;
             }
         }

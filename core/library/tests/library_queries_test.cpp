@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <vector>
 
 #include <kestova/storage/database.hpp>
@@ -229,6 +231,39 @@ TEST(LibraryGroups, ArtistPicturesBesideTheTracks) {
     auto unknown = library_groups(lib.c, "folder");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().text(), "unknown grouping: folder");
+}
+
+// The folders of the picture search and the groups are kept between calls; a picture put in place
+// since, and tracks added by this or another connection since, are seen all the same.
+TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
+    Library lib;
+    const auto root = lib.dir.path();
+    lib.add((root / "Eve/One/1.mp3").string(), "a", "artist = 'Eve', album = 'One'");
+    auto cover_of = [&](const std::string& artist) -> std::optional<std::string> {
+        auto groups = library_groups(lib.c, "artist");
+        EXPECT_TRUE(groups) << groups.error().text();
+        const auto* g = groups ? find_group(*groups, artist) : nullptr;
+        return g ? g->cover : std::optional<std::string>("no group");
+    };
+    // Folders last changed an hour ago: their answers are kept until they change again.
+    std::filesystem::create_directories(root / "Eve/One");
+    for (const auto& folder : {root / "Eve/One", root / "Eve"}) {
+        std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    testing::write_file(root / "Eve/One/artist.png", "png");
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
+
+    auto other = lib.open();
+    ASSERT_TRUE(storage::upsert_media(other, {(root / "Fay/1.mp3").string(), "b", MediaKind::Audio}));
+    ASSERT_TRUE(other.execute("UPDATE media SET artist = 'Fay', album = 'Two' WHERE title = 'b'"));
+    testing::write_file(root / "Fay/artist.jpg", "jpg");
+    EXPECT_EQ(cover_of("Fay"), (root / "Fay/artist.jpg").string());
+    auto albums = library_groups(lib.c, "album");
+    ASSERT_TRUE(albums);
+    ASSERT_EQ(albums->size(), 2u);
+    EXPECT_EQ((*albums)[1].name, "Two");
 }
 
 TEST(LibrarySummary, CountsPresentRowsAndListsTheNewest) {

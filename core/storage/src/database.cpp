@@ -196,6 +196,45 @@ CREATE INDEX media_played ON media (play_count);
 UPDATE media SET probed = 0 WHERE kind = 'audio' AND missing = 0;
 )sql";
 
+// Secondary indexes of the library's page and group queries. They are no part of any schema
+// version: every open adds the missing ones after the migrations, so files of every version get
+// them without a new step, and a build that does not know them simply carries them along.
+// Each serves one WHERE and ORDER BY shape of media_query.cpp and media_groups.cpp: equality on
+// kind and missing, then the sort key with its collation and the rowid (id) as the last
+// tie-break; the last one covers every column the group scan reads.
+// kind leads on purpose: queries that test only missing = 0 (the indexer's pending lists, the
+// missing-file check, the fuzzy scan) cannot use these indexes and keep their table scans, which
+// beat an index search that looks up every present row. Without ANALYZE statistics the planner
+// would take "missing = ?" on a leading column for a selective search.
+constexpr std::string_view kQueryIndexNames =
+    "'media_page_title', 'media_page_added', 'media_page_plays', 'media_page_groups'";
+constexpr std::string_view kQueryIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS media_page_title ON media (kind, missing, title COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS media_page_added ON media (kind, missing, added_at);
+CREATE INDEX IF NOT EXISTS media_page_plays ON media (kind, missing, play_count, title COLLATE NOCASE);
+CREATE INDEX IF NOT EXISTS media_page_groups ON media (kind, missing, album COLLATE NOCASE, album_artist, artist,
+  year, thumbnail, added_at, play_count, size_bytes, duration_secs, bit_depth, sample_rate, task_id, source_url);
+)sql";
+constexpr int64_t kQueryIndexCount = 4;
+
+StorageResult<int64_t> present_query_indexes(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (" +
+                                     std::string(kQueryIndexNames) + ")"));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return storage_fail(StorageError::sqlite({1, "no answer from sqlite_master"}));
+    return st.integer(0);
+}
+
+// Creates the missing query indexes in one transaction (all or none); a file that has them all
+// is not written.
+StorageStatus ensure_query_indexes(Connection& c) {
+    KV_TRY_ASSIGN(int64_t present, present_query_indexes(c));
+    if (present == kQueryIndexCount) return {};
+    KV_TRY_ASSIGN(auto tx, Transaction::begin(c, Transaction::Mode::Immediate));
+    KV_TRY(c.execute_batch(kQueryIndexes));
+    return tx.commit();
+}
+
 StorageError as_migration(int64_t step, const StorageError& e) {
     std::string msg = "step " + std::to_string(step) + " failed: " + e.message();
     if (e.kind() == StorageError::Kind::Sqlite) return StorageError::migration(msg, e.sqlite_error().detail());
@@ -273,6 +312,9 @@ StorageResult<Connection> prepare_connection(Connection c) {
         if (auto r = set_pragma(c, p); !r) return storage_fail(std::move(r.error()));
     }
     if (auto r = migrate_to_newest(c); !r) return storage_fail(std::move(r.error()));
+    // The indexes only make queries faster: a file they cannot be added to (a full disk, a lock
+    // held past the busy timeout) opens without them, and the next open tries again.
+    (void)ensure_query_indexes(c);
     return c;
 }
 

@@ -1,7 +1,8 @@
 #include "kestova/storage/media_fuzzy.hpp"
 
-#include <memory>
+#include <optional>
 
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/fuzzy_match.hpp"
 #include "kestova/storage/media_store.hpp"
 #include "try.hpp"
@@ -9,26 +10,14 @@
 namespace kestova::storage {
 namespace {
 
-// The rows of the last scan on a connection, and what the database looked like then: the
-// connection's data version (which moves when another connection commits) and the changes made
-// through the connection itself. While both stay, the present rows are the same and the scan can
-// be skipped.
+// The rows of the last scan on a connection and the database stamp they were read under.
 struct ScanCache {
-    int64_t data_version = 0;
-    int64_t total_changes = 0;
-    bool valid = false;
+    std::optional<DatabaseStamp> stamp;
     FuzzyRows rows;
 };
 
 // Its address is the key of the cache among the connection's module states.
 constexpr char kScanCacheKey = 0;
-
-StorageResult<int64_t> data_version(Connection& c) {
-    KV_TRY_ASSIGN(auto st, c.prepare("PRAGMA data_version"));
-    KV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return storage_fail(StorageError::sqlite({0, "PRAGMA data_version returned no row"}));
-    return st.integer(0);
-}
 
 StorageStatus scan_present_rows(Connection& c, FuzzyRows& rows) {
     rows.clear();
@@ -47,26 +36,18 @@ StorageStatus scan_present_rows(Connection& c, FuzzyRows& rows) {
 }
 
 // The present rows as the database holds them now, from the connection's cache when nothing has
-// changed since it was filled. Inside a transaction the rows are read afresh and not kept: a
-// rollback would take back changes that the counters above have already seen.
+// changed since it was filled. Inside a transaction the rows are read afresh and not kept.
 StorageResult<const FuzzyRows*> present_rows(Connection& c, FuzzyRows& scratch) {
-    if (c.in_transaction()) {
+    KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
+    if (!stamp) {
         KV_TRY(scan_present_rows(c, scratch));
         return &scratch;
     }
-    std::shared_ptr<void>& slot = c.module_state(&kScanCacheKey);
-    if (!slot) slot = std::make_shared<ScanCache>();
-    auto& cache = *static_cast<ScanCache*>(slot.get());
-    // Both are read before the scan: a commit by another connection during the scan then leaves
-    // an older version in the key, and the next call scans again.
-    KV_TRY_ASSIGN(const int64_t version, data_version(c));
-    const int64_t changes = c.total_changes();
-    if (cache.valid && cache.data_version == version && cache.total_changes == changes) return &cache.rows;
-    cache.valid = false;
+    auto& cache = connection_state<ScanCache>(c, &kScanCacheKey);
+    if (cache.stamp == stamp) return &cache.rows;
+    cache.stamp.reset();
     KV_TRY(scan_present_rows(c, cache.rows));
-    cache.data_version = version;
-    cache.total_changes = changes;
-    cache.valid = true;
+    cache.stamp = stamp;
     return &cache.rows;
 }
 

@@ -1,7 +1,9 @@
 #include "kestova/storage/media_query.hpp"
 
+#include <unordered_map>
 #include <variant>
 
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/common/text.hpp"
 #include "try.hpp"
 
@@ -54,6 +56,14 @@ std::string order_by(const MediaPageQuery& q) {
            (desc ? " DESC" : " ASC") + ", " + (desc ? o.tie_desc : o.tie_asc);
 }
 
+// Whether the page is read through an index on (kind, missing, sort key): the plain lists by
+// title, date added and plays, with no filter that has an index of its own.
+bool uses_kind_index(const MediaPageQuery& q, bool searching) {
+    const bool indexed_order = q.sort == MediaSort::Title || q.sort == MediaSort::Added || q.sort == MediaSort::Plays;
+    const bool own_index = searching || q.album || q.artist || q.group_artist || q.folder || q.favorites_only;
+    return indexed_order && !own_index;
+}
+
 std::string like_escape(std::string_view s, char esc) {
     std::string out;
     for (char ch : s) {
@@ -71,6 +81,55 @@ StorageStatus bind_values(Statement& st, const std::vector<Value>& values) {
         if (!r) return r;
     }
     return {};
+}
+
+// The totals counted on a connection under one database stamp, keyed by the WHERE clause and its
+// bound values. A screen asks for many pages of one filter; only the first of them counts.
+struct CountCache {
+    std::optional<DatabaseStamp> stamp;
+    std::unordered_map<std::string, uint64_t> totals;
+};
+constexpr char kCountCacheKey = 0;
+// Filters seen under one stamp before the cache starts over; a screen uses a handful.
+constexpr std::size_t kMaxCachedTotals = 64;
+
+std::string count_key(const std::string& where, const std::vector<Value>& values) {
+    std::string key = where;
+    for (const auto& v : values) {
+        key += '\0';
+        if (const auto* i = std::get_if<int64_t>(&v)) {
+            key += 'i' + std::to_string(*i);
+        } else {
+            const auto& t = std::get<std::string>(v);
+            key += 't' + std::to_string(t.size()) + ':' + t;
+        }
+    }
+    return key;
+}
+
+StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m WHERE " + where));
+    KV_TRY(bind_values(st, values));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return uint64_t{0};
+    return st.count(0);
+}
+
+// The number of rows matching `where`, counted again only when the database changed since the
+// same filter was last counted on this connection.
+StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
+    KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
+    if (!stamp) return count_rows(c, where, values);
+    auto& cache = connection_state<CountCache>(c, &kCountCacheKey);
+    if (cache.stamp != stamp || cache.totals.size() >= kMaxCachedTotals) {
+        cache.totals.clear();
+        cache.stamp = stamp;
+    }
+    std::string key = count_key(where, values);
+    if (auto it = cache.totals.find(key); it != cache.totals.end()) return it->second;
+    KV_TRY_ASSIGN(const uint64_t total, count_rows(c, where, values));
+    cache.totals.emplace(std::move(key), total);
+    return total;
 }
 
 }  // namespace
@@ -123,12 +182,17 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     std::string where = "m.missing = 0";
     std::vector<Value> values;
     auto add = [&](const std::string& clause) { where += " AND " + clause; };
-    if (auto match = fts_match_expression(q.text)) {
+    auto match = fts_match_expression(q.text);
+    const bool searching = match.has_value();
+    if (match) {
         add("m.id IN (SELECT rowid FROM media_fts WHERE media_fts MATCH ?)");
         values.emplace_back(std::move(*match));
     }
     if (q.kind) {
-        add("m.kind = ?");
+        // "+" keeps the kind indexes (kind, missing, sort key) out of plans they do not order:
+        // there a search by kind would look up nearly every row, where the table scan or the
+        // filter's own index (album, favourites, the full-text rowids) reads far less.
+        add(uses_kind_index(q, searching) ? "m.kind = ?" : "+m.kind = ?");
         values.emplace_back(std::string(media_kind_text(*q.kind)));
     }
     if (q.album) {
@@ -159,14 +223,7 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     }
 
     MediaPage page;
-    {
-        KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m WHERE " + where));
-        KV_TRY(bind_values(st, values));
-        KV_TRY_ASSIGN(bool row, st.step());
-        if (row) {
-            KV_TRY_ASSIGN(page.total, st.count(0));
-        }
-    }
+    KV_TRY_ASSIGN(page.total, matching_rows(c, where, values));
     const int64_t limit = (q.limit >= 1 && q.limit <= 9999) ? q.limit : 10000;
     KV_TRY_ASSIGN(auto st, c.prepare("SELECT " + media_columns_prefixed() + " FROM media m WHERE " + where +
                                      " ORDER BY " + order_by(q) + " LIMIT ? OFFSET ?"));
@@ -176,45 +233,6 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     KV_TRY(st.bind(n + 2, static_cast<int64_t>(q.offset)));
     KV_TRY_ASSIGN(page.rows, read_all(st, read_media_row));
     return page;
-}
-
-StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
-    const std::string tail =
-        "max(added_at), coalesce(sum(play_count), 0), coalesce(sum(size_bytes), 0), "
-        "max(bit_depth IS NOT NULL OR coalesce(sample_rate, 0) > 48000), "
-        "max(task_id IS NOT NULL OR source_url IS NOT NULL)";
-    std::string sql;
-    if (kind == MediaGroupKind::Album) {
-        sql = "SELECT min(album), max(coalesce(album_artist, artist)), count(*), coalesce(sum(duration_secs), 0.0), "
-              "max(year), max(thumbnail), " +
-              tail + ", (max(lower(trim(album_artist))) IN (" + std::string(kVariousArtistNames) +
-              ") OR (max(album_artist) IS NULL AND count(DISTINCT artist COLLATE NOCASE) >= 3)) "
-              "FROM media WHERE kind = 'audio' AND missing = 0 AND album IS NOT NULL "
-              "GROUP BY album COLLATE NOCASE ORDER BY album COLLATE NOCASE";
-    } else {
-        const std::string e = artist_group_expression("");
-        sql = "SELECT min(" + e + "), CAST(count(DISTINCT album COLLATE NOCASE) AS TEXT), count(*), "
-              "coalesce(sum(duration_secs), 0.0), max(year), max(thumbnail), " +
-              tail + ", 0 FROM media WHERE kind = 'audio' AND missing = 0 AND " + e + " IS NOT NULL GROUP BY " + e +
-              " COLLATE NOCASE ORDER BY " + e + " COLLATE NOCASE";
-    }
-    KV_TRY_ASSIGN(auto st, c.prepare(sql));
-    return read_all(st, [](const Statement& r) -> StorageResult<MediaGroupRow> {
-        MediaGroupRow g;
-        KV_TRY_ASSIGN(g.name, r.text(0));
-        KV_TRY_ASSIGN(g.detail, r.opt_text(1));
-        KV_TRY_ASSIGN(g.item_count, r.count(2));
-        KV_TRY_ASSIGN(g.total_duration, r.real(3));
-        KV_TRY_ASSIGN(g.year, r.year(4));
-        KV_TRY_ASSIGN(g.thumbnail, r.opt_text(5));
-        KV_TRY_ASSIGN(g.last_added, r.opt_integer(6));
-        KV_TRY_ASSIGN(g.plays, r.count(7));
-        KV_TRY_ASSIGN(g.size, r.count(8));
-        KV_TRY_ASSIGN(g.hi_res, r.opt_flag(9));
-        KV_TRY_ASSIGN(g.downloaded, r.opt_flag(10));
-        KV_TRY_ASSIGN(g.various_artists, r.opt_flag(11));
-        return g;
-    });
 }
 
 }  // namespace kestova::storage

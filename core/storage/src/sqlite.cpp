@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kestova/common/text.hpp"
+#include "try.hpp"
 
 namespace kestova::storage {
 namespace {
@@ -286,6 +287,14 @@ StorageResult<std::string_view> Statement::text_view(int col) const {
     }
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
     return std::string_view(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st_, col)));
+}
+
+StorageResult<std::optional<std::string_view>> Statement::opt_text_view(int col) const {
+    if (col >= 0 && col < sqlite3_column_count(st_) && sqlite3_column_type(st_, col) == SQLITE_NULL) {
+        return std::optional<std::string_view>();
+    }
+    KV_TRY_ASSIGN(auto view, text_view(col));
+    return std::optional<std::string_view>(view);
 }
 
 StorageResult<std::string> Statement::text(int col) const {

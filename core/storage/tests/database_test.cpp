@@ -1,6 +1,7 @@
 // Opening, migrating and backing up real database files in temporary folders.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -96,7 +97,9 @@ TEST(Migrations, EveryOlderVersionReachesTheNewestSchemaWithItsRows) {
                              "table media_removed media_removed", "table playback_state playback_state",
                              "table playlist_items playlist_items", "index playlist_items_media playlist_items",
                              "table browser_history browser_history", "index browser_history_url browser_history",
-                             "index media_favorite media", "index media_album media", "index media_artist media"}) {
+                             "index media_favorite media", "index media_album media", "index media_artist media",
+                             "index media_page_title media", "index media_page_added media",
+                             "index media_page_plays media", "index media_page_groups media"}) {
         EXPECT_TRUE(fresh_schema.count(name)) << name;
     }
 
@@ -169,6 +172,30 @@ TEST(Migrations, PlayHistoryConversionTakesOnlyUsableArrays) {
     }
 }
 
+// A file of the newest version made before the query indexes existed gets them on its next open,
+// keeping its version and its rows.
+TEST(Migrations, TheQueryIndexesComeWithAnyOpen) {
+    TempFolder dir;
+    const fs::path p = dir / "kestova.db";
+    std::set<std::string> fresh_schema;
+    {
+        auto fresh = open_database((dir / "fresh.db").string());
+        ASSERT_TRUE(fresh);
+        fresh_schema = schema_objects(*fresh);
+    }
+    {
+        auto c = raw(p);
+        apply_steps(c, kNewestSchema);
+        seed(c, kNewestSchema);
+        EXPECT_EQ(query_int(c, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'media_page_%'"), 0);
+    }
+    auto c = open_database(p.string());
+    ASSERT_TRUE(c) << c.error().message();
+    EXPECT_EQ(schema_objects(*c), fresh_schema);
+    EXPECT_EQ(*schema_version(*c), kNewestSchema);
+    EXPECT_EQ(query_int(*c, "SELECT count(*) FROM media"), 1);
+}
+
 TEST(Migrations, AFailingStepLeavesTheOldVersionWithoutTrace) {
     TempFolder dir;
     const fs::path p = dir / "kestova.db";
@@ -187,6 +214,7 @@ TEST(Migrations, AFailingStepLeavesTheOldVersionWithoutTrace) {
     EXPECT_FALSE(c.prepare("SELECT favorite FROM media"));      // step 7
     EXPECT_FALSE(c.prepare("SELECT cover_custom FROM media"));  // step 8
     EXPECT_FALSE(c.prepare("SELECT id FROM playlists"));
+    EXPECT_EQ(query_int(c, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'media_page_%'"), 0);
 }
 
 TEST(Migrations, ANewerSchemaIsRefusedUntouched) {
@@ -214,6 +242,46 @@ TEST(OpenDatabase, ACurrentDatabaseIsNotWritten) {
         EXPECT_EQ(*schema_version(*again), kNewestSchema);
     }
     EXPECT_TRUE(read_bytes(p) == before);
+}
+
+// The query indexes are no condition of opening: a file that has no room for them opens with its
+// rows and gets them at an open with room.
+TEST(OpenDatabase, WithoutRoomForTheQueryIndexesTheFileStillOpens) {
+    TempFolder dir;
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0) GTEST_SKIP() << "mount not permitted";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const fs::path p = disk / "kestova.db";
+    // An older build's file, kept open so that its shared-memory file stays allocated.
+    auto holder = raw(p);
+    apply_steps(holder, kNewestSchema);
+    ASSERT_TRUE(holder.execute_batch(
+        "PRAGMA journal_mode = WAL;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+        "INSERT INTO media (path, title, kind, added_at, modified_at) "
+        "SELECT '/m/' || i, 'title ' || i, 'audio', i, i FROM n;"
+        "PRAGMA wal_checkpoint(TRUNCATE);"));
+    {
+        std::ofstream fill(disk / "fill", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), static_cast<std::streamsize>(block.size())) && fill.flush()) {
+        }
+    }
+    const auto indexes = "SELECT count(*) FROM sqlite_master WHERE name LIKE 'media_page_%'";
+    {
+        auto c = open_database(p.string());
+        ASSERT_TRUE(c) << c.error().message();
+        EXPECT_EQ(query_int(*c, indexes), 0);
+        EXPECT_EQ(query_int(*c, "SELECT count(*) FROM media"), 2000);
+    }
+    fs::remove(disk / "fill");
+    auto c = open_database(p.string());
+    ASSERT_TRUE(c) << c.error().message();
+    EXPECT_EQ(query_int(*c, indexes), 4);
 }
 
 TEST(OpenDatabase, FailuresAreSqliteErrors) {

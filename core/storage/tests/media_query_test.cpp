@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "kestova/storage/database.hpp"
 #include "kestova/storage/media_fuzzy.hpp"
 #include "kestova/storage/media_query.hpp"
@@ -225,6 +228,272 @@ TEST(MediaGroups, AlbumsAndArtists) {
     std::vector<std::pair<std::string, std::string>> got;
     for (const auto& g : artists) got.emplace_back(g.name, g.detail.value_or("-"));
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{"P", "3"}, {"Q", "3"}, {"R", "1"}, {"S", "0"}}));
+}
+
+// The statements run on a connection while the object lives (their SQL text, once each, in order).
+struct StatementLog {
+    Connection& c;
+    std::vector<std::string> sql;
+    explicit StatementLog(Connection& conn) : c(conn) {
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &StatementLog::note, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }
+    static int note(unsigned, void* self, void* stmt, void*) {
+        auto& log = *static_cast<StatementLog*>(self);
+        const char* text = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (text && std::find(log.sql.begin(), log.sql.end(), text) == log.sql.end()) log.sql.emplace_back(text);
+        return 0;
+    }
+    std::size_t count_of(std::string_view prefix) const {
+        return std::count_if(sql.begin(), sql.end(), [&](const auto& s) { return s.rfind(prefix, 0) == 0; });
+    }
+};
+
+std::string plan_of(Connection& c, const std::string& sql) {
+    auto st = c.prepare("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_TRUE(st) << sql;
+    std::string plan;
+    while (st && *st->step()) plan += *st->text(3) + "\n";
+    return plan;
+}
+
+// The page and group statements are read through the query indexes in their order (no sort of
+// the matching rows), and the indexes do not draw scans of every present row elsewhere into
+// looking each row up.
+TEST(QueryPlans, PagesAndGroupsUseTheirIndexes) {
+    Library lib;
+    struct Case {
+        const char* name;
+        MediaPageQuery q;
+        const char* page_index;  // in the page statement's plan
+        bool sorted;             // the plan sorts (a temporary b-tree)
+    };
+    auto audio = [](auto set) {
+        MediaPageQuery q;
+        q.kind = MediaKind::Audio;
+        q.limit = 200;
+        set(q);
+        return q;
+    };
+    const Case cases[] = {
+        {"title", audio([](auto& q) { q.sort = MediaSort::Title; }), "USING INDEX media_page_title (kind=? AND missing=?)", false},
+        {"title, far down", audio([](auto& q) { q.sort = MediaSort::Title; q.offset = 50000; }), "USING INDEX media_page_title", false},
+        {"newest first", audio([](auto& q) { q.sort = MediaSort::Added; }), "USING INDEX media_page_added (kind=? AND missing=?)", false},
+        {"oldest first", audio([](auto& q) { q.sort = MediaSort::Added; q.reverse = true; }), "USING INDEX media_page_added", false},
+        {"never played", audio([](auto& q) { q.sort = MediaSort::Title; q.never_played = true; }),
+         "USING INDEX media_page_plays (kind=? AND missing=? AND play_count=?)", false},
+        {"least played", audio([](auto& q) { q.sort = MediaSort::Plays; q.reverse = true; }), "USING INDEX media_page_plays", false},
+        {"favourites", audio([](auto& q) { q.sort = MediaSort::Title; q.favorites_only = true; }), "USING INDEX media_favorite", true},
+        {"album", audio([](auto& q) { q.sort = MediaSort::Title; q.album = "x"; }), "USING INDEX media_album", true},
+        {"by duration", audio([](auto& q) { q.sort = MediaSort::Duration; }), "", true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        StatementLog log(lib.c);
+        ASSERT_TRUE(query_media_page(lib.c, tc.q));
+        ASSERT_EQ(log.count_of("SELECT m.id"), 1u);  // the count may come from an earlier case
+        for (const auto& sql : log.sql) {
+            if (sql.rfind("SELECT count(*)", 0) == 0) {
+                // The count reads an index alone when the kind is indexed.
+                if (!tc.sorted) EXPECT_NE(plan_of(lib.c, sql).find("COVERING INDEX"), std::string::npos);
+            } else if (sql.rfind("SELECT m.id", 0) == 0) {
+                const std::string plan = plan_of(lib.c, sql);
+                if (*tc.page_index) {
+                    EXPECT_NE(plan.find(tc.page_index), std::string::npos) << plan;
+                } else {
+                    EXPECT_EQ(plan.find("media_page_"), std::string::npos) << plan;
+                }
+                EXPECT_EQ(plan.find("TEMP B-TREE") != std::string::npos, tc.sorted) << plan;
+            }
+        }
+    }
+    for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+        StatementLog log(lib.c);
+        ASSERT_TRUE(list_media_groups(lib.c, kind));
+        ASSERT_EQ(log.count_of("SELECT album"), 1u);
+        const std::string plan = plan_of(lib.c, log.sql[log.sql.size() - 1]);
+        EXPECT_NE(plan.find("USING COVERING INDEX media_page_groups (kind=? AND missing=?)"), std::string::npos) << plan;
+    }
+    // Statements of other modules that read every present row keep their table scans or their
+    // own indexes.
+    for (const char* sql : {"SELECT id, path, size_bytes FROM media WHERE missing = 0",
+                            "SELECT id, path FROM media WHERE tags_read = 0 AND missing = 0 ORDER BY added_at DESC LIMIT 64",
+                            "SELECT id FROM media WHERE probed = 0 AND missing = 0 ORDER BY added_at DESC LIMIT 64"}) {
+        EXPECT_EQ(plan_of(lib.c, sql).find("media_page_"), std::string::npos) << sql;
+    }
+}
+
+// The total of a filter is counted once and answered again until the database changes: through
+// this connection, through another, or inside a transaction that is then rolled back.
+TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
+    Library lib;
+    for (int i = 0; i < 5; ++i) lib.add({("/m/" + std::to_string(i)).c_str(), "t", "audio", ""});
+    MediaPageQuery q;
+    q.kind = MediaKind::Audio;
+    q.sort = MediaSort::Title;
+    q.limit = 2;
+    int counted = 0;
+    auto total = [&] {
+        StatementLog log(lib.c);
+        auto page = query_media_page(lib.c, q);
+        EXPECT_TRUE(page) << page.error().message();
+        counted += static_cast<int>(log.count_of("SELECT count(*)"));
+        return page ? page->total : 0;
+    };
+    EXPECT_EQ(total(), 5u);
+    q.offset = 2;
+    EXPECT_EQ(total(), 5u);
+    EXPECT_EQ(counted, 1);
+    q.never_played = true;  // another filter: its own count
+    EXPECT_EQ(total(), 5u);
+    EXPECT_EQ(counted, 2);
+    q.never_played = false;
+    EXPECT_EQ(total(), 5u);
+    EXPECT_EQ(counted, 2);
+
+    ASSERT_TRUE(lib.c.execute("UPDATE media SET missing = 1 WHERE path = '/m/0'"));
+    EXPECT_EQ(total(), 4u);
+    auto other = open_database((lib.dir / "kestova.db").string());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(upsert_media(*other, {"/m/other", "o", MediaKind::Audio}));
+    EXPECT_EQ(total(), 5u);
+    {
+        auto tx = Transaction::begin(lib.c);
+        ASSERT_TRUE(tx);
+        ASSERT_TRUE(lib.c.execute("DELETE FROM media WHERE path = '/m/1'"));
+        EXPECT_EQ(total(), 4u);
+        tx->rollback();
+    }
+    EXPECT_EQ(total(), 5u);
+    EXPECT_EQ(total(), 5u);
+    EXPECT_EQ(counted, 6);  // the transaction's own count and the one after it, nothing more
+}
+
+// The groups as their defining SQL aggregates compute them.
+std::vector<MediaGroupRow> groups_by_sql(Connection& c, MediaGroupKind kind) {
+    const std::string tail =
+        "max(added_at), coalesce(sum(play_count), 0), coalesce(sum(size_bytes), 0), "
+        "max(bit_depth IS NOT NULL OR coalesce(sample_rate, 0) > 48000), "
+        "max(task_id IS NOT NULL OR source_url IS NOT NULL)";
+    const std::string e = artist_group_expression("");
+    const std::string sql =
+        kind == MediaGroupKind::Album
+            ? "SELECT min(album), max(coalesce(album_artist, artist)), count(*), coalesce(sum(duration_secs), 0.0), "
+              "max(year), max(thumbnail), " + tail + ", (max(lower(trim(album_artist))) IN (" +
+                  std::string(kVariousArtistNames) +
+                  ") OR (max(album_artist) IS NULL AND count(DISTINCT artist COLLATE NOCASE) >= 3)) "
+                  "FROM media WHERE kind = 'audio' AND missing = 0 AND album IS NOT NULL "
+                  "GROUP BY album COLLATE NOCASE ORDER BY album COLLATE NOCASE"
+            : "SELECT min(" + e + "), CAST(count(DISTINCT album COLLATE NOCASE) AS TEXT), count(*), "
+              "coalesce(sum(duration_secs), 0.0), max(year), max(thumbnail), " + tail +
+                  ", 0 FROM media WHERE kind = 'audio' AND missing = 0 AND " + e + " IS NOT NULL GROUP BY " + e +
+                  " COLLATE NOCASE ORDER BY " + e + " COLLATE NOCASE";
+    auto st = c.prepare(sql);
+    EXPECT_TRUE(st) << st.error().message();
+    std::vector<MediaGroupRow> out;
+    while (st && *st->step()) {
+        MediaGroupRow g;
+        g.name = *st->text(0);
+        g.detail = *st->opt_text(1);
+        g.item_count = *st->count(2);
+        g.total_duration = *st->real(3);
+        g.year = *st->year(4);
+        g.thumbnail = *st->opt_text(5);
+        g.last_added = *st->opt_integer(6);
+        g.plays = *st->count(7);
+        g.size = *st->count(8);
+        g.hi_res = *st->opt_flag(9);
+        g.downloaded = *st->opt_flag(10);
+        g.various_artists = *st->opt_flag(11);
+        out.push_back(std::move(g));
+    }
+    return out;
+}
+
+std::string describe(const MediaGroupRow& g) {
+    auto opt = [](const auto& v) {
+        if (!v) return std::string("-");
+        std::ostringstream s;
+        s << *v;
+        return s.str();
+    };
+    std::ostringstream s;
+    s << g.name << " | " << opt(g.detail) << " | " << g.item_count << " | " << g.total_duration << " | " << opt(g.year)
+      << " | " << opt(g.thumbnail) << " | " << opt(g.last_added) << " | " << g.plays << " | " << g.size << " | "
+      << opt(g.hi_res) << " | " << opt(g.downloaded) << " | " << opt(g.various_artists);
+    return s.str();
+}
+
+// The groups built from the scan equal, field for field and in order, what the defining SQL
+// aggregates give: grouping and order by SQLite's NOCASE (ASCII letters only), min and max of
+// texts by bytes, lower() and trim() of ASCII letters and spaces, the absent compilation flag.
+TEST(MediaGroups, EqualTheDefiningAggregates) {
+    Library lib;
+    const Row rows[] = {
+        {"/g/1", "a", "audio", "album = 'Hits', album_artist = ' Various Artists ', artist = 'P', duration_secs = 61.5, year = 1999, added_at = 5"},
+        {"/g/2", "b", "audio", "album = 'hits', artist = 'Q', duration_secs = 30, year = 2001, task_id = 't', added_at = 9"},
+        {"/g/3", "c", "audio", "album = 'HITS', album_artist = 'VA	', artist = 'p', thumbnail = '/c/b.jpg'"},
+        {"/g/4", "d", "audio", "album = 'Été', artist = 'R', thumbnail = '/c/a.jpg', play_count = 4, size_bytes = 10"},
+        {"/g/5", "e", "audio", "album = 'été', artist = 'r', play_count = 3, size_bytes = 20, sample_rate = 96000"},
+        {"/g/6", "f", "audio", "album = 'ÉTÉ', album_artist = 'ARTISTES VARIÉS', artist = 'S'"},
+        {"/g/7", "g", "audio", "album = 'Trio', artist = 'P'"},
+        {"/g/8", "h", "audio", "album = 'Trio', artist = 'q'"},
+        {"/g/9", "i", "audio", "album = 'Trio', artist = 'Q'"},
+        {"/g/10", "j", "audio", "album = 'Quartet', artist = 'P'"},
+        {"/g/11", "k", "audio", "album = 'Quartet', artist = 'q'"},
+        {"/g/12", "l", "audio", "album = 'Quartet', artist = 'r'"},
+        {"/g/13", "m", "audio", "album = 'Quartet', artist = 's', album_artist = 'Someone'"},
+        {"/g/14", "n", "audio", "album = '_under', album_artist = 'Compilation', artist = 'T', bit_depth = 16"},
+        {"/g/15", "o", "audio", "album = '[x]', artist = 'T', source_url = 'https://h/x'"},
+        {"/g/16", "p", "audio", "album = 'Zed', artist = 'Ä'"},
+        {"/g/17", "q", "audio", "album = 'zed', artist = 'ä', duration_secs = 0.25"},
+        {"/g/18", "r", "audio", "artist = 'T'"},
+        {"/g/19", "s", "audio", "album = 'Lost'"},
+        {"/g/20", "t", "audio", "album = 'Gone', artist = 'U', missing = 1"},
+        {"/g/21", "u", "video", "album = 'Film', artist = 'P'"},
+        {"/g/22", "v", "audio", "album = 'Solo', album_artist = 'various', artist = 'V'"},
+        {"/g/23", "w", "audio", "album = 'Solo', album_artist = 'Wendy', artist = 'V'"},
+    };
+    for (const auto& r : rows) lib.add(r);
+    for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+        auto built = list_media_groups(lib.c, kind);
+        ASSERT_TRUE(built) << built.error().message();
+        std::vector<std::string> got, expected;
+        for (const auto& g : *built) got.push_back(describe(g));
+        for (const auto& g : groups_by_sql(lib.c, kind)) expected.push_back(describe(g));
+        EXPECT_EQ(got, expected);
+        EXPECT_GE(got.size(), 6u);
+    }
+}
+
+// The groups are kept until the database changes, through this connection or another.
+TEST(MediaGroups, FollowEveryChange) {
+    Library lib;
+    lib.add({"/k/1", "a", "audio", "album = 'One', artist = 'P'"});
+    auto names = [&](MediaGroupKind kind) {
+        std::vector<std::string> out;
+        auto groups = list_media_groups(lib.c, kind);
+        EXPECT_TRUE(groups);
+        if (groups) for (const auto& g : *groups) out.push_back(g.name + ":" + std::to_string(g.item_count));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names(MediaGroupKind::Album), Names{"One:1"});
+    EXPECT_EQ(names(MediaGroupKind::Artist), Names{"P:1"});
+    lib.add({"/k/2", "b", "audio", "album = 'one', artist = 'Q'"});
+    EXPECT_EQ(names(MediaGroupKind::Album), Names{"One:2"});
+    auto other = open_database((lib.dir / "kestova.db").string());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->execute("UPDATE media SET artist = 'P' WHERE path = '/k/2'"));
+    EXPECT_EQ(names(MediaGroupKind::Artist), Names{"P:2"});
+    {
+        auto tx = Transaction::begin(lib.c);
+        ASSERT_TRUE(tx);
+        ASSERT_TRUE(lib.c.execute("UPDATE media SET missing = 1"));
+        EXPECT_EQ(names(MediaGroupKind::Album), Names{});
+        tx->rollback();
+    }
+    EXPECT_EQ(names(MediaGroupKind::Album), Names{"One:2"});
 }
 
 TEST(FuzzySearch, FindsTyposAndSkipsMissingRows) {

@@ -6,6 +6,9 @@
 // pending migration steps in one transaction. A connection is used by one thread at a time under
 // its owner's lock.
 //
+// After the migrations, the secondary indexes of the library queries are added when missing (no
+// part of the schema version); when they cannot be written, the connection opens without them.
+//
 // Failures: an open or pragma failure is kind Sqlite; a migration failure (including a schema
 // newer than this build) is kind Migration, after which the file keeps its old schema and version.
 // The connection is closed before an error is returned.
@@ -45,7 +48,8 @@ StorageResult<int64_t> schema_version(Connection& c);
 
 // Opens `path` (a plain file path; never a URI) and prepares the connection.
 StorageResult<Connection> open_database(const std::string& path);
-// Applies the settings, the busy timeout and the migrations to an open connection.
+// Applies the settings, the busy timeout, the migrations and the query indexes to an open
+// connection.
 StorageResult<Connection> prepare_connection(Connection c);
 // The migration runner alone: from the file's version to the newest, in one transaction.
 // Kind Migration on failure, with the transaction rolled back.

@@ -5,6 +5,12 @@
 // reaches the full-text index only as quoted prefix phrases of letters and digits, so it can
 // never form FTS5 syntax. Failures are Sqlite; the count runs first and nothing is returned
 // when either statement fails.
+//
+// What is kept with the connection (see database_stamp.hpp): the total of each filter, so that
+// the pages of one list count their rows once, and the groups of both kinds. Both are computed
+// again after any change to the database, by this connection or another, and never kept inside
+// a transaction. The plain lists by title, date added and plays read the indexes on (kind,
+// missing, key) in their order, so a page costs its rows and the rows it skips, not the library.
 #pragma once
 
 #include <cstdint>

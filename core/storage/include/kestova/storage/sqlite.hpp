@@ -124,6 +124,8 @@ public:
     // storage class or an index beyond the columns is a conversion error. The bytes are not
     // checked for UTF-8 (for scans whose rows are read in full later).
     StorageResult<std::string_view> text_view(int col) const;
+    // The same with NULL read as absent.
+    StorageResult<std::optional<std::string_view>> opt_text_view(int col) const;
     StorageResult<int64_t> integer(int col) const;
     StorageResult<std::optional<int64_t>> opt_integer(int col) const;
     StorageResult<uint64_t> count(int col) const;  // negative reads as 0
