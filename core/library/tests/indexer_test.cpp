@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "indexer_runtime.hpp"
 #include "media_fixtures.hpp"
 
 namespace kestova::library {
@@ -85,14 +86,14 @@ TEST(Indexer, WakeSignalStoresOneWakeUp) {
     asio::co_spawn(io, [&]() -> asio::awaitable<void> {
         wake.raise();
         wake.raise();
-        woken.push_back(co_await wake.wait(10s));    // pending: at once
-        woken.push_back(co_await wake.wait(100ms));  // the second raise counted once
+        woken.push_back(co_await wait_for_wake(wake, 10s));    // pending: at once
+        woken.push_back(co_await wait_for_wake(wake, 100ms));  // the second raise counted once
         std::thread raiser([&] {
             std::this_thread::sleep_for(50ms);
             wake.raise();
         });
         const auto start = std::chrono::steady_clock::now();
-        woken.push_back(co_await wake.wait(10s));    // raised from another thread while waiting
+        woken.push_back(co_await wait_for_wake(wake, 10s));    // raised from another thread while waiting
         raised_wait = std::chrono::steady_clock::now() - start;
         raiser.join();
     }, asio::detached);
