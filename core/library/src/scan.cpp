@@ -231,49 +231,29 @@ void walk(const fs::path& folder, std::size_t entry_cap, OnFile on_file, OnSkipp
     }
 }
 
-// The state of the database a presence list was read in: while no other connection committed
-// (data_version) and this connection changed nothing (total changes), the list still holds.
-struct ReadState {
-    int64_t data_version = 0;
-    int64_t total_changes = 0;
-    bool operator==(const ReadState&) const = default;
-};
-
-storage::StorageResult<ReadState> read_state(storage::Connection& c) {
-    auto st = c.prepare("PRAGMA data_version");
-    if (!st) return storage::storage_fail(std::move(st.error()));
-    auto row = st->step();
-    if (!row) return storage::storage_fail(std::move(row.error()));
-    auto version = st->integer(0);
-    if (!version) return storage::storage_fail(std::move(version.error()));
-    return ReadState{*version, c.total_changes()};
-}
-
-// What one reconciliation knows about known rows before the lock: the presence list as read
-// then, and which of its rows are gone from disk.
+// What one reconciliation knows before the lock: the known rows whose files are gone from disk
+// (id and path as read then).
 struct PreRead {
-    std::vector<storage::MediaPresence> presence;
-    std::optional<ReadState> read_in;  // nothing when the state could not be read
-    std::unordered_set<std::string> gone;
+    std::vector<std::pair<int64_t, std::string>> gone;
 };
 
-// `candidates` picks the rows to check; the files just found need no check.
+// `candidates` picks the rows to check; the files just found need no check. The rows are listed
+// under the Library's lock, their files checked after it.
 template <class Pick>
 Result<PreRead> gone_known_rows(Library& library, const std::vector<Found>& found, Pick candidates) {
-    PreRead pre;
-    auto presence = library.with_connection([&](storage::Connection& c) {
-        if (auto state = read_state(c)) pre.read_in = *state;
-        return storage::list_media_presence(c);
-    });
-    if (!presence) return fail(presence.error().to_error());
-    pre.presence = std::move(*presence);
     std::unordered_set<std::string_view> present;
     present.reserve(found.size());
     for (const Found& f : found) present.insert(f.text);
-    for (const auto& row : pre.presence) {
-        if (row.missing || present.contains(row.path) || !candidates(row.path)) continue;
-        if (!metadata_readable(row.path)) pre.gone.insert(row.path);
-    }
+    std::vector<std::pair<int64_t, std::string>> unseen;
+    auto listed = library.with_connection([&](storage::Connection& c) {
+        return storage::visit_present_media(c, [&](int64_t id, std::string_view path) {
+            if (candidates(path) && !present.contains(path)) unseen.emplace_back(id, std::string(path));
+        });
+    });
+    if (!listed) return fail(listed.error().to_error());
+    PreRead pre;
+    for (auto& row : unseen)
+        if (!metadata_readable(row.second)) pre.gone.push_back(std::move(row));
     return pre;
 }
 
@@ -287,19 +267,14 @@ struct Reconciled {
 // go in with multi-row statements, and the missing flags of many rows with one statement each
 // way; a known file whose size differs from its row, or that was modified after its row, gets
 // its tags read again (a tag write whose row update did not happen, or an outside tag editor).
-template <class InScope>
-storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::vector<Found>& files, PreRead& pre,
-                                             InScope in_scope) {
+// `read_known(c)` lists the known rows that the files may match (every row, or those under the
+// walked folder); gone rows are marked missing when they are still present at the same path.
+template <class ReadKnown, class InScope>
+storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::vector<Found>& files,
+                                             const PreRead& pre, ReadKnown read_known, InScope in_scope) {
     Reconciled out;
     ScanCounts& counts = out.counts;
-    const std::unordered_set<std::string>& gone = pre.gone;
-    // The pre-read list serves when nothing was written since; otherwise it is read again.
-    storage::StorageResult<std::vector<storage::MediaPresence>> presence;
-    auto state = read_state(c);
-    if (state && pre.read_in && *state == *pre.read_in)
-        presence = std::move(pre.presence);
-    else
-        presence = storage::list_media_presence(c);
+    auto presence = read_known(c);
     if (!presence) return storage::storage_fail(std::move(presence.error()));
     auto removed = storage::load_removed_paths(c);
     if (!removed) return storage::storage_fail(std::move(removed.error()));
@@ -311,7 +286,7 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
     for (std::size_t i = 0; i < presence->size(); ++i) known.emplace((*presence)[i].path, i);
 
     const int64_t now = storage::now_millis();
-    std::vector<storage::NewMedia> added;
+    std::vector<const Found*> fresh;
     std::vector<int64_t> restored;
     std::vector<bool> restored_now(presence->size(), false);
     struct Changed {
@@ -331,14 +306,17 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
                 changed.push_back({row.id, *f.stamp});
             continue;
         }
-        storage::NewMedia& m = added.emplace_back();
-        m.path = f.text;
-        m.title = f.title;
-        m.kind = f.kind;
-        m.size_bytes = f.stamp ? f.stamp->size : 0;
+        fresh.push_back(&f);
     }
     // In path order: the path index then grows at one end instead of everywhere.
-    std::sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    std::sort(fresh.begin(), fresh.end(), [](const Found* a, const Found* b) { return a->text < b->text; });
+    std::vector<storage::NewMedia> added(fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        added[i].path = fresh[i]->text;
+        added[i].title = fresh[i]->title;
+        added[i].kind = fresh[i]->kind;
+        added[i].size_bytes = fresh[i]->stamp ? fresh[i]->stamp->size : 0;
+    }
     if (auto r = storage::upsert_media_batch(c, added); !r) return storage::storage_fail(std::move(r.error()));
     if (auto r = storage::set_media_missing_batch(c, restored, false); !r) return storage::storage_fail(std::move(r.error()));
     for (const Changed& ch : changed) {
@@ -350,11 +328,17 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
     }
 
     std::vector<int64_t> missing;
-    if (!gone.empty()) {
-        for (const auto& row : *presence) {
-            if (row.missing || !gone.contains(row.path) || !in_scope(row.path)) continue;
-            missing.push_back(row.id);
+    if (!pre.gone.empty()) {
+        std::unordered_map<int64_t, std::string_view> gone;  // id → path when found gone
+        std::vector<int64_t> ids;
+        for (const auto& [id, path] : pre.gone) {
+            gone.emplace(id, path);
+            ids.push_back(id);
         }
+        auto now_known = storage::list_media_presence_of(c, ids);
+        if (!now_known) return storage::storage_fail(std::move(now_known.error()));
+        for (const auto& row : *now_known)
+            if (!row.missing && gone.at(row.id) == row.path && in_scope(row.path)) missing.push_back(row.id);
     }
     if (auto r = storage::set_media_missing_batch(c, missing, true); !r) return storage::storage_fail(std::move(r.error()));
     if (auto r = tx->commit(); !r) return storage::storage_fail(std::move(r.error()));
@@ -423,12 +407,17 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
         const std::vector<Found> files = i == 0 ? walk_for_scan(folder_text) : ahead.get();
         ahead = std::move(next);
 
-        auto in_scope = [&](const std::string& stored) { return text_within(stored, folder_text); };
+        auto in_scope = [&](std::string_view stored) { return text_within(stored, folder_text); };
         auto pre = gone_known_rows(library, files, in_scope);
         if (!pre) return fail(std::move(pre.error()));
 
+        // Every walked path's text begins with the walk's prefix (invalid sequences replaced, as
+        // in the paths): the rows under it are all the walk can meet.
+        const std::string prefix =
+            platform::decode_utf8_lossy(folder_text.ends_with('/') ? folder_text : folder_text + '/');
+        auto under_folder = [&](storage::Connection& c) { return storage::list_media_presence_under(c, prefix); };
         auto done = library.with_connection(
-            [&](storage::Connection& c) { return reconcile(c, files, *pre, in_scope); });
+            [&](storage::Connection& c) { return reconcile(c, files, *pre, under_folder, in_scope); });
         if (!done) return fail(done.error().to_error());
         if (anything(*done)) {
             run_change_hook(library);
@@ -458,12 +447,13 @@ Result<ScanCounts> sync_listed_files(Library& library, const std::vector<std::st
         f.text = text;  // stored as given
         accepted.push_back(std::move(f));
     }
-    auto not_listed = [&](const std::string& stored) { return !listed.contains(path_key(stored)); };
+    auto not_listed = [&](std::string_view stored) { return !listed.contains(path_key(stored)); };
     auto pre = gone_known_rows(library, accepted, not_listed);
     if (!pre) return fail(std::move(pre.error()));
 
+    auto every_row = [](storage::Connection& c) { return storage::list_media_presence(c); };
     auto done = library.with_connection(
-        [&](storage::Connection& c) { return reconcile(c, accepted, *pre, not_listed); });
+        [&](storage::Connection& c) { return reconcile(c, accepted, *pre, every_row, not_listed); });
     if (!done) return fail(done.error().to_error());
     if (anything(*done)) {
         run_change_hook(library);

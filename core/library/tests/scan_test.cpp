@@ -132,6 +132,20 @@ TEST(Scan, MediaKindAndTitleOfNames) {
     }
 }
 
+TEST(Scan, PathsLieWithinFoldersByTheirComponents) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool within;
+    } cases[] = {
+        {"/m/a.mp3", "/m", true},          {"/m//sub/a.mp3", "/m/", true}, {"/m/./a.mp3", "/m/.", true},
+        {"/m", "/m", true},                {"/m/a.mp3", "/", true},        {"/music/a.mp3", "/m", false},
+        {"/M/a.mp3", "/m", false},         {"m/a.mp3", "/m", false},       {"/m/a", "/m/a/b", false},
+        {"/m/../n/a.mp3", "/n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_within(c.path, c.folder), c.within) << c.path << " in " << c.folder;
+}
+
 TEST(Scan, WalksThreeFolderLevelsDownAndNeverFollowsLinks) {
     TempDir dir;
     const fs::path root = dir.path() / "root";

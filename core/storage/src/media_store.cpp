@@ -28,6 +28,17 @@ std::optional<std::string> clamp_text(const std::optional<std::string>& t, std::
     return std::string(text::first_scalars(s, n));
 }
 
+// A JSON array of the ids, for "id IN (SELECT value FROM json_each(?))".
+std::string id_list(std::span<const int64_t> ids) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) list.push_back(',');
+        list += std::to_string(ids[i]);
+    }
+    list.push_back(']');
+    return list;
+}
+
 template <class T>
 std::optional<T> in_range(const std::optional<T>& v, T lo, T hi) {
     if (v && *v >= lo && *v <= hi) return v;
@@ -239,13 +250,7 @@ StorageStatus set_media_missing(Connection& c, int64_t id, bool missing) {
 
 StorageStatus set_media_missing_batch(Connection& c, std::span<const int64_t> ids, bool missing) {
     if (ids.empty()) return {};
-    std::string list = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) list.push_back(',');
-        list += std::to_string(ids[i]);
-    }
-    list.push_back(']');
-    KV_TRY(c.execute("UPDATE media SET missing = ?1 WHERE id IN (SELECT value FROM json_each(?2))", missing, list));
+    KV_TRY(c.execute("UPDATE media SET missing = ?1 WHERE id IN (SELECT value FROM json_each(?2))", missing, id_list(ids)));
     return {};
 }
 
@@ -267,8 +272,11 @@ StorageStatus delete_playback_entry(Connection& c, const std::string& key) {
     return {};
 }
 
-StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path, missing, size_bytes, modified_at FROM media"));
+namespace {
+
+constexpr std::string_view kPresenceColumns = "SELECT id, path, missing, size_bytes, modified_at FROM media";
+
+StorageResult<std::vector<MediaPresence>> read_presence(Statement& st) {
     return read_all(st, [](const Statement& r) -> StorageResult<MediaPresence> {
         MediaPresence p;
         KV_TRY_ASSIGN(p.id, r.integer(0));
@@ -278,6 +286,49 @@ StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
         KV_TRY_ASSIGN(p.modified_at, r.integer(4));
         return p;
     });
+}
+
+}  // namespace
+
+StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare(kPresenceColumns));
+    return read_presence(st);
+}
+
+StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix) {
+    // The texts that begin with the prefix lie from the prefix up to (not including) the prefix
+    // with its last byte below 0xFF raised by one; without such a byte there is no upper end.
+    std::string end(prefix);
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
+    if (end.empty()) {
+        KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1"));
+        KV_TRY(st.bind(1, prefix));
+        return read_presence(st);
+    }
+    end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+    KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1 AND path < ?2"));
+    KV_TRY(st.bind(1, prefix));
+    KV_TRY(st.bind(2, end));
+    return read_presence(st);
+}
+
+StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, std::span<const int64_t> ids) {
+    if (ids.empty()) return std::vector<MediaPresence>{};
+    KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE id IN (SELECT value FROM json_each(?1))"));
+    KV_TRY(st.bind(1, id_list(ids)));
+    return read_presence(st);
+}
+
+StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path FROM media WHERE missing = 0"));
+    for (;;) {
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) return {};
+        KV_TRY_ASSIGN(int64_t id, st.integer(0));
+        KV_TRY_ASSIGN(std::string_view path, st.text_view(1));
+        if (!text::valid_utf8(path)) return storage_fail(StorageError::sqlite({0, "invalid UTF-8 at index 1"}));
+        visit(id, path);
+    }
 }
 
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c) {

@@ -1,4 +1,7 @@
 // Media rows, playlists, tasks, browser history, settings and playback state on real files.
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "kestova/storage/browser_history_store.hpp"
@@ -143,6 +146,27 @@ TEST(MediaStore, MissingFlagsOfManyRowsAndChangedFiles) {
     auto absent = mark_media_changed(db.c, 999, 1, 1);
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().kind(), StorageError::Kind::NotFound);
+}
+
+TEST(MediaStore, PresenceUnderAPrefixOfIdsAndOfPresentRows) {
+    Db db;
+    std::map<std::string, int64_t> id;
+    for (const char* p : {"/m/a.mp3", "/m/b/c.mp3", "/m0.mp3", "/m", "/n/m/x.mp3", "/m.mp3"}) id[p] = db.add(p).id;
+    ASSERT_TRUE(set_media_missing(db.c, id["/m/b/c.mp3"], true));
+    auto paths = [](const StorageResult<std::vector<MediaPresence>>& rows) {
+        EXPECT_TRUE(rows.has_value());
+        std::set<std::string> out;
+        for (const auto& r : rows.value_or(std::vector<MediaPresence>{})) out.insert(r.path);
+        return out;
+    };
+    EXPECT_EQ(paths(list_media_presence_under(db.c, "/m/")), (std::set<std::string>{"/m/a.mp3", "/m/b/c.mp3"}));
+    EXPECT_EQ(paths(list_media_presence_under(db.c, "/zz/")), std::set<std::string>{});
+    EXPECT_EQ(paths(list_media_presence_of(db.c, std::vector<int64_t>{id["/m0.mp3"], id["/m"], 999})),
+              (std::set<std::string>{"/m0.mp3", "/m"}));
+    std::set<std::string> present;
+    ASSERT_TRUE(visit_present_media(db.c, [&](int64_t, std::string_view p) { present.insert(std::string(p)); }));
+    EXPECT_EQ(present.size(), 5u);
+    EXPECT_FALSE(present.contains("/m/b/c.mp3"));
 }
 
 TEST(MediaStore, PathLookups) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -99,6 +100,14 @@ StorageStatus delete_media(Connection& c, int64_t id);
 StorageStatus delete_playback_entry(Connection& c, const std::string& key);
 // Every row's id, path, missing flag, size and modified_at, in table order.
 StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c);
+// The same for the rows whose path text begins with `prefix`, byte for byte (an index range).
+StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix);
+// The same for the listed ids (ids without a row give nothing).
+StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, std::span<const int64_t> ids);
+// Calls `visit(id, path)` for every row not marked missing, in table order, without copying the
+// paths (a view lives until `visit` returns). A path that is not UTF-8 fails the call, as it
+// fails list_media_presence.
+StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit);
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c);
 StorageResult<std::set<std::string>> load_removed_paths(Connection& c);
 StorageStatus forget_removed_path(Connection& c, const std::string& path);
