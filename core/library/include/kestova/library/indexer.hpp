@@ -4,7 +4,7 @@
 // `start_indexer` (the indexerStart call) opens the indexer's own database connection, builds the
 // `Library` and starts a runtime of two worker threads named "kestova-indexer" plus a pool of
 // blocking threads. Its loop reads the tags of new rows (batches of 64, newest first, on a
-// blocking thread), then probes unprobed rows (batches of 32, at most the budget's parallel
+// blocking thread; each batch's updates stored in one transaction), then probes unprobed rows (batches of 32, at most the budget's parallel
 // probes at once) and makes a picture for every video, then sleeps until the wake signal is
 // raised. Starting again for the same database path changes nothing; for another path the new
 // indexer is built first and the old runtime is then shut down (its tasks cancelled, its threads

@@ -75,11 +75,10 @@ StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const
 // Inserts a row for the file, or refreshes size, missing flag, the given source columns and
 // modified_at of the row at that exact path; clears the path's tombstone. Answers the stored row.
 StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m);
-// upsert_media for many rows at once, with multi-row statements: the rows are stored exactly as
-// upsert_media would store them one after the other (sharing one time stamp per statement), and
-// their tombstones go with them. Answers nothing but success; on failure none of the rows of the
-// failing statement is stored (earlier statements stay, inside the caller's transaction).
-// The full-text index then flushes once per statement instead of once per row.
+// upsert_media for many rows at once, in multi-row statements (of up to 256 rows): the rows are
+// stored as upsert_media would store them one after the other, in that order and with one time
+// stamp, and their tombstones go with them; on failure none of them is stored. The full-text
+// index then flushes once per statement instead of once per row.
 StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows);
 StorageResult<MediaRecord> move_media_path(Connection& c, int64_t id, const std::string& new_path,
                                            const std::string& new_title);
