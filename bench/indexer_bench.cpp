@@ -1,5 +1,6 @@
 // Folder scans against a bare stat walk of the same tree, a full scan of 100,000 files into a
-// fresh library, and indexer probing (default budget) next to the cost of one ffprobe start.
+// fresh library, the batched insert of 100,000 rows, and indexer probing (default budget) next to
+// the cost of one ffprobe start.
 //
 // Needs /usr/bin/ffmpeg and /usr/bin/ffprobe. The trees live in a temporary folder removed at exit.
 #include <dirent.h>
@@ -23,6 +24,7 @@
 #include <kestova/library/scan.hpp>
 #include <kestova/platform/process.hpp>
 #include <kestova/storage/database.hpp>
+#include <kestova/storage/media_store.hpp>
 
 #include "support/generated_library.hpp"
 
@@ -147,6 +149,24 @@ void BM_ScanIntoLibrary(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(added));
 }
 BENCHMARK(BM_ScanIntoLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The generated library's 100,000 rows stored with upsert_media_batch in one transaction, as a
+// scan stores its new rows; BM_Insert100k of storage_bench stores the same rows one by one.
+void BM_BatchInsert100k(benchmark::State& state) {
+    const std::vector<storage::NewMedia> rows = bench::generated_library();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path db = workspace().root / ("batch" + std::to_string(round++) + ".db");
+        auto c = storage::open_database(db.string());
+        if (!c) std::abort();
+        state.ResumeTiming();
+        auto tx = storage::Transaction::begin(*c);
+        if (!tx || !storage::upsert_media_batch(*c, rows) || !tx->commit()) std::abort();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_BatchInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const fs::path& probe_folder() {
     static const fs::path path = [] {
