@@ -1,5 +1,6 @@
-// Folder scans against a bare stat walk of the same tree, a full scan into a fresh library, and
-// indexer probing (default budget) next to the cost of one ffprobe start.
+// Folder scans against a bare stat walk of the same tree, a full scan of 100,000 files into a
+// fresh library, the batched insert of 100,000 rows, and indexer probing (default budget) next to
+// the cost of one ffprobe start.
 //
 // Needs /usr/bin/ffmpeg and /usr/bin/ffprobe. The trees live in a temporary folder removed at exit.
 #include <dirent.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -22,14 +24,20 @@
 #include <kestova/library/scan.hpp>
 #include <kestova/platform/process.hpp>
 #include <kestova/storage/database.hpp>
+#include <kestova/storage/media_store.hpp>
+
+#include "support/generated_library.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace kestova;
 
-constexpr int kFolders = 50;
-constexpr int kFilesPerFolder = 1000;  // 50,000 files in 50 folders
+// 100,000 files: four scanned folders (a walk lists at most 50,000 entries) of 25 folders of
+// 1000 files each, named like tracks ("0042 night summer.mp3"), one in ten a FLAC file.
+constexpr int kRoots = 4;
+constexpr int kFolders = 25;
+constexpr int kFilesPerFolder = 1000;
 constexpr int kProbeFiles = 64;
 
 struct Workspace {
@@ -50,22 +58,31 @@ Workspace& workspace() {
     return w;
 }
 
-const fs::path& tree() {
-    static const fs::path path = [] {
-        const fs::path t = workspace().root / "tree";
-        for (int d = 0; d < kFolders; ++d) {
-            const fs::path dir = t / ("album" + std::to_string(d));
-            fs::create_directories(dir);
-            for (int f = 0; f < kFilesPerFolder; ++f) {
-                const std::string p = (dir / ("track" + std::to_string(f) + (f % 10 ? ".mp3" : ".flac"))).string();
-                const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY, 0600);
-                if (fd < 0 || ::write(fd, "x", 1) != 1) std::abort();
-                ::close(fd);
+// The scanned folders of the tree, made once.
+const std::vector<std::string>& tree() {
+    static const std::vector<std::string> roots = [] {
+        const auto& words = bench::title_words();
+        std::mt19937 rng(42);
+        std::vector<std::string> out;
+        for (int r = 0; r < kRoots; ++r) {
+            const fs::path root = workspace().root / "tree" / ("root" + std::to_string(r));
+            for (int d = 0; d < kFolders; ++d) {
+                const fs::path dir = root / ("artist" + std::to_string(d));
+                fs::create_directories(dir);
+                for (int f = 0; f < kFilesPerFolder; ++f) {
+                    std::string name = std::to_string(f) + " " + words[rng() % words.size()] + " " +
+                                       words[rng() % words.size()] + (f % 10 ? ".mp3" : ".flac");
+                    const std::string p = (dir / name).string();
+                    const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY, 0600);
+                    if (fd < 0 || ::write(fd, "x", 1) != 1) std::abort();
+                    ::close(fd);
+                }
             }
+            out.push_back(root.string());
         }
-        return t;
+        return out;
     }();
-    return path;
+    return roots;
 }
 
 // The reference: list every folder and stat every entry.
@@ -89,25 +106,33 @@ std::size_t stat_walk(const std::string& dir) {
 }
 
 void BM_StatWalk(benchmark::State& state) {
-    const std::string root = tree().string();
+    const auto& roots = tree();
     std::size_t files = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(files = stat_walk(root));
+    for (auto _ : state) {
+        files = 0;
+        for (const auto& root : roots) files += stat_walk(root);
+        benchmark::DoNotOptimize(files);
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files));
 }
 BENCHMARK(BM_StatWalk)->Unit(benchmark::kMillisecond);
 
 void BM_ScanWalk(benchmark::State& state) {
-    const fs::path root = tree();
+    const auto& roots = tree();
     std::size_t files = 0;
-    // The entry cap is lifted so that all 50,000 files (plus their 50 folders) are walked.
-    for (auto _ : state) benchmark::DoNotOptimize(files = library::scan_media_folder(root, SIZE_MAX).size());
+    for (auto _ : state) {
+        files = 0;
+        for (const auto& root : roots) files += library::scan_media_folder(root).size();
+        benchmark::DoNotOptimize(files);
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * files));
 }
 BENCHMARK(BM_ScanWalk)->Unit(benchmark::kMillisecond);
 
-// indexerScan's work into a fresh library: walk (default cap), sizes, one transaction of inserts.
+// indexerScan's work for the four folders into a fresh library: walks, sizes, one transaction of
+// batched inserts per folder.
 void BM_ScanIntoLibrary(benchmark::State& state) {
-    const fs::path root = tree();
+    const auto& roots = tree();
     int round = 0;
     uint64_t added = 0;
     for (auto _ : state) {
@@ -117,13 +142,31 @@ void BM_ScanIntoLibrary(benchmark::State& state) {
         if (!c) std::abort();
         library::Library lib({workspace().root / "components", {}}, workspace().root / "thumbnails", std::move(*c), [] {});
         state.ResumeTiming();
-        auto r = library::scan_folders(lib, {root.string()});
-        if (!r) std::abort();
+        auto r = library::scan_folders(lib, roots);
+        if (!r || r->added != kRoots * kFolders * kFilesPerFolder) std::abort();
         added += r->added;
     }
     state.SetItemsProcessed(static_cast<int64_t>(added));
 }
 BENCHMARK(BM_ScanIntoLibrary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The generated library's 100,000 rows stored with upsert_media_batch in one transaction, as a
+// scan stores its new rows; BM_Insert100k of storage_bench stores the same rows one by one.
+void BM_BatchInsert100k(benchmark::State& state) {
+    const std::vector<storage::NewMedia> rows = bench::generated_library();
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path db = workspace().root / ("batch" + std::to_string(round++) + ".db");
+        auto c = storage::open_database(db.string());
+        if (!c) std::abort();
+        state.ResumeTiming();
+        auto tx = storage::Transaction::begin(*c);
+        if (!tx || !storage::upsert_media_batch(*c, rows) || !tx->commit()) std::abort();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.size()));
+}
+BENCHMARK(BM_BatchInsert100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 const fs::path& probe_folder() {
     static const fs::path path = [] {

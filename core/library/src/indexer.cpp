@@ -21,6 +21,7 @@
 #include <asio/strand.hpp>
 #include <asio/this_coro.hpp>
 
+#include "indexer_runtime.hpp"
 #include "kestova/library/probe_run.hpp"
 #include "kestova/platform/process.hpp"
 #include "kestova/library/tags.hpp"
@@ -95,7 +96,9 @@ bool WakeSignal::take() noexcept {
     return std::exchange(state_->pending, false);
 }
 
-asio::awaitable<bool> WakeSignal::wait(std::chrono::milliseconds timeout) {
+asio::awaitable<bool> WakeWait::wait(WakeSignal& signal, std::chrono::milliseconds timeout) {
+    using State = WakeSignal::State;
+    const std::shared_ptr<State> state_ = signal.state_;
     auto executor = co_await asio::this_coro::executor;
     asio::steady_timer timer(executor, timeout);
     {
@@ -247,8 +250,6 @@ private:
     std::vector<std::thread> blocking_;
 };
 
-asio::any_io_executor IndexerHandle::executor() const { return runtime->executor(); }
-asio::any_io_executor IndexerHandle::blocking_executor() const { return runtime->blocking_executor(); }
 
 // ---- the loop ----------------------------------------------------------------------------------
 
@@ -305,10 +306,16 @@ TagResults read_tags_blocking(const TagBatch& batch) {
     return out;
 }
 
-// Stores a batch of tag results under one lock; answers how many updates succeeded.
+// Stores a batch of tag results under one lock and in one transaction (one commit for the batch,
+// not one per row); answers how many updates were stored. A failing update is passed over. When
+// a failure made SQLite end the transaction itself (a full disk, say), the updates before it are
+// gone with it: they count as not stored, their rows stay unread for the next batch, and the
+// rest of this batch is stored row by row.
 std::size_t store_tags(Library& library, const TagResults& results) {
     auto guard = library.lock();
     storage::Connection& c = guard.connection();
+    std::optional<storage::Transaction> tx;
+    if (auto begun = storage::Transaction::begin(c)) tx.emplace(std::move(*begun));
     std::size_t stored = 0;
     for (const auto& [id, fields] : results) {
         storage::StorageResult<int64_t> r;
@@ -323,8 +330,14 @@ std::size_t store_tags(Library& library, const TagResults& results) {
                 id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_number, t.disc_number, t.comment,
                 t.lyrics);
         }
-        if (r) ++stored;
+        if (r) {
+            ++stored;
+        } else if (tx && !c.in_transaction()) {
+            tx.reset();
+            stored = 0;
+        }
     }
+    if (tx && !tx->commit()) return 0;
     return stored;
 }
 
@@ -468,7 +481,7 @@ asio::awaitable<void> run_indexer(std::shared_ptr<Library> library, asio::any_io
             }
         }
 
-        co_await library->wake().wait(stalled ? kFailureBackoff : kIdleWait);
+        co_await wait_for_wake(library->wake(), stalled ? kFailureBackoff : kIdleWait);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "kestova/library/indexer.hpp"
 
 namespace kestova::library {
 namespace fs = std::filesystem;
@@ -129,29 +128,6 @@ Status extract_video_frame_blocking(const fs::path& ffmpeg, std::optional<double
         return thumbnail_error("no frame could be extracted");
     }
     return {};
-}
-
-// The work is a named local, not a temporary of the co_await expression: g++ 12 mishandles
-// temporaries that live across a suspension.
-asio::awaitable<Result<ProbeResult>> probe_media(asio::any_io_executor blocking, fs::path ffprobe,
-                                                 std::string media_path, ProbeLimits limits) {
-    auto work = [ffprobe = std::move(ffprobe), media_path = std::move(media_path), limits = std::move(limits)] {
-        return probe_media_blocking(ffprobe, media_path, limits);
-    };
-    Result<ProbeResult> result = co_await run_blocking(std::move(blocking), std::move(work));
-    co_return result;
-}
-
-asio::awaitable<Status> extract_video_frame(asio::any_io_executor blocking, fs::path ffmpeg,
-                                            std::optional<double> seek_seconds, std::string media_path,
-                                            std::string output_path, uint64_t threads, uint32_t longest_edge,
-                                            FrameLimits limits) {
-    auto work = [=, ffmpeg = std::move(ffmpeg)] {
-        return extract_video_frame_blocking(ffmpeg, seek_seconds, media_path, output_path, threads, longest_edge,
-                                            limits);
-    };
-    Status result = co_await run_blocking(std::move(blocking), std::move(work));
-    co_return result;
 }
 
 double thumbnail_seek_seconds(std::optional<double> duration) {

@@ -10,7 +10,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include <taglib/aifffile.h>
@@ -388,6 +391,40 @@ void flush_folder(const fs::path& folder) {
     if (fd.fd >= 0) ::fsync(fd.fd);
 }
 
+// The temporary files of the tag writes in progress in this process (lexically normal paths, with
+// a count: two writes of one file share its temporary name).
+struct WritesInProgress {
+    std::mutex mutex;
+    std::map<std::string, int> temps;
+};
+
+// Never destroyed: a write may run on a thread that outlives the process's static objects.
+WritesInProgress& writes_in_progress() {
+    static auto* w = new WritesInProgress;
+    return *w;
+}
+
+std::string registry_key(const fs::path& temp) { return temp.lexically_normal().native(); }
+
+// Registers a write's temporary file for the guard's life, before the file is created.
+class WriteInProgress {
+public:
+    explicit WriteInProgress(const fs::path& temp) : key_(registry_key(temp)) {
+        std::lock_guard<std::mutex> hold(writes_in_progress().mutex);
+        ++writes_in_progress().temps[key_];
+    }
+    ~WriteInProgress() {
+        std::lock_guard<std::mutex> hold(writes_in_progress().mutex);
+        auto& temps = writes_in_progress().temps;
+        if (auto it = temps.find(key_); it != temps.end() && --it->second == 0) temps.erase(it);
+    }
+    WriteInProgress(const WriteInProgress&) = delete;
+    WriteInProgress& operator=(const WriteInProgress&) = delete;
+
+private:
+    std::string key_;
+};
+
 tl::expected<void, TagError> write_into_copy(const fs::path& temp, const std::string& ext,
                                              const TagFields& fields) {
     auto opened = open_media(temp, ext);
@@ -446,6 +483,7 @@ tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& f
         return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
     const TagFields clamped = clamp_tag_fields(fields);
     const fs::path temp = tag_temp_path(path);
+    const WriteInProgress in_progress(temp);
 
     auto drop_temp = [&] { ::unlink(temp.c_str()); };
     if (auto copied = copy_exclusive(path, temp, st); !copied) {
@@ -467,6 +505,18 @@ tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& f
     }
     flush_folder(path.parent_path());
     return {};
+}
+
+bool remove_stale_tag_temp(const fs::path& temp, std::chrono::system_clock::time_point now) {
+    std::lock_guard<std::mutex> hold(writes_in_progress().mutex);
+    if (writes_in_progress().temps.contains(registry_key(temp))) return false;
+    struct stat st {};
+    if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    if (now - modified <= kStaleTagTempAge) return false;
+    return ::unlink(temp.c_str()) == 0;
 }
 
 }  // namespace kestova::library

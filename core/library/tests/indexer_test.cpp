@@ -6,6 +6,7 @@
 #include <kestova/app/api/bodies.hpp>
 #include <kestova/download/components.hpp>
 #include <kestova/library/indexer.hpp>
+#include <kestova/library/tags.hpp>
 #include <kestova/platform/process.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/media_store.hpp>
@@ -17,10 +18,12 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "indexer_runtime.hpp"
 #include "media_fixtures.hpp"
 
 namespace kestova::library {
@@ -85,14 +88,14 @@ TEST(Indexer, WakeSignalStoresOneWakeUp) {
     asio::co_spawn(io, [&]() -> asio::awaitable<void> {
         wake.raise();
         wake.raise();
-        woken.push_back(co_await wake.wait(10s));    // pending: at once
-        woken.push_back(co_await wake.wait(100ms));  // the second raise counted once
+        woken.push_back(co_await wait_for_wake(wake, 10s));    // pending: at once
+        woken.push_back(co_await wait_for_wake(wake, 100ms));  // the second raise counted once
         std::thread raiser([&] {
             std::this_thread::sleep_for(50ms);
             wake.raise();
         });
         const auto start = std::chrono::steady_clock::now();
-        woken.push_back(co_await wake.wait(10s));    // raised from another thread while waiting
+        woken.push_back(co_await wait_for_wake(wake, 10s));    // raised from another thread while waiting
         raised_wait = std::chrono::steady_clock::now() - start;
         raiser.join();
     }, asio::detached);
@@ -282,6 +285,68 @@ TEST(Indexer, RefusedUpdatesDoNotSpinTheLoop) {
     refuse("DROP TRIGGER refuse;");
     raise_wake(**lib);
     EXPECT_EQ(wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0; }).tagsPending, 0u);
+}
+
+// A save killed between its file write and its row update leaves the row behind the file: the
+// next scan sees the file's new size and time, and the indexer reads its tags again.
+TEST(Indexer, AFileChangedBehindItsRowGetsItsTagsReadAgain) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "behind.db").string();
+    const fs::path music = dir.path() / "music";
+    fs::create_directories(music);
+    const fs::path song = music / "song.mp3";
+    fs::copy_file(testing::fixture("tagged.mp3"), song);
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), std::nullopt).has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+    ASSERT_EQ(wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0; }).tagsPending, 0u);
+    ASSERT_EQ(row_at(db, song).title, "Made by ffmpeg");
+
+    TagFields changed;
+    changed.title = "Written before the kill";
+    changed.artist = "Someone";
+    ASSERT_TRUE(write_tags(song, changed).has_value());  // and no row update
+    auto totals = body(fn::indexerScan{}, {music.string()});
+    ASSERT_TRUE(totals.has_value());
+    EXPECT_EQ(totals->added + totals->missing + totals->restored, 0u);
+    EXPECT_EQ(wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0; }).tagsPending, 0u);
+    const auto row = row_at(db, song);
+    EXPECT_EQ(row.title, "Written before the kill");
+    EXPECT_EQ(row.artist, "Someone");
+    EXPECT_EQ(row.size_bytes, fs::file_size(song));
+}
+
+// The tag phase stores its batch in one transaction: another connection sees none of a batch's
+// updates or all of them. (A trigger of the indexer's connection makes each update slow, so that
+// a reader would catch updates committed one by one.)
+TEST(Indexer, ATagBatchIsStoredInOneTransaction) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "batch.db").string();
+    const fs::path music = dir.path() / "music";
+    fs::create_directories(music);
+    for (int i = 0; i < 70; ++i) std::ofstream(music / ("t" + std::to_string(i) + ".mp3")) << "no audio";
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), std::nullopt).has_value());
+    auto lib = library_of_indexer();
+    ASSERT_TRUE(lib.has_value());
+    ASSERT_TRUE((*lib)->with_connection([](storage::Connection& c) {
+        return c.execute_batch("CREATE TEMP TRIGGER slow AFTER UPDATE OF tags_read ON main.media BEGIN "
+                               "SELECT count(*) FROM main.media a, main.media b, main.media c; END;");
+    }).has_value());
+    auto reader = storage::open_database(db);
+    ASSERT_TRUE(reader.has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+
+    std::set<int64_t> seen;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    for (int64_t read = 0; read < 70 && std::chrono::steady_clock::now() < until;) {
+        auto st = reader->prepare("SELECT count(*) FROM media WHERE tags_read = 1");
+        ASSERT_TRUE(st.has_value());
+        ASSERT_TRUE(st->step().value_or(false));
+        read = st->integer(0).value_or(-1);
+        seen.insert(read);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(seen.contains(70));
+    for (int64_t n : seen) EXPECT_TRUE(n == 0 || n == 64 || n == 70) << n << " rows read";
 }
 
 }  // namespace

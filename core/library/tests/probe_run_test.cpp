@@ -1,5 +1,11 @@
 // Running the real ffprobe and ffmpeg, and fake probers that misbehave.
+#include <kestova/library/indexer.hpp>
 #include <kestova/library/probe_run.hpp>
+
+// The indexer's asynchronous runtime stays inside the module: its public headers bring no Asio.
+#ifdef ASIO_DETAIL_CONFIG_HPP  // every Asio header includes asio/detail/config.hpp
+#error "kestova/library/indexer.hpp or probe_run.hpp includes Asio"
+#endif
 
 #include <sys/stat.h>
 

@@ -2,10 +2,12 @@
 #include <kestova/library/indexer.hpp>
 #include <kestova/library/scan.hpp>
 #include <kestova/library/status.hpp>
+#include <kestova/library/tags.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/media_store.hpp>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,13 @@ using testing::TempDir;
 void touch(const fs::path& p, std::string_view content = "x") {
     fs::create_directories(p.parent_path());
     std::ofstream(p) << content;
+}
+
+// Sets the file's modification time (not following links) to `at`.
+void set_mtime(const fs::path& p, std::chrono::system_clock::time_point at) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+    const timespec times[2] = {{ns / 1'000'000'000, ns % 1'000'000'000}, {ns / 1'000'000'000, ns % 1'000'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
 std::vector<std::string> names_of(const std::vector<fs::path>& paths, const fs::path& base) {
@@ -55,6 +64,22 @@ struct Fixture {
         auto r = library->with_connection([](storage::Connection& c) { return storage::list_media_presence(c); });
         EXPECT_TRUE(r.has_value());
         return r.value_or(std::vector<storage::MediaPresence>{});
+    }
+    storage::MediaRecord row(const fs::path& p) {
+        auto r = library->with_connection([&](storage::Connection& c) { return storage::get_media_by_path(c, p.string()); });
+        EXPECT_TRUE(r && *r) << p;
+        return r && *r ? **r : storage::MediaRecord{};
+    }
+    bool tags_read(const fs::path& p) {
+        auto r = library->with_connection([&](storage::Connection& c) -> storage::StorageResult<bool> {
+            auto st = c.prepare("SELECT tags_read FROM media WHERE path = ?1");
+            if (!st) return storage::storage_fail(std::move(st.error()));
+            (void)st->bind(1, p.string());
+            (void)st->step();
+            return st->flag(0);
+        });
+        EXPECT_TRUE(r.has_value()) << p;
+        return r.value_or(false);
     }
     void exec(const std::string& sql) {
         auto r = library->with_connection([&](storage::Connection& c) { return c.execute_batch(sql); });
@@ -105,6 +130,20 @@ TEST(Scan, MediaKindAndTitleOfNames) {
         EXPECT_EQ(media_kind_for_path(p), c.kind) << c.name;
         EXPECT_EQ(title_from_path(p), c.title) << c.name;
     }
+}
+
+TEST(Scan, PathsLieWithinFoldersByTheirComponents) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool within;
+    } cases[] = {
+        {"/m/a.mp3", "/m", true},          {"/m//sub/a.mp3", "/m/", true}, {"/m/./a.mp3", "/m/.", true},
+        {"/m", "/m", true},                {"/m/a.mp3", "/", true},        {"/music/a.mp3", "/m", false},
+        {"/M/a.mp3", "/m", false},         {"m/a.mp3", "/m", false},       {"/m/a", "/m/a/b", false},
+        {"/m/../n/a.mp3", "/n", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_within(c.path, c.folder), c.within) << c.path << " in " << c.folder;
 }
 
 TEST(Scan, WalksThreeFolderLevelsDownAndNeverFollowsLinks) {
@@ -163,6 +202,75 @@ TEST(Scan, MarksMissingRestoresAndHonoursTombstones) {
     EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 0, 2}));
     EXPECT_EQ(f.rows().size(), 3u);
     for (const auto& r : f.rows()) EXPECT_FALSE(r.missing) << r.path;
+}
+
+// A file that changed after its row was written (a tag save killed before its row update, an
+// outside tag editor) gets its tags read again; the scan's counts do not change.
+TEST(Scan, RowsOfChangedFilesGetTheirTagsReadAgain) {
+    Fixture f;
+    const auto now = std::chrono::system_clock::now();
+    for (const char* name : {"same.mp3", "longer.mp3", "newer.mp3", "future.mp3", "back.mp3"}) touch(f.music / name, "1234");
+    set_mtime(f.music / "future.mp3", now + std::chrono::hours(24));
+    ASSERT_EQ(f.scan({f.music}).added, 5u);
+    f.exec("UPDATE media SET tags_read = 1;"
+           "UPDATE media SET modified_at = modified_at - 60000 WHERE path LIKE '%newer.mp3';"
+           "UPDATE media SET missing = 1 WHERE path LIKE '%back.mp3';");
+    touch(f.music / "longer.mp3", "123456");
+    touch(f.music / "back.mp3", "12");
+
+    const int hooks_before = f.hooks;
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 0, 1}));
+    EXPECT_EQ(f.hooks, hooks_before + 1);
+    struct Case {
+        const char* name;
+        bool read;  // tags still read after the scan
+        uint64_t size;
+    } cases[] = {{"same.mp3", true, 4}, {"longer.mp3", false, 6}, {"newer.mp3", false, 4},
+                 {"future.mp3", false, 4}, {"back.mp3", false, 2}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(f.tags_read(f.music / c.name), c.read) << c.name;
+        EXPECT_EQ(f.row(f.music / c.name).size_bytes, c.size) << c.name;
+    }
+    EXPECT_FALSE(f.row(f.music / "back.mp3").missing);
+
+    // Once read again, the rows stay read: a file dated in the future is not read at every scan.
+    f.exec("UPDATE media SET tags_read = 1;");
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{0, 0, 0}));
+    EXPECT_EQ(f.hooks, hooks_before + 1);
+    for (const auto& c : cases) EXPECT_TRUE(f.tags_read(f.music / c.name)) << c.name;
+}
+
+// Temporary files of tag saves that a kill left behind go with the next scan of their folder,
+// once they are a minute old; nothing else does.
+TEST(Scan, RemovesStaleTagTemporaryFiles) {
+    Fixture f;
+    const auto old = std::chrono::system_clock::now() - std::chrono::minutes(2);
+    struct Case {
+        fs::path path;
+        bool removed;
+    } cases[] = {
+        {f.music / ".song.mp3.kestova-tags.tmp", true},
+        {f.music / "a" / "b" / ".deep.flac.kestova-tags.tmp", true},
+        {f.music / ".young.mp3.kestova-tags.tmp", false},             // made 30 s ago
+        {f.music / ".cache" / ".hidden.mp3.kestova-tags.tmp", false},  // in a folder the walk skips
+        {f.music / ".kestova-tags.tmp", false},                       // no file's name in it
+        {f.music / ".notes.mp3.tmp", false},
+    };
+    for (const auto& c : cases) {
+        touch(c.path);
+        set_mtime(c.path, old);
+    }
+    set_mtime(f.music / ".young.mp3.kestova-tags.tmp", std::chrono::system_clock::now() - std::chrono::seconds(30));
+    // A link of that name goes nowhere, and neither does its target.
+    touch(f.dir.path() / "target.mp3");
+    fs::create_symlink(f.dir.path() / "target.mp3", f.music / ".link.mp3.kestova-tags.tmp");
+    fs::create_directory(f.music / ".folder.mp3.kestova-tags.tmp");
+
+    EXPECT_EQ(f.scan({f.music}), (ScanCounts{}));
+    for (const auto& c : cases) EXPECT_EQ(!fs::exists(c.path), c.removed) << c.path;
+    EXPECT_TRUE(fs::is_symlink(f.music / ".link.mp3.kestova-tags.tmp"));
+    EXPECT_TRUE(fs::exists(f.dir.path() / "target.mp3"));
+    EXPECT_TRUE(fs::is_directory(f.music / ".folder.mp3.kestova-tags.tmp"));
 }
 
 TEST(Scan, EmptyListStillWakesAndCounts) {

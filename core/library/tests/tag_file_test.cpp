@@ -4,7 +4,10 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,37 @@ TEST(TagFile, WriteKeepsPermissionBitsAndReplacesAStaleTemporaryFile) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_FALSE(fs::exists(tag_temp_path(file)));
     EXPECT_EQ(read_tags(file)->title, "X");
+}
+
+// A scan's clean-up of leftover temporary files never takes the one of a save in progress, even
+// when that file looks old enough: saves run while the clean-up keeps trying.
+TEST(TagFile, StaleTemporaryCleanUpSparesRunningSaves) {
+    TempDir dir;
+    const fs::path song = dir.copy("mp3_320.mp3", "song.mp3");
+    const fs::path temp = tag_temp_path(song);
+    std::atomic<bool> saving{true};
+    std::atomic<int> removed{0};
+    std::thread cleaner([&] {
+        const auto later = std::chrono::system_clock::now() + std::chrono::hours(1);
+        while (saving) removed += remove_stale_tag_temp(temp, later);
+    });
+    int failed = 0;
+    for (int i = 0; i < 40; ++i) {
+        TagFields f;
+        f.title = "take " + std::to_string(i);
+        failed += !write_tags(song, f).has_value();
+    }
+    saving = false;
+    cleaner.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(read_tags(song).value_or(TagFields{}).title, "take 39");
+
+    // Without a save the same file is a leftover, and only when old enough.
+    std::ofstream(temp) << "left by a kill";
+    EXPECT_FALSE(remove_stale_tag_temp(temp));
+    EXPECT_TRUE(remove_stale_tag_temp(temp, std::chrono::system_clock::now() + std::chrono::minutes(2)));
+    EXPECT_FALSE(fs::exists(temp));
 }
 
 TEST(TagFile, RefusalsLeaveTheFileAsItWas) {

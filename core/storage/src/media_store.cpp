@@ -1,5 +1,8 @@
 #include "kestova/storage/media_store.hpp"
 
+#include <array>
+#include <bit>
+
 #include "kestova/storage/database.hpp"
 #include "kestova/common/text.hpp"
 #include "try.hpp"
@@ -23,6 +26,17 @@ std::optional<std::string> clamp_text(const std::optional<std::string>& t, std::
     std::string_view s = text::trim_white(*t);
     if (s.empty()) return std::nullopt;
     return std::string(text::first_scalars(s, n));
+}
+
+// A JSON array of the ids, for "id IN (SELECT value FROM json_each(?))".
+std::string id_list(std::span<const int64_t> ids) {
+    std::string list = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) list.push_back(',');
+        list += std::to_string(ids[i]);
+    }
+    list.push_back(']');
+    return list;
 }
 
 template <class T>
@@ -62,15 +76,119 @@ StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const
     return std::optional<int64_t>(id);
 }
 
+namespace {
+
+// The insert of upsert_media and upsert_media_batch, around their VALUES lists.
+constexpr std::string_view kUpsertHead =
+    "INSERT INTO media (path, title, kind, source_host, source_url, task_id, size_bytes, added_at, modified_at) "
+    "VALUES ";
+constexpr std::string_view kUpsertConflict =
+    " ON CONFLICT(path) DO UPDATE SET "
+    "size_bytes = excluded.size_bytes, missing = 0, "
+    "source_host = coalesce(excluded.source_host, source_host), "
+    "source_url = coalesce(excluded.source_url, source_url), "
+    "task_id = coalesce(excluded.task_id, task_id), modified_at = excluded.modified_at";
+
+// Rows per statement of upsert_media_batch: 256 rows of 7 values stay far below SQLite's limit of
+// 32,766 parameters. A shorter rest goes in statements of powers of two, so that each connection
+// keeps at most nine shapes of each statement.
+constexpr std::size_t kBatchRows = 256;
+constexpr std::size_t kBatchShapes = 9;  // 1, 2, 4 … 256 rows
+constexpr int kUpsertValues = 7;
+
+std::size_t next_chunk(std::size_t left) { return left >= kBatchRows ? kBatchRows : std::bit_floor(left); }
+
+std::size_t shape_of(std::size_t rows) { return static_cast<std::size_t>(std::countr_zero(rows)); }
+
+std::string parameter(int n) { return "?" + std::to_string(n); }
+
+// The batch insert of `1 << shape` rows: ?1 is the time stamp, then seven values per row.
+const std::string& batch_upsert_sql(std::size_t shape) {
+    static const std::array<std::string, kBatchShapes> texts = [] {
+        std::array<std::string, kBatchShapes> out;
+        for (std::size_t k = 0; k < kBatchShapes; ++k) {
+            std::string sql(kUpsertHead);
+            for (std::size_t row = 0; row < (std::size_t{1} << k); ++row) {
+                const int first = 2 + static_cast<int>(row) * kUpsertValues;
+                if (row) sql += ", ";
+                sql += "(";
+                for (int v = 0; v < kUpsertValues; ++v) sql += parameter(first + v) + ", ";
+                sql += "?1, ?1)";
+            }
+            out[k] = sql + std::string(kUpsertConflict);
+        }
+        return out;
+    }();
+    return texts[shape];
+}
+
+// The tombstone removal of `1 << shape` paths.
+const std::string& batch_unremove_sql(std::size_t shape) {
+    static const std::array<std::string, kBatchShapes> texts = [] {
+        std::array<std::string, kBatchShapes> out;
+        for (std::size_t k = 0; k < kBatchShapes; ++k) {
+            std::string sql = "DELETE FROM media_removed WHERE path IN (";
+            for (std::size_t row = 0; row < (std::size_t{1} << k); ++row) {
+                if (row) sql += ", ";
+                sql += parameter(static_cast<int>(row) + 1);
+            }
+            out[k] = sql + ")";
+        }
+        return out;
+    }();
+    return texts[shape];
+}
+
+StorageStatus store_chunk(Connection& c, std::span<const NewMedia> rows, int64_t now, bool tombstones) {
+    const std::size_t shape = shape_of(rows.size());
+    if (tombstones) {
+        KV_TRY_ASSIGN(auto st, c.prepare(batch_unremove_sql(shape)));
+        for (std::size_t i = 0; i < rows.size(); ++i) KV_TRY(st.bind(static_cast<int>(i) + 1, rows[i].path));
+        KV_TRY(st.execute());
+    }
+    KV_TRY_ASSIGN(auto st, c.prepare(batch_upsert_sql(shape)));
+    KV_TRY(st.bind(1, now));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const NewMedia& m = rows[i];
+        const int first = 2 + static_cast<int>(i) * kUpsertValues;
+        KV_TRY(st.bind(first, m.path));
+        KV_TRY(st.bind(first + 1, m.title));
+        KV_TRY(st.bind(first + 2, media_kind_text(m.kind)));
+        KV_TRY(st.bind(first + 3, m.source_host));
+        KV_TRY(st.bind(first + 4, m.source_url));
+        KV_TRY(st.bind(first + 5, m.task_id));
+        KV_TRY(st.bind(first + 6, static_cast<int64_t>(m.size_bytes)));
+    }
+    KV_TRY(st.execute());
+    return {};
+}
+
+}  // namespace
+
+StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows) {
+    if (rows.empty()) return {};
+    bool tombstones = false;
+    {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT EXISTS (SELECT 1 FROM media_removed)"));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (row) {
+            KV_TRY_ASSIGN(tombstones, st.flag(0));
+        }
+    }
+    const int64_t now = now_millis();
+    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_upsert_media_batch"));
+    for (std::size_t done = 0; done < rows.size();) {
+        const std::size_t n = next_chunk(rows.size() - done);
+        KV_TRY(store_chunk(c, rows.subspan(done, n), now, tombstones));
+        done += n;
+    }
+    KV_TRY(sp.release());
+    return {};
+}
+
 StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m) {
-    static const std::string kUpsert =
-        "INSERT INTO media (path, title, kind, source_host, source_url, task_id, size_bytes, added_at, modified_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8) ON CONFLICT(path) DO UPDATE SET "
-        "size_bytes = excluded.size_bytes, missing = 0, "
-        "source_host = coalesce(excluded.source_host, source_host), "
-        "source_url = coalesce(excluded.source_url, source_url), "
-        "task_id = coalesce(excluded.task_id, task_id), modified_at = excluded.modified_at RETURNING " +
-        std::string(kMediaColumns);
+    static const std::string kUpsert = std::string(kUpsertHead) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)" +
+                                       std::string(kUpsertConflict) + " RETURNING " + std::string(kMediaColumns);
     const int64_t now = now_millis();
     // Stores the row and answers it as stored (the RETURNING row is the read-back).
     auto store = [&]() -> StorageResult<MediaRecord> {
@@ -130,6 +248,18 @@ StorageStatus set_media_missing(Connection& c, int64_t id, bool missing) {
     return changed_one(c.execute("UPDATE media SET missing = ?2 WHERE id = ?1", id, missing), id);
 }
 
+StorageStatus set_media_missing_batch(Connection& c, std::span<const int64_t> ids, bool missing) {
+    if (ids.empty()) return {};
+    KV_TRY(c.execute("UPDATE media SET missing = ?1 WHERE id IN (SELECT value FROM json_each(?2))", missing, id_list(ids)));
+    return {};
+}
+
+StorageStatus mark_media_changed(Connection& c, int64_t id, uint64_t size_bytes, int64_t modified_at) {
+    return changed_one(c.execute("UPDATE media SET tags_read = 0, size_bytes = ?2, modified_at = ?3 WHERE id = ?1", id,
+                                 static_cast<int64_t>(size_bytes), modified_at),
+                       id);
+}
+
 StorageStatus delete_media(Connection& c, int64_t id) {
     KV_TRY_ASSIGN(int64_t changed, c.execute("DELETE FROM media WHERE id = ?1", id));
     KV_TRY(delete_playback_entry(c, position_key(id)));
@@ -142,15 +272,63 @@ StorageStatus delete_playback_entry(Connection& c, const std::string& key) {
     return {};
 }
 
-StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path, missing FROM media"));
+namespace {
+
+constexpr std::string_view kPresenceColumns = "SELECT id, path, missing, size_bytes, modified_at FROM media";
+
+StorageResult<std::vector<MediaPresence>> read_presence(Statement& st) {
     return read_all(st, [](const Statement& r) -> StorageResult<MediaPresence> {
         MediaPresence p;
         KV_TRY_ASSIGN(p.id, r.integer(0));
         KV_TRY_ASSIGN(p.path, r.text(1));
         KV_TRY_ASSIGN(p.missing, r.flag(2));
+        KV_TRY_ASSIGN(p.size_bytes, r.count(3));
+        KV_TRY_ASSIGN(p.modified_at, r.integer(4));
         return p;
     });
+}
+
+}  // namespace
+
+StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
+    KV_TRY_ASSIGN(auto st, c.prepare(kPresenceColumns));
+    return read_presence(st);
+}
+
+StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix) {
+    // The texts that begin with the prefix lie from the prefix up to (not including) the prefix
+    // with its last byte below 0xFF raised by one; without such a byte there is no upper end.
+    std::string end(prefix);
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
+    if (end.empty()) {
+        KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1"));
+        KV_TRY(st.bind(1, prefix));
+        return read_presence(st);
+    }
+    end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+    KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1 AND path < ?2"));
+    KV_TRY(st.bind(1, prefix));
+    KV_TRY(st.bind(2, end));
+    return read_presence(st);
+}
+
+StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, std::span<const int64_t> ids) {
+    if (ids.empty()) return std::vector<MediaPresence>{};
+    KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE id IN (SELECT value FROM json_each(?1))"));
+    KV_TRY(st.bind(1, id_list(ids)));
+    return read_presence(st);
+}
+
+StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path FROM media WHERE missing = 0"));
+    for (;;) {
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) return {};
+        KV_TRY_ASSIGN(int64_t id, st.integer(0));
+        KV_TRY_ASSIGN(std::string_view path, st.text_view(1));
+        if (!text::valid_utf8(path)) return storage_fail(StorageError::sqlite({0, "invalid UTF-8 at index 1"}));
+        visit(id, path);
+    }
 }
 
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c) {

@@ -1,4 +1,7 @@
 // Media rows, playlists, tasks, browser history, settings and playback state on real files.
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "kestova/storage/browser_history_store.hpp"
@@ -21,6 +24,14 @@ struct Db {
         EXPECT_TRUE(st) << st.error().message();
         EXPECT_TRUE(*st->step());
         return *st->integer(0);
+    }
+    // One text per row of `sql`'s single text column.
+    std::vector<std::string> texts(const std::string& sql) {
+        auto st = c.prepare(sql);
+        EXPECT_TRUE(st) << st.error().message();
+        std::vector<std::string> out;
+        while (*st->step()) out.push_back(*st->text(0));
+        return out;
     }
     MediaRecord add(const std::string& path, const std::string& title = "t", MediaKind kind = MediaKind::Audio) {
         auto m = upsert_media(c, {path, title, kind});
@@ -61,6 +72,101 @@ TEST(MediaStore, AFailedInsertKeepsTheTombstone) {
     EXPECT_EQ(m.error().kind(), StorageError::Kind::Sqlite);
     EXPECT_EQ(db.count("SELECT count(*) FROM media_removed"), 1);
     EXPECT_FALSE(db.c.in_transaction());
+}
+
+// The batch stores what upsert_media stores row by row: new rows, a known row refreshed, a
+// tombstone cleared, the full-text index; 300 rows cross every statement size.
+TEST(MediaStore, BatchUpsertStoresWhatSingleUpsertsStore) {
+    const char* seed =
+        "INSERT INTO media (path, title, kind, source_url, missing, size_bytes, added_at, modified_at) "
+        "VALUES ('/m/known.mp3', 'Known', 'audio', 'https://h/k', 1, 5, 1, 1);"
+        "INSERT INTO media_removed (path, removed_at) VALUES ('/m/removed 7.mp3', 1), ('/m/other.mp3', 1);";
+    std::vector<NewMedia> rows;
+    for (int i = 0; i < 300; ++i) {
+        NewMedia m{"/m/removed " + std::to_string(i) + ".mp3", "night dance " + std::to_string(i),
+                   i % 5 ? MediaKind::Audio : MediaKind::Video};
+        if (i % 10 == 0) m.source_host = "example.org";
+        m.size_bytes = static_cast<uint64_t>(i);
+        rows.push_back(std::move(m));
+    }
+    rows.insert(rows.begin() + 100, NewMedia{"/m/known.mp3", "Other", MediaKind::Video, std::nullopt, std::nullopt, "t9", 77});
+
+    Db single, batch;
+    for (Db* db : {&single, &batch}) ASSERT_TRUE(db->c.execute_batch(seed));
+    for (const auto& m : rows) ASSERT_TRUE(upsert_media(single.c, m));
+    auto stored = upsert_media_batch(batch.c, rows);
+    ASSERT_TRUE(stored) << stored.error().message();
+
+    const std::string columns =
+        "SELECT quote(id) || ' ' || quote(path) || ' ' || quote(title) || ' ' || kind || ' ' || quote(source_host) || ' ' || "
+        "quote(source_url) || ' ' || quote(task_id) || ' ' || size_bytes || ' ' || missing || probed || tags_read "
+        "FROM media ORDER BY id";
+    EXPECT_EQ(batch.texts(columns), single.texts(columns));
+    EXPECT_EQ(batch.texts(columns).size(), 301u);
+    for (const char* sql : {"SELECT path FROM media_removed ORDER BY path",
+                            "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'dance'",
+                            "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'example'"})
+        EXPECT_EQ(batch.texts(sql), single.texts(sql)) << sql;
+    EXPECT_EQ(batch.texts("SELECT path FROM media_removed"), std::vector<std::string>{"/m/other.mp3"});
+    EXPECT_TRUE(batch.c.execute_batch("INSERT INTO media_fts (media_fts) VALUES ('integrity-check')"));
+}
+
+TEST(MediaStore, AFailedBatchStoresNothingAndKeepsTombstones) {
+    Db db;
+    ASSERT_TRUE(db.c.execute_batch("INSERT INTO media_removed (path, removed_at) VALUES ('/m/0.mp3', 1);"
+                                   "CREATE TEMP TRIGGER refuse BEFORE INSERT ON media WHEN new.path = '/m/290.mp3' "
+                                   "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    std::vector<NewMedia> rows;
+    for (int i = 0; i < 300; ++i) rows.push_back({"/m/" + std::to_string(i) + ".mp3", "t", MediaKind::Audio});
+    auto stored = upsert_media_batch(db.c, rows);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(db.count("SELECT count(*) FROM media"), 0);
+    EXPECT_EQ(db.count("SELECT count(*) FROM media_removed"), 1);
+    EXPECT_FALSE(db.c.in_transaction());
+}
+
+TEST(MediaStore, MissingFlagsOfManyRowsAndChangedFiles) {
+    Db db;
+    std::vector<int64_t> ids;
+    for (int i = 0; i < 5; ++i) ids.push_back(db.add("/m/" + std::to_string(i) + ".mp3").id);
+    ASSERT_TRUE(db.c.execute_batch("UPDATE media SET tags_read = 1"));
+    ASSERT_TRUE(set_media_missing_batch(db.c, std::vector<int64_t>{ids[1], ids[3], 999}, true));
+    EXPECT_EQ(db.texts("SELECT group_concat(missing, '') FROM (SELECT missing FROM media ORDER BY id)"),
+              std::vector<std::string>{"01010"});
+    ASSERT_TRUE(set_media_missing_batch(db.c, std::vector<int64_t>{ids[3]}, false));
+    ASSERT_TRUE(set_media_missing_batch(db.c, {}, true));
+    EXPECT_EQ(db.count("SELECT count(*) FROM media WHERE missing = 1"), 1);
+
+    ASSERT_TRUE(mark_media_changed(db.c, ids[2], 1234, 99));
+    auto row = get_media_by_id(db.c, ids[2]);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->size_bytes, 1234u);
+    EXPECT_EQ(row->modified_at, 99);
+    EXPECT_EQ(db.count("SELECT id FROM media WHERE tags_read = 0"), ids[2]);
+    auto absent = mark_media_changed(db.c, 999, 1, 1);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().kind(), StorageError::Kind::NotFound);
+}
+
+TEST(MediaStore, PresenceUnderAPrefixOfIdsAndOfPresentRows) {
+    Db db;
+    std::map<std::string, int64_t> id;
+    for (const char* p : {"/m/a.mp3", "/m/b/c.mp3", "/m0.mp3", "/m", "/n/m/x.mp3", "/m.mp3"}) id[p] = db.add(p).id;
+    ASSERT_TRUE(set_media_missing(db.c, id["/m/b/c.mp3"], true));
+    auto paths = [](const StorageResult<std::vector<MediaPresence>>& rows) {
+        EXPECT_TRUE(rows.has_value());
+        std::set<std::string> out;
+        for (const auto& r : rows.value_or(std::vector<MediaPresence>{})) out.insert(r.path);
+        return out;
+    };
+    EXPECT_EQ(paths(list_media_presence_under(db.c, "/m/")), (std::set<std::string>{"/m/a.mp3", "/m/b/c.mp3"}));
+    EXPECT_EQ(paths(list_media_presence_under(db.c, "/zz/")), std::set<std::string>{});
+    EXPECT_EQ(paths(list_media_presence_of(db.c, std::vector<int64_t>{id["/m0.mp3"], id["/m"], 999})),
+              (std::set<std::string>{"/m0.mp3", "/m"}));
+    std::set<std::string> present;
+    ASSERT_TRUE(visit_present_media(db.c, [&](int64_t, std::string_view p) { present.insert(std::string(p)); }));
+    EXPECT_EQ(present.size(), 5u);
+    EXPECT_FALSE(present.contains("/m/b/c.mp3"));
 }
 
 TEST(MediaStore, PathLookups) {

@@ -144,6 +144,9 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
     if (!row) return storage_code(row.error());
 
     const lib::TagFields clamped = lib::clamp_tag_fields(to_library_fields(fields));
+    // The written file's new size goes into the row with its tags, so that a scan does not take
+    // the file for one changed behind its row.
+    std::optional<int64_t> written_size;
     if (write_file) {
         const fs::path path = row->path;
         std::error_code ec;
@@ -151,15 +154,16 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
         if (!lib::is_taggable_audio(path)) return fail("tags_unsupported");
         if (auto written = lib::write_tags(path, clamped); !written)
             return fail(std::string(lib::tag_error_code(written.error().kind)));
+        if (const auto size = fs::file_size(path, ec); !ec) written_size = static_cast<int64_t>(size);
     }
 
     auto updated = lib.with_connection([&](st::Connection& c) -> st::StorageResult<st::MediaRecord> {
         auto changed = c.execute(
             "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, year = ?6, "
-            "genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, modified_at = ?12 "
-            "WHERE id = ?1",
+            "genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, modified_at = ?12, "
+            "size_bytes = coalesce(?13, size_bytes) WHERE id = ?1",
             id, clamped.title, clamped.artist, clamped.album, clamped.album_artist, clamped.year, clamped.genre,
-            clamped.track_number, clamped.disc_number, clamped.comment, clamped.lyrics, st::now_millis());
+            clamped.track_number, clamped.disc_number, clamped.comment, clamped.lyrics, st::now_millis(), written_size);
         if (!changed) return st::storage_fail(std::move(changed.error()));
         if (*changed == 0) return st::storage_fail(st::StorageError::not_found(std::to_string(id)));
         return st::get_media_by_id(c, id);

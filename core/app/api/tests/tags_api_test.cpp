@@ -100,6 +100,8 @@ TEST_F(TagsApi, SaveClampsWritesTheFileAndStoresTheRow) {
     EXPECT_EQ(tags->lyrics, "la la");
     EXPECT_EQ(read_bpm(file), 128.0);
     EXPECT_FALSE(fs::exists(tag_temp_path(file)));
+    // The row keeps the written file's size: a scan does not take it for a file changed behind it.
+    EXPECT_EQ(row(id).size_bytes, fs::file_size(file));
 
     // tagsGet answers the row as stored.
     auto sheet = api::body(fn::tagsGet{}, id);

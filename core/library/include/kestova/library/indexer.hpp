@@ -4,7 +4,7 @@
 // `start_indexer` (the indexerStart call) opens the indexer's own database connection, builds the
 // `Library` and starts a runtime of two worker threads named "kestova-indexer" plus a pool of
 // blocking threads. Its loop reads the tags of new rows (batches of 64, newest first, on a
-// blocking thread), then probes unprobed rows (batches of 32, at most the budget's parallel
+// blocking thread; each batch's updates stored in one transaction), then probes unprobed rows (batches of 32, at most the budget's parallel
 // probes at once) and makes a picture for every video, then sleeps until the wake signal is
 // raised. Starting again for the same database path changes nothing; for another path the new
 // indexer is built first and the old runtime is then shut down (its tasks cancelled, its threads
@@ -30,7 +30,6 @@
 // failed probe marks the row probed, a failed picture leaves the row without one.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,17 +38,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <variant>
-
-#include <asio/any_io_executor.hpp>
-#include <asio/async_result.hpp>
-#include <asio/awaitable.hpp>
-#include <asio/dispatch.hpp>
-#include <asio/executor_work_guard.hpp>
-#include <asio/post.hpp>
-#include <asio/use_awaitable.hpp>
 
 #include "kestova/common/error.hpp"
 #include "kestova/download/components.hpp"
@@ -100,7 +90,7 @@ using ProbeTools = std::variant<NoTools, ConverterTools, ExternalTools>;
 
 // A notification that stores at most one pending wake-up: raising it while nobody waits makes
 // the next wait return at once; raising it several times before that wait counts once. Raising
-// is safe from any thread.
+// is safe from any thread. The indexer loop waits for it on its runtime.
 class WakeSignal {
 public:
     WakeSignal();
@@ -111,11 +101,9 @@ public:
     void raise() noexcept;
     // Consumes a pending wake-up; true when there was one.
     bool take() noexcept;
-    // Waits on the calling coroutine's executor until a wake-up is pending (and consumes it) or
-    // `timeout` passed. True when woken. One waiter at a time.
-    asio::awaitable<bool> wait(std::chrono::milliseconds timeout);
 
 private:
+    friend struct WakeWait;  // the runtime's side of the signal, inside the module
     struct State;
     std::shared_ptr<State> state_;
 };
@@ -195,7 +183,8 @@ private:
 };
 
 // The running indexer's runtime: two workers for the loop and its tasks, a pool of blocking
-// threads for file work and child processes.
+// threads for file work and child processes. Opaque outside the module: its asynchronous
+// runtime stays inside.
 class IndexerRuntime;
 
 // A copy of the running indexer's slot.
@@ -205,33 +194,7 @@ struct IndexerHandle {
     ToolLocator tools;
     std::shared_ptr<Library> library;
     std::shared_ptr<LockedConnection> connection;  // the Library's connection
-
-    // Spawn work on the runtime: asio::co_spawn(handle.executor(), task, asio::detached) or
-    // asio::post(handle.executor(), f). Work still queued when the runtime shuts down is dropped.
-    asio::any_io_executor executor() const;
-    // The blocking threads; pass to run_blocking.
-    asio::any_io_executor blocking_executor() const;
 };
-
-// Runs `f()` on `blocking` (a pool of blocking threads) and resumes the awaiting coroutine on its
-// own executor with the result. `f` must not throw.
-template <class F>
-auto run_blocking(asio::any_io_executor blocking, F f) {
-    using R = std::invoke_result_t<F&>;
-    static_assert(!std::is_void_v<R>, "run_blocking wants a result; answer a Status instead of void");
-    return asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
-        [](auto handler, asio::any_io_executor pool, F work) {
-            auto guard = asio::make_work_guard(asio::get_associated_executor(handler));
-            asio::post(pool, [handler = std::move(handler), work = std::move(work), guard = std::move(guard)]() mutable {
-                R result = work();
-                auto home = guard.get_executor();
-                asio::dispatch(home, [handler = std::move(handler), result = std::move(result)]() mutable {
-                    std::move(handler)(std::move(result));
-                });
-            });
-        },
-        asio::use_awaitable, std::move(blocking), std::move(f));
-}
 
 // ---- the slot ----------------------------------------------------------------------------------
 

@@ -5,18 +5,17 @@
 // group that is killed when the call ends on any path, so nothing is left running.
 //
 // Errors (kestova::Error, one message):
-// - "metadata could not be read: <detail>" from probe_media, the detail being "relative media
+// - "metadata could not be read: <detail>" from probe_media_blocking, the detail being "relative media
 //   path", the system's message when the program could not be started, "ffprobe timed out" (no
 //   end of the report within the deadline), "ffprobe could not read the file" (failed exit, no
 //   exit within the exit wait after the report, an unreadable report or one larger than the
 //   4 MiB cap, which kills the prober at once) or the JSON reader's message;
-// - from extract_video_frame: "metadata could not be read: relative media path" for a path that
+// - from extract_video_frame_blocking: "metadata could not be read: relative media path" for a path that
 //   is not absolute, else "thumbnail could not be created: <detail>" with the system's message,
 //   "ffmpeg timed out" or "no frame could be extracted" (the output file is then deleted).
 //
-// Threads: the blocking forms block the calling thread for at most their deadlines; the
-// awaitable forms run them on the given pool of blocking threads (IndexerHandle::
-// blocking_executor) and resume the caller on its own executor.
+// Threads: both block the calling thread for at most their deadlines; the indexer runs them on
+// its blocking threads.
 #pragma once
 
 #include <chrono>
@@ -27,9 +26,6 @@
 #include <vector>
 #include <optional>
 #include <string>
-
-#include <asio/any_io_executor.hpp>
-#include <asio/awaitable.hpp>
 
 #include "kestova/common/error.hpp"
 #include "kestova/library/probe.hpp"
@@ -75,14 +71,6 @@ Result<ProbeResult> probe_media_blocking(const std::filesystem::path& ffprobe, c
 Status extract_video_frame_blocking(const std::filesystem::path& ffmpeg, std::optional<double> seek_seconds,
                                     const std::string& media_path, const std::string& output_path,
                                     uint64_t threads, uint32_t longest_edge, const FrameLimits& limits = {});
-
-asio::awaitable<Result<ProbeResult>> probe_media(asio::any_io_executor blocking, std::filesystem::path ffprobe,
-                                                 std::string media_path, ProbeLimits limits = {});
-
-asio::awaitable<Status> extract_video_frame(asio::any_io_executor blocking, std::filesystem::path ffmpeg,
-                                            std::optional<double> seek_seconds, std::string media_path,
-                                            std::string output_path, uint64_t threads, uint32_t longest_edge,
-                                            FrameLimits limits = {});
 
 // The seek time of a video's picture: min(duration × 0.1, 30) seconds when the duration is known,
 // else 1 second.

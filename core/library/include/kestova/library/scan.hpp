@@ -8,7 +8,8 @@
 // containing ".part-frag" are skipped; symbolic links are never followed nor returned.
 //
 // Threads: any thread. The walk and the file-system reads of a reconciliation happen before the
-// Library's lock is taken; the lock is held only around the statements of one transaction.
+// Library's lock is taken; the lock is held only around the statements of one transaction. While
+// a folder of indexerScan is reconciled, the next one is walked on a thread of the call's own.
 // Failures: walks never fail (unreadable folders contribute nothing); the reconciliations answer
 // "indexer not started" or a storage error's text, after rolling back the folder (or listed set)
 // in progress.
@@ -55,7 +56,11 @@ struct ScanCounts {
 };
 
 // indexerScan on a given Library: each folder walked, then reconciled in one transaction;
-// after the last folder the wake signal is raised and the change counter increased.
+// after the last folder the wake signal is raised and the change counter increased. Both
+// reconciliations also mark the tags of a known row unread (and store its file's size and time)
+// when its file's size differs from the row or the file was modified after the row was written,
+// so that the indexer reads them again. The walk of indexerScan removes the temporary files of
+// tag writes that a killed process left in the folders it lists (remove_stale_tag_temp).
 Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>& folders);
 // indexerSyncListed on a given Library.
 Result<ScanCounts> sync_listed_files(Library& library, const std::vector<std::string>& files);

@@ -4,14 +4,17 @@
 // and the reader and writer of the files' own tags. Each format has one primary tag: ID3v2 for
 // MP3, WAV and AIFF; the Vorbis comment for FLAC, Ogg and Opus; the MP4 atoms for M4A.
 //
-// Threads: every function may run on any thread; none keeps state. The file functions block on
-// file I/O and belong on a worker, never on a runtime that must stay responsive.
+// Threads: every function may run on any thread. The only state is the process-wide set of tag
+// writes in progress (guarded by its own lock), which spares their temporary files from
+// remove_stale_tag_temp. The file functions block on file I/O and belong on a worker, never on a
+// runtime that must stay responsive.
 //
 // Failure: the readers answer "nothing" for a file that cannot be read (missing, not audio, a
 // format the reader does not know, or a length of 0: a non-audio file named ".mp3" opens as
 // valid but empty). The writer answers a TagError whose kind the API turns into its code.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,6 +42,18 @@ bool is_taggable_audio(const std::filesystem::path& path);
 
 // The temporary file of a tag write: ".<name>.kestova-tags.tmp" in the file's own folder.
 std::filesystem::path tag_temp_path(const std::filesystem::path& path);
+
+// How old a tag write's temporary file must be before a scan takes it for a leftover.
+inline constexpr std::chrono::minutes kStaleTagTempAge{1};
+
+// Deletes `temp`, the temporary file of a tag write that ended without its rename (a killed
+// process), when it is a regular file (not a link) last modified more than kStaleTagTempAge
+// before `now` and no write_tags of this process is working on it. The check and the deletion
+// happen under the lock of the writes in progress, so a write starting meanwhile keeps its file.
+// True when the file was deleted; anything else (young, in use, gone, not a regular file, not
+// deletable) leaves it and answers false.
+bool remove_stale_tag_temp(const std::filesystem::path& temp,
+                           std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 // The tags of the file's primary tag (its first tag when the primary one is absent), passed
 // through clamp_tag_fields. Nothing when the file cannot be read or every field is absent.

@@ -1,15 +1,18 @@
 // Operations on single media rows, on the tombstones of removed files and on tag texts.
 //
 // Every operation runs on a connection its caller owns and has locked (the database slot or the
-// indexer's connection) and opens no transaction of its own, except upsert_media, which keeps its
-// tombstone removal and its insert together in one savepoint. Single-row updates and deletes
+// indexer's connection) and opens no transaction of its own, except upsert_media and
+// upsert_media_batch, which keep their tombstone removal and their insert together in one
+// savepoint. Single-row updates and deletes
 // answer NotFound with the id in decimal when no row changed; database failures are Sqlite.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,8 @@ struct MediaPresence {
     int64_t id{};
     std::string path;
     bool missing{};
+    uint64_t size_bytes{};
+    int64_t modified_at{};  // milliseconds since 1970
 };
 
 // The playback-state key of a media row's resume position.
@@ -70,6 +75,11 @@ StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const
 // Inserts a row for the file, or refreshes size, missing flag, the given source columns and
 // modified_at of the row at that exact path; clears the path's tombstone. Answers the stored row.
 StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m);
+// upsert_media for many rows at once, in multi-row statements (of up to 256 rows): the rows are
+// stored as upsert_media would store them one after the other, in that order and with one time
+// stamp, and their tombstones go with them; on failure none of them is stored. The full-text
+// index then flushes once per statement instead of once per row.
+StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows);
 StorageResult<MediaRecord> move_media_path(Connection& c, int64_t id, const std::string& new_path,
                                            const std::string& new_title);
 // A row whose cover the user chose keeps its thumbnail; probing may change the kind.
@@ -77,11 +87,26 @@ StorageStatus save_probe_result(Connection& c, int64_t id, const ProbeFields& pr
                                 const std::optional<std::string>& thumbnail);
 StorageStatus mark_media_probed(Connection& c, int64_t id);
 StorageStatus set_media_missing(Connection& c, int64_t id, bool missing);
+// The missing flag of every listed row, in statements of many rows; ids without a row are passed
+// over (the caller read them under its lock).
+StorageStatus set_media_missing_batch(Connection& c, std::span<const int64_t> ids, bool missing);
+// Marks the row's tags unread (the indexer reads them again) and stores the file's size and
+// `modified_at`: the file changed since its row was written. NotFound when no row has the id.
+StorageStatus mark_media_changed(Connection& c, int64_t id, uint64_t size_bytes, int64_t modified_at);
 // Deletes the row (its playlist entries go with it) and its resume position; NotFound after
 // removing a stray resume position when no row had the id.
 StorageStatus delete_media(Connection& c, int64_t id);
 StorageStatus delete_playback_entry(Connection& c, const std::string& key);
+// Every row's id, path, missing flag, size and modified_at, in table order.
 StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c);
+// The same for the rows whose path text begins with `prefix`, byte for byte (an index range).
+StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix);
+// The same for the listed ids (ids without a row give nothing).
+StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, std::span<const int64_t> ids);
+// Calls `visit(id, path)` for every row not marked missing, in table order, without copying the
+// paths (a view lives until `visit` returns). A path that is not UTF-8 fails the call, as it
+// fails list_media_presence.
+StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit);
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c);
 StorageResult<std::set<std::string>> load_removed_paths(Connection& c);
 StorageStatus forget_removed_path(Connection& c, const std::string& path);
