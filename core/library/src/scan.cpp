@@ -259,7 +259,31 @@ Result<PreRead> gone_known_rows(Library& library, const std::vector<Found>& foun
 
 struct Reconciled {
     ScanCounts counts;
-    uint32_t changed = 0;  // known rows whose file changed since the row was written
+    uint32_t changed = 0;             // known rows whose file changed since the row was written
+    bool dropped_query_indexes = false;  // a bulk load: the caller has them rebuilt at its end
+};
+
+// A bulk load (at least this many new rows, and at least as many as the table held) inserts
+// without the query indexes: rebuilding them once afterwards is several times cheaper than
+// keeping them up to date row by row (a fresh library of 100,000 files is the usual case).
+constexpr std::size_t kBulkLoadRows = 4096;
+
+storage::StorageResult<int64_t> media_row_count(storage::Connection& c) {
+    auto st = c.prepare("SELECT count(*) FROM media");
+    if (!st) return storage::storage_fail(std::move(st.error()));
+    auto row = st->step();
+    if (!row) return storage::storage_fail(std::move(row.error()));
+    return *row ? st->integer(0) : 0;
+}
+
+// Rebuilds the query indexes a bulk load dropped, on every way out of the scan.
+struct IndexRebuild {
+    Library& library;
+    bool pending = false;
+    ~IndexRebuild() {
+        if (pending)
+            (void)library.with_connection([](storage::Connection& c) { return storage::ensure_query_indexes(c); });
+    }
 };
 
 // The statements of one reconciliation, in one transaction under the Library's lock. Rows known
@@ -316,6 +340,14 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
         added[i].title = fresh[i]->title;
         added[i].kind = fresh[i]->kind;
         added[i].size_bytes = fresh[i]->stamp ? fresh[i]->stamp->size : 0;
+    }
+    if (added.size() >= kBulkLoadRows) {
+        auto rows = media_row_count(c);
+        if (!rows) return storage::storage_fail(std::move(rows.error()));
+        if (static_cast<int64_t>(added.size()) >= *rows) {
+            if (auto r = storage::drop_query_indexes(c); !r) return storage::storage_fail(std::move(r.error()));
+            out.dropped_query_indexes = true;
+        }
     }
     if (auto r = storage::upsert_media_batch(c, added); !r) return storage::storage_fail(std::move(r.error()));
     if (auto r = storage::set_media_missing_batch(c, restored, false); !r) return storage::storage_fail(std::move(r.error()));
@@ -399,6 +431,7 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
         }
     };
     ScanCounts totals;
+    IndexRebuild rebuild{library};
     std::future<std::vector<Found>> ahead;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const std::string& folder_text = folders[i];
@@ -419,6 +452,7 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
         auto done = library.with_connection(
             [&](storage::Connection& c) { return reconcile(c, files, *pre, under_folder, in_scope); });
         if (!done) return fail(done.error().to_error());
+        rebuild.pending = rebuild.pending || done->dropped_query_indexes;
         if (anything(*done)) {
             run_change_hook(library);
             raise_wake(library);
@@ -455,6 +489,7 @@ Result<ScanCounts> sync_listed_files(Library& library, const std::vector<std::st
     auto done = library.with_connection(
         [&](storage::Connection& c) { return reconcile(c, accepted, *pre, every_row, not_listed); });
     if (!done) return fail(done.error().to_error());
+    IndexRebuild rebuild{library, done->dropped_query_indexes};
     if (anything(*done)) {
         run_change_hook(library);
         raise_wake(library);

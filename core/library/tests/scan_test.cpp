@@ -352,5 +352,36 @@ TEST(Status, CountsAndFocusFolders) {
     EXPECT_FALSE(is_focus_path(f.music / "books" / "one.m4b"));
 }
 
+// A bulk load inserts without the page and group indexes and has them rebuilt at the end; a
+// small scan into a larger library keeps them in place. Either way, the scan ends with all four.
+TEST(Scan, BulkLoadsEndWithTheQueryIndexesInPlace) {
+    Fixture f;
+    auto number = [&](const std::string& sql) {
+        auto r = f.library->with_connection([&](storage::Connection& c) -> storage::StorageResult<int64_t> {
+            auto st = c.prepare(sql);
+            if (!st) return storage::storage_fail(std::move(st.error()));
+            (void)st->step();
+            return st->integer(0);
+        });
+        return r.value_or(-1);
+    };
+    auto query_indexes = [&] {
+        return number("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'media_page_%'");
+    };
+    ASSERT_EQ(query_indexes(), 4);
+    for (int i = 0; i < 5000; ++i) touch(f.music / ("album " + std::to_string(i / 10)) / ("track " + std::to_string(i) + ".mp3"));
+    EXPECT_EQ(f.scan({f.music}).added, 5000u);
+    EXPECT_EQ(query_indexes(), 4);
+    EXPECT_EQ(f.rows().size(), 5000u);
+
+    // A few more files: the schema is not touched (no index dropped and made again).
+    const int64_t before = number("PRAGMA schema_version");
+    const fs::path more = f.dir.path() / "more";
+    for (int i = 0; i < 20; ++i) touch(more / ("extra " + std::to_string(i) + ".mp3"));
+    EXPECT_EQ(f.scan({more}).added, 20u);
+    EXPECT_EQ(query_indexes(), 4);
+    EXPECT_EQ(number("PRAGMA schema_version"), before);
+}
+
 }  // namespace
 }  // namespace kestova::library

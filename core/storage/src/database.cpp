@@ -225,8 +225,8 @@ StorageResult<int64_t> present_query_indexes(Connection& c) {
     return st.integer(0);
 }
 
-// Creates the missing query indexes in one transaction (all or none); a file that has them all
-// is not written.
+}  // namespace
+
 StorageStatus ensure_query_indexes(Connection& c) {
     KV_TRY_ASSIGN(int64_t present, present_query_indexes(c));
     if (present == kQueryIndexCount) return {};
@@ -234,6 +234,14 @@ StorageStatus ensure_query_indexes(Connection& c) {
     KV_TRY(c.execute_batch(kQueryIndexes));
     return tx.commit();
 }
+
+StorageStatus drop_query_indexes(Connection& c) {
+    return c.execute_batch(
+        "DROP INDEX IF EXISTS media_page_title; DROP INDEX IF EXISTS media_page_added; "
+        "DROP INDEX IF EXISTS media_page_plays; DROP INDEX IF EXISTS media_page_groups;");
+}
+
+namespace {
 
 StorageError as_migration(int64_t step, const StorageError& e) {
     std::string msg = "step " + std::to_string(step) + " failed: " + e.message();

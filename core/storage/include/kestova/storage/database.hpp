@@ -51,6 +51,15 @@ StorageResult<Connection> open_database(const std::string& path);
 // Applies the settings, the busy timeout, the migrations and the query indexes to an open
 // connection.
 StorageResult<Connection> prepare_connection(Connection c);
+// The secondary indexes of the library's page and group queries (no part of any schema version).
+// `ensure_query_indexes` creates the missing ones in one transaction of its own (a file that has
+// them all is not written). `drop_query_indexes` removes them inside the caller's transaction: a
+// bulk load that at least doubles the media table inserts without them and has them rebuilt once
+// at its end, which costs a fraction of keeping four indexes up to date row by row. Should the
+// rebuild not happen (a kill), the next open adds them again.
+StorageStatus ensure_query_indexes(Connection& c);
+StorageStatus drop_query_indexes(Connection& c);
+
 // The migration runner alone: from the file's version to the newest, in one transaction.
 // Kind Migration on failure, with the transaction rolled back.
 StorageStatus migrate_to_newest(Connection& c);
