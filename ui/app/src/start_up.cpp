@@ -30,6 +30,7 @@
 #include "kestova/app/launch_args.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
+#include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
@@ -307,7 +308,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
     }
-    // 3. The media layer: nothing to set up until playback exists.
+    // 3. The media layer: libmpv's number format, before any engine exists.
+    engine::init_media_layer();
     // 4. The window.
     set_up_window(view);
     // 5. The data folder.

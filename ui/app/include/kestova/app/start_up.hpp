@@ -1,7 +1,7 @@
 // The UI module's entry: brings the app up in a fixed order inside the runner's window.
 //
-// Order: the core client (load the core, check its interface hash, initApp); the media layer (a
-// placeholder until playback exists); the window (minimum 960 x 640, 1280 x 800, centred); the data
+// Order: the core client (load the core, check its interface hash, initApp); the media layer (libmpv's
+// numeric locale); the window (minimum 960 x 640, 1280 x 800, centred); the data
 // folder (app_data_dir(), created with its parents); appOpenDatabase. A problem code replaces the
 // whole UI with the database-problem screen, whose Close ends the process with exit code 1, and
 // nothing else runs. Otherwise: the launch arguments, the provider container (launched-with-media
