@@ -80,7 +80,7 @@ void PlaybackBarModel::readQueue() {
         std::optional<QueueEntry> entry = current ? std::optional<QueueEntry>(*current) : std::nullopt;
         const bool entryDiffers = entry != entry_;
         if (entryDiffers) {
-            const QString address = entry ? entry->source.address() : QString();
+            const QString address = entry ? entry->source.uri.toString() : QString();
             if (address != last_address_) {
                 last_address_ = address;
                 ++cover_generation_;  // a new view key for the cover of another media
@@ -117,7 +117,7 @@ long long PlaybackBarModel::durationWholeMs() const {
 
 double PlaybackBarModel::positionMs() const { return static_cast<double>(snapshot_.position.count()) / 1000.0; }
 double PlaybackBarModel::bufferedMs() const {
-    return static_cast<double>(snapshot_.bufferedPosition.count()) / 1000.0;
+    return static_cast<double>(snapshot_.buffered.count()) / 1000.0;
 }
 
 std::shared_ptr<MediaEngine> PlaybackBarModel::engine() const {
@@ -149,7 +149,7 @@ void PlaybackBarModel::openNowPlaying(const QRectF& coverRect) {
     act("open now playing", [&](state::Container& c) {
         auto router = c.read(router::routerProvider);
         if (!router) return;
-        if (entry.video) {  // opensVideoPage
+        if (opensVideoPage(c, entry)) {
             router->go(QStringLiteral("/listen/cinema/watch"));
         } else if (!entry.focusKey) {
             const std::optional<QRectF> rect = coverRect.isValid() ? std::optional<QRectF>(coverRect) : std::nullopt;

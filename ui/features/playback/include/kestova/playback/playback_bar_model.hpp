@@ -90,8 +90,8 @@ public:
     bool hasEntry() const noexcept { return entry_.has_value(); }
     QString title() const { return entry_ ? entry_->title : QString(); }
     QString artist() const { return entry_ && entry_->artist ? *entry_->artist : QString(); }
-    QString address() const { return entry_ ? entry_->source.address() : QString(); }
-    QString coverKey() const { return entry_ && entry_->coverKey ? *entry_->coverKey : QString(); }
+    QString address() const { return entry_ ? entry_->source.uri.toString() : QString(); }
+    QString coverKey() const { return entry_ && entry_->cover ? *entry_->cover : QString(); }
     QString coverViewKey() const { return QStringLiteral("playback-bar-cover-%1").arg(cover_generation_); }
     double seed() const { return entry_ ? static_cast<double>(entry_->seed()) : 0; }
     QString failureTitle() const { return {}; }  // online playback does not exist yet
