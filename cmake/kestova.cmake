@@ -20,3 +20,29 @@ function(kv_add_test name)
   file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake" CONTENT
        "foreach(_t IN LISTS ${name}_TESTS)\n  set_tests_properties(\"\${_t}\" PROPERTIES LABELS \"${T_LABELS}\")\nendforeach()\n")
 endfunction()
+
+# kv_add_session_bus_test(<name> SOURCES <files...> LIBS <targets...> [NO_BUS <gtest filter>]
+#                         [LABELS <labels...>])
+# One GoogleTest program for services on the session bus, run as one CTest entry on a private bus
+# of its own (dbus-run-session). The tests matching NO_BUS run instead in a second entry, where
+# the session bus address leads nowhere.
+function(kv_add_session_bus_test name)
+  if(NOT KV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NO_BUS" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_LABELS)
+    set(T_LABELS integration)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set(_filter)
+  if(T_NO_BUS)
+    set(_filter "--gtest_filter=-${T_NO_BUS}")
+    add_test(NAME ${name}_no_bus COMMAND ${name} "--gtest_filter=${T_NO_BUS}")
+    set_tests_properties(${name}_no_bus PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT
+                         "KESTOVA_BACKTRACE=0;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/kestova-session-bus")
+  endif()
+  add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}> ${_filter})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "KESTOVA_BACKTRACE=0")
+endfunction()
