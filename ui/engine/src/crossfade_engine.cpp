@@ -114,6 +114,13 @@ void CrossfadeEngine::cancelTimer() {
     fadeTimer_ = nullptr;
 }
 
+QCoro::Task<void> CrossfadeEngine::armStandby(MediaSource source) {
+    MediaEngine* standbyEngine = standby();
+    co_await standbyEngine->setVolume(0);
+    co_await standbyEngine->open(source, false);
+    if (pendingNext_ && pendingNext_->uri == source.uri && !fadeTimer_) armed_ = true;
+}
+
 QCoro::Task<void> CrossfadeEngine::endFade(MediaEngine* outgoing) {
     cancelTimer();
     outgoing_ = nullptr;
@@ -121,6 +128,7 @@ QCoro::Task<void> CrossfadeEngine::endFade(MediaEngine* outgoing) {
     co_await outgoing->stop();
     co_await outgoing->setVolume(volume_);
     co_await active_->setVolume(volume_);
+    if (pendingNext_ && !armed_ && !fadeTimer_) co_await armStandby(*pendingNext_);
 }
 
 QCoro::Task<void> CrossfadeEngine::finishFade() {
@@ -131,6 +139,7 @@ QCoro::Task<void> CrossfadeEngine::finishFade() {
     co_await outgoing->stop();
     co_await outgoing->setVolume(volume_);
     co_await active_->setVolume(volume_);
+    if (pendingNext_ && !armed_ && !fadeTimer_) co_await armStandby(*pendingNext_);
 }
 
 QCoro::Task<void> CrossfadeEngine::reset() {
@@ -160,10 +169,10 @@ QCoro::Task<void> CrossfadeEngine::prepareNext(std::optional<MediaSource> source
             pendingNext_ = source;
             length_ = crossfade;
             armed_ = false;
-            MediaEngine* standbyEngine = standby();
-            co_await standbyEngine->setVolume(0);
-            co_await standbyEngine->open(*source, false);
-            if (pendingNext_ && pendingNext_->uri == source->uri) armed_ = true;
+            // During a fade the standby still sounds the outgoing item, and the end of the fade
+            // stops it: the announcement is armed when the fade is over.
+            if (fadeTimer_) co_return;
+            co_await armStandby(*source);
         }
         co_return;
     }

@@ -5,8 +5,10 @@
 // folder (app_data_dir(), created with its parents); appOpenDatabase. A problem code replaces the
 // whole UI with the database-problem screen, whose Close ends the process with exit code 1, and
 // nothing else runs. Otherwise: the launch arguments, the provider container (launched-with-media
-// override), the root view over the router (first route "/listen"), the launch file and then the
-// launch link, and last the handler of "args" on "org.kestova.media/open_with".
+// override), the root view over the router (first route "/listen"), the system media
+// synchronisation, the launch file (played as a queue of one, the library's entry when the library
+// holds it) and then the launch link, and last the handler of "args" on
+// "org.kestova.media/open_with".
 //
 // A failure before the root view (core missing or rejected, data folder not creatable) shows a
 // small error window whose Close exits with code 1. A failure while opening the launch file or
@@ -19,7 +21,8 @@
 // screen shown, its texts, every route change, the first frame) and reads commands from standard
 // input, one per line: "press-close" (the Close button of the problem or error screen),
 // "close-window" (the system's close of the window), "screenshot <png path>", "route",
-// "go <location>" (the router goes there).
+// "go <location>" (the router goes there), "playback" (answers "probe: playback <status> <position ms>
+// <duration ms> <title>").
 // With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard
 // error as "kestova: first frame after <n> ms (<m> ms after the UI module started)".
 //

@@ -79,6 +79,9 @@ private:
     void forward(MediaEngine* from, const PlaybackSnapshot& s);
     QCoro::Task<void> crossover();
     void tick();
+    // Opens `source` paused and silent in the standby; arms it unless a newer announcement or a
+    // fade came meanwhile.
+    QCoro::Task<void> armStandby(MediaSource source);
     QCoro::Task<void> endFade(MediaEngine* outgoing);
     QCoro::Task<void> finishFade();
     QCoro::Task<void> reset();
