@@ -54,6 +54,7 @@ void PlaybackBarModel::subscribe() {
     queue_watch_.cancel();
     snapshot_watch_.cancel();
     engine_watch_.cancel();
+    resolving_watch_.cancel();
     state::Container* c = effectiveContainer();
     if (!c) {
         qWarning("playback bar: no state container; the bar stays empty");
@@ -63,6 +64,7 @@ void PlaybackBarModel::subscribe() {
         queue_watch_ = c->watch(queueProvider, [this](const QueueState&) { readQueue(); });
         snapshot_watch_ = c->watch(playbackProvider, [this](const auto&) { readSnapshot(); });
         engine_watch_ = c->watch(mediaEngineProvider, [this](const auto&) { readSnapshot(); });
+        resolving_watch_ = c->watch(onlineResolvingProvider, [this](const bool&) { readQueue(); });
     } catch (...) {
         qWarning("playback bar: watching the playback state failed: %s",
                  qPrintable(state::error_text(std::current_exception())));
@@ -87,9 +89,11 @@ void PlaybackBarModel::readQueue() {
             }
             entry_ = std::move(entry);
         }
+        const bool resolving = c->read(onlineResolvingProvider);
         const bool queueDiffers = next.shuffle != queue_.shuffle || next.repeat != queue_.repeat ||
-                                  next.hasNext() != queue_.hasNext();
+                                  next.hasNext() != queue_.hasNext() || resolving != resolving_;
         queue_ = std::move(next);
+        resolving_ = resolving;
         if (entryDiffers) emit entryChanged();
         if (queueDiffers) emit queueChanged();
     } catch (...) {

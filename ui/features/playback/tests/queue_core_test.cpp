@@ -4,6 +4,7 @@
 // driven end to end through playerctl.
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -27,6 +28,26 @@ ui::CorvaLibApiImpl& core() { return ui::CorvaLib::instance().api(); }
 template <class T>
 T await(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
+}
+
+// The core's error text of a failing task, empty when it succeeded. (QCoro::waitFor does not
+// return from a task that throws.)
+QString failure_of(QCoro::Task<void> task) {
+    QString text;
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            co_await task;
+        } catch (const ui::CoreError& e) {
+            text = QString::fromStdString(e.message());
+        } catch (...) {
+            text = QStringLiteral("other error");
+        }
+        done = true;
+    };
+    auto running = body();
+    wait_until([&] { return done; });
+    return text;
 }
 
 class RealQueue : public ::testing::Test {
@@ -197,7 +218,7 @@ TEST_F(RealQueue, SystemMediaControlsOnTheSessionBus) {
     }));
     EXPECT_EQ(title, tracks[0].title);
     EXPECT_EQ(playerctl({QStringLiteral("metadata"), QStringLiteral("artist")}), tracks[0].artist.value_or(QString()));
-    EXPECT_EQ(playerctl({QStringLiteral("status")}), QStringLiteral("Playing"));
+    EXPECT_TRUE(wait_until([&] { return playerctl({QStringLiteral("status")}) == QStringLiteral("Playing"); }));
 
     playerctl({QStringLiteral("next")});
     EXPECT_TRUE(wait_until([&] { return c->read(queueProvider).position == 1; }));
@@ -210,4 +231,38 @@ TEST_F(RealQueue, SystemMediaControlsOnTheSessionBus) {
     EXPECT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::paused; }));
     EXPECT_TRUE(wait_until([&] { return playerctl({QStringLiteral("status")}) == QStringLiteral("Paused"); }));
     engine->dispose();
+}
+
+TEST_F(RealQueue, StoresKeepJsonAndApplyBatchesWhole) {
+    auto c = container(nullptr, QJsonObject{});
+    std::shared_ptr<SettingsStore> settings = c->read(settingsStoreProvider);
+    std::shared_ptr<PlaybackStore> playback = c->read(playbackStoreProvider);
+    EXPECT_TRUE(await(settings->read(QStringLiteral("never written"))).isNull());
+    await(settings->write(QStringLiteral("nothing"), QJsonValue()));
+    EXPECT_TRUE(await(settings->read(QStringLiteral("nothing"))).isNull());
+    const QJsonObject nested{{"bands", QJsonArray{1, QJsonArray{2, 3}}}, {"on", true}};
+    await(settings->write(QStringLiteral("equalizer"), nested));
+    EXPECT_EQ(await(settings->read(QStringLiteral("equalizer"))), QJsonValue(nested));
+
+    const std::optional<QString> none;
+    await(playback->write({{QStringLiteral("kv:position:42"), QStringLiteral("61")},
+                           {QStringLiteral("kv:listenJournal:v1"), QStringLiteral("{}")}}));
+    EXPECT_EQ(await(playback->read(QStringLiteral("kv:position:42"))), QStringLiteral("61"));
+    // A refused key fails the whole batch: nothing of it is kept.
+    for (const QString& bad : {QStringLiteral("kv:position:12345678901234567890"), QStringLiteral("kv:position:4x")}) {
+        PlaybackBatch batch{{QStringLiteral("kv:position:42"), QStringLiteral("99")}, {bad, QStringLiteral("1")}};
+        const QString text = failure_of(playback->write(std::move(batch)));
+        EXPECT_TRUE(text.endsWith(QStringLiteral("unknown playback key: ") + bad)) << text.toStdString();
+        EXPECT_EQ(await(playback->read(QStringLiteral("kv:position:42"))), QStringLiteral("61"));
+    }
+    const QString mib(1'048'576, QLatin1Char('x'));
+    await(playback->write({{QStringLiteral("kv:dailyMix:v1"), mib}}));
+    PlaybackBatch tooLarge{{QStringLiteral("kv:dailyMix:v1"), mib + QLatin1Char('x')}};
+    const QString tooLargeText = failure_of(playback->write(std::move(tooLarge)));
+    EXPECT_TRUE(tooLargeText.endsWith(QStringLiteral("playback value too large: kv:dailyMix:v1"))) << tooLargeText.toStdString();
+    // Setting and deleting in one batch, in the batch's order.
+    await(playback->write({{QStringLiteral("kv:position:42"), none}, {QStringLiteral("kv:position:42"), QStringLiteral("7")},
+                           {QStringLiteral("kv:listenJournal:v1"), none}}));
+    EXPECT_EQ(await(playback->read(QStringLiteral("kv:position:42"))), QStringLiteral("7"));
+    EXPECT_EQ(await(playback->read(QStringLiteral("kv:listenJournal:v1"))), none);
 }

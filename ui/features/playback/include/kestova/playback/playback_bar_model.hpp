@@ -99,7 +99,7 @@ public:
     bool shuffle() const noexcept { return queue_.shuffle; }
     QString repeat() const { return repeat_name(queue_.repeat); }
     bool hasNext() const { return queue_.hasNext(); }
-    bool resolving() const noexcept { return false; }
+    bool resolving() const noexcept { return resolving_; }
 
     bool playing() const noexcept { return snapshot_.status == PlaybackStatus::playing; }
     bool moving() const noexcept { return playing() && !snapshot_.buffering; }
@@ -155,7 +155,8 @@ private:
     int cover_generation_ = 0;
     QueueState queue_;
     PlaybackSnapshot snapshot_;
-    state::Subscription queue_watch_, snapshot_watch_, engine_watch_;
+    bool resolving_ = false;
+    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_;
 };
 
 }  // namespace kestova::playback
