@@ -266,3 +266,23 @@ TEST_F(RealQueue, StoresKeepJsonAndApplyBatchesWhole) {
     EXPECT_EQ(await(playback->read(QStringLiteral("kv:position:42"))), QStringLiteral("7"));
     EXPECT_EQ(await(playback->read(QStringLiteral("kv:listenJournal:v1"))), none);
 }
+
+TEST(EngineProviders, OneEngineForTheContainerAndTheIdleSnapshotWithoutOne) {
+    auto c = std::make_unique<state::Container>();
+    const std::shared_ptr<MediaEngine> engine = c->read(mediaEngineProvider);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(c->read(mediaEngineProvider), engine);
+    EXPECT_EQ(currentSnapshot(*c), engine::idle_snapshot());  // nothing delivered yet: the engine's current
+    bool closed = false;
+    state::Stream<PlaybackSnapshot> stream = engine->snapshots();
+    stream.listen([](const PlaybackSnapshot&) {}, {}, [&] { closed = true; });
+    c.reset();  // the container disposes its engine
+    EXPECT_TRUE(wait_until([&] { return closed; }));
+
+    state::Container none({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>())});
+    auto watch = none.watch(playbackProvider, [](const auto&) {});
+    settle();
+    ASSERT_TRUE(none.read(playbackProvider).hasValue());
+    EXPECT_EQ(*none.read(playbackProvider).value(), engine::idle_snapshot());
+    EXPECT_EQ(currentSnapshot(none), engine::idle_snapshot());
+}
