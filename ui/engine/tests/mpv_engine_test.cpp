@@ -64,18 +64,18 @@ TEST(MpvEngine, PrepareNextReplacesOnlyWhatChanged) {
     Recorder rec(engine);
     run(engine.open(a, false));
     run(engine.prepareNext(MediaSource::file(bPath)));
-    ASSERT_EQ(playlist_count(engine), 2);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2; }));
     int64_t idBefore = -1, idAfter = -2;
     mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idBefore);
     run(engine.prepareNext(MediaSource::file(bPath, "other title")));  // the same uri: nothing changes
+    spin(milliseconds(100));
     EXPECT_EQ(playlist_count(engine), 2);
     mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idAfter);
     EXPECT_EQ(idAfter, idBefore);
     run(engine.prepareNext(MediaSource::file(cPath)));
-    ASSERT_EQ(playlist_count(engine), 2);
-    EXPECT_EQ(playlist_file(engine, 1), cPath);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2 && playlist_file(engine, 1) == cPath; }));
     run(engine.prepareNext(std::nullopt));
-    EXPECT_EQ(playlist_count(engine), 1);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 1; }));
     EXPECT_EQ(playlist_file(engine, 0), a.uri.toLocalFile());
 }
 
