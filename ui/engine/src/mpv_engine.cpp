@@ -172,7 +172,6 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
                     {kDuration, "duration", MPV_FORMAT_DOUBLE},
                     {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
-                    {kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE},
                     {kVolume, "volume", MPV_FORMAT_DOUBLE},
                     {kSpeed, "speed", MPV_FORMAT_DOUBLE},
                     {kTrackList, "track-list", MPV_FORMAT_NODE},
@@ -183,11 +182,15 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     {kDevices, "audio-device-list", MPV_FORMAT_NODE},
                     {kHwdec, "hwdec-current", MPV_FORMAT_STRING}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
+    // The device list is observed for later changes; its first value is asked for at once.
+    mpv_get_property_async(h, kDevices, "audio-device-list", MPV_FORMAT_NODE);
     player_ = std::move(player);
     positionTimer_.setSingleShot(true);
     positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
+    // Events queued before the callback was set wake nobody: drain once now.
     wake_ = std::make_unique<Wake>(this);
     mpv_set_wakeup_callback(h, &Wake::callback, wake_.get());
+    Wake::callback(wake_.get());
 }
 
 MpvEngine::~MpvEngine() { dispose(); }
@@ -505,11 +508,9 @@ bool MpvEngine::recover() {
 void MpvEngine::onPosition(microseconds p) {
     if (p > microseconds(0) && recover()) return;
     const auto now = steady_clock::now();
-    PlaybackSnapshot s = current_;
-    s.position = p;
     const auto since = now - lastPositionEmit_;
     if (since < config_.positionInterval) {
-        update(std::move(s));
+        current_.position = p;
         // The player reports positions at its own pace: the last one is published when the
         // interval is over, so that the views never wait twice the interval.
         if (!positionTimer_.isActive())
@@ -518,13 +519,23 @@ void MpvEngine::onPosition(microseconds p) {
     }
     positionTimer_.stop();
     lastPositionEmit_ = now;
+    PlaybackSnapshot s = current_;
+    s.position = p;
     publish(std::move(s));
+    askBuffered();
+}
+
+void MpvEngine::askBuffered() {
+    // The buffered extent changes with every read of the demuxer; it is only asked for as often as
+    // positions are published, and never published by itself.
+    ask(kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
 }
 
 void MpvEngine::publishHeldPosition() {
     if (disposed_ || halted_ || current_.position == lastPublished_.position) return;
     lastPositionEmit_ = steady_clock::now();
     publish(current_);
+    askBuffered();
 }
 
 void MpvEngine::onDuration(microseconds d) {
@@ -823,10 +834,15 @@ void MpvEngine::videoOutputReady() {
 
 QCoro::Task<std::optional<QString>> MpvEngine::hardwareDecoder() {
     if (hwdec_.isEmpty() || hwdec_ == QLatin1String("no")) co_return std::nullopt;
-    co_return hwdec_;
+    std::optional<QString> name = hwdec_;
+    co_return name;
 }
 
-QCoro::Task<std::vector<AudioOutput>> MpvEngine::audioOutputs() { co_return devices_; }
+QCoro::Task<std::vector<AudioOutput>> MpvEngine::audioOutputs() {
+    // A copy first: g++ 12 moves from a member named in co_return.
+    std::vector<AudioOutput> outputs = devices_;
+    co_return outputs;
+}
 
 void MpvEngine::applyFilters() {
     if (!player_) return;

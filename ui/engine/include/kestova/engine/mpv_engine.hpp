@@ -117,12 +117,12 @@ private:
     void recomputePlaying();
     void selectVideo();
     void publishHeldPosition();
+    void askBuffered();
     void resync();
     bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                     QString* refused);
 
     void publish(PlaybackSnapshot s);
-    void update(PlaybackSnapshot s) { current_ = std::move(s); }
     PlaybackSnapshot fresh(PlaybackStatus status, std::optional<MediaSource> source) const;
 
     Config config_;
