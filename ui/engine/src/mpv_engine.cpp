@@ -38,10 +38,13 @@ using namespace std::chrono;
 constexpr microseconds kEarlyEndMargin = seconds(3);
 const QString kEndedEarly = QStringLiteral("stream ended early");
 
+// Ids of observed properties and of asynchronous reads (their answers go through the same handlers).
 enum Observed : uint64_t {
     kPause = 1, kEofReached, kTimePos, kDuration, kPausedForCache, kCacheTime, kVolume, kSpeed,
-    kTrackList, kAid, kSid, kWidth, kHeight
+    kTrackList, kAid, kSid, kWidth, kHeight, kDevices, kHwdec, kSelectedAudio, kSelectedSub, kChapters
 };
+// Answers of loadfile commands: the kind in the top byte, the open's generation below.
+constexpr uint64_t kOpenReply = 1ull << 56, kAppendReply = 2ull << 56, kReplyKind = 0xffull << 56;
 
 microseconds from_seconds(double s) {
     if (!std::isfinite(s)) return microseconds(0);
@@ -81,11 +84,13 @@ private:
     mpv_node node_{};
 };
 
-int command(mpv_handle* h, std::initializer_list<QByteArray> words) {
+// Every request from the UI thread is asynchronous: libmpv may wait on the video renderer for
+// some of them, and the renderer may wait on the UI thread.
+void command(mpv_handle* h, std::initializer_list<QByteArray> words) {
     std::vector<const char*> args;
     for (const QByteArray& w : words) args.push_back(w.constData());
     args.push_back(nullptr);
-    return mpv_command(h, args.data());
+    mpv_command_async(h, 0, args.data());
 }
 
 std::optional<QString> node_text(const mpv_node& n) {
@@ -143,16 +148,17 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
         }
     }
     // The player's working form: it stays alive without a file, keeps a finished item paused at its
-    // end, prefetches the successor and joins it without a gap; attached pictures are not video.
+    // end, plays the sound of a video that has no view yet, prefetches the successor and joins it
+    // without a gap; attached pictures are not video.
     static const std::pair<const char*, const char*> base[] = {
-        {"idle", "yes"}, {"keep-open", "yes"}, {"prefetch-playlist", "yes"}, {"gapless-audio", "yes"},
+        {"idle", "yes"}, {"keep-open", "yes"}, {"stop-playback-on-init-failure", "no"}, {"prefetch-playlist", "yes"}, {"gapless-audio", "yes"},
         {"audio-display", "no"}, {"input-vo-keyboard", "no"}, {"load-stats-overlay", "no"},
         {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"terminal", "no"},
         {"sub-font-size", "32"}, {"sub-color", "#FFFFFFFF"}, {"sub-back-color", "#AA000000"},
         {"sub-margin-y", "24"}, {"background", "#080808"}};
     for (const auto& [name, value] : base) mpv_set_option_string(h, name, value);
-    if (std::none_of(config_.options.begin(), config_.options.end(), [](const auto& o) { return o.first == "vo"; }))
-        mpv_set_option_string(h, "vo", "libmpv");
+    drawnByViews_ = std::none_of(config_.options.begin(), config_.options.end(), [](const auto& o) { return o.first == "vo"; });
+    if (drawnByViews_) mpv_set_option_string(h, "vo", "libmpv");
     if (mpv_initialize(h) < 0) {
         qCWarning(kvEngine, "libmpv could not start a player");
         return;
@@ -166,20 +172,25 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
                     {kDuration, "duration", MPV_FORMAT_DOUBLE},
                     {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
-                    {kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE},
                     {kVolume, "volume", MPV_FORMAT_DOUBLE},
                     {kSpeed, "speed", MPV_FORMAT_DOUBLE},
                     {kTrackList, "track-list", MPV_FORMAT_NODE},
                     {kAid, "aid", MPV_FORMAT_STRING},
                     {kSid, "sid", MPV_FORMAT_STRING},
                     {kWidth, "width", MPV_FORMAT_INT64},
-                    {kHeight, "height", MPV_FORMAT_INT64}};
+                    {kHeight, "height", MPV_FORMAT_INT64},
+                    {kDevices, "audio-device-list", MPV_FORMAT_NODE},
+                    {kHwdec, "hwdec-current", MPV_FORMAT_STRING}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
+    // The device list is observed for later changes; its first value is asked for at once.
+    mpv_get_property_async(h, kDevices, "audio-device-list", MPV_FORMAT_NODE);
     player_ = std::move(player);
     positionTimer_.setSingleShot(true);
     positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
+    // Events queued before the callback was set wake nobody: drain once now.
     wake_ = std::make_unique<Wake>(this);
     mpv_set_wakeup_callback(h, &Wake::callback, wake_.get());
+    Wake::callback(wake_.get());
 }
 
 MpvEngine::~MpvEngine() { dispose(); }
@@ -225,20 +236,19 @@ PlaybackSnapshot MpvEngine::fresh(PlaybackStatus status, std::optional<MediaSour
     return s;
 }
 
-bool MpvEngine::setProperty(const char* name, const QString& value) {
-    if (!player_) return false;
-    const int r = mpv_set_property_string(player_->handle, name, value.toUtf8().constData());
-    if (r < 0) qCDebug(kvEngine, "libmpv refused the property %s: %s", name, mpv_error_string(r));
-    return r >= 0;
+void MpvEngine::setProperty(const char* name, const QString& value) {
+    if (!player_) return;
+    const QByteArray text = value.toUtf8();
+    const char* data = text.constData();
+    mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_STRING, &data);
 }
 
-QString MpvEngine::propertyText(const char* name) const {
-    if (!player_) return {};
-    char* text = mpv_get_property_string(player_->handle, name);
-    if (!text) return {};
-    QString out = QString::fromUtf8(text);
-    mpv_free(text);
-    return out;
+void MpvEngine::setNumber(const char* name, double value) {
+    if (player_) mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void MpvEngine::ask(uint64_t id, const char* name, int format) {
+    if (player_) mpv_get_property_async(player_->handle, id, name, static_cast<mpv_format>(format));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -259,8 +269,14 @@ void MpvEngine::drain() {
 void MpvEngine::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
-        onStartFile();
+        onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         return;
+    case MPV_EVENT_COMMAND_REPLY:
+        onCommandReply(event.reply_userdata, event.error);
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.error < 0) return;
+        break;
     case MPV_EVENT_FILE_LOADED:
         if (halted_) return;
         loaded_ = true;
@@ -283,6 +299,7 @@ void MpvEngine::handleEvent(const mpv_event& event) {
     default:
         return;
     }
+    if (!event.data) return;
     const auto* prop = static_cast<const mpv_event_property*>(event.data);
     const bool none = prop->format == MPV_FORMAT_NONE || !prop->data;
     auto flag = [&] { return !none && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data) != 0; };
@@ -337,6 +354,26 @@ void MpvEngine::handleEvent(const mpv_event& event) {
     case kSid:
         QMetaObject::invokeMethod(this, [this] { refreshSelection(); }, Qt::QueuedConnection);
         break;
+    case kDevices:
+        devices_.clear();
+        if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
+        break;
+    case kHwdec:
+        hwdec_ = (!none && prop->format == MPV_FORMAT_STRING) ? QString::fromUtf8(*static_cast<char**>(prop->data)).trimmed() : QString();
+        break;
+    case kSelectedAudio:
+    case kSelectedSub: {
+        std::optional<QString> id;
+        if (!none && prop->format == MPV_FORMAT_STRING) id = QString::fromUtf8(*static_cast<char**>(prop->data));
+        if (id && id->isEmpty()) id.reset();
+        PlaybackSnapshot s = current_;
+        (event.reply_userdata == kSelectedAudio ? s.selectedAudio : s.selectedSubtitle) = id;
+        if (s.selectedAudio != current_.selectedAudio || s.selectedSubtitle != current_.selectedSubtitle) publish(std::move(s));
+        break;
+    }
+    case kChapters:
+        if (!none && prop->format == MPV_FORMAT_NODE) onChapters(*static_cast<mpv_node*>(prop->data));
+        break;
     case kWidth:
     case kHeight: {
         const long long v = (!none && prop->format == MPV_FORMAT_INT64) ? *static_cast<int64_t*>(prop->data) : 0;
@@ -351,21 +388,11 @@ void MpvEngine::handleEvent(const mpv_event& event) {
 
 void MpvEngine::resync() {
     // A property whose value did not change between two items (equal durations or track lists
-    // across a gapless seam) reports nothing: read what describes the item now that it is loaded.
-    double d = 0;
-    if (mpv_get_property(player_->handle, "duration", MPV_FORMAT_DOUBLE, &d) >= 0 && from_seconds(d) != current_.duration)
-        onDuration(from_seconds(d));
-    mpv_node tracks{};
-    if (mpv_get_property(player_->handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
-        onTrackList(tracks);
-        mpv_free_node_contents(&tracks);
-    }
-    int64_t w = 0, h = 0;
-    mpv_get_property(player_->handle, "width", MPV_FORMAT_INT64, &w);
-    mpv_get_property(player_->handle, "height", MPV_FORMAT_INT64, &h);
-    width_ = w;
-    height_ = h;
-    refreshVideoSize();
+    // across a gapless seam) reports nothing: ask for what describes the item now that it is loaded.
+    ask(kDuration, "duration", MPV_FORMAT_DOUBLE);
+    ask(kTrackList, "track-list", MPV_FORMAT_NODE);
+    ask(kWidth, "width", MPV_FORMAT_INT64);
+    ask(kHeight, "height", MPV_FORMAT_INT64);
 }
 
 void MpvEngine::recomputePlaying() {
@@ -375,18 +402,54 @@ void MpvEngine::recomputePlaying() {
     onPlayingFlag(playing);
 }
 
-void MpvEngine::onStartFile() {
-    if (!pendingNext_ || halted_) return;
-    int64_t pos = -1, count = 0;
-    mpv_get_property(player_->handle, "playlist-pos", MPV_FORMAT_INT64, &pos);
-    mpv_get_property(player_->handle, "playlist-count", MPV_FORMAT_INT64, &count);
-    if (pos <= 0 || pos >= count) return;
+void MpvEngine::onStartFile(int64_t entryId) {
+    if (halted_) return;
+    if (!currentEntry_) {
+        currentEntry_ = entryId;  // the item that open() handed over
+        return;
+    }
+    if (!pendingNext_ || entryId == *currentEntry_) return;
     // The player moved on to the prepared successor by itself: that is the successor's first
     // snapshot, and the finished item leaves the playlist.
+    currentEntry_ = entryId;
+    successorQueued_ = false;
     MediaSource next = *std::exchange(pendingNext_, std::nullopt);
     width_ = height_ = 0;
     publish(fresh(PlaybackStatus::playing, std::move(next)));
-    mpv_command_async(player_->handle, 0, std::array<const char*, 3>{"playlist-remove", "0", nullptr}.data());
+    command(player_->handle, {"playlist-remove", "0"});
+}
+
+void MpvEngine::onCommandReply(uint64_t reply, int error) {
+    const uint64_t kind = reply & kReplyKind;
+    if (error >= 0 || (kind != kOpenReply && kind != kAppendReply)) return;
+    if ((reply & ~kReplyKind) != generation_) return;  // an answer for an earlier open
+    if (kind == kAppendReply) {
+        qCWarning(kvEngine, "the next item cannot be prepared: %s", mpv_error_string(error));
+        pendingNext_.reset();
+        successorQueued_ = false;
+        return;
+    }
+    PlaybackSnapshot s = current_;
+    s.status = PlaybackStatus::error;
+    s.error = PlaybackError{QString::fromUtf8(mpv_error_string(error))};
+    publish(std::move(s));
+}
+
+void MpvEngine::onDevices(const mpv_node& list) {
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list) return;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node& d = list.u.list->values[i];
+        const mpv_node* name = map_get(d, "name");
+        const mpv_node* description = map_get(d, "description");
+        AudioOutput o;
+        o.id = name ? node_text(*name).value_or(QString()) : QString();
+        if (o.id.isEmpty()) continue;
+        if (o.id != QLatin1String("auto")) {
+            o.name = description ? node_text(*description).value_or(QString()) : QString();
+            if (o.name.isEmpty()) o.name = o.id;
+        }
+        devices_.push_back(std::move(o));
+    }
 }
 
 void MpvEngine::onPlayingFlag(bool playing) {
@@ -409,6 +472,7 @@ void MpvEngine::haltEarlyEnd() {
     halted_ = true;
     loaded_ = playingFlag_ = false;
     pendingNext_.reset();
+    successorQueued_ = false;
     command(player_->handle, {"stop"});
     PlaybackSnapshot s = current_;
     s.status = PlaybackStatus::error;
@@ -444,11 +508,9 @@ bool MpvEngine::recover() {
 void MpvEngine::onPosition(microseconds p) {
     if (p > microseconds(0) && recover()) return;
     const auto now = steady_clock::now();
-    PlaybackSnapshot s = current_;
-    s.position = p;
     const auto since = now - lastPositionEmit_;
     if (since < config_.positionInterval) {
-        update(std::move(s));
+        current_.position = p;
         // The player reports positions at its own pace: the last one is published when the
         // interval is over, so that the views never wait twice the interval.
         if (!positionTimer_.isActive())
@@ -457,13 +519,23 @@ void MpvEngine::onPosition(microseconds p) {
     }
     positionTimer_.stop();
     lastPositionEmit_ = now;
+    PlaybackSnapshot s = current_;
+    s.position = p;
     publish(std::move(s));
+    askBuffered();
+}
+
+void MpvEngine::askBuffered() {
+    // The buffered extent changes with every read of the demuxer; it is only asked for as often as
+    // positions are published, and never published by itself.
+    ask(kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
 }
 
 void MpvEngine::publishHeldPosition() {
     if (disposed_ || halted_ || current_.position == lastPublished_.position) return;
     lastPositionEmit_ = steady_clock::now();
     publish(current_);
+    askBuffered();
 }
 
 void MpvEngine::onDuration(microseconds d) {
@@ -508,19 +580,9 @@ void MpvEngine::onError(const QString& message) {
 }
 
 void MpvEngine::refreshSelection() {
-    if (!player_ || disposed_) return;
-    auto read = [this](const char* name) -> std::optional<QString> {
-        const QString v = propertyText(name);
-        if (v.isEmpty()) return std::nullopt;
-        return v;
-    };
-    const auto audio = read("current-tracks/audio/id");
-    const auto sub = read("current-tracks/sub/id");
-    if (audio == current_.selectedAudio && sub == current_.selectedSubtitle) return;
-    PlaybackSnapshot s = current_;
-    s.selectedAudio = audio;
-    s.selectedSubtitle = sub;
-    publish(std::move(s));
+    if (disposed_) return;
+    ask(kSelectedAudio, "current-tracks/audio/id", MPV_FORMAT_STRING);
+    ask(kSelectedSub, "current-tracks/sub/id", MPV_FORMAT_STRING);
 }
 
 void MpvEngine::refreshVideoSize() {
@@ -533,23 +595,27 @@ void MpvEngine::refreshVideoSize() {
 }
 
 void MpvEngine::refreshChapters() {
-    if (!player_ || disposed_) return;
-    const std::optional<MediaSource> source = current_.source;
-    bool ok = false;
-    const int count = std::clamp(propertyText("chapter-list/count").trimmed().toInt(&ok), 0, 500);
+    if (disposed_) return;
+    chapterSource_ = current_.source;
+    ask(kChapters, "chapter-list", MPV_FORMAT_NODE);
+}
+
+void MpvEngine::onChapters(const mpv_node& list) {
+    if (current_.source != chapterSource_) return;  // a late answer for an item that is gone
     std::vector<ChapterInfo> chapters;
-    for (int n = 0; ok && n < count; ++n) {
-        const QByteArray base = "chapter-list/" + QByteArray::number(n);
-        bool timeOk = false;
-        const double t = propertyText((base + "/time").constData()).trimmed().toDouble(&timeOk);
-        if (!timeOk || !std::isfinite(t)) continue;
+    const int count = (list.format == MPV_FORMAT_NODE_ARRAY && list.u.list) ? std::min(list.u.list->num, 500) : 0;
+    for (int n = 0; n < count; ++n) {
+        const mpv_node& entry = list.u.list->values[n];
+        const mpv_node* time = map_get(entry, "time");
+        if (!time || time->format != MPV_FORMAT_DOUBLE || !std::isfinite(time->u.double_)) continue;
         ChapterInfo c;
-        c.start = duration_cast<microseconds>(milliseconds(std::llround(t * 1000.0)));
-        const QString title = propertyText((base + "/title").constData()).trimmed();
-        if (!title.isEmpty()) c.title = title;
+        c.start = duration_cast<microseconds>(milliseconds(std::llround(time->u.double_ * 1000.0)));
+        if (const mpv_node* title = map_get(entry, "title")) {
+            const QString text = node_text(*title).value_or(QString()).trimmed();
+            if (!text.isEmpty()) c.title = text;
+        }
         chapters.push_back(std::move(c));
     }
-    if (current_.source != source) return;  // a late answer for an item that is gone
     PlaybackSnapshot s = current_;
     s.chapters = std::move(chapters);
     publish(std::move(s));
@@ -558,7 +624,7 @@ void MpvEngine::refreshChapters() {
 // ---------------------------------------------------------------------------------------------
 // Operations
 
-bool MpvEngine::appendItem(const MediaSource& source, const char* flags, std::optional<microseconds> startAt,
+bool MpvEngine::appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                            QString* refused) {
     const QUrl& address = source.address();
     if (!mpv_texts::scheme_allowed(address)) {
@@ -578,9 +644,9 @@ bool MpvEngine::appendItem(const MediaSource& source, const char* flags, std::op
     NodeMap cmd;
     cmd.add("name", "loadfile");
     cmd.add("url", address_text(address).toUtf8());
-    cmd.add("flags", flags);
+    cmd.add("flags", replace ? "replace" : "append");
     if (!options.empty()) cmd.add("options", options);
-    const int r = mpv_command_node(player_->handle, cmd.node(), nullptr);
+    const int r = mpv_command_node_async(player_->handle, (replace ? kOpenReply : kAppendReply) | generation_, cmd.node());
     if (r < 0) {
         *refused = QString::fromUtf8(mpv_error_string(r));
         return false;
@@ -590,7 +656,10 @@ bool MpvEngine::appendItem(const MediaSource& source, const char* flags, std::op
 
 QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::optional<microseconds> startAt) {
     publish(fresh(PlaybackStatus::loading, source));
+    ++generation_;
     pendingNext_.reset();
+    successorQueued_ = false;
+    currentEntry_.reset();
     halted_ = false;
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;
@@ -599,10 +668,11 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
     if (!player_) {
         refused = QStringLiteral("the media player is not available");
     } else {
-        mpv_set_property_string(player_->handle, "pause", autoplay ? "no" : "yes");
+        setProperty("pause", autoplay ? QStringLiteral("no") : QStringLiteral("yes"));
+        selectVideo();
         paused_ = pauseRequested_ = !autoplay;
         eofReached_ = false;
-        if (appendItem(source, "replace", startAt, &refused)) refused.clear();
+        if (appendItem(source, true, startAt, &refused)) refused.clear();
     }
     if (!refused.isEmpty()) {
         if (player_) command(player_->handle, {"stop"});
@@ -623,34 +693,39 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
 QCoro::Task<void> MpvEngine::prepareNext(std::optional<MediaSource> source, microseconds) {
     const bool same = source.has_value() == pendingNext_.has_value() && (!source || source->uri == pendingNext_->uri);
     if (same || !player_) co_return;
-    int64_t pos = -1, count = 0;
-    mpv_get_property(player_->handle, "playlist-pos", MPV_FORMAT_INT64, &pos);
-    mpv_get_property(player_->handle, "playlist-count", MPV_FORMAT_INT64, &count);
-    for (int64_t i = count - 1; i > pos && i >= 0; --i) command(player_->handle, {"playlist-remove", QByteArray::number(i)});
+    // The playlist holds the item playing at 0 and the successor, when there is one, at 1.
+    if (successorQueued_) command(player_->handle, {"playlist-remove", "1"});
+    successorQueued_ = false;
     pendingNext_ = source;
     if (!source) co_return;
     QString refused;
-    if (!appendItem(*source, "append", std::nullopt, &refused)) {
+    if (!appendItem(*source, false, std::nullopt, &refused)) {
         qCWarning(kvEngine, "the next item cannot be prepared: %s", qPrintable(refused));
         pendingNext_.reset();
+        co_return;
     }
+    successorQueued_ = true;
 }
 
 QCoro::Task<void> MpvEngine::play() {
     if (!player_) co_return;
     if (current_.status == PlaybackStatus::ended) co_await seek(microseconds(0));
     pauseRequested_ = false;
-    mpv_set_property_string(player_->handle, "pause", "no");
+    setProperty("pause", QStringLiteral("no"));
 }
 
 QCoro::Task<void> MpvEngine::pause() {
     pauseRequested_ = true;
-    if (player_) mpv_set_property_string(player_->handle, "pause", "yes");
+    setProperty("pause", QStringLiteral("yes"));
     co_return;
 }
 
 QCoro::Task<void> MpvEngine::stop() {
-    if (player_) command(player_->handle, {"stop"});
+    if (player_) command(player_->handle, {"stop"});  // also empties the playlist
+    ++generation_;
+    pendingNext_.reset();
+    successorQueued_ = false;
+    currentEntry_.reset();
     halted_ = false;
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;
@@ -667,18 +742,12 @@ QCoro::Task<void> MpvEngine::seek(microseconds position) {
 }
 
 QCoro::Task<void> MpvEngine::setVolume(double volume) {
-    if (player_) {
-        double v = std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0) * 100.0;
-        mpv_set_property(player_->handle, "volume", MPV_FORMAT_DOUBLE, &v);
-    }
+    setNumber("volume", std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0) * 100.0);
     co_return;
 }
 
 QCoro::Task<void> MpvEngine::setSpeed(double speed) {
-    if (player_) {
-        double v = std::clamp(std::isfinite(speed) ? speed : 1.0, 0.25, 4.0);
-        mpv_set_property(player_->handle, "speed", MPV_FORMAT_DOUBLE, &v);
-    }
+    setNumber("speed", std::clamp(std::isfinite(speed) ? speed : 1.0, 0.25, 4.0));
     co_return;
 }
 
@@ -744,37 +813,35 @@ QCoro::Task<void> MpvEngine::frameStep() {
 }
 
 QCoro::Task<void> MpvEngine::setVideoEnabled(bool on) {
-    setProperty("vid", on ? QStringLiteral("auto") : QStringLiteral("no"));
+    videoEnabled_ = on;
+    selectVideo();
     co_return;
 }
 
+void MpvEngine::selectVideo() {
+    // The views' output exists only once a view has drawn its first frame; a video opened before
+    // that would fail as a whole (libmpv gives up on an item whose video output cannot start
+    // before its sound has), so until then the item plays as sound and its picture is selected
+    // when the output is ready.
+    const bool drawable = !drawnByViews_ || (player_ && player_->rendered);
+    setProperty("vid", videoEnabled_ && drawable ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+void MpvEngine::videoOutputReady() {
+    if (!player_ || disposed_ || !videoEnabled_) return;
+    setProperty("vid", QStringLiteral("auto"));
+}
+
 QCoro::Task<std::optional<QString>> MpvEngine::hardwareDecoder() {
-    const QString name = propertyText("hwdec-current").trimmed();
-    if (name.isEmpty() || name == QLatin1String("no")) co_return std::nullopt;
+    if (hwdec_.isEmpty() || hwdec_ == QLatin1String("no")) co_return std::nullopt;
+    std::optional<QString> name = hwdec_;
     co_return name;
 }
 
 QCoro::Task<std::vector<AudioOutput>> MpvEngine::audioOutputs() {
-    std::vector<AudioOutput> out;
-    mpv_node list{};
-    if (!player_ || mpv_get_property(player_->handle, "audio-device-list", MPV_FORMAT_NODE, &list) < 0) co_return out;
-    if (list.format == MPV_FORMAT_NODE_ARRAY && list.u.list) {
-        for (int i = 0; i < list.u.list->num; ++i) {
-            const mpv_node& d = list.u.list->values[i];
-            const mpv_node* name = map_get(d, "name");
-            const mpv_node* description = map_get(d, "description");
-            AudioOutput o;
-            o.id = name ? node_text(*name).value_or(QString()) : QString();
-            if (o.id.isEmpty()) continue;
-            if (o.id != QLatin1String("auto")) {
-                o.name = description ? node_text(*description).value_or(QString()) : QString();
-                if (o.name.isEmpty()) o.name = o.id;
-            }
-            out.push_back(std::move(o));
-        }
-    }
-    mpv_free_node_contents(&list);
-    co_return out;
+    // A copy first: g++ 12 moves from a member named in co_return.
+    std::vector<AudioOutput> outputs = devices_;
+    co_return outputs;
 }
 
 void MpvEngine::applyFilters() {
@@ -803,8 +870,7 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
     setProperty("subs-fallback", prefs.subtitleLanguage ? QStringLiteral("default") : QStringLiteral("no"));
     setProperty("sub-auto", prefs.sidecarSubtitles ? QStringLiteral("fuzzy") : QStringLiteral("no"));
     setProperty("audio-exclusive", prefs.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
-    const auto outputs = co_await audioOutputs();
-    const bool known = std::any_of(outputs.begin(), outputs.end(), [&](const AudioOutput& o) { return o.id == prefs.audioOutput; });
+    const bool known = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == prefs.audioOutput; });
     setProperty("audio-device", known ? prefs.audioOutput : QStringLiteral("auto"));
     setProperty("hwdec", prefs.hardwareDecoding ? QStringLiteral("auto-safe") : QStringLiteral("no"));
     if (prefs.normalize != normalize_) {

@@ -56,11 +56,11 @@ public:
 
 private:
     void create() {
+        // No advanced control: the player then never waits for this thread to serve its requests
+        // (direct rendering), which only a scene-graph frame could do.
         mpv_opengl_init_params gl{&proc_address, nullptr};
-        int advanced = 1;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
                                      {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                     {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
         if (mpv_render_context_create(&context_, player_->handle, params) < 0) {
             qCWarning(kvEngine, "the video output cannot be drawn here (no OpenGL render context)");
@@ -69,6 +69,8 @@ private:
             return;
         }
         mpv_render_context_set_update_callback(context_, &MpvRenderer::frameReady, link_.get());
+        std::lock_guard guard(link_->lock);
+        if (VideoView* item = link_->item) QMetaObject::invokeMethod(item, [item] { item->outputReady(); }, Qt::QueuedConnection);
     }
 
     // Any thread of the player: ask the item for a new frame.
@@ -97,7 +99,6 @@ private:
 
 VideoView::VideoView(QQuickItem* parent) : QQuickFramebufferObject(parent), link_(std::make_shared<UpdateLink>()) {
     link_->item = this;
-    setMirrorVertically(true);
     awake_ = new ScreenKeepAwake(QStringLiteral("Playing a video"), this);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -118,6 +119,10 @@ VideoView::~VideoView() {
 }
 
 QQuickFramebufferObject::Renderer* VideoView::createRenderer() const { return new MpvRenderer(link_); }
+
+void VideoView::outputReady() {
+    if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->videoOutputReady();
+}
 
 void VideoView::setEngineObject(QObject* engine) { setEngine(dynamic_cast<MediaEngine*>(engine)); }
 

@@ -136,9 +136,11 @@ TEST(CrossfadeEngine, ExclusiveAudioSettlesTheFadeAndKeepsPlaying) {
     run(q.engine.applyPreferences(prefs));
     q.arm(a_tone("xf_long.flac", 2.5), b_tone(), milliseconds(0), false);
     EXPECT_FALSE(q.engine.armed());
-    int64_t count = 0;
-    mpv_get_property(static_cast<MpvEngine&>(q.primary()).player()->handle, "playlist-count", MPV_FORMAT_INT64, &count);
-    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(wait_until([&] {
+        int64_t count = 0;
+        mpv_get_property(static_cast<MpvEngine&>(q.primary()).player()->handle, "playlist-count", MPV_FORMAT_INT64, &count);
+        return count == 2;
+    }, seconds(2)));
     EXPECT_FALSE(q.secondary().current().source);
 }
 

@@ -39,10 +39,11 @@ T run(QCoro::Task<T> task) {
     bool done = false;
     auto body = [&]() -> QCoro::Task<void> {
         try {
+            // Awaited as an rvalue: g++ 12 copies an lvalue's awaiter and loses the result.
             if constexpr (std::is_void_v<T>) {
-                co_await task;
+                co_await std::move(task);
             } else {
-                out = co_await task;
+                out = co_await std::move(task);
             }
         } catch (...) {
             error = std::current_exception();

@@ -64,18 +64,18 @@ TEST(MpvEngine, PrepareNextReplacesOnlyWhatChanged) {
     Recorder rec(engine);
     run(engine.open(a, false));
     run(engine.prepareNext(MediaSource::file(bPath)));
-    ASSERT_EQ(playlist_count(engine), 2);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2; }));
     int64_t idBefore = -1, idAfter = -2;
     mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idBefore);
     run(engine.prepareNext(MediaSource::file(bPath, "other title")));  // the same uri: nothing changes
+    spin(milliseconds(100));
     EXPECT_EQ(playlist_count(engine), 2);
     mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idAfter);
     EXPECT_EQ(idAfter, idBefore);
     run(engine.prepareNext(MediaSource::file(cPath)));
-    ASSERT_EQ(playlist_count(engine), 2);
-    EXPECT_EQ(playlist_file(engine, 1), cPath);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2 && playlist_file(engine, 1) == cPath; }));
     run(engine.prepareNext(std::nullopt));
-    EXPECT_EQ(playlist_count(engine), 1);
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 1; }));
     EXPECT_EQ(playlist_file(engine, 0), a.uri.toLocalFile());
 }
 
@@ -226,6 +226,48 @@ TEST(MpvEngine, AStreamCutOffEarlyIsAnErrorNotAnEnd) {
         EXPECT_EQ(engine.current().status, PlaybackStatus::error);
         EXPECT_TRUE(server.request().contains("\r\nX-Token: a,b\r\n")) << server.request().constData();
         EXPECT_TRUE(server.request().contains("\r\nReferer: http://x.org/\r\n"));
+    }
+}
+
+}  // namespace
+}  // namespace kestova::engine
+
+namespace kestova::engine {
+namespace {
+
+using namespace std::chrono;
+using namespace testing;
+
+QString option(MpvEngine& e, const char* name) {
+    char* s = mpv_get_property_string(e.player()->handle, name);
+    QString out = s ? QString::fromUtf8(s) : QStringLiteral("<none>");
+    mpv_free(s);
+    return out;
+}
+
+TEST(MpvEngine, PlayersStartInTheSafeFormEvenWhenAskedOtherwise) {
+    MpvEngine::Config config = quiet_config();
+    config.options.push_back({"ytdl", "yes"});  // a caller's option cannot undo the safe form
+    MpvEngine engine(config);
+    ASSERT_TRUE(engine.player());
+    struct Row { const char* name; const char* value; };
+    const Row rows[] = {{"options/ytdl", "no"}, {"options/load-scripts", "no"}, {"options/config", "no"},
+                        {"options/input-default-bindings", "no"}, {"options/osc", "no"}};
+    for (const Row& r : rows) EXPECT_EQ(option(engine, r.name), QString::fromUtf8(r.value)) << r.name;
+}
+
+TEST(MpvEngine, VolumeAndSpeedAreClampedBeforeThePlayerSeesThem) {
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("clamp.flac", 3.0)), false));
+    struct Row { double volume, playerVolume, speed, playerSpeed; };
+    const Row rows[] = {{5.0, 100, 8.0, 4.0}, {-1.0, 0, 0.1, 0.25}, {0.5, 50, 1.5, 1.5}};
+    for (const Row& r : rows) {
+        run(engine.setVolume(r.volume));
+        run(engine.setSpeed(r.speed));
+        EXPECT_TRUE(wait_until([&] { return option(engine, "volume").toDouble() == r.playerVolume; }, seconds(2))) << r.volume;
+        EXPECT_TRUE(wait_until([&] { return option(engine, "speed").toDouble() == r.playerSpeed; }, seconds(2))) << r.speed;
+        EXPECT_TRUE(rec.waitFor([&](const auto& s) { return s.volume == r.playerVolume / 100 && s.speed == r.playerSpeed; }));
     }
 }
 

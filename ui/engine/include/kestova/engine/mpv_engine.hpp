@@ -85,8 +85,10 @@ public:
 
     // The player handle for the video renderer; none after dispose() or when it could not be made.
     std::shared_ptr<MpvPlayer> player() const { return player_; }
-    // Writes a libmpv property as text; false when there is no player or libmpv refused it.
-    bool setProperty(const char* name, const QString& value);
+    // A view can draw the player's video from now on (called by the view on the UI thread).
+    void videoOutputReady();
+    // Writes a libmpv property as text (asynchronously; nothing without a player).
+    void setProperty(const char* name, const QString& value);
 
 private:
     struct Wake;
@@ -98,7 +100,12 @@ private:
     void onDuration(microseconds d);
     void onTrackList(const mpv_node& list);
     void onError(const QString& message);
-    void onStartFile();
+    void onStartFile(int64_t entryId);
+    void onCommandReply(uint64_t reply, int error);
+    void onDevices(const mpv_node& list);
+    void onChapters(const mpv_node& list);
+    void setNumber(const char* name, double value);
+    void ask(uint64_t id, const char* name, int format);
     void onEndOfFile();
     bool recover();
     void refreshSelection();
@@ -108,14 +115,14 @@ private:
     bool endedEarly() const;
     void haltEarlyEnd();
     void recomputePlaying();
+    void selectVideo();
     void publishHeldPosition();
+    void askBuffered();
     void resync();
-    bool appendItem(const MediaSource& source, const char* flags, std::optional<microseconds> startAt,
+    bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                     QString* refused);
-    QString propertyText(const char* name) const;
 
     void publish(PlaybackSnapshot s);
-    void update(PlaybackSnapshot s) { current_ = std::move(s); }
     PlaybackSnapshot fresh(PlaybackStatus status, std::optional<MediaSource> source) const;
 
     Config config_;
@@ -130,6 +137,12 @@ private:
     bool normalize_ = false;
     bool skipSilence_ = false, voiceBoost_ = false;
     std::optional<MediaSource> pendingNext_;
+    bool successorQueued_ = false;           // pendingNext_ sits at index 1 of the player's playlist
+    std::optional<int64_t> currentEntry_;    // playlist entry id of the item playing
+    uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
+    std::optional<MediaSource> chapterSource_;
+    std::vector<AudioOutput> devices_;       // as the player lists them
+    QString hwdec_;                          // "hwdec-current"
     // The player's own state as last reported.
     // The player's "eof-reached" turns true when the demuxer has read the whole item, before the
     // last of it is heard; the item is complete when the player then pauses at its end by itself.
@@ -140,6 +153,8 @@ private:
     bool playingFlag_ = false; // loaded_ && !paused_, as last handed to onPlayingFlag
     bool halted_ = false;      // an early end stopped the player; its late events are ignored
     long long width_ = 0, height_ = 0;
+    bool videoEnabled_ = true;
+    bool drawnByViews_ = false;  // the video output is the views' (no "vo" given in the config)
     bool disposed_ = false;
 };
 

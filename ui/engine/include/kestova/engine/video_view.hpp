@@ -62,6 +62,8 @@ public:
         VideoView* item = nullptr;
     };
     std::shared_ptr<UpdateLink> updateLink() const { return link_; }
+    // The renderer made its render context (posted to the UI thread).
+    void outputReady();
 
 signals:
     void engineChanged();
