@@ -14,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -34,8 +35,10 @@ const QString kRunner = QStringLiteral(KV_RUNNER_PATH);
 // One running program with its output collected.
 class App {
 public:
-    App(const QString& program, const QString& home, QStringList args = {}) {
+    App(const QString& program, const QString& home, QStringList args = {},
+        const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         env.insert("KESTOVA_TEST_PROBE", "1");
         env.insert("APPDATA", home + "/appdata");
         env.insert("XDG_RUNTIME_DIR", home + "/run");
@@ -69,6 +72,16 @@ public:
             drain();
         }
         return true;
+    }
+    // Waits until `text` arrived at least `count` times.
+    bool waitForCount(const QString& text, int count, int ms = 10000) {
+        QDeadlineTimer deadline(ms);
+        while (out_.count(text) < count) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) break;
+            process_.waitForReadyRead(50);
+            drain();
+        }
+        return out_.count(text) >= count;
     }
     void send(const QString& command) { process_.write((command + "\n").toUtf8()); }
     // The exit code, or -1 when it did not end within `ms`.
@@ -106,7 +119,8 @@ void make_database(const QString& dataFolder, int userVersion) {
 
 TEST(RunnerProcess, SecondStartHandsItsLinkOverAndClosesCleanly) {
     QTemporaryDir home;
-    // A launch file that cannot be played yet: start-up goes on and still takes later starts.
+    // A launch file that cannot be played (no audio in it): start-up goes on and still takes later
+    // starts.
     const QString song = home.filePath("song.mp3");
     QFile(song).open(QIODevice::WriteOnly);
     App first(kRunner, home.path(), {song});
@@ -243,6 +257,95 @@ TEST(RunnerProcess, WithoutADisplayItSaysHowToRunIt) {
             << c.name << ": " << err.toStdString();
         EXPECT_FALSE(err.contains("plugin")) << c.name << ": " << err.toStdString();
     }
+}
+
+// A helper program that lives as long as the test (a display, a window manager, a sound server).
+class Helper {
+public:
+    Helper(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+        process_.setProcessEnvironment(env);
+        process_.start(program, args);
+        process_.waitForStarted(5000);
+    }
+    ~Helper() {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+};
+
+TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
+    for (const char* tool : {"Xvfb", "openbox", "pulseaudio", "ffmpeg"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    QTemporaryDir home;
+    const QString run = home.filePath("run");
+    QDir().mkpath(run);
+    ::chmod(QFile::encodeName(run).constData(), 0700);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", run);
+    env.insert("HOME", home.path());
+
+    // A display of its own (its number comes back on standard output), a window manager on it, and
+    // a sound server whose one output is a null sink.
+    Helper display("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, env);
+    ASSERT_TRUE(display.process().waitForReadyRead(10000));
+    const QString number = QString::fromUtf8(display.process().readAllStandardOutput()).trimmed();
+    ASSERT_FALSE(number.isEmpty());
+    env.insert("DISPLAY", ":" + number);
+    Helper wm("openbox", {}, env);
+    Helper sound("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix",
+                                "--load=module-null-sink sink_name=speakers"}, env);
+    QDeadlineTimer soundUp(10000);
+    while (!QFile::exists(run + "/pulse/native") && !soundUp.hasExpired()) QThread::msleep(50);
+
+    const QString song = home.filePath("Harbour Lights.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", song});
+    ASSERT_TRUE(ffmpeg.waitForFinished(20000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+
+    QProcessEnvironment appEnv;
+    appEnv.insert("QT_QPA_PLATFORM", "xcb");
+    appEnv.insert("DISPLAY", ":" + number);
+    App app(kRunner, home.path(), {song}, appEnv);
+    ASSERT_TRUE(app.waitFor("probe: ready", 20000)) << app.out().toStdString() << app.err().toStdString();
+
+    // "probe: playback <status> <position ms> <duration ms> <title>", asked until it plays.
+    auto ask = [&](int index) -> QStringList {
+        app.send("playback");
+        const QString marker = "probe: playback ";
+        app.waitForCount(marker, index, 5000);
+        const QStringList lines = app.out().split('\n');
+        QStringList last;
+        for (const QString& l : lines)
+            if (l.startsWith(marker)) last = l.mid(marker.size()).split(' ');
+        return last;
+    };
+    QStringList first;
+    int asked = 0;
+    QDeadlineTimer playing(10000);
+    do {
+        first = ask(++asked);
+        QThread::msleep(100);
+    } while ((first.isEmpty() || first[0] != "playing") && !playing.hasExpired());
+    ASSERT_GE(first.size(), 4) << app.out().toStdString();
+    EXPECT_EQ(first[0], "playing") << app.err().toStdString();
+    EXPECT_EQ(first.mid(3).join(' '), "Harbour Lights");
+    EXPECT_NEAR(first[2].toDouble(), 20'000, 200);
+    QThread::msleep(1500);
+    const QStringList later = ask(++asked);
+    ASSERT_GE(later.size(), 4);
+    EXPECT_GT(later[1].toLongLong(), first[1].toLongLong() + 500);  // the position rises
+
+    const QString shot = home.filePath("playing.png");
+    app.send("screenshot " + shot);
+    EXPECT_TRUE(app.waitFor("probe: screenshot saved " + shot));
+    if (const QByteArray keep = qgetenv("KESTOVA_KEEP_SCREENSHOT"); !keep.isEmpty()) QFile::copy(shot, QString::fromUtf8(keep));
+    app.send("close-window");
+    EXPECT_EQ(app.finish(8000), 0);
 }
 
 int main(int argc, char** argv) {

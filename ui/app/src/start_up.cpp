@@ -6,6 +6,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QLocale>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
@@ -30,8 +32,10 @@
 #include "kestova/app/launch_args.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
+#include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/playback_state.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
 #include "kestova/state/container.hpp"
@@ -155,13 +159,38 @@ void leave_welcome() {
     if (r && r->path() == QLatin1String("/welcome")) r->go(QStringLiteral("/listen"));
 }
 
+// Plays a launched file as a queue of one: the library's entry when the library holds the file,
+// else a bare entry titled by the file name. Cinema and focus items play as music or video until
+// their screens exist.
 QCoro::Task<void> open_launch_file(QString path) {
-    // Playback is not built yet: the file cannot be played. Leave the welcome screen as a played
-    // file would, and say why nothing plays.
-    qWarning("start-up: cannot play %s: playback is not available in this build", qPrintable(path));
     probe(QStringLiteral("open-file ") + path);
+    QPointer<state::Container> c(session().container.get());
+    if (!c) co_return;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    std::optional<api::LibraryItem> item;
+    try {
+        const std::string db = c->read(databasePathProvider);
+        const std::string file = absolute.toStdString();
+        item = co_await ui::CorvaLib::instance().api().libraryItemByPath(db, file);
+    } catch (...) {
+        item.reset();  // any failure on the way: a file outside the library
+    }
+    if (!c) co_return;
+    playback::QueueEntry entry;
+    if (item) {
+        entry = playback::queue_entry_of(*item, q(l10n::L10nQml::instance()->current().artistUnknown()));
+    } else {
+        const QString title = file_title(path);
+        entry.source = playback::MediaSource::file(absolute, title);
+        entry.title = title;
+        entry.isVideo = looks_like_video(path);
+    }
+    std::vector<playback::QueueEntry> entries{std::move(entry)};
+    co_await c->notifier(playback::queueProvider).playAll(std::move(entries));
+    if (!c) co_return;
     leave_welcome();
-    co_return;
+    const playback::QueueEntry* current = c->read(playback::queueProvider).current();
+    if (current && current->isVideo && session().router) session().router->push(QStringLiteral("/listen/cinema/watch"));
 }
 
 void open_link(const QString& link) {
@@ -238,6 +267,16 @@ void run_probe_command(const QString& line) {
         }
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("playback") && s.container) {
+        // "probe: playback <status> <position ms> <duration ms> <title of the current entry>"
+        static const char* const kStatus[] = {"idle", "loading", "playing", "paused", "ended", "error"};
+        const playback::PlaybackSnapshot snap = playback::currentSnapshot(*s.container);
+        const playback::QueueEntry* e = s.container->read(playback::queueProvider).current();
+        probe(QStringLiteral("playback %1 %2 %3 %4")
+                  .arg(QString::fromLatin1(kStatus[static_cast<int>(snap.status)]))
+                  .arg(snap.position.count() / 1000)
+                  .arg(snap.duration.count() / 1000)
+                  .arg(e ? e->title : QString()));
     }
 }
 
@@ -329,7 +368,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
     }
-    // 3. The media layer: nothing to set up until playback exists.
+    // 3. The media layer: libmpv's number format, before any engine exists.
+    engine::init_media_layer();
     // 4. The window.
     set_up_window(view);
     // 5. The data folder.
@@ -385,7 +425,12 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
     }
-    // 12. System-media synchronisation: not built yet.
+    // 12. The system-media synchronisation lives as long as the container.
+    try {
+        s.container->notifier(playback::systemMediaProvider);
+    } catch (...) {
+        qWarning("start-up: system media controls: %s", qPrintable(what_of(std::current_exception())));
+    }
     // 13-14. The launch file, then the link; failures are logged and start-up goes on.
     co_await open_launch(launch);
     // 15. Arguments of later launches.

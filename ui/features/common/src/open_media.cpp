@@ -67,18 +67,7 @@ LibraryAccess core_library(state::Container& container) {
 }
 
 playback::QueueEntry queue_entry_of(const api::LibraryItem& item, const QString& unknownArtist) {
-    playback::QueueEntry e;
-    e.title = QString::fromStdString(item.title);
-    e.source = playback::MediaSource::file(QString::fromStdString(item.path), e.title);
-    e.artist = item.artist && !item.artist->empty() ? QString::fromStdString(*item.artist) : unknownArtist;
-    e.libraryId = item.id;
-    e.favorite = item.favorite;
-    if (item.album) e.album = QString::fromStdString(*item.album);
-    e.duration = item.duration;
-    if (item.quality) e.quality = QString::fromStdString(*item.quality);
-    if (item.thumbnail) e.coverKey = QString::fromStdString(*item.thumbnail);
-    e.video = item.video;
-    return e;
+    return playback::queue_entry_of(item, unknownArtist);
 }
 
 QCoro::Task<int> open_files_into_library(QStringList picked, LibraryAccess library,

@@ -47,11 +47,11 @@ void PlaybackErrorState::refresh() {
     try {
         const playback::QueueState& queue = c->read(playback::queueProvider);
         const playback::QueueEntry* entry = queue.current();
-        source_ = entry ? entry->source.address() : QString();
+        source_ = entry ? entry->source.uri.toString() : QString();
         hasNext_ = queue.hasNext();
         const playback::PlaybackSnapshot snapshot = playback::currentSnapshot(*c);
         hasError_ = snapshot.status == playback::PlaybackStatus::error && snapshot.error.has_value();
-        message_ = hasError_ ? *snapshot.error : QString();
+        message_ = hasError_ ? snapshot.error->message : QString();
     } catch (...) {
         qWarning("playback error view: reading failed: %s", qPrintable(state::error_text(std::current_exception())));
     }

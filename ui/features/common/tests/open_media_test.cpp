@@ -113,9 +113,9 @@ TEST(QueueEntryOf, CarriesTheItemAndTheArtistPlaceholder) {
     item.thumbnail = "/c/7.jpg";
     const playback::QueueEntry e = queue_entry_of(item, QStringLiteral("Unknown artist"));
     EXPECT_EQ(e.artist, QStringLiteral("Unknown artist"));
-    EXPECT_EQ(e.source.address(), QStringLiteral("/m/song.mp3"));
+    EXPECT_EQ(e.source.uri, QUrl::fromLocalFile(QStringLiteral("/m/song.mp3")));
     EXPECT_EQ(e.libraryId, 7);
-    EXPECT_EQ(e.coverKey, QStringLiteral("/c/7.jpg"));
+    EXPECT_EQ(e.cover, QStringLiteral("/c/7.jpg"));
     EXPECT_EQ(e.seed(), 7);
     item.artist = "Someone";
     EXPECT_EQ(queue_entry_of(item, QStringLiteral("x")).artist, QStringLiteral("Someone"));

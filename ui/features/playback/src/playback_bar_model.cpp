@@ -54,6 +54,7 @@ void PlaybackBarModel::subscribe() {
     queue_watch_.cancel();
     snapshot_watch_.cancel();
     engine_watch_.cancel();
+    resolving_watch_.cancel();
     state::Container* c = effectiveContainer();
     if (!c) {
         qWarning("playback bar: no state container; the bar stays empty");
@@ -63,6 +64,7 @@ void PlaybackBarModel::subscribe() {
         queue_watch_ = c->watch(queueProvider, [this](const QueueState&) { readQueue(); });
         snapshot_watch_ = c->watch(playbackProvider, [this](const auto&) { readSnapshot(); });
         engine_watch_ = c->watch(mediaEngineProvider, [this](const auto&) { readSnapshot(); });
+        resolving_watch_ = c->watch(onlineResolvingProvider, [this](const bool&) { readQueue(); });
     } catch (...) {
         qWarning("playback bar: watching the playback state failed: %s",
                  qPrintable(state::error_text(std::current_exception())));
@@ -80,16 +82,18 @@ void PlaybackBarModel::readQueue() {
         std::optional<QueueEntry> entry = current ? std::optional<QueueEntry>(*current) : std::nullopt;
         const bool entryDiffers = entry != entry_;
         if (entryDiffers) {
-            const QString address = entry ? entry->source.address() : QString();
+            const QString address = entry ? entry->source.uri.toString() : QString();
             if (address != last_address_) {
                 last_address_ = address;
                 ++cover_generation_;  // a new view key for the cover of another media
             }
             entry_ = std::move(entry);
         }
+        const bool resolving = c->read(onlineResolvingProvider);
         const bool queueDiffers = next.shuffle != queue_.shuffle || next.repeat != queue_.repeat ||
-                                  next.hasNext() != queue_.hasNext();
+                                  next.hasNext() != queue_.hasNext() || resolving != resolving_;
         queue_ = std::move(next);
+        resolving_ = resolving;
         if (entryDiffers) emit entryChanged();
         if (queueDiffers) emit queueChanged();
     } catch (...) {
@@ -117,7 +121,7 @@ long long PlaybackBarModel::durationWholeMs() const {
 
 double PlaybackBarModel::positionMs() const { return static_cast<double>(snapshot_.position.count()) / 1000.0; }
 double PlaybackBarModel::bufferedMs() const {
-    return static_cast<double>(snapshot_.bufferedPosition.count()) / 1000.0;
+    return static_cast<double>(snapshot_.buffered.count()) / 1000.0;
 }
 
 std::shared_ptr<MediaEngine> PlaybackBarModel::engine() const {
@@ -149,7 +153,7 @@ void PlaybackBarModel::openNowPlaying(const QRectF& coverRect) {
     act("open now playing", [&](state::Container& c) {
         auto router = c.read(router::routerProvider);
         if (!router) return;
-        if (entry.video) {  // opensVideoPage
+        if (opensVideoPage(c, entry)) {
             router->go(QStringLiteral("/listen/cinema/watch"));
         } else if (!entry.focusKey) {
             const std::optional<QRectF> rect = coverRect.isValid() ? std::optional<QRectF>(coverRect) : std::nullopt;

@@ -1,11 +1,11 @@
-// The playback bar's view model against the least playback state and a scripted engine.
+// The playback bar's view model against the playback state and a scripted engine.
 #include "kestova/playback/playback_bar_model.hpp"
 
 #include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include "fake_engine.hpp"
+#include "scripted_engine.hpp"
 #include "kestova/router/router.hpp"
 
 using namespace kestova;
@@ -18,6 +18,9 @@ void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 void run(QCoro::Task<void> task) { QCoro::waitFor(std::move(task)); }
+std::vector<state::Override> no_engine() {
+    return {state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>())};
+}
 }  // namespace
 
 TEST(PlaybackBar, CompactBelow1024) {
@@ -44,7 +47,7 @@ TEST(PlaybackBar, SeekTargetAndStep) {
 }
 
 TEST(PlaybackBar, EmptyQueueShowsTheEmptyState) {
-    state::Container c;
+    state::Container c(no_engine());
     PlaybackBarModel bar;
     bar.setContainer(&c);
     EXPECT_FALSE(bar.hasEntry());
@@ -65,7 +68,7 @@ TEST(PlaybackBar, EmptyQueueShowsTheEmptyState) {
 }
 
 TEST(PlaybackBar, FollowsTheQueueAndTheSnapshots) {
-    auto engine = std::make_shared<FakeEngine>();
+    auto engine = std::make_shared<ScriptedEngine>();
     state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine))});
     PlaybackBarModel bar;
     bar.setContainer(&c);
@@ -88,7 +91,7 @@ TEST(PlaybackBar, FollowsTheQueueAndTheSnapshots) {
     s.status = PlaybackStatus::playing;
     s.position = 61'500ms;
     s.duration = 240'000'400us;
-    s.bufferedPosition = 90s;
+    s.buffered = 90s;
     s.volume = 0.6;
     engine->send(s);
     settle();
@@ -134,7 +137,7 @@ TEST(PlaybackBar, LeftBlockOpensThePlayerOfTheEntry) {
     book.focusKey = QStringLiteral("audiobook:1");
     for (const Case& k : {Case{entry("Song"), "/now"}, Case{entry("Film", true), "/listen/cinema/watch"},
                           Case{book, "/listen/focus/player"}}) {
-        state::Container c;
+        state::Container c(no_engine());
         PlaybackBarModel bar;
         bar.setContainer(&c);
         run(c.notifier(queueProvider).playAll({k.e}));

@@ -1,12 +1,14 @@
 // The UI module's entry: brings the app up in a fixed order inside the runner's window.
 //
-// Order: the core client (load the core, check its interface hash, initApp); the media layer (a
-// placeholder until playback exists); the window (minimum 960 x 640, 1280 x 800, centred); the data
+// Order: the core client (load the core, check its interface hash, initApp); the media layer (libmpv's
+// numeric locale); the window (minimum 960 x 640, 1280 x 800, centred); the data
 // folder (app_data_dir(), created with its parents); appOpenDatabase. A problem code replaces the
 // whole UI with the database-problem screen, whose Close ends the process with exit code 1, and
 // nothing else runs. Otherwise: the launch arguments, the provider container (launched-with-media
-// override), the root view over the router (first route "/listen"), the launch file and then the
-// launch link, and last the handler of "args" on "org.kestova.media/open_with".
+// override), the root view over the router (first route "/listen"), the system media
+// synchronisation, the launch file (played as a queue of one, the library's entry when the library
+// holds it) and then the launch link, and last the handler of "args" on
+// "org.kestova.media/open_with".
 //
 // A failure before the root view (core missing or rejected, data folder not creatable) shows a
 // small error window whose Close exits with code 1. A failure while opening the launch file or
@@ -21,7 +23,9 @@
 // "close-window" (the system's close of the window), "screenshot <png path>", "route",
 // "go <location>" (the router goes there),
 // "window" (its geometry and whether it is maximised), "resize <w> <h>" and
-// "item <objectName> <property>" (a property of the first item of that name).
+// "item <objectName> <property>" (a property of the first item of that name),
+// "playback" (answers "probe: playback <status> <position ms>
+// <duration ms> <title>").
 // With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard
 // error as "kestova: first frame after <n> ms (<m> ms after the UI module started)".
 //

@@ -13,7 +13,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "../fake_engine.hpp"
+#include "../scripted_engine.hpp"
 #include "kestova/design/design_qml.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_state.hpp"
@@ -41,10 +41,10 @@ int main(int argc, char** argv) {
     l10n::L10nQml::instance()->setPreferredLanguage(QString::fromUtf8(argv[2]));
     design::KvTheme::instance()->setMode(QString::fromUtf8(argv[3]));
 
-    auto engine = std::make_shared<testing::FakeEngine>();
+    auto engine = std::make_shared<testing::ScriptedEngine>();
     std::vector<state::Override> overrides;
-    if (scene == QLatin1String("bar-playing"))
-        overrides.push_back(state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine)));
+    overrides.push_back(state::overrideWithValue(
+        mediaEngineProvider, scene == QLatin1String("bar-playing") ? std::shared_ptr<MediaEngine>(engine) : nullptr));
     state::Container container(std::move(overrides));
 
     QQuickView view;
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         s.status = PlaybackStatus::playing;
         s.position = std::chrono::milliseconds(83'000);
         s.duration = std::chrono::milliseconds(241'000);
-        s.bufferedPosition = std::chrono::milliseconds(150'000);
+        s.buffered = std::chrono::milliseconds(150'000);
         s.volume = 0.7;
         engine->send(s);
     }

@@ -90,8 +90,8 @@ public:
     bool hasEntry() const noexcept { return entry_.has_value(); }
     QString title() const { return entry_ ? entry_->title : QString(); }
     QString artist() const { return entry_ && entry_->artist ? *entry_->artist : QString(); }
-    QString address() const { return entry_ ? entry_->source.address() : QString(); }
-    QString coverKey() const { return entry_ && entry_->coverKey ? *entry_->coverKey : QString(); }
+    QString address() const { return entry_ ? entry_->source.uri.toString() : QString(); }
+    QString coverKey() const { return entry_ && entry_->cover ? *entry_->cover : QString(); }
     QString coverViewKey() const { return QStringLiteral("playback-bar-cover-%1").arg(cover_generation_); }
     double seed() const { return entry_ ? static_cast<double>(entry_->seed()) : 0; }
     QString failureTitle() const { return {}; }  // online playback does not exist yet
@@ -99,7 +99,7 @@ public:
     bool shuffle() const noexcept { return queue_.shuffle; }
     QString repeat() const { return repeat_name(queue_.repeat); }
     bool hasNext() const { return queue_.hasNext(); }
-    bool resolving() const noexcept { return false; }
+    bool resolving() const noexcept { return resolving_; }
 
     bool playing() const noexcept { return snapshot_.status == PlaybackStatus::playing; }
     bool moving() const noexcept { return playing() && !snapshot_.buffering; }
@@ -155,7 +155,8 @@ private:
     int cover_generation_ = 0;
     QueueState queue_;
     PlaybackSnapshot snapshot_;
-    state::Subscription queue_watch_, snapshot_watch_, engine_watch_;
+    bool resolving_ = false;
+    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_;
 };
 
 }  // namespace kestova::playback

@@ -1,0 +1,245 @@
+// Figures of the media engines against a real libmpv, with media made by ffmpeg in a scratch folder:
+//
+//   gapless seam   two consecutive FLAC tones through the engine with ao=pcm; the longest run of
+//                  silent samples in the captured output is the silence inserted at the seam
+//   open to play   open() of a local MP3 until the first `playing` snapshot (ao=null), median of 25
+//   CPU ratio      process CPU time of playing 60 s of FLAC through the engine, over plain libmpv
+//                  with the same options, in the same run (ao=null, real time, two interleaved rounds)
+//
+// Not part of the test run: build/bench/engine_bench [--quick] (--quick plays 10 s for the ratio).
+#include <mpv/client.h>
+#include <sys/resource.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QEventLoop>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "kestova/engine/engine_factory.hpp"
+#include "kestova/engine/mpv_engine.hpp"
+
+using namespace kestova::engine;
+using namespace std::chrono;
+
+namespace {
+
+QString make(const QTemporaryDir& dir, const QString& name, const QStringList& args) {
+    const QString path = dir.path() + "/" + name;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-hide_banner", "-loglevel", "error", "-y"} + args + QStringList{path});
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg failed for %s\n", qPrintable(name));
+        std::exit(1);
+    }
+    return path;
+}
+
+QString tone(const QTemporaryDir& dir, const QString& name, double seconds, int hz) {
+    return make(dir, name, {"-f", "lavfi", "-i", QString("sine=frequency=%1:sample_rate=44100:duration=%2").arg(hz).arg(seconds),
+                            "-ac", "2"});
+}
+
+// Runs the event loop (sleeping between events) until `done` or the time-out.
+void spin_until(const std::function<bool()>& done, milliseconds timeout, milliseconds check = milliseconds(1)) {
+    if (done()) return;
+    QEventLoop loop;
+    QTimer poll, limit;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(check);
+    limit.start(timeout);
+    loop.exec();
+}
+
+double cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Watch {
+    explicit Watch(MediaEngine& e) : stream(e.snapshots()) {
+        stream.listen([this](const PlaybackSnapshot& s) { last = s; ++count; });
+    }
+    ~Watch() { stream.cancel(); }
+    kestova::state::Stream<PlaybackSnapshot> stream;
+    PlaybackSnapshot last;
+    int count = 0;
+};
+
+template <class T>
+void wait_task(QCoro::Task<T> task) {
+    bool done = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        co_await std::move(task);
+        done = true;
+    };
+    auto t = body();
+    spin_until([&] { return done; }, seconds(10));
+}
+
+// The longest run of samples whose every channel is below -60 dBFS, in milliseconds, skipping the
+// fade-in and fade-out ends of the capture.
+double longest_silence_ms(const QString& wavPath, double* totalSeconds) {
+    QFile f(wavPath);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray all = f.readAll();
+    const int dataAt = all.indexOf("data");
+    if (dataAt < 0) return -1;
+    uint16_t channels = 2;
+    uint32_t rate = 44100;
+    uint16_t bits = 16;
+    std::memcpy(&channels, all.constData() + 22, 2);
+    std::memcpy(&rate, all.constData() + 24, 4);
+    std::memcpy(&bits, all.constData() + 34, 2);
+    const char* data = all.constData() + dataAt + 8;
+    const qsizetype bytes = all.size() - dataAt - 8;
+    const int frameBytes = channels * bits / 8;
+    const qsizetype frames = bytes / frameBytes;
+    *totalSeconds = static_cast<double>(frames) / rate;
+    auto sample = [&](qsizetype frame, int ch) -> double {
+        const char* p = data + frame * frameBytes + ch * (bits / 8);
+        if (bits == 16) {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v / 32768.0;
+        }
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    // Skip the first and last 10 ms: a capture may start or end on silence of its own.
+    const qsizetype margin = rate / 100;
+    qsizetype run = 0, longest = 0;
+    for (qsizetype i = margin; i < frames - margin; ++i) {
+        bool silent = true;
+        for (int c = 0; c < channels && silent; ++c) silent = std::fabs(sample(i, c)) < 0.001;
+        run = silent ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return 1000.0 * static_cast<double>(longest) / rate;
+}
+
+void gapless_seam(const QTemporaryDir& dir) {
+    // A 1 kHz tone crosses zero every 22 samples: a silent run of two samples or more is a gap.
+    const MediaSource a = MediaSource::file(tone(dir, "seam_a.flac", 2.0, 1000));
+    const MediaSource b = MediaSource::file(tone(dir, "seam_b.flac", 2.0, 1000));
+    const QString out = dir.path() + "/seam.wav";
+    MpvEngine::Config config;
+    config.options = {{"ao", "pcm"}, {"ao-pcm-file", out.toUtf8()}, {"vo", "null"}, {"audio-format", "s16"},
+                      {"audio-samplerate", "44100"}};
+    {
+        MpvEngine engine(config);
+        Watch w(engine);
+        wait_task(engine.open(a));
+        wait_task(engine.prepareNext(b));
+        spin_until([&] { return w.last.source == b && w.last.status == PlaybackStatus::ended; }, seconds(30));
+        engine.dispose();
+    }
+    spin_until([] { return false; }, milliseconds(300));
+    double total = 0;
+    const double gap = longest_silence_ms(out, &total);
+    std::printf("gapless seam: %.3f ms of inserted silence (captured %.3f s of 4.000 s)\n", gap < 0.05 ? 0.0 : gap, total);
+}
+
+void open_to_playing(const QTemporaryDir& dir) {
+    const QString mp3 = make(dir, "open.mp3", {"-f", "lavfi", "-i", "sine=duration=5", "-c:a", "libmp3lame", "-b:a", "192k"});
+    MpvEngine::Config config;
+    config.options = {{"ao", "null"}, {"vo", "null"}};
+    MpvEngine engine(config);
+    Watch w(engine);
+    std::vector<double> ms;
+    for (int i = 0; i < 26; ++i) {
+        QElapsedTimer t;
+        t.start();
+        auto task = engine.open(MediaSource::file(mp3));
+        spin_until([&] { return w.last.status == PlaybackStatus::playing; }, seconds(5));
+        const double elapsed = t.nsecsElapsed() / 1e6;
+        if (i > 0) ms.push_back(elapsed);  // the first open warms the decoders up
+        wait_task(engine.stop());
+        spin_until([&] { return w.last.status == PlaybackStatus::idle; }, seconds(2));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("open to first playing snapshot (local MP3): median %.1f ms, min %.1f ms, max %.1f ms over %zu opens\n",
+                ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
+}
+
+// Plain libmpv with the options the engine gives its players, driven by mpv_wait_event.
+double play_plain(const QString& flac) {
+    const double start = cpu_seconds();
+    mpv_handle* h = mpv_create();
+    const char* opts[][2] = {{"ao", "null"}, {"vo", "null"}, {"ytdl", "no"}, {"load-scripts", "no"}, {"config", "no"},
+                             {"input-default-bindings", "no"}, {"osc", "no"}, {"idle", "yes"}, {"keep-open", "yes"},
+                             {"stop-playback-on-init-failure", "no"}, {"prefetch-playlist", "yes"},
+                             {"gapless-audio", "yes"}, {"audio-display", "no"}, {"terminal", "no"}};
+    for (auto& o : opts) mpv_set_option_string(h, o[0], o[1]);
+    mpv_initialize(h);
+    mpv_observe_property(h, 1, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(h, 2, "pause", MPV_FORMAT_FLAG);
+    const QByteArray path = flac.toUtf8();
+    const char* cmd[] = {"loadfile", path.constData(), nullptr};
+    mpv_command(h, cmd);
+    bool eof = false, paused = false, started = false;
+    while (!(eof && paused && started)) {
+        mpv_event* e = mpv_wait_event(h, 1.0);
+        if (e->event_id == MPV_EVENT_FILE_LOADED) started = true;
+        if (e->event_id != MPV_EVENT_PROPERTY_CHANGE) continue;
+        auto* p = static_cast<mpv_event_property*>(e->data);
+        if (p->format != MPV_FORMAT_FLAG) continue;
+        (e->reply_userdata == 1 ? eof : paused) = *static_cast<int*>(p->data) != 0;
+    }
+    mpv_terminate_destroy(h);
+    return cpu_seconds() - start;
+}
+
+double play_engine(const QString& flac, int seconds) {
+    const double start = cpu_seconds();
+    {
+        MpvEngine::Config config;
+        config.options = {{"ao", "null"}, {"vo", "null"}};
+        MpvEngine engine(config);
+        Watch w(engine);
+        wait_task(engine.open(MediaSource::file(flac)));
+        // Checked twice a second: the measure is the engine's, not this loop's.
+        spin_until([&] { return w.last.status == PlaybackStatus::ended; }, std::chrono::seconds(seconds + 30), milliseconds(500));
+        engine.dispose();
+    }
+    return cpu_seconds() - start;
+}
+
+void cpu_ratio(const QTemporaryDir& dir, int seconds) {
+    const QString flac = make(dir, "long.flac", {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
+                                                 "-ac", "2", "-sample_fmt", "s16"});
+    // Two interleaved rounds, so that neither side runs only on a cold or only on a warm machine.
+    double plain = 0, through = 0;
+    for (int round = 0; round < 2; ++round) {
+        const double p = play_plain(flac), e = play_engine(flac, seconds);
+        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s\n", round + 1, e, p);
+        plain += p;
+        through += e;
+    }
+    std::printf("CPU time for %d s of FLAC (two rounds): engine %.3f s, plain libmpv %.3f s, ratio %.3f\n", seconds, through,
+                plain, through / plain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    init_media_layer();
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    QTemporaryDir dir;
+    gapless_seam(dir);
+    open_to_playing(dir);
+    cpu_ratio(dir, quick ? 10 : 60);
+    return 0;
+}

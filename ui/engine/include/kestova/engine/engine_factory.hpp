@@ -1,0 +1,25 @@
+// The media layer's set-up and the factory of the application's one engine.
+//
+// init_media_layer() runs once at start-up, after the Qt application exists and before any engine
+// is created: Qt sets the process locale from the environment, and libmpv refuses to create a
+// player unless numbers are formatted the "C" way (LC_NUMERIC), so it puts that category back.
+//
+// createPlatformEngine() builds two library player engines with the default position interval
+// (the primary and the secondary) and the crossfading engine over them. The caller owns it and
+// calls dispose() when the engine's life ends (the providers do so when their container goes).
+//
+// Threads: the UI thread.
+#pragma once
+
+#include <memory>
+
+#include "kestova/engine/mpv_engine.hpp"
+
+namespace kestova::engine {
+
+void init_media_layer();
+
+// `config` is for tests and benchmarks (audio and video outputs); the application passes nothing.
+std::shared_ptr<MediaEngine> createPlatformEngine(const MpvEngine::Config& config = {});
+
+}  // namespace kestova::engine

@@ -1,0 +1,161 @@
+// MpvEngine: the media engine that drives one libmpv player.
+//
+// It turns the player's events into snapshots and keeps a two-entry player playlist for gapless
+// succession: the item playing (entry 0) and the prepared successor (entry 1). The player keeps a
+// finished item loaded and paused at its end, so that play() after `ended` restarts it at 0.
+//
+// Safe forms: every player is created with ytdl, scripts, config files, default key bindings and
+// the on-screen controller off; only file, http and https addresses are opened, anything else
+// becomes an error snapshot; per-file options and HTTP headers go to loadfile as a node map, and
+// a header whose name is not an HTTP token or whose name or value holds CR, LF or NUL is refused
+// (an error snapshot, the header never logged). An http(s) item that ends more than 3 s before its
+// known duration is published as an error ("stream ended early") instead of `ended`, so that the
+// caller can reopen it; a successor that was prepared behind it is not started.
+//
+// Events: libmpv's wakeup callback only posts; events are drained on the UI thread. Positions are
+// published at most once per positionInterval (a seek publishes the next position at once); the
+// buffered extent is never published by itself. No exception leaves an event handler.
+//
+// When the player cannot be created (libmpv refused the safe options), every operation does
+// nothing, open() publishes an error snapshot and setEqualizer() answers false.
+//
+// Threads: the UI thread. The video view reaches the player through player().
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QTimer>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "kestova/engine/media_engine.hpp"
+
+struct mpv_event;
+struct mpv_node;
+
+namespace kestova::engine {
+
+struct MpvPlayer;
+
+class MpvEngine final : public MediaEngine {
+public:
+    struct Config {
+        microseconds positionInterval = std::chrono::milliseconds(250);
+        // Player options set before the safe ones, e.g. {"ao", "null"}, {"vo", "null"} for tests or
+        // {"ao", "pcm"}, {"ao-pcm-file", path} to capture the output.
+        std::vector<std::pair<QByteArray, QByteArray>> options;
+    };
+    MpvEngine();
+    explicit MpvEngine(Config config, QObject* parent = nullptr);
+    ~MpvEngine() override;
+
+    state::Stream<PlaybackSnapshot> snapshots() override;
+    PlaybackSnapshot current() const override { return current_; }
+    EngineCapabilities capabilities() const override;
+
+    QCoro::Task<void> open(MediaSource source, bool autoplay = true,
+                           std::optional<microseconds> startAt = std::nullopt) override;
+    QCoro::Task<void> prepareNext(std::optional<MediaSource> source, microseconds crossfade = {}) override;
+    QCoro::Task<void> play() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> stop() override;
+    QCoro::Task<void> seek(microseconds position) override;
+    QCoro::Task<void> setVolume(double volume) override;
+    QCoro::Task<void> setSpeed(double speed) override;
+    QCoro::Task<void> setRepeatMode(RepeatSetting mode) override;
+    QCoro::Task<void> selectAudioTrack(QString id) override;
+    QCoro::Task<void> selectSubtitleTrack(std::optional<QString> id) override;
+    QCoro::Task<void> loadExternalSubtitle(QUrl address) override;
+    QCoro::Task<void> setSubtitleScale(double scale) override;
+    QCoro::Task<void> setSubtitleDelay(microseconds delay) override;
+    QCoro::Task<void> setAudioDelay(microseconds delay) override;
+    QCoro::Task<void> setAbLoop(std::optional<microseconds> a, std::optional<microseconds> b) override;
+    QCoro::Task<void> frameStep() override;
+    QCoro::Task<void> setVideoEnabled(bool on) override;
+    QCoro::Task<std::optional<QString>> hardwareDecoder() override;
+    QCoro::Task<std::vector<AudioOutput>> audioOutputs() override;
+    QCoro::Task<bool> setEqualizer(std::optional<std::vector<double>> gains) override;
+    QCoro::Task<void> setSpeechAids(bool skipSilence, bool voiceBoost) override;
+    QCoro::Task<void> applyPreferences(EnginePreferences prefs) override;
+    QQuickItem* buildVideoView(std::optional<double> aspectRatio, VideoFit fit) override;
+    MpvEngine* videoEngine() override { return this; }
+    void dispose() override;
+
+    // The player handle for the video renderer; none after dispose() or when it could not be made.
+    std::shared_ptr<MpvPlayer> player() const { return player_; }
+    // A view can draw the player's video from now on (called by the view on the UI thread).
+    void videoOutputReady();
+    // Writes a libmpv property as text (asynchronously; nothing without a player).
+    void setProperty(const char* name, const QString& value);
+
+private:
+    struct Wake;
+    void drain();
+    void handleEvent(const mpv_event& event);
+    void onPlayingFlag(bool playing);
+    void onCompleted();
+    void onPosition(microseconds p);
+    void onDuration(microseconds d);
+    void onTrackList(const mpv_node& list);
+    void onError(const QString& message);
+    void onStartFile(int64_t entryId);
+    void onCommandReply(uint64_t reply, int error);
+    void onDevices(const mpv_node& list);
+    void onChapters(const mpv_node& list);
+    void setNumber(const char* name, double value);
+    void ask(uint64_t id, const char* name, int format);
+    void onEndOfFile();
+    bool recover();
+    void refreshSelection();
+    void refreshChapters();
+    void refreshVideoSize();
+    void applyFilters();
+    bool endedEarly() const;
+    void haltEarlyEnd();
+    void recomputePlaying();
+    void selectVideo();
+    void publishHeldPosition();
+    void askBuffered();
+    void resync();
+    bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
+                    QString* refused);
+
+    void publish(PlaybackSnapshot s);
+    PlaybackSnapshot fresh(PlaybackStatus status, std::optional<MediaSource> source) const;
+
+    Config config_;
+    std::shared_ptr<MpvPlayer> player_;
+    std::unique_ptr<Wake> wake_;
+    SnapshotHub hub_;
+    PlaybackSnapshot current_ = idle_snapshot();
+    PlaybackSnapshot lastPublished_ = idle_snapshot();
+    QTimer positionTimer_;
+    std::chrono::steady_clock::time_point lastPositionEmit_{};
+    std::optional<QString> equalizerChain_;
+    bool normalize_ = false;
+    bool skipSilence_ = false, voiceBoost_ = false;
+    std::optional<MediaSource> pendingNext_;
+    bool successorQueued_ = false;           // pendingNext_ sits at index 1 of the player's playlist
+    std::optional<int64_t> currentEntry_;    // playlist entry id of the item playing
+    uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
+    std::optional<MediaSource> chapterSource_;
+    std::vector<AudioOutput> devices_;       // as the player lists them
+    QString hwdec_;                          // "hwdec-current"
+    // The player's own state as last reported.
+    // The player's "eof-reached" turns true when the demuxer has read the whole item, before the
+    // last of it is heard; the item is complete when the player then pauses at its end by itself.
+    bool paused_ = true;       // the "pause" property
+    bool pauseRequested_ = false;
+    bool eofReached_ = false;
+    bool loaded_ = false;      // a file of ours is loaded (set on file-loaded, kept across gapless)
+    bool playingFlag_ = false; // loaded_ && !paused_, as last handed to onPlayingFlag
+    bool halted_ = false;      // an early end stopped the player; its late events are ignored
+    long long width_ = 0, height_ = 0;
+    bool videoEnabled_ = true;
+    bool drawnByViews_ = false;  // the video output is the views' (no "vo" given in the config)
+    bool disposed_ = false;
+};
+
+}  // namespace kestova::engine

@@ -1,0 +1,92 @@
+// VideoView: the Qt Quick item that shows an engine's video output (QML: Kestova.Engine VideoView).
+//
+// It draws through libmpv's render API with OpenGL into the item's framebuffer, on the
+// scene-graph thread, which calls only mpv_render_* functions; subtitles are drawn by the player
+// into the same picture. The player draws the picture centred on a 0xFF080808 background with the
+// given fit (contain keeps the whole picture, cover fills the item and crops) and aspect ratio
+// (0: the media's own). A player has one render context, so a second view of the same engine
+// shows the background only.
+//
+// While the engine plays and the view is visible the display is kept awake (ScreenKeepAwake);
+// when the application is suspended the engine is paused, and it is not resumed on return.
+//
+// The scene graph must use OpenGL (the default on Linux). Threads: properties on the UI thread.
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickFramebufferObject>
+
+#include <memory>
+#include <mutex>
+
+#include "kestova/engine/media_engine.hpp"
+
+namespace kestova::engine {
+
+class ScreenKeepAwake;
+struct MpvPlayer;
+
+class VideoView : public QQuickFramebufferObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY engineChanged)
+    Q_PROPERTY(qreal aspectRatio READ aspectRatio WRITE setAspectRatio NOTIFY aspectRatioChanged)
+    Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    Q_PROPERTY(bool keepingAwake READ keepingAwake NOTIFY keepingAwakeChanged)
+
+public:
+    enum Fit { Contain, Cover };
+    Q_ENUM(Fit)
+
+    explicit VideoView(QQuickItem* parent = nullptr);
+    ~VideoView() override;
+
+    Renderer* createRenderer() const override;
+
+    QObject* engineObject() const { return engine_; }
+    void setEngineObject(QObject* engine);
+    void setEngine(MediaEngine* engine);
+    qreal aspectRatio() const { return aspectRatio_; }
+    void setAspectRatio(qreal ratio);
+    Fit fit() const { return fit_; }
+    void setFit(Fit fit);
+    bool keepingAwake() const;
+
+    // The player to draw, for the renderer (read while the UI thread is blocked).
+    std::shared_ptr<MpvPlayer> player() const { return player_; }
+
+    // Shared with the renderer: the item to update when the player has a new frame.
+    struct UpdateLink {
+        std::mutex lock;
+        VideoView* item = nullptr;
+    };
+    std::shared_ptr<UpdateLink> updateLink() const { return link_; }
+    // The renderer made its render context (posted to the UI thread).
+    void outputReady();
+
+signals:
+    void engineChanged();
+    void aspectRatioChanged();
+    void fitChanged();
+    void keepingAwakeChanged();
+
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void applyPicture();
+    void followPlayback();
+    void refreshAwake();
+
+    QPointer<MediaEngine> engine_;
+    std::shared_ptr<MpvPlayer> player_;
+    std::shared_ptr<UpdateLink> link_;
+    std::unique_ptr<state::Stream<PlaybackSnapshot>> follow_;
+    ScreenKeepAwake* awake_ = nullptr;
+    bool playing_ = false;
+    qreal aspectRatio_ = 0;
+    Fit fit_ = Contain;
+};
+
+}  // namespace kestova::engine

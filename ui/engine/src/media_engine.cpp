@@ -1,0 +1,160 @@
+#include "kestova/engine/media_engine.hpp"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <functional>
+#include <numbers>
+#include <utility>
+
+#include "engine_log.hpp"
+
+Q_LOGGING_CATEGORY(kvEngine, "kestova.engine")
+
+namespace kestova::engine {
+
+MediaSource::MediaSource(QUrl u, std::optional<QString> t) : uri(std::move(u)), title(std::move(t)) {}
+
+MediaSource MediaSource::file(const QString& path, std::optional<QString> title) {
+    return MediaSource(QUrl::fromLocalFile(path), std::move(title));
+}
+
+MediaSource MediaSource::withStream(QUrl stream, std::map<QString, QString> h) const {
+    MediaSource copy(uri, title);
+    copy.streamUrl = std::move(stream);
+    copy.headers = std::move(h);
+    return copy;
+}
+
+QString TrackInfo::label() const {
+    QStringList parts;
+    for (const auto* part : {&title, &language, &codec})
+        if (*part && !(*part)->isEmpty()) parts << **part;
+    if (parts.isEmpty()) return QStringLiteral("Piste ") + id;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+int PlaybackSnapshot::chapterAt(std::optional<microseconds> at) const {
+    const microseconds p = at.value_or(position);
+    int found = -1;
+    for (size_t i = 0; i < chapters.size(); ++i)
+        if (chapters[i].start <= p) found = static_cast<int>(i);
+    return found;
+}
+
+const PlaybackSnapshot& idle_snapshot() {
+    static const PlaybackSnapshot idle;
+    return idle;
+}
+
+std::pair<double, double> crossfadeVolumes(double v, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    const double k = 1.0 - 0.15 * std::sin(std::numbers::pi * t);
+    auto shape = [v](double level) {
+        level = std::clamp(level, 0.0, 1.0);
+        return (level == 1.0 ? 1.0 : std::cbrt(level)) * v;
+    };
+    return {shape(std::sin(std::numbers::pi * t / 2) * k), shape(std::cos(std::numbers::pi * t / 2) * k)};
+}
+
+bool header_acceptable(const QString& name, const QString& value) {
+    if (name.isEmpty()) return false;
+    // tchar = "!" / "#" / "$" / "%" / "&" / "'" / "*" / "+" / "-" / "." / "^" / "_" / "`" / "|" / "~"
+    //         / DIGIT / ALPHA
+    static const QString extra = QStringLiteral("!#$%&'*+-.^_`|~");
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+        if (!alnum && !extra.contains(c)) return false;
+    }
+    for (QChar c : value)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(u'\0')) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct SnapshotHub::Shared {
+    struct Listener {
+        std::function<void(const PlaybackSnapshot&)> onItem;
+        std::function<void()> onDone;
+    };
+    // One listener of the broadcast: registers itself when listened to, unregisters on cancel.
+    class Source final : public state::StreamSource<PlaybackSnapshot> {
+    public:
+        explicit Source(std::weak_ptr<Shared> hub) : hub_(std::move(hub)) {}
+        void listen(std::function<void(const PlaybackSnapshot&)> onItem, std::function<void(std::exception_ptr)>,
+                    std::function<void()> onDone) override {
+            auto hub = hub_.lock();
+            listener_ = std::make_shared<Listener>(Listener{std::move(onItem), std::move(onDone)});
+            if (!hub || hub->closed) {
+                auto l = listener_;
+                if (hub) hub->post([l] { if (l->onDone) l->onDone(); });
+                return;
+            }
+            hub->listeners.push_back(listener_);
+        }
+        void cancel() noexcept override {
+            if (!listener_) return;
+            listener_->onItem = nullptr;
+            listener_->onDone = nullptr;
+            if (auto hub = hub_.lock()) std::erase(hub->listeners, listener_);
+            listener_.reset();
+        }
+
+    private:
+        std::weak_ptr<Shared> hub_;
+        std::shared_ptr<Listener> listener_;
+    };
+
+    QObject context;  // posts die with the hub
+    std::vector<std::shared_ptr<Listener>> listeners;
+    bool closed = false;
+
+    void post(std::function<void()> step) {
+        QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection);
+    }
+};
+
+SnapshotHub::SnapshotHub() : shared_(std::make_shared<Shared>()) {}
+SnapshotHub::~SnapshotHub() = default;
+
+state::Stream<PlaybackSnapshot> SnapshotHub::stream() {
+    return state::Stream<PlaybackSnapshot>(std::make_shared<Shared::Source>(shared_));
+}
+
+void SnapshotHub::publish(const PlaybackSnapshot& snapshot) {
+    if (shared_->closed || shared_->listeners.empty()) return;
+    shared_->post([targets = shared_->listeners, snapshot] {
+        for (const auto& l : targets) {
+            if (!l->onItem) continue;  // cancelled meanwhile
+            try {
+                l->onItem(snapshot);
+            } catch (...) {
+                qCWarning(kvEngine, "a snapshot listener failed: %s", qPrintable(state::error_text(std::current_exception())));
+            }
+        }
+    });
+}
+
+void SnapshotHub::close() {
+    if (shared_->closed) return;
+    shared_->closed = true;
+    shared_->post([targets = std::exchange(shared_->listeners, {})] {
+        for (const auto& l : targets) {
+            if (!l->onDone) continue;
+            try {
+                l->onDone();
+            } catch (...) {
+                qCWarning(kvEngine, "a snapshot listener failed: %s", qPrintable(state::error_text(std::current_exception())));
+            }
+        }
+    });
+}
+
+bool SnapshotHub::closed() const { return shared_->closed; }
+
+}  // namespace kestova::engine

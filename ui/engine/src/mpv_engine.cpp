@@ -1,0 +1,890 @@
+#include "kestova/engine/mpv_engine.hpp"
+
+#include <mpv/client.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <exception>
+
+#include "engine_log.hpp"
+#include "mpv_player.hpp"
+#include "mpv_texts.hpp"
+#include "kestova/engine/video_view.hpp"
+
+namespace kestova::engine {
+
+MpvPlayer::~MpvPlayer() {
+    mpv_handle* h = handle;
+    if (!h) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [h] { mpv_terminate_destroy(h); }, Qt::QueuedConnection);
+        return;
+    }
+    mpv_terminate_destroy(h);
+}
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr microseconds kEarlyEndMargin = seconds(3);
+const QString kEndedEarly = QStringLiteral("stream ended early");
+
+// Ids of observed properties and of asynchronous reads (their answers go through the same handlers).
+enum Observed : uint64_t {
+    kPause = 1, kEofReached, kTimePos, kDuration, kPausedForCache, kCacheTime, kVolume, kSpeed,
+    kTrackList, kAid, kSid, kWidth, kHeight, kDevices, kHwdec, kSelectedAudio, kSelectedSub, kChapters
+};
+// Answers of loadfile commands: the kind in the top byte, the open's generation below.
+constexpr uint64_t kOpenReply = 1ull << 56, kAppendReply = 2ull << 56, kReplyKind = 0xffull << 56;
+
+microseconds from_seconds(double s) {
+    if (!std::isfinite(s)) return microseconds(0);
+    return microseconds(static_cast<int64_t>(std::llround(s * 1e6)));
+}
+
+// A node map built for one command; owns every text it points to.
+class NodeMap {
+public:
+    void add(const char* key, const QByteArray& value) {
+        keys_.push_back(store(key));
+        mpv_node n{};
+        n.format = MPV_FORMAT_STRING;
+        n.u.string = store(value);
+        values_.push_back(n);
+    }
+    void add(const char* key, NodeMap& child) {
+        keys_.push_back(store(key));
+        values_.push_back(*child.node());
+    }
+    bool empty() const { return keys_.empty(); }
+    mpv_node* node() {
+        list_.num = static_cast<int>(values_.size());
+        list_.values = values_.data();
+        list_.keys = keys_.data();
+        node_.format = MPV_FORMAT_NODE_MAP;
+        node_.u.list = &list_;
+        return &node_;
+    }
+
+private:
+    char* store(const QByteArray& text) { return texts_.emplace_back(text).data(); }
+    std::deque<QByteArray> texts_;
+    std::vector<char*> keys_;
+    std::vector<mpv_node> values_;
+    mpv_node_list list_{};
+    mpv_node node_{};
+};
+
+// Every request from the UI thread is asynchronous: libmpv may wait on the video renderer for
+// some of them, and the renderer may wait on the UI thread.
+void command(mpv_handle* h, std::initializer_list<QByteArray> words) {
+    std::vector<const char*> args;
+    for (const QByteArray& w : words) args.push_back(w.constData());
+    args.push_back(nullptr);
+    mpv_command_async(h, 0, args.data());
+}
+
+std::optional<QString> node_text(const mpv_node& n) {
+    if (n.format == MPV_FORMAT_STRING && n.u.string) return QString::fromUtf8(n.u.string);
+    return std::nullopt;
+}
+
+const mpv_node* map_get(const mpv_node& map, const char* key) {
+    if (map.format != MPV_FORMAT_NODE_MAP || !map.u.list) return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i)
+        if (qstrcmp(map.u.list->keys[i], key) == 0) return &map.u.list->values[i];
+    return nullptr;
+}
+
+QString address_text(const QUrl& address) {
+    return address.isLocalFile() ? address.toLocalFile() : QString::fromUtf8(address.toEncoded());
+}
+
+}  // namespace
+
+struct MpvEngine::Wake {
+    explicit Wake(MpvEngine* e) : engine(e) {}
+    MpvEngine* engine;
+    std::atomic<bool> posted{false};
+    static void callback(void* data) {
+        auto* w = static_cast<Wake*>(data);
+        if (w->posted.exchange(true)) return;
+        QMetaObject::invokeMethod(w->engine, [w] {
+            w->posted = false;
+            w->engine->drain();
+        }, Qt::QueuedConnection);
+    }
+};
+
+MpvEngine::MpvEngine() : MpvEngine(Config{}) {}
+
+MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), config_(std::move(config)) {
+    mpv_handle* h = mpv_create();
+    if (!h) {
+        qCWarning(kvEngine, "libmpv could not create a player (is LC_NUMERIC \"C\"?)");
+        return;
+    }
+    auto player = std::make_shared<MpvPlayer>(h);
+    for (const auto& [name, value] : config_.options)
+        if (mpv_set_option_string(h, name.constData(), value.constData()) < 0)
+            qCWarning(kvEngine, "libmpv refused the option %s", name.constData());
+    // The safe forms come last so that nothing above undoes them; a player that refuses one is
+    // not used at all.
+    static const std::pair<const char*, const char*> safe[] = {
+        {"ytdl", "no"}, {"load-scripts", "no"}, {"config", "no"}, {"input-default-bindings", "no"}, {"osc", "no"}};
+    for (const auto& [name, value] : safe) {
+        if (mpv_set_option_string(h, name, value) < 0) {
+            qCWarning(kvEngine, "libmpv refused the option %s=%s: no player", name, value);
+            return;
+        }
+    }
+    // The player's working form: it stays alive without a file, keeps a finished item paused at its
+    // end, plays the sound of a video that has no view yet, prefetches the successor and joins it
+    // without a gap; attached pictures are not video.
+    static const std::pair<const char*, const char*> base[] = {
+        {"idle", "yes"}, {"keep-open", "yes"}, {"stop-playback-on-init-failure", "no"}, {"prefetch-playlist", "yes"}, {"gapless-audio", "yes"},
+        {"audio-display", "no"}, {"input-vo-keyboard", "no"}, {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"terminal", "no"},
+        {"sub-font-size", "32"}, {"sub-color", "#FFFFFFFF"}, {"sub-back-color", "#AA000000"},
+        {"sub-margin-y", "24"}, {"background", "#080808"}};
+    for (const auto& [name, value] : base) mpv_set_option_string(h, name, value);
+    drawnByViews_ = std::none_of(config_.options.begin(), config_.options.end(), [](const auto& o) { return o.first == "vo"; });
+    if (drawnByViews_) mpv_set_option_string(h, "vo", "libmpv");
+    if (mpv_initialize(h) < 0) {
+        qCWarning(kvEngine, "libmpv could not start a player");
+        return;
+    }
+    static const struct {
+        Observed id;
+        const char* name;
+        mpv_format format;
+    } observed[] = {{kPause, "pause", MPV_FORMAT_FLAG},
+                    {kEofReached, "eof-reached", MPV_FORMAT_FLAG},
+                    {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
+                    {kDuration, "duration", MPV_FORMAT_DOUBLE},
+                    {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+                    {kVolume, "volume", MPV_FORMAT_DOUBLE},
+                    {kSpeed, "speed", MPV_FORMAT_DOUBLE},
+                    {kTrackList, "track-list", MPV_FORMAT_NODE},
+                    {kAid, "aid", MPV_FORMAT_STRING},
+                    {kSid, "sid", MPV_FORMAT_STRING},
+                    {kWidth, "width", MPV_FORMAT_INT64},
+                    {kHeight, "height", MPV_FORMAT_INT64},
+                    {kDevices, "audio-device-list", MPV_FORMAT_NODE},
+                    {kHwdec, "hwdec-current", MPV_FORMAT_STRING}};
+    for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
+    // The device list is observed for later changes; its first value is asked for at once.
+    mpv_get_property_async(h, kDevices, "audio-device-list", MPV_FORMAT_NODE);
+    player_ = std::move(player);
+    positionTimer_.setSingleShot(true);
+    positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
+    // Events queued before the callback was set wake nobody: drain once now.
+    wake_ = std::make_unique<Wake>(this);
+    mpv_set_wakeup_callback(h, &Wake::callback, wake_.get());
+    Wake::callback(wake_.get());
+}
+
+MpvEngine::~MpvEngine() { dispose(); }
+
+void MpvEngine::dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    positionTimer_.stop();
+    hub_.close();
+    if (player_) {
+        mpv_set_wakeup_callback(player_->handle, nullptr, nullptr);
+        command(player_->handle, {"stop"});
+        player_.reset();  // a view still drawing keeps the handle until its render context is gone
+    }
+}
+
+state::Stream<PlaybackSnapshot> MpvEngine::snapshots() { return hub_.stream(); }
+
+EngineCapabilities MpvEngine::capabilities() const {
+    static const EngineCapabilities caps = [] {
+        EngineCapabilities c;
+        c.flags.fill(true);
+        c.flags[EngineCapabilities::crossfade] = false;
+        c.flags[EngineCapabilities::skipSilence] = false;
+        return c;
+    }();
+    return caps;
+}
+
+void MpvEngine::publish(PlaybackSnapshot s) {
+    current_ = std::move(s);
+    lastPublished_ = current_;
+    if (!disposed_) hub_.publish(current_);
+}
+
+PlaybackSnapshot MpvEngine::fresh(PlaybackStatus status, std::optional<MediaSource> source) const {
+    PlaybackSnapshot s;
+    s.status = status;
+    s.source = std::move(source);
+    s.volume = current_.volume;
+    s.speed = current_.speed;
+    s.repeat = current_.repeat;
+    return s;
+}
+
+void MpvEngine::setProperty(const char* name, const QString& value) {
+    if (!player_) return;
+    const QByteArray text = value.toUtf8();
+    const char* data = text.constData();
+    mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_STRING, &data);
+}
+
+void MpvEngine::setNumber(const char* name, double value) {
+    if (player_) mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+void MpvEngine::ask(uint64_t id, const char* name, int format) {
+    if (player_) mpv_get_property_async(player_->handle, id, name, static_cast<mpv_format>(format));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void MpvEngine::drain() {
+    while (player_) {
+        const mpv_event* event = mpv_wait_event(player_->handle, 0);
+        if (!event || event->event_id == MPV_EVENT_NONE) break;
+        try {
+            handleEvent(*event);
+        } catch (...) {
+            qCWarning(kvEngine, "a player event failed: %s", qPrintable(state::error_text(std::current_exception())));
+        }
+    }
+}
+
+void MpvEngine::handleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+        return;
+    case MPV_EVENT_COMMAND_REPLY:
+        onCommandReply(event.reply_userdata, event.error);
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.error < 0) return;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        if (halted_) return;
+        loaded_ = true;
+        resync();
+        recomputePlaying();
+        return;
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            loaded_ = false;
+            playingFlag_ = false;
+            onError(QString::fromUtf8(mpv_error_string(end->error)));
+        } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+            onEndOfFile();
+        }
+        return;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE:
+        break;
+    default:
+        return;
+    }
+    if (!event.data) return;
+    const auto* prop = static_cast<const mpv_event_property*>(event.data);
+    const bool none = prop->format == MPV_FORMAT_NONE || !prop->data;
+    auto flag = [&] { return !none && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data) != 0; };
+    auto real = [&]() -> std::optional<double> {
+        if (none || prop->format != MPV_FORMAT_DOUBLE) return std::nullopt;
+        return *static_cast<double*>(prop->data);
+    };
+    switch (event.reply_userdata) {
+    case kPause:
+        paused_ = flag();
+        if (!paused_) pauseRequested_ = false;
+        if (paused_ && eofReached_ && !pauseRequested_) onCompleted();
+        recomputePlaying();
+        break;
+    case kEofReached:
+        eofReached_ = flag();
+        if (eofReached_ && paused_ && !pauseRequested_ && loaded_) onCompleted();
+        break;
+    case kTimePos:
+        if (auto v = real(); v && !halted_) onPosition(from_seconds(*v));
+        break;
+    case kDuration:
+        if (auto v = real(); v && !halted_) onDuration(from_seconds(*v));
+        break;
+    case kPausedForCache: {
+        PlaybackSnapshot s = current_;
+        s.buffering = flag();
+        if (s.buffering != current_.buffering) publish(std::move(s));
+        break;
+    }
+    case kCacheTime:
+        if (auto v = real()) current_.buffered = from_seconds(*v);
+        break;
+    case kVolume:
+        if (auto v = real()) {
+            PlaybackSnapshot s = current_;
+            s.volume = std::clamp(*v / 100.0, 0.0, 1.0);
+            publish(std::move(s));
+        }
+        break;
+    case kSpeed:
+        if (auto v = real()) {
+            PlaybackSnapshot s = current_;
+            s.speed = *v;
+            publish(std::move(s));
+        }
+        break;
+    case kTrackList:
+        if (!none && prop->format == MPV_FORMAT_NODE) onTrackList(*static_cast<mpv_node*>(prop->data));
+        break;
+    case kAid:
+    case kSid:
+        QMetaObject::invokeMethod(this, [this] { refreshSelection(); }, Qt::QueuedConnection);
+        break;
+    case kDevices:
+        devices_.clear();
+        if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
+        break;
+    case kHwdec:
+        hwdec_ = (!none && prop->format == MPV_FORMAT_STRING) ? QString::fromUtf8(*static_cast<char**>(prop->data)).trimmed() : QString();
+        break;
+    case kSelectedAudio:
+    case kSelectedSub: {
+        std::optional<QString> id;
+        if (!none && prop->format == MPV_FORMAT_STRING) id = QString::fromUtf8(*static_cast<char**>(prop->data));
+        if (id && id->isEmpty()) id.reset();
+        PlaybackSnapshot s = current_;
+        (event.reply_userdata == kSelectedAudio ? s.selectedAudio : s.selectedSubtitle) = id;
+        if (s.selectedAudio != current_.selectedAudio || s.selectedSubtitle != current_.selectedSubtitle) publish(std::move(s));
+        break;
+    }
+    case kChapters:
+        if (!none && prop->format == MPV_FORMAT_NODE) onChapters(*static_cast<mpv_node*>(prop->data));
+        break;
+    case kWidth:
+    case kHeight: {
+        const long long v = (!none && prop->format == MPV_FORMAT_INT64) ? *static_cast<int64_t*>(prop->data) : 0;
+        (event.reply_userdata == kWidth ? width_ : height_) = v;
+        refreshVideoSize();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MpvEngine::resync() {
+    // A property whose value did not change between two items (equal durations or track lists
+    // across a gapless seam) reports nothing: ask for what describes the item now that it is loaded.
+    ask(kDuration, "duration", MPV_FORMAT_DOUBLE);
+    ask(kTrackList, "track-list", MPV_FORMAT_NODE);
+    ask(kWidth, "width", MPV_FORMAT_INT64);
+    ask(kHeight, "height", MPV_FORMAT_INT64);
+}
+
+void MpvEngine::recomputePlaying() {
+    const bool playing = loaded_ && !paused_;
+    if (playing == playingFlag_) return;
+    playingFlag_ = playing;
+    onPlayingFlag(playing);
+}
+
+void MpvEngine::onStartFile(int64_t entryId) {
+    if (halted_) return;
+    if (!currentEntry_) {
+        currentEntry_ = entryId;  // the item that open() handed over
+        return;
+    }
+    if (!pendingNext_ || entryId == *currentEntry_) return;
+    // The player moved on to the prepared successor by itself: that is the successor's first
+    // snapshot, and the finished item leaves the playlist.
+    currentEntry_ = entryId;
+    successorQueued_ = false;
+    MediaSource next = *std::exchange(pendingNext_, std::nullopt);
+    width_ = height_ = 0;
+    publish(fresh(PlaybackStatus::playing, std::move(next)));
+    command(player_->handle, {"playlist-remove", "0"});
+}
+
+void MpvEngine::onCommandReply(uint64_t reply, int error) {
+    const uint64_t kind = reply & kReplyKind;
+    if (error >= 0 || (kind != kOpenReply && kind != kAppendReply)) return;
+    if ((reply & ~kReplyKind) != generation_) return;  // an answer for an earlier open
+    if (kind == kAppendReply) {
+        qCWarning(kvEngine, "the next item cannot be prepared: %s", mpv_error_string(error));
+        pendingNext_.reset();
+        successorQueued_ = false;
+        return;
+    }
+    PlaybackSnapshot s = current_;
+    s.status = PlaybackStatus::error;
+    s.error = PlaybackError{QString::fromUtf8(mpv_error_string(error))};
+    publish(std::move(s));
+}
+
+void MpvEngine::onDevices(const mpv_node& list) {
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list) return;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node& d = list.u.list->values[i];
+        const mpv_node* name = map_get(d, "name");
+        const mpv_node* description = map_get(d, "description");
+        AudioOutput o;
+        o.id = name ? node_text(*name).value_or(QString()) : QString();
+        if (o.id.isEmpty()) continue;
+        if (o.id != QLatin1String("auto")) {
+            o.name = description ? node_text(*description).value_or(QString()) : QString();
+            if (o.name.isEmpty()) o.name = o.id;
+        }
+        devices_.push_back(std::move(o));
+    }
+}
+
+void MpvEngine::onPlayingFlag(bool playing) {
+    const PlaybackStatus st = current_.status;
+    if (!playing && (st == PlaybackStatus::idle || st == PlaybackStatus::error)) return;
+    PlaybackSnapshot s = current_;
+    if (playing) s.status = PlaybackStatus::playing;
+    else if (st != PlaybackStatus::ended) s.status = PlaybackStatus::paused;
+    publish(std::move(s));
+}
+
+bool MpvEngine::endedEarly() const {
+    if (!current_.source || !mpv_texts::is_remote(current_.source->address())) return false;
+    return current_.duration > microseconds(0) && current_.position + kEarlyEndMargin < current_.duration;
+}
+
+void MpvEngine::haltEarlyEnd() {
+    // The stream was cut off: the player saw a normal end of file. Publish it as an error so that
+    // the reopen path runs, and keep a prepared successor from starting behind it.
+    halted_ = true;
+    loaded_ = playingFlag_ = false;
+    pendingNext_.reset();
+    successorQueued_ = false;
+    command(player_->handle, {"stop"});
+    PlaybackSnapshot s = current_;
+    s.status = PlaybackStatus::error;
+    s.error = PlaybackError{kEndedEarly};
+    publish(std::move(s));
+}
+
+void MpvEngine::onEndOfFile() {
+    if (!halted_ && endedEarly()) haltEarlyEnd();
+}
+
+void MpvEngine::onCompleted() {
+    if (halted_) return;
+    if (endedEarly()) {
+        haltEarlyEnd();
+        return;
+    }
+    if (current_.repeat != RepeatSetting::off || pendingNext_) return;
+    PlaybackSnapshot s = current_;
+    s.status = PlaybackStatus::ended;
+    publish(std::move(s));
+}
+
+bool MpvEngine::recover() {
+    if (current_.status != PlaybackStatus::error || !current_.error) return false;
+    PlaybackSnapshot s = current_;
+    s.status = playingFlag_ ? PlaybackStatus::playing : PlaybackStatus::paused;
+    s.error = PlaybackError{current_.error->message};
+    publish(std::move(s));
+    return true;
+}
+
+void MpvEngine::onPosition(microseconds p) {
+    if (p > microseconds(0) && recover()) return;
+    const auto now = steady_clock::now();
+    const auto since = now - lastPositionEmit_;
+    if (since < config_.positionInterval) {
+        current_.position = p;
+        // The player reports positions at its own pace: the last one is published when the
+        // interval is over, so that the views never wait twice the interval.
+        if (!positionTimer_.isActive())
+            positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval - since) + milliseconds(1));
+        return;
+    }
+    positionTimer_.stop();
+    lastPositionEmit_ = now;
+    PlaybackSnapshot s = current_;
+    s.position = p;
+    publish(std::move(s));
+    askBuffered();
+}
+
+void MpvEngine::askBuffered() {
+    // The buffered extent changes with every read of the demuxer; it is only asked for as often as
+    // positions are published, and never published by itself.
+    ask(kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::publishHeldPosition() {
+    if (disposed_ || halted_ || current_.position == lastPublished_.position) return;
+    lastPositionEmit_ = steady_clock::now();
+    publish(current_);
+    askBuffered();
+}
+
+void MpvEngine::onDuration(microseconds d) {
+    const bool newlyKnown = d >= microseconds(1) && current_.duration == microseconds(0);
+    current_.duration = d;
+    if (newlyKnown) QMetaObject::invokeMethod(this, [this] { refreshChapters(); }, Qt::QueuedConnection);
+    if (d > microseconds(0) && recover()) return;
+    publish(current_);
+}
+
+void MpvEngine::onTrackList(const mpv_node& list) {
+    PlaybackSnapshot s = current_;
+    s.audioTracks.clear();
+    s.subtitleTracks.clear();
+    if (list.format == MPV_FORMAT_NODE_ARRAY && list.u.list) {
+        for (int i = 0; i < list.u.list->num; ++i) {
+            const mpv_node& t = list.u.list->values[i];
+            const mpv_node* type = map_get(t, "type");
+            const mpv_node* id = map_get(t, "id");
+            if (!type || !id) continue;
+            TrackInfo info;
+            if (id->format == MPV_FORMAT_INT64) info.id = QString::number(id->u.int64);
+            else if (auto text = node_text(*id)) info.id = *text;
+            if (info.id.isEmpty() || info.id == QLatin1String("auto") || info.id == QLatin1String("no")) continue;
+            if (const mpv_node* n = map_get(t, "title")) info.title = node_text(*n);
+            if (const mpv_node* n = map_get(t, "lang")) info.language = node_text(*n);
+            if (const mpv_node* n = map_get(t, "codec")) info.codec = node_text(*n);
+            const auto kind = node_text(*type);
+            if (kind == QLatin1String("audio")) s.audioTracks.push_back(std::move(info));
+            else if (kind == QLatin1String("sub")) s.subtitleTracks.push_back(std::move(info));
+        }
+    }
+    publish(std::move(s));
+    QMetaObject::invokeMethod(this, [this] { refreshSelection(); }, Qt::QueuedConnection);
+}
+
+void MpvEngine::onError(const QString& message) {
+    PlaybackSnapshot s = current_;
+    if (s.status == PlaybackStatus::loading || s.duration == microseconds(0)) s.status = PlaybackStatus::error;
+    s.error = PlaybackError{message};
+    publish(std::move(s));
+}
+
+void MpvEngine::refreshSelection() {
+    if (disposed_) return;
+    ask(kSelectedAudio, "current-tracks/audio/id", MPV_FORMAT_STRING);
+    ask(kSelectedSub, "current-tracks/sub/id", MPV_FORMAT_STRING);
+}
+
+void MpvEngine::refreshVideoSize() {
+    std::optional<VideoSize> size;
+    if (width_ >= 1 && height_ >= 1) size = VideoSize{static_cast<double>(width_), static_cast<double>(height_)};
+    if (size == current_.videoSize) return;
+    PlaybackSnapshot s = current_;
+    s.videoSize = size;
+    publish(std::move(s));
+}
+
+void MpvEngine::refreshChapters() {
+    if (disposed_) return;
+    chapterSource_ = current_.source;
+    ask(kChapters, "chapter-list", MPV_FORMAT_NODE);
+}
+
+void MpvEngine::onChapters(const mpv_node& list) {
+    if (current_.source != chapterSource_) return;  // a late answer for an item that is gone
+    std::vector<ChapterInfo> chapters;
+    const int count = (list.format == MPV_FORMAT_NODE_ARRAY && list.u.list) ? std::min(list.u.list->num, 500) : 0;
+    for (int n = 0; n < count; ++n) {
+        const mpv_node& entry = list.u.list->values[n];
+        const mpv_node* time = map_get(entry, "time");
+        if (!time || time->format != MPV_FORMAT_DOUBLE || !std::isfinite(time->u.double_)) continue;
+        ChapterInfo c;
+        c.start = duration_cast<microseconds>(milliseconds(std::llround(time->u.double_ * 1000.0)));
+        if (const mpv_node* title = map_get(entry, "title")) {
+            const QString text = node_text(*title).value_or(QString()).trimmed();
+            if (!text.isEmpty()) c.title = text;
+        }
+        chapters.push_back(std::move(c));
+    }
+    PlaybackSnapshot s = current_;
+    s.chapters = std::move(chapters);
+    publish(std::move(s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+bool MpvEngine::appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
+                           QString* refused) {
+    const QUrl& address = source.address();
+    if (!mpv_texts::scheme_allowed(address)) {
+        *refused = QStringLiteral("unsupported address: only file, http and https can be opened");
+        return false;
+    }
+    NodeMap options;
+    if (startAt) options.add("start", mpv_texts::seconds3(std::max(*startAt, microseconds(0))).toUtf8());
+    if (!source.headers.empty()) {
+        const auto fields = mpv_texts::header_fields(source.headers);
+        if (!fields) {
+            *refused = QStringLiteral("refused HTTP header");
+            return false;
+        }
+        options.add("http-header-fields", fields->toUtf8());
+    }
+    NodeMap cmd;
+    cmd.add("name", "loadfile");
+    cmd.add("url", address_text(address).toUtf8());
+    cmd.add("flags", replace ? "replace" : "append");
+    if (!options.empty()) cmd.add("options", options);
+    const int r = mpv_command_node_async(player_->handle, (replace ? kOpenReply : kAppendReply) | generation_, cmd.node());
+    if (r < 0) {
+        *refused = QString::fromUtf8(mpv_error_string(r));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::optional<microseconds> startAt) {
+    publish(fresh(PlaybackStatus::loading, source));
+    ++generation_;
+    pendingNext_.reset();
+    successorQueued_ = false;
+    currentEntry_.reset();
+    halted_ = false;
+    loaded_ = playingFlag_ = false;
+    width_ = height_ = 0;
+    lastPositionEmit_ = {};
+    QString refused;
+    if (!player_) {
+        refused = QStringLiteral("the media player is not available");
+    } else {
+        setProperty("pause", autoplay ? QStringLiteral("no") : QStringLiteral("yes"));
+        selectVideo();
+        paused_ = pauseRequested_ = !autoplay;
+        eofReached_ = false;
+        if (appendItem(source, true, startAt, &refused)) refused.clear();
+    }
+    if (!refused.isEmpty()) {
+        if (player_) command(player_->handle, {"stop"});
+        PlaybackSnapshot s = current_;
+        s.status = PlaybackStatus::error;
+        s.error = PlaybackError{refused};
+        publish(std::move(s));
+        co_return;
+    }
+    if (!autoplay && current_.status == PlaybackStatus::loading) {
+        PlaybackSnapshot s = current_;
+        s.status = PlaybackStatus::paused;
+        publish(std::move(s));
+    }
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::prepareNext(std::optional<MediaSource> source, microseconds) {
+    const bool same = source.has_value() == pendingNext_.has_value() && (!source || source->uri == pendingNext_->uri);
+    if (same || !player_) co_return;
+    // The playlist holds the item playing at 0 and the successor, when there is one, at 1.
+    if (successorQueued_) command(player_->handle, {"playlist-remove", "1"});
+    successorQueued_ = false;
+    pendingNext_ = source;
+    if (!source) co_return;
+    QString refused;
+    if (!appendItem(*source, false, std::nullopt, &refused)) {
+        qCWarning(kvEngine, "the next item cannot be prepared: %s", qPrintable(refused));
+        pendingNext_.reset();
+        co_return;
+    }
+    successorQueued_ = true;
+}
+
+QCoro::Task<void> MpvEngine::play() {
+    if (!player_) co_return;
+    if (current_.status == PlaybackStatus::ended) co_await seek(microseconds(0));
+    pauseRequested_ = false;
+    setProperty("pause", QStringLiteral("no"));
+}
+
+QCoro::Task<void> MpvEngine::pause() {
+    pauseRequested_ = true;
+    setProperty("pause", QStringLiteral("yes"));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::stop() {
+    if (player_) command(player_->handle, {"stop"});  // also empties the playlist
+    ++generation_;
+    pendingNext_.reset();
+    successorQueued_ = false;
+    currentEntry_.reset();
+    halted_ = false;
+    loaded_ = playingFlag_ = false;
+    width_ = height_ = 0;
+    publish(fresh(PlaybackStatus::idle, std::nullopt));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::seek(microseconds position) {
+    position = std::max(position, microseconds(0));
+    if (current_.duration > microseconds(0)) position = std::min(position, current_.duration);
+    lastPositionEmit_ = {};
+    if (player_) command(player_->handle, {"seek", mpv_texts::seconds3(position).toUtf8(), "absolute"});
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setVolume(double volume) {
+    setNumber("volume", std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0) * 100.0);
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setSpeed(double speed) {
+    setNumber("speed", std::clamp(std::isfinite(speed) ? speed : 1.0, 0.25, 4.0));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setRepeatMode(RepeatSetting mode) {
+    setProperty("loop-playlist", mode == RepeatSetting::all ? QStringLiteral("inf") : QStringLiteral("no"));
+    setProperty("loop-file", mode == RepeatSetting::one ? QStringLiteral("inf") : QStringLiteral("no"));
+    PlaybackSnapshot s = current_;
+    s.repeat = mode;
+    publish(std::move(s));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::selectAudioTrack(QString id) {
+    const auto& tracks = current_.audioTracks;
+    if (std::find(tracks.begin(), tracks.end(), TrackInfo{id, {}, {}, {}}) != tracks.end()) setProperty("aid", id);
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::selectSubtitleTrack(std::optional<QString> id) {
+    if (!id) {
+        setProperty("sid", QStringLiteral("no"));
+        co_return;
+    }
+    const auto& tracks = current_.subtitleTracks;
+    if (std::find(tracks.begin(), tracks.end(), TrackInfo{*id, {}, {}, {}}) != tracks.end()) setProperty("sid", *id);
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::loadExternalSubtitle(QUrl address) {
+    if (!player_) co_return;
+    if (!mpv_texts::scheme_allowed(address)) {
+        qCWarning(kvEngine, "a subtitle address of another scheme than file, http or https is not loaded");
+        co_return;
+    }
+    command(player_->handle, {"sub-add", address_text(address).toUtf8(), "select"});
+    publish(current_);
+}
+
+QCoro::Task<void> MpvEngine::setSubtitleScale(double scale) {
+    setProperty("sub-scale", QString::number(std::clamp(std::isfinite(scale) ? scale : 1.0, 0.5, 3.0), 'f', 2));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setSubtitleDelay(microseconds delay) {
+    setProperty("sub-delay", mpv_texts::seconds3(delay));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setAudioDelay(microseconds delay) {
+    setProperty("audio-delay", mpv_texts::seconds3(delay));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setAbLoop(std::optional<microseconds> a, std::optional<microseconds> b) {
+    setProperty("ab-loop-a", a ? mpv_texts::seconds3(*a) : QStringLiteral("no"));
+    setProperty("ab-loop-b", b ? mpv_texts::seconds3(*b) : QStringLiteral("no"));
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::frameStep() {
+    if (player_) command(player_->handle, {"frame-step"});
+    co_return;
+}
+
+QCoro::Task<void> MpvEngine::setVideoEnabled(bool on) {
+    videoEnabled_ = on;
+    selectVideo();
+    co_return;
+}
+
+void MpvEngine::selectVideo() {
+    // The views' output exists only once a view has drawn its first frame; a video opened before
+    // that would fail as a whole (libmpv gives up on an item whose video output cannot start
+    // before its sound has), so until then the item plays as sound and its picture is selected
+    // when the output is ready.
+    const bool drawable = !drawnByViews_ || (player_ && player_->rendered);
+    setProperty("vid", videoEnabled_ && drawable ? QStringLiteral("auto") : QStringLiteral("no"));
+}
+
+void MpvEngine::videoOutputReady() {
+    if (!player_ || disposed_ || !videoEnabled_) return;
+    setProperty("vid", QStringLiteral("auto"));
+}
+
+QCoro::Task<std::optional<QString>> MpvEngine::hardwareDecoder() {
+    if (hwdec_.isEmpty() || hwdec_ == QLatin1String("no")) co_return std::nullopt;
+    std::optional<QString> name = hwdec_;
+    co_return name;
+}
+
+QCoro::Task<std::vector<AudioOutput>> MpvEngine::audioOutputs() {
+    // A copy first: g++ 12 moves from a member named in co_return.
+    std::vector<AudioOutput> outputs = devices_;
+    co_return outputs;
+}
+
+void MpvEngine::applyFilters() {
+    if (!player_) return;
+    setProperty("replaygain", normalize_ ? QStringLiteral("track") : QStringLiteral("no"));
+    setProperty("af", mpv_texts::audio_filters(equalizerChain_, voiceBoost_));
+}
+
+QCoro::Task<bool> MpvEngine::setEqualizer(std::optional<std::vector<double>> gains) {
+    if (!player_) co_return false;
+    equalizerChain_ = mpv_texts::equalizer_chain(gains);
+    applyFilters();
+    co_return equalizerChain_ || !gains || gains->size() == 6;
+}
+
+QCoro::Task<void> MpvEngine::setSpeechAids(bool skipSilence, bool voiceBoost) {
+    if (skipSilence == skipSilence_ && voiceBoost == voiceBoost_) co_return;
+    skipSilence_ = skipSilence;
+    voiceBoost_ = voiceBoost;
+    applyFilters();
+}
+
+QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
+    if (!player_) co_return;
+    setProperty("slang", mpv_texts::subtitle_languages(prefs.subtitleLanguage));
+    setProperty("subs-fallback", prefs.subtitleLanguage ? QStringLiteral("default") : QStringLiteral("no"));
+    setProperty("sub-auto", prefs.sidecarSubtitles ? QStringLiteral("fuzzy") : QStringLiteral("no"));
+    setProperty("audio-exclusive", prefs.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
+    const bool known = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == prefs.audioOutput; });
+    setProperty("audio-device", known ? prefs.audioOutput : QStringLiteral("auto"));
+    setProperty("hwdec", prefs.hardwareDecoding ? QStringLiteral("auto-safe") : QStringLiteral("no"));
+    if (prefs.normalize != normalize_) {
+        normalize_ = prefs.normalize;
+        applyFilters();
+    }
+}
+
+QQuickItem* MpvEngine::buildVideoView(std::optional<double> aspectRatio, VideoFit fit) {
+    auto* view = new VideoView();
+    view->setAspectRatio(aspectRatio.value_or(0.0));
+    view->setFit(fit == VideoFit::cover ? VideoView::Cover : VideoView::Contain);
+    view->setEngine(this);
+    return view;
+}
+
+}  // namespace kestova::engine

@@ -1,0 +1,275 @@
+// The library player engine against a real libmpv (ao=null, vo=null) and media made by ffmpeg.
+#include <gtest/gtest.h>
+
+#include <mpv/client.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QRandomGenerator>
+#include <QtNetwork/QTcpServer>
+#include <QtNetwork/QTcpSocket>
+
+#include "engine_support.hpp"
+#include "mpv_player.hpp"
+
+namespace kestova::engine {
+namespace {
+
+using namespace std::chrono;
+using namespace testing;
+
+int64_t playlist_count(MpvEngine& e) {
+    int64_t n = -1;
+    mpv_get_property(e.player()->handle, "playlist-count", MPV_FORMAT_INT64, &n);
+    return n;
+}
+
+QString playlist_file(MpvEngine& e, int i) {
+    char* s = mpv_get_property_string(e.player()->handle, ("playlist/" + std::to_string(i) + "/filename").c_str());
+    QString out = s ? QString::fromUtf8(s) : QString();
+    mpv_free(s);
+    return out;
+}
+
+TEST(MpvEngine, GaplessSuccessionPublishesTheSuccessorOnceAndNoEnd) {
+    const MediaSource a = MediaSource::file(tone("gap_a.flac", 1.0, 440), "A");
+    const MediaSource b = MediaSource::file(tone("gap_b.flac", 1.0, 660), "B");
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a));
+    run(engine.prepareNext(b));
+    ASSERT_TRUE(rec.waitFor([&](const auto& s) { return s.source == b && is(s, PlaybackStatus::ended); }));
+    size_t firstB = 0;
+    while (rec.all()[firstB].source != b) ++firstB;
+    const PlaybackSnapshot& entered = rec.all()[firstB];
+    EXPECT_EQ(entered.status, PlaybackStatus::playing);
+    EXPECT_EQ(entered.position, microseconds(0));
+    EXPECT_EQ(entered.duration, microseconds(0));
+    for (size_t i = 0; i < rec.size(); ++i) {
+        const PlaybackSnapshot& s = rec.all()[i];
+        if (s.source == a) {
+            EXPECT_NE(s.status, PlaybackStatus::ended) << "snapshot " << i;
+        }
+        if (s.source == b && s.status != PlaybackStatus::ended) {
+            EXPECT_EQ(s.status, PlaybackStatus::playing) << "snapshot " << i;
+        }
+    }
+    EXPECT_NEAR(duration<double>(engine.current().duration).count(), 1.0, 0.05);
+    EXPECT_EQ(playlist_count(engine), 1);  // A left the playlist
+}
+
+TEST(MpvEngine, PrepareNextReplacesOnlyWhatChanged) {
+    const MediaSource a = MediaSource::file(tone("prep_a.flac", 3.0), "A");
+    const QString bPath = tone("prep_b.flac", 1.0), cPath = tone("prep_c.flac", 1.0);
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a, false));
+    run(engine.prepareNext(MediaSource::file(bPath)));
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2; }));
+    int64_t idBefore = -1, idAfter = -2;
+    mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idBefore);
+    run(engine.prepareNext(MediaSource::file(bPath, "other title")));  // the same uri: nothing changes
+    spin(milliseconds(100));
+    EXPECT_EQ(playlist_count(engine), 2);
+    mpv_get_property(engine.player()->handle, "playlist/1/id", MPV_FORMAT_INT64, &idAfter);
+    EXPECT_EQ(idAfter, idBefore);
+    run(engine.prepareNext(MediaSource::file(cPath)));
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 2 && playlist_file(engine, 1) == cPath; }));
+    run(engine.prepareNext(std::nullopt));
+    ASSERT_TRUE(wait_until([&] { return playlist_count(engine) == 1; }));
+    EXPECT_EQ(playlist_file(engine, 0), a.uri.toLocalFile());
+}
+
+TEST(MpvEngine, LoadFailuresArriveAsErrorSnapshots) {
+    const QString junk = media_dir() + "/junk.mp3";
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray bytes(64 * 1024, '\0');
+        QRandomGenerator gen(7);
+        for (char& c : bytes) c = static_cast<char>(gen.bounded(256));
+        f.write(bytes);
+    }
+    MediaSource badHeader(QUrl("http://127.0.0.1:9/a.mp3"));
+    badHeader = badHeader.withStream(QUrl("http://127.0.0.1:9/a.mp3"), {{"X-A", "x\r\nInjected: 1"}});
+    struct Row { const char* what; MediaSource source; };
+    const Row rows[] = {
+        {"random bytes named .mp3", MediaSource::file(junk)},
+        {"missing file", MediaSource::file(media_dir() + "/nowhere.flac")},
+        {"ftp scheme", MediaSource(QUrl("ftp://127.0.0.1/a.mp3"))},
+        {"player protocol", MediaSource(QUrl("av://lavfi:sine"))},
+        {"stream of another scheme", MediaSource(QUrl("kestova://item/1")).withStream(QUrl("lavf://x"))},
+        {"header with a line break", badHeader},
+    };
+    MpvEngine engine(quiet_config());
+    for (const Row& r : rows) {
+        Recorder rec(engine);
+        run(engine.open(r.source));
+        ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::error); })) << r.what;
+        const PlaybackSnapshot& s = rec.all().back();
+        EXPECT_EQ(s.source, r.source) << r.what;
+        ASSERT_TRUE(s.error) << r.what;
+        EXPECT_FALSE(s.error->message.isEmpty()) << r.what;
+        spin(milliseconds(100));
+        EXPECT_EQ(engine.current().status, PlaybackStatus::error) << r.what;
+    }
+}
+
+TEST(MpvEngine, ChaptersOfAMatroskaFile) {
+    const QString meta = media_dir() + "/chapters.txt";
+    {
+        QFile f(meta);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(";FFMETADATA1\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Intro\n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2500\ntitle=  \n"
+                "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2500\nEND=3000\ntitle=End\n");
+    }
+    const QString mka = make_media("chapters.mka", {"-f", "lavfi", "-i", "sine=duration=3", "-i", meta,
+                                                    "-map_metadata", "1", "-map_chapters", "1", "-c:a", "flac"});
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(mka), false));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return !s.chapters.empty(); }));
+    const auto& ch = rec.all().back().chapters;
+    ASSERT_EQ(ch.size(), 3u);
+    EXPECT_EQ(ch[0], (ChapterInfo{milliseconds(0), QStringLiteral("Intro")}));
+    EXPECT_EQ(ch[1], (ChapterInfo{milliseconds(1000), std::nullopt}));
+    EXPECT_EQ(ch[2], (ChapterInfo{milliseconds(2500), QStringLiteral("End")}));
+    EXPECT_EQ(rec.all().back().chapterAt(milliseconds(2600)), 2);
+}
+
+TEST(MpvEngine, PlayAfterTheEndRestartsAtZero) {
+    const MediaSource a = MediaSource::file(tone("short.flac", 0.6), "short");
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::ended); }));
+    EXPECT_GT(engine.current().position, milliseconds(400));
+    const size_t mark = rec.size();
+    run(engine.play());
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::playing); }, seconds(5), mark));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(300); }, seconds(5), mark));
+    EXPECT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::ended); }, seconds(5), mark));
+}
+
+TEST(MpvEngine, PositionsArePublishedAboutFourTimesASecond) {
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("pace.flac", 4.0))));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(300); }));
+    const size_t mark = rec.size();
+    spin(milliseconds(2000));
+    int positions = 0;
+    for (size_t i = mark; i < rec.size(); ++i)
+        if (rec.all()[i].position != rec.all()[i - 1].position) ++positions;
+    EXPECT_GE(positions, 6);
+    EXPECT_LE(positions, 9);
+    // A seek publishes the next position at once.
+    const size_t beforeSeek = rec.size();
+    run(engine.seek(milliseconds(500)));
+    EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(900); }, milliseconds(200), beforeSeek));
+}
+
+// A local HTTP server that announces the whole file but sends only its first part.
+class TruncatingServer {
+public:
+    TruncatingServer(QByteArray body, qsizetype sent) : body_(std::move(body)), sent_(sent) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    request_ += s->readAll();
+                    if (!request_.contains("\r\n\r\n") || s->property("answered").toBool()) return;
+                    s->setProperty("answered", true);
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: audio/wav\r\nContent-Length: " +
+                             QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n");
+                    s->write(body_.left(sent_));
+                    s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/cut.wav").arg(server_.serverPort())); }
+    const QByteArray& request() const { return request_; }
+
+private:
+    QTcpServer server_;
+    QByteArray body_, request_;
+    qsizetype sent_;
+};
+
+TEST(MpvEngine, AStreamCutOffEarlyIsAnErrorNotAnEnd) {
+    QFile wav(make_media("long.wav", {"-f", "lavfi", "-i", "sine=duration=12:sample_rate=8000", "-ac", "1"}));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray body = wav.readAll();
+    for (const bool withSuccessor : {false, true}) {
+        TruncatingServer server(body, body.size() / 4);
+        MpvEngine engine(quiet_config());
+        Recorder rec(engine);
+        const MediaSource online = MediaSource(QUrl("kestova://online/1"), QStringLiteral("online"))
+                                       .withStream(server.url(), {{"X-Token", "a,b"}, {"Referer", "http://x.org/"}});
+        run(engine.open(online));
+        if (withSuccessor) run(engine.prepareNext(MediaSource::file(tone("after_cut.flac", 1.0))));
+        ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::error); }, seconds(15))) << withSuccessor;
+        const PlaybackSnapshot& s = rec.all().back();
+        ASSERT_TRUE(s.error);
+        EXPECT_EQ(s.error->message, QStringLiteral("stream ended early"));
+        EXPECT_EQ(s.source, online);
+        EXPECT_GT(s.position, seconds(2));
+        EXPECT_LT(s.position, seconds(4));
+        spin(milliseconds(500));
+        for (const auto& later : rec.all()) {
+            EXPECT_NE(later.status, PlaybackStatus::ended) << withSuccessor;
+            EXPECT_EQ(later.source, online) << "the successor must not start behind a cut stream";
+        }
+        EXPECT_EQ(engine.current().status, PlaybackStatus::error);
+        EXPECT_TRUE(server.request().contains("\r\nX-Token: a,b\r\n")) << server.request().constData();
+        EXPECT_TRUE(server.request().contains("\r\nReferer: http://x.org/\r\n"));
+    }
+}
+
+}  // namespace
+}  // namespace kestova::engine
+
+namespace kestova::engine {
+namespace {
+
+using namespace std::chrono;
+using namespace testing;
+
+QString option(MpvEngine& e, const char* name) {
+    char* s = mpv_get_property_string(e.player()->handle, name);
+    QString out = s ? QString::fromUtf8(s) : QStringLiteral("<none>");
+    mpv_free(s);
+    return out;
+}
+
+TEST(MpvEngine, PlayersStartInTheSafeFormEvenWhenAskedOtherwise) {
+    MpvEngine::Config config = quiet_config();
+    config.options.push_back({"ytdl", "yes"});  // a caller's option cannot undo the safe form
+    MpvEngine engine(config);
+    ASSERT_TRUE(engine.player());
+    struct Row { const char* name; const char* value; };
+    const Row rows[] = {{"options/ytdl", "no"}, {"options/load-scripts", "no"}, {"options/config", "no"},
+                        {"options/input-default-bindings", "no"}, {"options/osc", "no"}};
+    for (const Row& r : rows) EXPECT_EQ(option(engine, r.name), QString::fromUtf8(r.value)) << r.name;
+}
+
+TEST(MpvEngine, VolumeAndSpeedAreClampedBeforeThePlayerSeesThem) {
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("clamp.flac", 3.0)), false));
+    struct Row { double volume, playerVolume, speed, playerSpeed; };
+    const Row rows[] = {{5.0, 100, 8.0, 4.0}, {-1.0, 0, 0.1, 0.25}, {0.5, 50, 1.5, 1.5}};
+    for (const Row& r : rows) {
+        run(engine.setVolume(r.volume));
+        run(engine.setSpeed(r.speed));
+        EXPECT_TRUE(wait_until([&] { return option(engine, "volume").toDouble() == r.playerVolume; }, seconds(2))) << r.volume;
+        EXPECT_TRUE(wait_until([&] { return option(engine, "speed").toDouble() == r.playerSpeed; }, seconds(2))) << r.speed;
+        EXPECT_TRUE(rec.waitFor([&](const auto& s) { return s.volume == r.playerVolume / 100 && s.speed == r.playerSpeed; }));
+    }
+}
+
+}  // namespace
+}  // namespace kestova::engine

@@ -1,0 +1,70 @@
+// The two stores of persistent UI state in the core's database.
+//
+// SettingsStore keeps JSON values under short keys (the core's settings table); PlaybackStore
+// keeps texts under fixed keys, those of the UI beginning with "kv:" (the core's playback-state
+// table, whose keys the core checks). Each operation takes the opened database's path and makes
+// one core call; neither store caches, retries, catches or logs: a core failure fails the task
+// with the core's text (CoreError), a call before the core client is initialised with StateError.
+//
+// SettingsStore::write(key, null) stores the JSON null, which reads back as null like a key never
+// written. PlaybackStore::write sends the batch as one unit: checked whole, applied in one
+// transaction in the batch's order, a none value deleting its key; an empty batch changes nothing.
+//
+// Threads: UI thread only.
+#pragma once
+
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kestova/state/container.hpp"
+
+namespace kestova::playback {
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual QCoro::Task<QJsonValue> read(QString key) = 0;  // Null when absent
+    virtual QCoro::Task<void> write(QString key, QJsonValue value) = 0;
+};
+
+// An ordered batch: keys with their new text, none deleting the key.
+using PlaybackBatch = std::vector<std::pair<QString, std::optional<QString>>>;
+
+class PlaybackStore {
+public:
+    virtual ~PlaybackStore() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<void> write(PlaybackBatch batch) = 0;
+};
+
+// The core's stores for the database of the container's databasePathProvider.
+class CorvaSettingsStore final : public SettingsStore {
+public:
+    explicit CorvaSettingsStore(state::Container& container) : container_(&container) {}
+    QCoro::Task<QJsonValue> read(QString key) override;
+    QCoro::Task<void> write(QString key, QJsonValue value) override;
+
+private:
+    state::Container* container_;
+};
+
+class CorvaPlaybackStore final : public PlaybackStore {
+public:
+    explicit CorvaPlaybackStore(state::Container& container) : container_(&container) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<void> write(PlaybackBatch batch) override;
+
+private:
+    state::Container* container_;
+};
+
+extern const state::Provider<std::shared_ptr<SettingsStore>> settingsStoreProvider;
+extern const state::Provider<std::shared_ptr<PlaybackStore>> playbackStoreProvider;
+
+}  // namespace kestova::playback

@@ -1,0 +1,210 @@
+#include "kestova/playback/neighbours.hpp"
+
+#include <QtCore/QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "kestova/app/app_providers.hpp"
+#include "kestova/core_client/corva_lib.hpp"
+#include "kestova/playback/queue_controller.hpp"
+
+namespace kestova::playback {
+
+// ---------------------------------------------------------------------------------------------
+// Time
+
+namespace {
+class QtTimer final : public ClockTimer {
+public:
+    QtTimer(std::chrono::milliseconds after, bool periodic, std::function<void()> fire) {
+        timer_.setSingleShot(!periodic);
+        timer_.setInterval(static_cast<int>(after.count()));
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [fire = std::move(fire)] {
+            try {
+                fire();
+            } catch (...) {
+                qWarning("playback: timer failed: %s", qPrintable(state::error_text(std::current_exception())));
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
+                                      std::function<void()> fire) override {
+        return std::make_unique<QtTimer>(after, periodic, std::move(fire));
+    }
+};
+}  // namespace
+
+const state::Provider<std::shared_ptr<Clock>> clockProvider =
+    state::Provider<std::shared_ptr<Clock>>([](state::Ref) -> std::shared_ptr<Clock> {
+        return std::make_shared<SystemClock>();
+    }).named("playbackClock");
+
+// ---------------------------------------------------------------------------------------------
+// DJ
+
+std::shared_ptr<DjAudioOwner> DjOwnerNotifier::build(state::Ref) { return nullptr; }
+
+void DjOwnerNotifier::claim(std::shared_ptr<DjAudioOwner> owner) { setState(std::move(owner)); }
+
+void DjOwnerNotifier::clear() { setState(nullptr); }
+
+QCoro::Task<void> DjOwnerNotifier::release() {
+    std::shared_ptr<DjAudioOwner> owner = state();
+    if (!owner) co_return;
+    co_await owner->release();
+    setState(nullptr);
+}
+
+const state::NotifierProvider<DjOwnerNotifier> djAudioOwnerProvider =
+    state::NotifierProvider<DjOwnerNotifier>().named("djAudioOwner");
+
+bool DjState::anyPlaying() const {
+    return decks[0].snapshot.status == PlaybackStatus::playing || decks[1].snapshot.status == PlaybackStatus::playing;
+}
+
+DjState DjStateNotifier::build(state::Ref) { return DjState{}; }
+
+const state::NotifierProvider<DjStateNotifier> djProvider = state::NotifierProvider<DjStateNotifier>().named("dj");
+
+// ---------------------------------------------------------------------------------------------
+// Playback memory
+
+QCoro::Task<std::optional<microseconds>> PlaybackMemory::startFor(EntryRef) { co_return std::nullopt; }
+
+QCoro::Task<void> PlaybackMemory::started(EntryRef, bool) { co_return; }
+
+const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider =
+    state::Provider<std::shared_ptr<PlaybackMemory>>([](state::Ref) { return std::make_shared<PlaybackMemory>(); })
+        .named("playbackMemory");
+
+// ---------------------------------------------------------------------------------------------
+// Online
+
+OnlineFailure::OnlineFailure(OnlineFailureKind kind, QString detail)
+    : std::runtime_error(detail.toStdString()), kind_(kind), detail_(std::move(detail)) {}
+
+OnlineFailure OnlineFailure::of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OnlineFailure& f) {
+        return f;
+    } catch (...) {
+        return OnlineFailure(OnlineFailureKind::other, state::error_text(std::current_exception()));
+    }
+}
+
+QCoro::Task<MediaSource> OnlineStreams::resolve(MediaSource, QString, bool, bool, bool) {
+    throw OnlineFailure(OnlineFailureKind::unavailable, QStringLiteral("online playback is not available"));
+    co_return MediaSource{};
+}
+
+const state::Provider<std::shared_ptr<OnlineStreams>> onlineStreamsProvider =
+    state::Provider<std::shared_ptr<OnlineStreams>>([](state::Ref) { return std::make_shared<OnlineStreams>(); })
+        .named("onlineStreams");
+
+OnlinePlayback OnlinePlaybackNotifier::build(state::Ref) { return OnlinePlayback{}; }
+
+void OnlinePlaybackNotifier::resolving(EntryRef entry) { setState(OnlinePlayback{std::move(entry), true, {}, {}}); }
+
+void OnlinePlaybackNotifier::done(const EntryRef& entry) {
+    if (state().entry == entry) setState(OnlinePlayback{});
+}
+
+void OnlinePlaybackNotifier::failed(EntryRef entry, const OnlineFailure& failure) {
+    setState(OnlinePlayback{std::move(entry), false, failure.detail(), failure.kind()});
+}
+
+void OnlinePlaybackNotifier::clear() { setState(OnlinePlayback{}); }
+
+const state::NotifierProvider<OnlinePlaybackNotifier> onlinePlaybackProvider =
+    state::NotifierProvider<OnlinePlaybackNotifier>().named("onlinePlayback");
+
+const state::Provider<bool> onlineResolvingProvider =
+    state::Provider<bool>([](state::Ref ref) {
+        const OnlinePlayback& online = ref.watch(onlinePlaybackProvider);
+        const QueueState& queue = ref.watch(queueProvider);
+        return online.resolving && online.entry && online.entry == queue.currentRef();
+    }).named("onlineResolving");
+
+// ---------------------------------------------------------------------------------------------
+// Library
+
+QCoro::Task<api::LibraryPage> LibraryApi::tracks(uint32_t limit, uint32_t offset) {
+    const std::string db = dbPath;
+    const std::string search, sort = "title";
+    co_return co_await ui::CorvaLib::instance().api().libraryTracks(db, search, false, std::nullopt, std::nullopt,
+                                                                    sort, false, std::nullopt, false, false, offset,
+                                                                    limit);
+}
+
+QCoro::Task<std::optional<api::LibraryItem>> LibraryApi::item(int64_t id) {
+    const std::string db = dbPath;
+    co_return co_await ui::CorvaLib::instance().api().libraryItem(db, id);
+}
+
+const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider =
+    state::Provider<std::shared_ptr<LibraryApi>>([](state::Ref ref) {
+        auto api = std::make_shared<LibraryApi>();
+        api->dbPath = ref.watch(app::databasePathProvider);
+        return api;
+    }).named("libraryApi");
+
+// ---------------------------------------------------------------------------------------------
+// Smart queue
+
+TrackKey TrackKey::ofEntry(const QueueEntry& entry) {
+    TrackKey k;
+    k.libraryId = entry.libraryId;
+    k.artist = entry.artist.value_or(QString()).trimmed().toCaseFolded();
+    k.album = entry.album.value_or(QString()).trimmed().toCaseFolded();
+    return k;
+}
+
+std::vector<int> smart_shuffle(int count, int first, std::mt19937_64& random) {
+    std::vector<int> rest;
+    for (int i = 0; i < count; ++i)
+        if (i != first) rest.push_back(i);
+    std::shuffle(rest.begin(), rest.end(), random);
+    std::vector<int> order;
+    if (first >= 0 && first < count) order.push_back(first);
+    order.insert(order.end(), rest.begin(), rest.end());
+    return order;
+}
+
+std::vector<api::LibraryItem> radio_picks(int count, const std::set<int64_t>& exclude,
+                                          const std::vector<api::LibraryItem>& tracks,
+                                          const std::vector<TrackKey>& keys, std::mt19937_64& random) {
+    std::uniform_real_distribution<double> unit(std::nextafter(0.0, 1.0), 1.0);
+    std::vector<std::pair<double, const api::LibraryItem*>> keyed;
+    for (const api::LibraryItem& t : tracks) {
+        if (t.video || t.missing || exclude.count(t.id)) continue;
+        const QString artist = QString::fromStdString(t.artist.value_or("")).trimmed().toCaseFolded();
+        const QString album = QString::fromStdString(t.album.value_or("")).trimmed().toCaseFolded();
+        double weight = 1;
+        for (const TrackKey& k : keys) {
+            if (!artist.isEmpty() && artist == k.artist) weight = std::max(weight, 4.0);
+            if (!album.isEmpty() && album == k.album) weight = std::max(weight, 2.0);
+        }
+        keyed.emplace_back(std::pow(unit(random), 1.0 / weight), &t);
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<api::LibraryItem> out;
+    for (const auto& [key, item] : keyed) {
+        if (static_cast<int>(out.size()) >= count) break;
+        out.push_back(*item);
+    }
+    return out;
+}
+
+}  // namespace kestova::playback

@@ -1,0 +1,49 @@
+#include "kestova/playback/stores.hpp"
+
+#include "kestova/app/app_providers.hpp"
+#include "kestova/core_client/stores.hpp"
+
+namespace kestova::playback {
+
+namespace {
+std::string db_of(state::Container* c) { return c->read(app::databasePathProvider); }
+}  // namespace
+
+QCoro::Task<QJsonValue> CorvaSettingsStore::read(QString key) {
+    ui::CorvaSettingsStore store(ui::CorvaLib::instance(), db_of(container_));
+    co_return co_await store.read(std::move(key));
+}
+
+QCoro::Task<void> CorvaSettingsStore::write(QString key, QJsonValue value) {
+    ui::CorvaSettingsStore store(ui::CorvaLib::instance(), db_of(container_));
+    co_await store.write(std::move(key), std::move(value));
+}
+
+QCoro::Task<std::optional<QString>> CorvaPlaybackStore::read(QString key) {
+    ui::CorvaPlaybackStore store(ui::CorvaLib::instance(), db_of(container_));
+    co_return co_await store.read(std::move(key));
+}
+
+QCoro::Task<void> CorvaPlaybackStore::write(PlaybackBatch batch) {
+    // Encoded here rather than through a map, so that the batch keeps its order.
+    api::PlaybackEntries entries;
+    for (auto& [key, value] : batch) {
+        std::optional<std::string> text;
+        if (value) text = value->toStdString();
+        entries.emplace_back(key.toStdString(), std::move(text));
+    }
+    const std::string db = db_of(container_);
+    co_await ui::CorvaLib::instance().api().playbackSet(db, entries);
+}
+
+const state::Provider<std::shared_ptr<SettingsStore>> settingsStoreProvider =
+    state::Provider<std::shared_ptr<SettingsStore>>([](state::Ref ref) -> std::shared_ptr<SettingsStore> {
+        return std::make_shared<CorvaSettingsStore>(ref.container());
+    }).named("settingsStore");
+
+const state::Provider<std::shared_ptr<PlaybackStore>> playbackStoreProvider =
+    state::Provider<std::shared_ptr<PlaybackStore>>([](state::Ref ref) -> std::shared_ptr<PlaybackStore> {
+        return std::make_shared<CorvaPlaybackStore>(ref.container());
+    }).named("playbackStore");
+
+}  // namespace kestova::playback

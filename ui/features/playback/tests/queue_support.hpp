@@ -1,0 +1,199 @@
+// What the queue tests share: a container with a scripted engine, playback preferences held in
+// memory, a clock that the test moves, and helpers that run the event loop.
+#pragma once
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonObject>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "kestova/app/app_providers.hpp"
+#include "kestova/playback/playback_state.hpp"
+#include "scripted_engine.hpp"
+
+namespace kestova::playback::testing {
+
+inline void settle(int turns = 10) {
+    for (int i = 0; i < turns; ++i) QCoreApplication::processEvents();
+}
+
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limit.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+inline void run(QCoro::Task<void> task) {
+    QCoro::waitFor(std::move(task));
+    settle();
+}
+
+// Playback preferences in memory: `json` is the stored "playback" record.
+inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObject json) {
+    auto stored = std::make_shared<QJsonObject>(std::move(json));
+    app::PrefsStores stores;
+    stores.playbackRead = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    stores.playbackWrite = [](QVariantMap) -> QCoro::Task<void> { co_return; };
+    stores.settingsRead = [stored](QString key) -> QCoro::Task<QJsonValue> {
+        co_return key == QLatin1String("playback") ? QJsonValue(*stored) : QJsonValue();
+    };
+    stores.settingsWrite = [stored](QString key, QJsonValue v) -> QCoro::Task<void> {
+        if (key == QLatin1String("playback")) *stored = v.toObject();
+        co_return;
+    };
+    auto c = std::make_shared<app::PlaybackPrefsController>(stores);
+    QCoro::waitFor(c->load());
+    return c;
+}
+
+class FakeClock final : public Clock {
+public:
+    QDateTime at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    QDateTime now() const override { return at; }
+    std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
+                                      std::function<void()> fire) override {
+        auto t = std::make_shared<Timer>();
+        t->due = at.addMSecs(after.count());
+        t->every = periodic ? after : std::chrono::milliseconds(0);
+        t->fire = std::move(fire);
+        timers_.push_back(t);
+        return std::make_unique<Handle>(t);
+    }
+    // Moves the time on, firing what falls due in order.
+    void advance(std::chrono::milliseconds span) {
+        const QDateTime end = at.addMSecs(span.count());
+        for (;;) {
+            std::shared_ptr<Timer> next;
+            for (const auto& t : timers_)
+                if (!t->cancelled && t->due <= end && (!next || t->due < next->due)) next = t;
+            if (!next) break;
+            at = next->due;
+            if (next->every.count() > 0) {
+                next->due = at.addMSecs(next->every.count());
+            } else {
+                next->cancelled = true;
+            }
+            next->fire();
+        }
+        at = end;
+    }
+    int running() const {
+        int n = 0;
+        for (const auto& t : timers_) n += t->cancelled ? 0 : 1;
+        return n;
+    }
+
+private:
+    struct Timer {
+        QDateTime due;
+        std::chrono::milliseconds every{0};
+        std::function<void()> fire;
+        bool cancelled = false;
+    };
+    struct Handle final : ClockTimer {
+        explicit Handle(std::shared_ptr<Timer> t) : timer(std::move(t)) {}
+        ~Handle() override { timer->cancelled = true; }
+        std::shared_ptr<Timer> timer;
+    };
+    std::vector<std::shared_ptr<Timer>> timers_;
+};
+
+// A DJ controller that records what the playback side asked of it.
+class FakeDj final : public DjAudioOwner {
+public:
+    std::vector<QString> calls;
+    std::function<void()> onRelease;
+    QCoro::Task<void> next() override {
+        calls.push_back(QStringLiteral("next"));
+        co_return;
+    }
+    QCoro::Task<void> toggleSession() override {
+        calls.push_back(QStringLiteral("toggleSession"));
+        co_return;
+    }
+    QCoro::Task<void> pauseAll() override {
+        calls.push_back(QStringLiteral("pauseAll"));
+        co_return;
+    }
+    QCoro::Task<void> release() override {
+        calls.push_back(QStringLiteral("release"));
+        if (onRelease) onRelease();
+        co_return;
+    }
+};
+
+// A library of tracks in memory for the radio and the continuation.
+class MemoryLibrary final : public LibraryApi {
+public:
+    std::vector<api::LibraryItem> items;
+    QCoro::Task<api::LibraryPage> tracks(uint32_t, uint32_t) override {
+        api::LibraryPage p;
+        p.items = items;
+        p.total = items.size();
+        co_return p;
+    }
+};
+
+inline api::LibraryItem library_item(int64_t id, const std::string& artist, bool video = false) {
+    api::LibraryItem i;
+    i.id = id;
+    i.title = "Track " + std::to_string(id);
+    i.path = "/music/" + std::to_string(id) + ".mp3";
+    i.artist = artist;
+    i.video = video;
+    i.duration = 200;
+    return i;
+}
+
+// A container with the scripted engine, in-memory preferences, a fake clock, files that are
+// missing by library id, and an in-memory library.
+struct Rig {
+    explicit Rig(QJsonObject playbackPrefs = {}, std::vector<state::Override> more = {}) {
+        prefs = prefs_controller(std::move(playbackPrefs));
+        std::vector<state::Override> o{
+            state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine)),
+            state::overrideWithValue(app::playbackPrefsProvider, prefs),
+            state::overrideWithValue(clockProvider, std::shared_ptr<Clock>(clock)),
+            state::overrideWithValue(libraryApiProvider, std::shared_ptr<LibraryApi>(library)),
+            state::overrideWithValue(presenceCheckProvider, PresenceCheck([missing = missing](int64_t id) -> QCoro::Task<bool> {
+                co_return missing->count(id) == 0;
+            })),
+        };
+        for (auto& m : more) o.push_back(std::move(m));
+        container = std::make_unique<state::Container>(std::move(o));
+    }
+    QueueController& queue() { return container->notifier(queueProvider); }
+    const QueueState& state() { return container->read(queueProvider); }
+    QString currentTitle() {
+        const QueueEntry* e = state().current();
+        return e ? e->title : QString();
+    }
+
+    std::shared_ptr<ScriptedEngine> engine = std::make_shared<ScriptedEngine>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<MemoryLibrary> library = std::make_shared<MemoryLibrary>();
+    std::shared_ptr<std::set<int64_t>> missing = std::make_shared<std::set<int64_t>>();
+    std::shared_ptr<app::PlaybackPrefsController> prefs;
+    std::unique_ptr<state::Container> container;
+};
+
+inline QueueEntry library_entry(const char* title, int64_t id, bool video = false) {
+    QueueEntry e = entry(title, video);
+    e.libraryId = id;
+    return e;
+}
+
+}  // namespace kestova::playback::testing

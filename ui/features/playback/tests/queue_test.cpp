@@ -1,0 +1,388 @@
+// The play queue against a scripted engine: the pure rules as tables, loads, hand-overs, the end
+// of entries, missing files, the DJ mixer's claim, the continuation, online entries, the sleep
+// timer and audio-only mode.
+#include <QtCore/QJsonObject>
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include "kestova/router/router.hpp"
+#include "queue_support.hpp"
+
+using namespace kestova;
+using namespace kestova::playback;
+using namespace kestova::playback::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+QueueState state_of(int size, int position, RepeatSetting repeat) {
+    QueueState s;
+    for (int i = 0; i < size; ++i) {
+        s.entries.push_back(std::make_shared<const QueueEntry>(entry("t")));
+        s.order.push_back(i);
+    }
+    s.position = position;
+    s.repeat = repeat;
+    return s;
+}
+
+std::vector<QueueEntry> entries(std::initializer_list<const char*> titles) {
+    std::vector<QueueEntry> out;
+    for (const char* t : titles) out.push_back(entry(t));
+    return out;
+}
+
+std::vector<QString> names(std::initializer_list<const char*> files) {
+    std::vector<QString> out;
+    for (const char* f : files) out.push_back(QString::fromUtf8(f));
+    return out;
+}
+
+}  // namespace
+
+TEST(QueueRules, DerivedValuesAndTheNextPlace) {
+    struct Case {
+        int size, position;
+        RepeatSetting repeat;
+        bool hasNext, hasPrevious;
+        std::optional<int> next;
+    };
+    const auto off = RepeatSetting::off, one = RepeatSetting::one, all = RepeatSetting::all;
+    for (const Case& c : {Case{0, -1, off, false, false, {}}, Case{0, -1, all, false, false, {}},
+                          Case{3, 0, off, true, false, 1}, Case{3, 1, off, true, true, 2},
+                          Case{3, 2, off, false, true, {}}, Case{3, 2, one, false, true, {}},
+                          Case{3, 1, one, true, true, {}}, Case{3, 2, all, true, true, 0},
+                          Case{1, 0, all, true, true, {}}}) {
+        const QueueState s = state_of(c.size, c.position, c.repeat);
+        EXPECT_EQ(s.hasNext(), c.hasNext) << c.size << "/" << c.position;
+        EXPECT_EQ(s.hasPrevious(), c.hasPrevious) << c.size << "/" << c.position;
+        EXPECT_EQ(next_place(s), c.next) << c.size << "/" << c.position;
+        EXPECT_EQ(s.current() != nullptr, c.position >= 0);
+    }
+}
+
+TEST(QueueRules, EntrySeedAndLibraryEntry) {
+    QueueEntry a = entry("Same"), b = entry("Same");
+    EXPECT_EQ(a.seed(), b.seed());
+    a.libraryId = 42;
+    EXPECT_EQ(a.seed(), 42);
+    api::LibraryItem item = library_item(7, "");
+    item.artist.reset();
+    item.duration = 61.2345;
+    item.thumbnail = "/c/7.jpg";
+    const QueueEntry e = queue_entry_of(item, std::nullopt);
+    EXPECT_EQ(e.artist, std::nullopt);
+    EXPECT_EQ(e.duration, microseconds(61'235'000));  // whole milliseconds
+    EXPECT_EQ(e.source.uri, QUrl::fromLocalFile(QStringLiteral("/music/7.mp3")));
+    EXPECT_EQ(e.cover, QStringLiteral("/c/7.jpg"));
+    EXPECT_EQ(queue_entry_of(item, QStringLiteral("?")).artist, QStringLiteral("?"));
+}
+
+TEST(QueueController, PlayAllClampsAndEnqueueNextGoesAfterTheCurrent) {
+    Rig rig;
+    run(rig.queue().playAll(entries({"a", "b", "c", "d", "e"}), 99));
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("e"));
+    run(rig.queue().toggleShuffle());
+    run(rig.queue().playAll(entries({"a", "b", "c", "d", "e"}), 2, true));  // in order despite shuffle
+    EXPECT_EQ(rig.state().order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(rig.state().shuffle);
+    run(rig.queue().enqueue(entries({"f", "g"}), true));
+    EXPECT_EQ(rig.state().order, (std::vector<int>{0, 1, 2, 5, 6, 3, 4}));
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("c"));
+    run(rig.queue().toggleShuffle());  // off: the order of adding, the current entry at its own index
+    EXPECT_EQ(rig.state().order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(rig.state().position, 2);
+
+    rig.queue().moveUpcoming(0, 99);
+    EXPECT_EQ(rig.state().order, (std::vector<int>{0, 1, 2, 4, 5, 6, 3}));
+    rig.queue().removeUpcoming(0);
+    EXPECT_EQ(rig.state().upcoming().size(), 3u);
+    run(rig.queue().cycleRepeat());  // all
+    rig.queue().clearUpcoming();
+    EXPECT_TRUE(rig.state().hasNext());  // repeat all: the first of the order follows
+    settle();
+}
+
+TEST(QueueController, PreviousRestartsAfterThreeSeconds) {
+    struct Case {
+        int start;
+        microseconds at;
+        RepeatSetting repeat;
+        const char* expected;
+        bool seeked;
+    };
+    for (const Case& c : {Case{1, 2900ms, RepeatSetting::off, "a", false}, Case{1, 3100ms, RepeatSetting::off, "b", true},
+                          Case{0, 1s, RepeatSetting::off, "a", true}, Case{0, 1s, RepeatSetting::all, "c", false}}) {
+        Rig rig;
+        run(rig.queue().playAll(entries({"a", "b", "c"}), c.start));
+        while (rig.state().repeat != c.repeat) run(rig.queue().cycleRepeat());
+        rig.engine->at(c.at);
+        settle();
+        run(rig.queue().previous());
+        EXPECT_EQ(rig.currentTitle(), QString::fromUtf8(c.expected)) << c.at.count();
+        EXPECT_EQ(!rig.engine->seeks.empty(), c.seeked) << c.at.count();
+    }
+}
+
+TEST(QueueController, FollowsGaplessAndCrossfadedHandOvers) {
+    for (const int crossfade : {0, 6}) {
+        Rig rig(QJsonObject{{"gapless", true}, {"crossfadeSecs", crossfade}});
+        rig.engine->crossfade = crossfade > 0;
+        run(rig.queue().playAll(entries({"a", "b", "c"})));
+        const microseconds fade = std::chrono::seconds(crossfade);
+        ASSERT_EQ(rig.engine->prepared.back(), std::make_pair(QStringLiteral("b.mp3"), fade));
+        rig.engine->finish();  // the engine moves on by itself
+        settle();
+        EXPECT_EQ(rig.currentTitle(), QStringLiteral("b"));
+        EXPECT_EQ(rig.engine->prepared.back(), std::make_pair(QStringLiteral("c.mp3"), fade));
+        rig.engine->finish();
+        settle();
+        EXPECT_EQ(rig.currentTitle(), QStringLiteral("c"));
+        EXPECT_EQ(rig.engine->prepared.back().first, QString());  // nothing follows the last
+        rig.engine->finish();  // ended
+        settle();
+        EXPECT_EQ(rig.currentTitle(), QStringLiteral("c"));
+        EXPECT_EQ(rig.engine->opens, names({"a.mp3"}));  // one open, two hand-overs
+    }
+}
+
+TEST(QueueController, PreparationFollowsThePreferences) {
+    // Gapless off, crossfade 0: every load withdraws the successor.
+    Rig plain(QJsonObject{{"gapless", false}, {"crossfadeSecs", 0}});
+    run(plain.queue().playAll(entries({"a", "b"})));
+    EXPECT_EQ(plain.engine->prepared, (std::vector<std::pair<QString, microseconds>>{{QString(), 0us}}));
+    plain.engine->finish();  // ended: the queue advances and opens b
+    settle();
+    EXPECT_EQ(plain.engine->opens, names({"a.mp3", "b.mp3"}));
+
+    // A preference change prepares at once; a video after audio is never crossfaded.
+    Rig rig(QJsonObject{{"gapless", true}, {"crossfadeSecs", 0}});
+    rig.engine->crossfade = true;
+    std::vector<QueueEntry> list = entries({"a"});
+    list.push_back(entry("film", true));
+    run(rig.queue().playAll(list));
+    EXPECT_EQ(rig.engine->prepared.back(), std::make_pair(QStringLiteral("film.mkv"), 0us));
+    app::PlaybackPrefs p = rig.prefs->value();
+    p.gapless = false;
+    p.crossfadeSecs = 6;
+    QCoro::waitFor(rig.prefs->save(p));
+    settle();
+    EXPECT_EQ(rig.engine->prepared.back(), std::make_pair(QString(), 0us));  // not prepared at all
+
+    // Repeat one: the end does not advance and nothing is prepared.
+    Rig once(QJsonObject{{"gapless", true}});
+    run(once.queue().playAll(entries({"a", "b"})));
+    run(once.queue().cycleRepeat());
+    run(once.queue().cycleRepeat());
+    EXPECT_EQ(once.engine->repeats.back(), RepeatSetting::one);
+    EXPECT_EQ(once.engine->prepared.back().first, QString());
+    once.engine->finish();
+    settle();
+    EXPECT_EQ(once.currentTitle(), QStringLiteral("a"));
+    EXPECT_EQ(once.engine->opens.size(), 1u);
+}
+
+TEST(QueueController, MissingFilesAreSkippedInAChain) {
+    Rig rig;
+    *rig.missing = {1, 2, 3, 5};
+    std::vector<SkippedMissing> notices;
+    auto watch = rig.container->watch(skippedMissingProvider, [&](const std::optional<SkippedMissing>& n) {
+        if (n) notices.push_back(*n);
+    });
+    run(rig.queue().playAll({library_entry("m1", 1), library_entry("m2", 2), library_entry("m3", 3),
+                             library_entry("here", 4), library_entry("last", 5)}));
+    ASSERT_EQ(notices.size(), 3u);
+    for (const auto& n : notices) EXPECT_TRUE(n.skipped);
+    EXPECT_EQ(rig.engine->opens, names({"here.mp3"}));
+    run(rig.queue().next());  // the missing last entry: one notice, and the engine is asked to open it
+    ASSERT_EQ(notices.size(), 4u);
+    EXPECT_FALSE(notices.back().skipped);
+    EXPECT_EQ(rig.engine->opens.back(), QStringLiteral("last.mp3"));
+}
+
+TEST(QueueController, EveryLoadChainStartsWithNoSkipsCounted) {
+    // A chain that skipped two missing files is overtaken while it checks the third; the next
+    // queue's chain must still be able to skip its own missing first entry.
+    Rig rig({}, {state::overrideWithValue(presenceCheckProvider, PresenceCheck([](int64_t id) -> QCoro::Task<bool> {
+        if (id == 3) co_await QCoro::sleepFor(200ms);
+        co_return id >= 10;
+    }))});
+    auto first = rig.queue().playAll(
+        {library_entry("m1", 1), library_entry("m2", 2), library_entry("m3", 3), library_entry("p", 10)});
+    settle();
+    run(rig.queue().playAll({library_entry("m4", 4), library_entry("q", 11)}));
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("q"));
+    EXPECT_EQ(rig.engine->opens, names({"q.mp3"}));
+    QCoro::waitFor(std::move(first));  // the overtaken chain ends without opening anything
+    EXPECT_EQ(rig.engine->opens, names({"q.mp3"}));
+}
+
+TEST(QueueController, TheDjMixerGetsTheTransportAndHandsTheAudioBack) {
+    Rig rig;
+    auto dj = std::make_shared<FakeDj>();
+    DjOwnerNotifier& owner = rig.container->notifier(djAudioOwnerProvider);
+    owner.claim(dj);
+    run(rig.queue().next());
+    run(rig.queue().togglePlay());
+    run(rig.queue().previous());
+    EXPECT_EQ(dj->calls, names({"next", "toggleSession"}));
+    run(rig.queue().playAll(entries({"a"})));  // a load hands the audio back first
+    EXPECT_EQ(dj->calls.back(), QStringLiteral("release"));
+    EXPECT_EQ(rig.container->read(djAudioOwnerProvider), nullptr);
+    EXPECT_EQ(rig.engine->opens, names({"a.mp3"}));
+}
+
+TEST(QueueController, ContinuesAMusicQueueThatRunsOut) {
+    Rig rig;
+    for (int id = 1; id <= 30; ++id) rig.library->items.push_back(library_item(id, id % 2 ? "Odd" : "Even"));
+    run(rig.queue().playAll({library_entry("one", 1), library_entry("two", 2), library_entry("three", 3)}));
+    EXPECT_EQ(rig.state().entries.size(), 3u);  // two entries follow: nothing added
+    run(rig.queue().next());
+    ASSERT_EQ(rig.state().entries.size(), 13u);  // one follows: ten picks appended after the third
+    std::set<int64_t> ids;
+    for (const EntryRef& e : rig.state().entries) ids.insert(*e->libraryId);
+    EXPECT_EQ(ids.size(), 13u);  // none of them already queued
+    EXPECT_EQ(rig.state().order.size(), 13u);
+
+    Rig repeating;
+    repeating.library->items = rig.library->items;
+    run(repeating.queue().cycleRepeat());
+    run(repeating.queue().playAll({library_entry("one", 1)}));
+    EXPECT_EQ(repeating.state().entries.size(), 1u);
+
+    Rig radio;
+    radio.library->items = rig.library->items;
+    run(radio.queue().playAll({library_entry("seed", 1), library_entry("other", 2)}));
+    QueueEntry seed = *radio.state().current();
+    const int picks = QCoro::waitFor(radio.queue().startRadio(seed, QStringLiteral("?")));
+    settle();
+    EXPECT_EQ(picks, 25);
+    EXPECT_EQ(radio.state().entries.size(), 26u);
+    EXPECT_EQ(radio.engine->opens.size(), 1u);  // the seed goes on playing
+    radio.library->items = {library_item(1, "Odd")};
+    EXPECT_EQ(QCoro::waitFor(radio.queue().startRadio(seed, QStringLiteral("?"))), 0);
+}
+
+namespace {
+// Online resolution scripted per call: each call takes the next outcome.
+class ScriptedStreams final : public OnlineStreams {
+public:
+    std::vector<std::optional<OnlineFailureKind>> outcomes;  // none: success
+    std::vector<bool> fresh;
+    QCoro::Task<MediaSource> resolve(MediaSource source, QString, bool f, bool, bool) override {
+        fresh.push_back(f);
+        const std::optional<OnlineFailureKind> o = outcomes.empty() ? std::nullopt : outcomes.front();
+        if (!outcomes.empty()) outcomes.erase(outcomes.begin());
+        if (o) throw OnlineFailure(*o, QStringLiteral("scripted"));
+        co_return source.withStream(QUrl(QStringLiteral("https://stream.example/") + source.uri.path()));
+    }
+};
+
+QueueEntry online(const char* id, microseconds duration = 180s) {
+    QueueEntry e;
+    e.title = QString::fromUtf8(id);
+    e.source = MediaSource(QUrl(QStringLiteral("kestova-online:") + e.title));
+    e.onlineVideoId = e.title;
+    e.duration = duration;
+    return e;
+}
+}  // namespace
+
+TEST(QueueController, ResolvesRetriesAndReopensOnlineStreams) {
+    auto streams = std::make_shared<ScriptedStreams>();
+    Rig rig({}, {state::overrideWithValue(onlineStreamsProvider, std::shared_ptr<OnlineStreams>(streams))});
+    streams->outcomes = {OnlineFailureKind::slow, std::nullopt};
+    run(rig.queue().playAll({online("v1")}));
+    EXPECT_EQ(streams->fresh.size(), 2u);  // a time-out is tried once more
+    EXPECT_EQ(rig.engine->opens, names({"kestova-online:v1"}));
+    EXPECT_FALSE(rig.container->read(onlineResolvingProvider));
+
+    Rig failing({}, {state::overrideWithValue(onlineStreamsProvider, std::shared_ptr<OnlineStreams>(streams))});
+    streams->fresh.clear();
+    streams->outcomes = {OnlineFailureKind::network};
+    run(failing.queue().playAll({online("v2")}));
+    EXPECT_EQ(streams->fresh.size(), 1u);  // not retried
+    EXPECT_TRUE(failing.engine->opens.empty());
+    EXPECT_EQ(failing.container->read(onlinePlaybackProvider).failureKind, OnlineFailureKind::network);
+
+    // An error near the end is the end; in the middle the stream reopens once, fresh, where it was.
+    rig.engine->at(178s);
+    rig.engine->at(178s, PlaybackStatus::error);
+    settle();
+    EXPECT_EQ(rig.engine->opens.size(), 1u);
+    rig.engine->at(90s);
+    rig.engine->at(90s, PlaybackStatus::error);
+    settle();
+    ASSERT_EQ(rig.engine->opens.size(), 2u);
+    EXPECT_EQ(rig.engine->openedAt.back(), microseconds(90s));
+    EXPECT_TRUE(streams->fresh.back());
+    rig.engine->at(105s);
+    rig.engine->at(105s, PlaybackStatus::error);
+    settle();
+    EXPECT_EQ(rig.engine->opens.size(), 2u);
+
+    // The clip of the playing track continues where the track was.
+    rig.engine->at(42s);
+    settle();
+    QueueEntry clip = online("v1");
+    clip.isVideo = true;
+    run(rig.queue().replaceCurrent(clip));
+    EXPECT_EQ(rig.engine->openedAt.back(), microseconds(42s));
+    EXPECT_TRUE(rig.state().current()->isVideo);
+}
+
+TEST(SleepTimer, TimedStopEndOfTrackAndCancel) {
+    Rig rig(QJsonObject{{"gapless", true}});
+    SleepTimerController& sleep = rig.container->notifier(sleepTimerProvider);
+    run(rig.queue().playAll(entries({"a", "b"})));
+    sleep.after(30min);
+    sleep.after(15min);
+    EXPECT_EQ(rig.container->read(sleepTimerProvider).endsAt, rig.clock->at.addSecs(15 * 60));
+    rig.clock->advance(15min - 1s);
+    settle();
+    EXPECT_EQ(rig.engine->pauses, 0);
+    rig.clock->advance(30min);
+    settle();
+    EXPECT_EQ(rig.engine->pauses, 1);  // one pause, 15 minutes after the second call
+    EXPECT_EQ(rig.container->read(sleepTimerProvider), SleepTimer{});
+
+    // End of track: the prepared successor is withdrawn and the end stops playback.
+    EXPECT_EQ(rig.engine->prepared.back().first, QStringLiteral("b.mp3"));
+    sleep.atEndOfTrack();
+    settle();
+    EXPECT_EQ(rig.engine->prepared.back().first, QString());
+    rig.engine->finish();
+    settle();
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("a"));
+    EXPECT_FALSE(rig.container->read(sleepTimerProvider).atEndOfTrack);
+    EXPECT_EQ(rig.engine->prepared.back().first, QStringLiteral("b.mp3"));  // cancelled: prepared again
+
+    // With repeat one the engine repeats again after cancel; with the DJ owning, its decks pause.
+    run(rig.queue().cycleRepeat());
+    run(rig.queue().cycleRepeat());
+    sleep.atEndOfTrack();
+    EXPECT_EQ(rig.engine->repeats.back(), RepeatSetting::off);
+    sleep.cancel();
+    EXPECT_EQ(rig.engine->repeats.back(), RepeatSetting::one);
+    auto dj = std::make_shared<FakeDj>();
+    rig.container->notifier(djAudioOwnerProvider).claim(dj);
+    sleep.after(1min);
+    rig.clock->advance(1min);
+    settle();
+    EXPECT_EQ(dj->calls, names({"pauseAll"}));
+    EXPECT_EQ(rig.engine->pauses, 2);
+}
+
+TEST(AudioOnly, SwitchesTheVideoOnceAndChoosesThePage) {
+    Rig rig;
+    run(rig.queue().playAll({entry("film", true)}));
+    QCoro::waitFor(listenOnly(*rig.container));
+    QCoro::waitFor(listenOnly(*rig.container));
+    EXPECT_EQ(rig.engine->video, (std::vector<bool>{false}));
+    EXPECT_FALSE(opensVideoPage(*rig.container, *rig.state().current()));
+    EXPECT_FALSE(opensVideoPage(*rig.container, entry("song")));
+    QCoro::waitFor(showVideoAgain(*rig.container));
+    EXPECT_TRUE(opensVideoPage(*rig.container, *rig.state().current()));
+    EXPECT_EQ(rig.container->read(router::routerProvider)->location(), QStringLiteral("/listen/cinema/watch"));
+}

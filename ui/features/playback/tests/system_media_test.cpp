@@ -1,0 +1,152 @@
+// The system media synchronisation against a recording service: when it sends, what it sends,
+// and what the buttons do, in queue and in DJ mode.
+#include <gtest/gtest.h>
+
+#include "queue_support.hpp"
+
+using namespace kestova;
+using namespace kestova::playback;
+using namespace kestova::playback::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class RecordingApi final : public SystemMediaApi {
+public:
+    std::vector<api::SystemMediaState> sent;
+    bool failing = false;
+    std::shared_ptr<state::Pipe<std::string>> pipe;
+    state::Stream<std::string> buttons() override {
+        auto [stream, p] = state::Stream<std::string>::pipe();
+        pipe = p;
+        return stream;
+    }
+    void update(const api::SystemMediaState& s) override {
+        if (failing) throw std::runtime_error("no window");
+        sent.push_back(s);
+    }
+};
+
+struct ApiHolder {
+    std::shared_ptr<RecordingApi> api = std::make_shared<RecordingApi>();
+};
+
+struct SyncRig : ApiHolder, Rig {
+    SyncRig() : Rig({}, {state::overrideWithValue(systemMediaApiProvider, std::shared_ptr<SystemMediaApi>(api))}) {
+        container->notifier(systemMediaProvider);
+    }
+    // A snapshot as the engine publishes it, `later` after the previous one.
+    void at(std::chrono::milliseconds later, microseconds position, PlaybackStatus status = PlaybackStatus::playing) {
+        clock->advance(later);
+        engine->at(position, status);
+        settle();
+    }
+};
+
+}  // namespace
+
+TEST(SystemMediaSignature, NamesTheEntryAndTheWholeSeconds) {
+    int a = 0, b = 0;
+    EXPECT_EQ(system_media_signature(nullptr, true, true, true, 5s), QString());
+    const QString s = system_media_signature(&a, true, false, true, 61'900ms);
+    EXPECT_TRUE(s.endsWith(QStringLiteral("|true|false|true|61"))) << s.toStdString();
+    EXPECT_EQ(s, system_media_signature(&a, true, false, true, 61'001ms));  // truncated seconds
+    EXPECT_NE(s, system_media_signature(&b, true, false, true, 61'900ms));
+    EXPECT_NE(s, system_media_signature(&a, false, false, true, 61'900ms));
+}
+
+TEST(SystemMediaSync, SendsOnChangesDriftAndEveryTenSecondsWhilePlaying) {
+    SyncRig rig;
+    run(rig.queue().playAll({entry("a"), entry("b")}));
+    ASSERT_FALSE(rig.api->sent.empty());
+    const api::SystemMediaState& first = rig.api->sent.back();
+    EXPECT_TRUE(first.active);
+    EXPECT_TRUE(first.playing);
+    EXPECT_EQ(first.title, "a");
+    EXPECT_EQ(first.artist, "Artist");
+    EXPECT_TRUE(first.canNext);
+    EXPECT_TRUE(first.canPrevious);
+    EXPECT_EQ(first.durationMs, 180'000u);
+
+    struct Step {
+        std::chrono::milliseconds later;
+        microseconds position;
+        PlaybackStatus status;
+        bool sends;
+        const char* why;
+    };
+    const auto playing = PlaybackStatus::playing, paused = PlaybackStatus::paused;
+    const Step steps[] = {
+        {250ms, 250ms, playing, false, "in step with the clock"},
+        {9'500ms, 9'750ms, playing, false, "9.75 s after the send"},
+        {250ms, 10'000ms, playing, true, "10 s after the send"},
+        {250ms, 13'000ms, playing, true, "a seek of more than 2 s"},
+        {250ms, 14'250ms, playing, false, "a seek of 1 s"},
+        {250ms, 14'500ms, paused, true, "pause changes the signature"},
+        {20'000ms, 14'500ms, paused, false, "paused: no periodic refresh"},
+        {250ms, 30'000ms, paused, true, "a seek of more than 2 s while paused"},
+        {250ms, 30'000ms, playing, true, "resume"},
+    };
+    for (const Step& s : steps) {
+        const std::size_t before = rig.api->sent.size();
+        rig.at(s.later, s.position, s.status);
+        EXPECT_EQ(rig.api->sent.size() > before, s.sends) << s.why;
+    }
+    EXPECT_EQ(rig.api->sent.back().positionMs, 30'000u);
+}
+
+TEST(SystemMediaSync, ButtonsDriveTheQueueAndFailuresAreLoggedOnce) {
+    SyncRig rig;
+    run(rig.queue().playAll({entry("a"), entry("b")}));
+    rig.api->pipe->push("play");  // playing already: nothing
+    settle();
+    EXPECT_EQ(rig.engine->plays, 0);
+    rig.api->pipe->push("stop");
+    settle();
+    EXPECT_EQ(rig.engine->pauses, 1);
+    rig.api->pipe->push("next");
+    settle();
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("b"));
+    rig.api->pipe->push("something");
+    settle();
+
+    rig.api->failing = true;
+    rig.at(250ms, 0us, PlaybackStatus::paused);
+    rig.at(250ms, 0us, PlaybackStatus::playing);  // a second failure: no second log line, no throw
+    rig.api->failing = false;
+    rig.at(250ms, 0us, PlaybackStatus::paused);
+    EXPECT_FALSE(rig.api->sent.back().playing);
+}
+
+TEST(SystemMediaSync, ShowsAndDrivesTheDjDecksWhileTheyOwnTheAudio) {
+    SyncRig rig;
+    run(rig.queue().playAll({entry("a")}));
+    DjState dj;
+    dj.crossfader = 0.5;
+    dj.decks[0].track = DjTrack{QStringLiteral("Left"), QStringLiteral("L"), std::nullopt};
+    dj.decks[1].snapshot.status = PlaybackStatus::playing;
+    rig.container->notifier(djProvider).set(dj);
+    auto owner = std::make_shared<FakeDj>();
+    rig.container->notifier(djAudioOwnerProvider).claim(owner);
+    settle();
+    const api::SystemMediaState& s = rig.api->sent.back();
+    EXPECT_EQ(s.title, kDjTitle);  // the second deck has no track
+    EXPECT_EQ(s.album, kDjAlbum);
+    EXPECT_FALSE(s.active);
+    EXPECT_TRUE(s.playing);
+    EXPECT_FALSE(s.canPrevious);
+
+    const std::size_t before = rig.api->sent.size();
+    rig.clock->advance(3s);  // every second
+    EXPECT_EQ(rig.api->sent.size(), before + 3);
+    rig.api->pipe->push("play");  // a deck plays: only a refresh
+    rig.api->pipe->push("pause");
+    rig.api->pipe->push("previous");
+    settle();
+    EXPECT_EQ(owner->calls, (std::vector<QString>{QStringLiteral("pauseAll")}));
+
+    // Back to queue mode: the first synchronisation sends even though nothing else changed.
+    rig.container->notifier(djAudioOwnerProvider).clear();
+    settle();
+    EXPECT_EQ(rig.api->sent.back().title, "a");
+}
