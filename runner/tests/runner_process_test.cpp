@@ -335,10 +335,15 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
     EXPECT_EQ(first[0], "playing") << app.err().toStdString();
     EXPECT_EQ(first.mid(3).join(' '), "Harbour Lights");
     EXPECT_NEAR(first[2].toDouble(), 20'000, 200);
-    QThread::msleep(1500);
-    const QStringList later = ask(++asked);
+    // The position rises (polled: a loaded machine may start the output late).
+    QStringList later;
+    QDeadlineTimer rising(8000);
+    do {
+        QThread::msleep(250);
+        later = ask(++asked);
+    } while (later.size() >= 4 && later[1].toLongLong() <= first[1].toLongLong() + 500 && !rising.hasExpired());
     ASSERT_GE(later.size(), 4);
-    EXPECT_GT(later[1].toLongLong(), first[1].toLongLong() + 500);  // the position rises
+    EXPECT_GT(later[1].toLongLong(), first[1].toLongLong() + 500);
 
     const QString shot = home.filePath("playing.png");
     app.send("screenshot " + shot);

@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         e.artist = QStringLiteral("The Quiet Tides");
         // A cover picture from the environment shows the cover tones at work.
         if (const QByteArray cover = qgetenv("KV_HARNESS_COVER"); !cover.isEmpty())
-            e.coverKey = QString::fromUtf8(cover);
+            e.cover = QString::fromUtf8(cover);
         QCoro::waitFor(container.notifier(queueProvider).playAll(std::vector<QueueEntry>{testing::entry("Opening"), e, testing::entry("Last")}, 1));
         QCoro::waitFor(container.notifier(queueProvider).toggleShuffle());
         PlaybackSnapshot s;
