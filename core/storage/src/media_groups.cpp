@@ -208,6 +208,8 @@ StorageResult<BuiltGroups> build_groups(Connection& c, MediaGroupKind kind) {
     Memo last_name;          // the previous row's group name → its position (in flag: none)
     std::size_t last = 0;
     Memo album_artist_memo;  // album artist → lower(trim()) (albums) or whether a compilation name (artists)
+    Memo last_artist;        // albums: the artist last added to the group at_last_artist
+    std::size_t at_last_artist = 0;
     std::string folded;
     for (;;) {
         const int rc = sqlite3_step(owned.st);
@@ -280,7 +282,10 @@ StorageResult<BuiltGroups> build_groups(Connection& c, MediaGroupKind kind) {
                 const std::string& lowered = album_artist_memo.output;
                 if (!g.greatest_album_artist || lowered > *g.greatest_album_artist) g.greatest_album_artist = lowered;
             }
-            if (artist && g.artists.size() < 3) {
+            // A row that repeats the previous row's artist in the same album adds no artist.
+            if (artist && g.artists.size() < 3 && !(at_last_artist == last && last_artist.same(*artist))) {
+                last_artist.keep(*artist);
+                at_last_artist = last;
                 fold_nocase(*artist, folded);
                 if (std::find(g.artists.begin(), g.artists.end(), folded) == g.artists.end()) g.artists.push_back(folded);
             }
@@ -292,15 +297,18 @@ StorageResult<BuiltGroups> build_groups(Connection& c, MediaGroupKind kind) {
         }
     }
 
-    std::vector<std::size_t> order(groups.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return groups[a].key < groups[b].key; });
+    std::vector<Group*> order;
+    order.reserve(groups.size());
+    for (Group& g : groups) order.push_back(&g);
+    // The index yields the albums in key order already; the artists need sorting.
+    const auto by_key = [](const Group* a, const Group* b) { return a->key < b->key; };
+    if (!std::is_sorted(order.begin(), order.end(), by_key)) std::sort(order.begin(), order.end(), by_key);
     BuiltGroups out;
     out.rows.reserve(groups.size());
     out.keys.reserve(groups.size());
     out.plays.reserve(groups.size());
-    for (const std::size_t at : order) {
-        Group& g = groups[at];
+    for (Group* at : order) {
+        Group& g = *at;
         MediaGroupRow r;
         r.name = std::move(g.name);
         KV_TRY(check_utf8(r.name));
