@@ -1,7 +1,9 @@
 // The album and artist groups, aggregated here from one scan of the present audio rows (the
 // covering index media_page_groups) rather than by SQL aggregates, which for the artists sort
 // every row by the group expression first; and kept with the connection until the database
-// changes, since the library screens ask for the same groups again and again.
+// changes, since the library screens ask for the same groups again and again. A declared play
+// (see database_stamp.hpp) is added to the kept groups of its track instead, and a declared
+// favourite changes nothing here.
 //
 // Every rule below reproduces the SQL that defines the groups (see media_query.hpp):
 // - names are grouped and ordered by SQLite's NOCASE collation, which folds ASCII letters only;
@@ -378,6 +380,7 @@ StorageResult<bool> add_plays(BuiltGroups& groups, std::string_view name, int64_
 // columns a change may name, the groups read only the play count; the changes leave every other
 // column as it was when the groups were built, so the track's groups are found from its row now.
 StorageResult<bool> apply_changes(Connection& c, GroupCache& cache, const std::vector<DeclaredChange>& changes) {
+    if (!cache.albums && !cache.artists) return true;
     for (const auto& change : changes) {
         if ((change.columns & media_column::kPlayCount) == 0) continue;
         if (!change.play_count_delta) return false;
