@@ -3,7 +3,8 @@
 // library of 100,000 tracks in 8,300 albums by 2,100 artists.
 // Goals (medians): a 200-track page by title ≤ 10 ms from the top and ≤ 20 ms from row 50,000;
 // newest first ≤ 5 ms; album groups ≤ 50 ms; artist groups (with the picture search) ≤ 100 ms.
-// The "AfterChange" cases count a play before each call, so nothing kept from an earlier call
+// The "AfterPlay" cases count a play before each call, as playback does all the time; the
+// "AfterInsert" cases add a track before each call, after which nothing kept from an earlier call
 // (page totals, groups, artist folders) still holds: the cost of the first call after a change.
 #include <benchmark/benchmark.h>
 
@@ -58,15 +59,25 @@ api::LibraryPage tracks(const Tracks& t) {
                                                   t.limit});
 }
 
-// Counts a play of one track: a write through the slot's connection, as playback makes it.
-void note_play() { bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}}); }
+// The write made before each measured call: none, a play of one track, or a new track (through
+// the slot's connection, as playback and a file added by hand make them).
+enum class Change { None, Play, Insert };
 
-void run_tracks(benchmark::State& state, const Tracks& t, bool after_change = false) {
+void change(Change kind) {
+    static int inserted = 0;
+    if (kind == Change::Play) bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}});
+    if (kind == Change::Insert) {
+        const std::string file = (scratch() / ("added-" + std::to_string(++inserted) + ".mp3")).string();
+        bench::bridge_call<fn::libraryAddFile>({library(), file, "Added", false, uint64_t{1000}});
+    }
+}
+
+void run_tracks(benchmark::State& state, const Tracks& t, Change before = Change::None) {
     tracks(t);  // the slot opens the file outside the measured calls
     for (auto _ : state) {
-        if (after_change) {
+        if (before != Change::None) {
             state.PauseTiming();
-            note_play();
+            change(before);
             state.ResumeTiming();
         }
         auto page = tracks(t);
@@ -82,9 +93,11 @@ void run_tracks(benchmark::State& state, const Tracks& t, bool after_change = fa
 // The audio list by title, from the top and scrolled to its middle.
 KV_PAGE_BENCH(BM_TitlePage, Tracks{});
 KV_PAGE_BENCH(BM_TitlePageAt50000, Tracks{.offset = 50000});
-KV_PAGE_BENCH(BM_TitlePageAfterChange, Tracks{}, true);
+KV_PAGE_BENCH(BM_TitlePageAfterPlay, Tracks{}, Change::Play);
+KV_PAGE_BENCH(BM_TitlePageAfterInsert, Tracks{}, Change::Insert);
 KV_PAGE_BENCH(BM_NewestFirst, Tracks{.sort = "added"});
-KV_PAGE_BENCH(BM_NewestFirstAfterChange, Tracks{.sort = "added"}, true);
+KV_PAGE_BENCH(BM_NewestFirstAfterPlay, Tracks{.sort = "added"}, Change::Play);
+KV_PAGE_BENCH(BM_NewestFirstAfterInsert, Tracks{.sort = "added"}, Change::Insert);
 // One filter: never played, by title.
 KV_PAGE_BENCH(BM_NeverPlayed, Tracks{.never_played = true});
 // High-resolution tracks, newest first, from row 2,000.
@@ -103,12 +116,12 @@ void BM_OneArtist(benchmark::State& state) {
 }
 BENCHMARK(BM_OneArtist)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
-void run_groups(benchmark::State& state, const char* grouping, bool after_change = false) {
+void run_groups(benchmark::State& state, const char* grouping, Change before = Change::None) {
     bench::bridge_call<fn::libraryGroups>({library(), grouping});
     for (auto _ : state) {
-        if (after_change) {
+        if (before != Change::None) {
             state.PauseTiming();
-            note_play();
+            change(before);
             state.ResumeTiming();
         }
         auto groups = bench::bridge_call<fn::libraryGroups>({library(), grouping});
@@ -117,16 +130,17 @@ void run_groups(benchmark::State& state, const char* grouping, bool after_change
     }
 }
 
-void BM_AlbumGroups(benchmark::State& state) { run_groups(state, "album"); }
-BENCHMARK(BM_AlbumGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-void BM_AlbumGroupsAfterChange(benchmark::State& state) { run_groups(state, "album", true); }
-BENCHMARK(BM_AlbumGroupsAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+#define KV_GROUPS_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_groups(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 
+KV_GROUPS_BENCH(BM_AlbumGroups, "album");
+KV_GROUPS_BENCH(BM_AlbumGroupsAfterPlay, "album", Change::Play);
+KV_GROUPS_BENCH(BM_AlbumGroupsAfterInsert, "album", Change::Insert);
 // Includes the picture search: one (artist, path) pair per row, two folders checked per artist.
-void BM_ArtistGroups(benchmark::State& state) { run_groups(state, "artist"); }
-BENCHMARK(BM_ArtistGroups)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-void BM_ArtistGroupsAfterChange(benchmark::State& state) { run_groups(state, "artist", true); }
-BENCHMARK(BM_ArtistGroupsAfterChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+KV_GROUPS_BENCH(BM_ArtistGroups, "artist");
+KV_GROUPS_BENCH(BM_ArtistGroupsAfterPlay, "artist", Change::Play);
+KV_GROUPS_BENCH(BM_ArtistGroupsAfterInsert, "artist", Change::Insert);
 
 }  // namespace
 

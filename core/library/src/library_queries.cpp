@@ -91,55 +91,51 @@ struct ArtistFolders {
     std::vector<std::pair<std::string, bool>> folders;
 };
 
+// A hash of texts that looks up by string_view, so that a scan finds what it met before without
+// copying each row's text.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+template <class T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
 // The artists in the order met, so the search is deterministic.
 Result<std::vector<ArtistFolders>> scan_artist_folders(Connection& c) {
-    const std::string e = storage::artist_group_expression("");
-    // Every present track is read: a table scan, never an index search that looks each one up.
-    auto st = c.prepare("SELECT " + e + ", path FROM media NOT INDEXED WHERE kind = 'audio' AND missing = 0 AND " + e +
-                        " IS NOT NULL");
-    if (!st) return storage_failure(st.error());
-
     struct Folder {
-        std::string artist;   // the first artist met in it (lower-cased)
+        std::size_t artist;   // the first artist met in it (index in out)
         bool shared = false;  // tracks of another artist lie there too
     };
-    std::unordered_map<std::string, Folder> folders;
-    std::unordered_map<std::string, std::size_t> positions;  // artist key → index in out
+    TextMap<Folder> folders;
+    TextMap<std::size_t> spellings;  // artist as stored → index in out
+    TextMap<std::size_t> positions;  // artist key → index in out
     std::vector<ArtistFolders> out;
-    // Tracks of one folder and artist mostly follow each other; such a row adds nothing.
-    std::string last_artist, last_folder;
-    for (;;) {
-        auto row = st->step();
-        if (!row) return storage_failure(row.error());
-        if (!*row) break;
-        auto artist = st->text(0);
-        if (!artist) return storage_failure(artist.error());
-        auto path = st->text(1);
-        if (!path) return storage_failure(path.error());
-        const std::string_view folder_text = parent_folder(*path);
-        if (folder_text.empty()) continue;
-        if (!out.empty() && *artist == last_artist && folder_text == last_folder) continue;
-        last_artist = *artist;
-        last_folder = folder_text;
-        std::string folder(folder_text);
-        std::string key = lower(*artist);
-
-        auto [f, new_folder] = folders.try_emplace(folder);
-        if (new_folder) {
-            f->second.artist = key;
-        } else if (f->second.artist != key) {
-            f->second.shared = true;
+    auto scanned = storage::for_each_group_artist_path(c, [&](std::string_view artist, std::string_view path) {
+        const std::string_view folder_text = parent_folder(path);
+        if (folder_text.empty()) return;
+        auto spelling = spellings.find(artist);
+        if (spelling == spellings.end()) {
+            std::string key = lower(artist);
+            auto [it, inserted] = positions.try_emplace(key, out.size());
+            if (inserted) out.push_back({std::move(key), std::string(artist), {}});
+            spelling = spellings.emplace(std::string(artist), it->second).first;
         }
-        auto [it, inserted] = positions.try_emplace(key, out.size());
-        if (inserted) out.push_back({std::move(key), std::move(*artist), {}});
-        auto& list = out[it->second].folders;
-        if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder; }) ==
+        const std::size_t at = spelling->second;
+        auto folder = folders.find(folder_text);
+        if (folder == folders.end()) {
+            folder = folders.emplace(std::string(folder_text), Folder{at}).first;
+        } else if (folder->second.artist != at) {
+            folder->second.shared = true;
+        }
+        auto& list = out[at].folders;
+        if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder_text; }) ==
                                    list.end()) {
-            list.emplace_back(std::move(folder), false);
+            list.emplace_back(folder->first, false);
         }
-    }
+    });
+    if (!scanned) return storage_failure(scanned.error());
     for (auto& artist : out) {
-        for (auto& [folder, shared] : artist.folders) shared = folders[folder].shared;
+        for (auto& [folder, shared] : artist.folders) shared = folders.find(folder)->second.shared;
     }
     return out;
 }
@@ -169,6 +165,10 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         if (!scanned) return tl::unexpected(std::move(scanned.error()));
         scratch = std::move(*scanned);
         return &scratch;
+    }
+    // The declared changes (plays, favourites) name no column the folders are read from.
+    if (cache.stamp && cache.stamp != *stamp && storage::declared_changes(c, *cache.stamp, **stamp)) {
+        cache.stamp = *stamp;
     }
     if (cache.stamp != *stamp) {
         cache.stamp.reset();
@@ -275,6 +275,24 @@ Result<std::optional<api::LibraryItem>> optional_item(storage::StorageResult<std
 Status require_changed(storage::StorageResult<int64_t> changed, int64_t id) {
     if (!changed) return storage_failure(changed.error());
     if (*changed == 0) return storage_failure(storage::StorageError::not_found(std::to_string(id)));
+    return {};
+}
+
+// The stamp before a write that will be declared; none when it cannot be read (or inside a
+// transaction), and then the write is simply not declared.
+std::optional<storage::DatabaseStamp> stamp_before(Connection& c) {
+    auto stamp = storage::database_stamp(c);
+    return stamp ? *stamp : std::nullopt;
+}
+
+// Declares a write of one media row, done since stamp `before`. The write has succeeded, so a
+// stamp that cannot be read only leaves it undeclared.
+Status declare(Connection& c, const std::optional<storage::DatabaseStamp>& before, storage::DeclaredChange change) {
+    auto after = storage::database_stamp(c);
+    if (!before || !after || !*after) return {};
+    change.before = *before;
+    change.after = **after;
+    storage::declare_change(c, change);
     return {};
 }
 
@@ -417,14 +435,37 @@ Result<int64_t> library_add_file(Connection& c, const std::string& path, const s
 }
 
 Status library_note_played(Connection& c, int64_t id) {
-    return require_changed(
-        c.execute("UPDATE media SET play_count = play_count + 1, last_played_at = ?2 WHERE id = ?1", id,
-                  storage::now_millis()),
-        id);
+    const auto before = stamp_before(c);
+    // The statement answers whether the new count is an integer, which makes the old one the
+    // new one less one (a count that was absent, a real or at the largest integer is not).
+    auto st = c.prepare("UPDATE media SET play_count = play_count + 1, last_played_at = ?2 WHERE id = ?1 "
+                        "RETURNING typeof(play_count) = 'integer'");
+    if (!st) return storage_failure(st.error());
+    if (auto bound = st->bind_all(id, storage::now_millis()); !bound) return storage_failure(bound.error());
+    auto row = st->step();
+    if (!row) return storage_failure(row.error());
+    if (!*row) return storage_failure(storage::StorageError::not_found(std::to_string(id)));
+    auto counted = st->flag(0);
+    if (!counted) return storage_failure(counted.error());
+    // The write is complete (and, outside a transaction, committed) once the statement is done.
+    auto done = st->step();
+    if (!done) return storage_failure(done.error());
+    storage::DeclaredChange change;
+    change.media_id = id;
+    change.columns = storage::media_column::kPlayCount | storage::media_column::kLastPlayedAt;
+    if (*counted) change.play_count_delta = 1;
+    return declare(c, before, std::move(change));
 }
 
 Status library_set_favorite(Connection& c, int64_t id, bool favorite) {
-    return require_changed(c.execute("UPDATE media SET favorite = ?2 WHERE id = ?1", id, favorite), id);
+    const auto before = stamp_before(c);
+    if (auto ok = require_changed(c.execute("UPDATE media SET favorite = ?2 WHERE id = ?1", id, favorite), id); !ok) {
+        return ok;
+    }
+    storage::DeclaredChange change;
+    change.media_id = id;
+    change.columns = storage::media_column::kFavorite;
+    return declare(c, before, std::move(change));
 }
 
 }  // namespace kestova::library

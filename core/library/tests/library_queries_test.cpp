@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include <kestova/storage/database.hpp>
@@ -264,6 +266,122 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     ASSERT_TRUE(albums);
     ASSERT_EQ(albums->size(), 2u);
     EXPECT_EQ((*albums)[1].name, "Two");
+}
+
+// Everything the library screens read that is kept with a connection: both group lists (the
+// artist covers included) and the totals and first titles of filters that do and do not read the
+// play count and the favourite flag.
+std::string screens(storage::Connection& c) {
+    std::ostringstream s;
+    for (const char* grouping : {"album", "artist"}) {
+        auto groups = library_groups(c, grouping);
+        if (!groups) return "error: " + groups.error().text();
+        for (const auto& g : *groups) {
+            s << grouping << ' ' << g.name << " | " << g.detail.value_or("-") << " | " << g.trackCount << " | "
+              << g.totalDuration << " | " << (g.year ? std::to_string(*g.year) : "-") << " | "
+              << g.cover.value_or("-") << " | " << g.lastAdded << " | " << g.plays << " | " << g.sizeBytes << " | "
+              << g.highResolution << g.downloaded << g.compilation << '\n';
+        }
+    }
+    const TracksRequest filters[] = {
+        request([](auto&) {}),
+        request([](auto& r) { r.never_played = true; }),
+        request([](auto& r) { r.favorites_only = true; }),
+        request([](auto& r) { r.sort = "plays"; }),
+        request([](auto& r) { r.album = "One"; }),
+    };
+    for (const auto& r : filters) {
+        auto page = library_tracks(c, r);
+        if (!page) return "error: " + page.error().text();
+        s << "total " << page->total << ':';
+        for (const auto& t : titles(*page)) s << ' ' << t;
+        s << '\n';
+    }
+    return s.str();
+}
+
+// After each change, the groups and totals kept with the connection that made it (or saw it)
+// equal those of a connection that keeps nothing yet. Plays and favourites are applied to what is
+// kept; every other change, and every play it cannot apply, has everything computed again.
+TEST(LibraryGroups, KeptResultsFollowEachChange) {
+    Library lib;
+    auto track = [&](const std::string& path, const std::string& extra) { return lib.add(path, path, extra); };
+    const int64_t one = track("/m/One/1.mp3", "album = 'One', artist = 'Ann', play_count = 2, duration_secs = 10.5");
+    track("/m/One/2.mp3", "album = 'one', artist = 'ann', year = 2001, thumbnail = '/c/one.jpg'");
+    const int64_t various = track("/m/Hits/1.mp3", "album = 'Hits', album_artist = 'Various Artists', artist = 'Bob'");
+    track("/m/Hits/2.mp3", "album = 'Hits', album_artist = 'Various Artists', artist = 'Cat', play_count = 1");
+    const int64_t own = track("/m/Cat/1.mp3", "album = 'Cat Songs', album_artist = 'Cat', artist = 'Cat & Dee'");
+    const int64_t negative = track("/m/Odd/1.mp3", "album = 'Odd', artist = 'Eve', play_count = -3");
+    const int64_t loose = track("/m/loose.mp3", "artist = 'Ann'");
+    const int64_t film = lib.add("/m/film.mkv", "film", "album = 'One', artist = 'Ann'", MediaKind::Video);
+    const int64_t gone = track("/m/Gone/1.mp3", "album = 'One', artist = 'Ann', missing = 1");
+    auto other = lib.open();
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    auto ok = [](const auto& r) { ASSERT_TRUE(r) << r.error().text(); };
+    auto sql = [](storage::Connection& c, const std::string& text) {
+        auto r = c.execute(text);
+        ASSERT_TRUE(r) << r.error().message();
+    };
+    int inserted = 0;
+    const Case cases[] = {
+        {"a play", [&] { ok(library_note_played(lib.c, one)); }},
+        {"plays in a row", [&] { for (int64_t id : {one, various, own, one}) ok(library_note_played(lib.c, id)); }},
+        {"a play in a group with a negative count", [&] { ok(library_note_played(lib.c, negative)); }},
+        {"plays of tracks in no group", [&] { for (int64_t id : {loose, film, gone}) ok(library_note_played(lib.c, id)); }},
+        {"a favourite", [&] { ok(library_set_favorite(lib.c, various, true)); }},
+        {"a favourite taken back, then a play", [&] {
+             ok(library_set_favorite(lib.c, various, false));
+             ok(library_note_played(lib.c, various));
+         }},
+        {"an insert", [&] {
+             auto id = library_add_file(lib.c, "/m/One/" + std::to_string(++inserted) + ".mp3", "new", false, 7);
+             ok(id);
+             sql(lib.c, "UPDATE media SET album = 'One', artist = 'Ann' WHERE id = " + std::to_string(*id));
+         }},
+        {"a play, then a delete", [&] {
+             ok(library_note_played(lib.c, one));
+             sql(lib.c, "DELETE FROM media WHERE path = '/m/One/2.mp3'");
+         }},
+        {"a tag edit that moves a track to another album", [&] {
+             sql(lib.c, "UPDATE media SET album = 'Cat Songs', album_artist = 'Cat' WHERE id = " + std::to_string(various));
+         }},
+        {"a play and a tag edit rolled back", [&] {
+             auto tx = storage::Transaction::begin(lib.c);
+             ok(tx);
+             ok(library_note_played(lib.c, own));
+             sql(lib.c, "UPDATE media SET album = 'Elsewhere' WHERE id = " + std::to_string(own));
+             tx->rollback();
+         }},
+        {"a play in a transaction that commits", [&] {
+             auto tx = storage::Transaction::begin(lib.c);
+             ok(tx);
+             ok(library_note_played(lib.c, own));
+             ok(tx->commit());
+         }},
+        {"a play through another connection", [&] { ok(library_note_played(other, one)); }},
+        {"a play here after a write elsewhere", [&] {
+             sql(other, "UPDATE media SET play_count = 40 WHERE id = " + std::to_string(own));
+             ok(library_note_played(lib.c, own));
+         }},
+        {"a play of a count that is no integer", [&] {
+             sql(lib.c, "UPDATE media SET play_count = 2.5 WHERE id = " + std::to_string(film));
+             ok(library_note_played(lib.c, film));
+         }},
+    };
+    ASSERT_EQ(screens(lib.c), screens(other));
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        tc.change();
+        auto fresh = lib.open();
+        const std::string expected = screens(fresh);
+        EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        EXPECT_EQ(screens(lib.c), expected);
+        EXPECT_EQ(screens(other), expected);
+    }
 }
 
 TEST(LibrarySummary, CountsPresentRowsAndListsTheNewest) {

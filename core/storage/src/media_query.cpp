@@ -84,10 +84,28 @@ StorageStatus bind_values(Statement& st, const std::vector<Value>& values) {
 }
 
 // The totals counted on a connection under one database stamp, keyed by the WHERE clause and its
-// bound values. A screen asks for many pages of one filter; only the first of them counts.
+// bound values. A screen asks for many pages of one filter; only the first of them counts. A
+// declared change (a play, a favourite) keeps the totals of filters that do not name its columns.
 struct CountCache {
+    struct Total {
+        std::string where;
+        uint64_t rows = 0;
+    };
     std::optional<DatabaseStamp> stamp;
-    std::unordered_map<std::string, uint64_t> totals;
+    std::unordered_map<std::string, Total> totals;
+
+    void follow(Connection& c, const DatabaseStamp& now) {
+        if (stamp == now) return;
+        const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
+        if (!changes) {
+            totals.clear();
+        } else {
+            uint32_t columns = 0;
+            for (const auto& change : *changes) columns |= change.columns;
+            std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, columns) != 0; });
+        }
+        stamp = now;
+    }
 };
 constexpr char kCountCacheKey = 0;
 // Filters seen under one stamp before the cache starts over; a screen uses a handful.
@@ -121,14 +139,12 @@ StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, c
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) return count_rows(c, where, values);
     auto& cache = connection_state<CountCache>(c, &kCountCacheKey);
-    if (cache.stamp != stamp || cache.totals.size() >= kMaxCachedTotals) {
-        cache.totals.clear();
-        cache.stamp = stamp;
-    }
+    cache.follow(c, *stamp);
+    if (cache.totals.size() >= kMaxCachedTotals) cache.totals.clear();
     std::string key = count_key(where, values);
-    if (auto it = cache.totals.find(key); it != cache.totals.end()) return it->second;
+    if (auto it = cache.totals.find(key); it != cache.totals.end()) return it->second.rows;
     KV_TRY_ASSIGN(const uint64_t total, count_rows(c, where, values));
-    cache.totals.emplace(std::move(key), total);
+    cache.totals.emplace(std::move(key), CountCache::Total{where, total});
     return total;
 }
 

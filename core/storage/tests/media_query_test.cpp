@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 #include "kestova/storage/database.hpp"
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_fuzzy.hpp"
 #include "kestova/storage/media_query.hpp"
 #include "kestova/storage/media_store.hpp"
@@ -494,6 +496,73 @@ TEST(MediaGroups, FollowEveryChange) {
         tx->rollback();
     }
     EXPECT_EQ(names(MediaGroupKind::Album), Names{"One:2"});
+}
+
+// A play declared by its writer is added to the kept groups and keeps the totals of filters that
+// do not read the play count, without a scan; a declaration that its stamps do not bear out (two
+// writes between them, a commit by another connection) is not noted, and everything is computed
+// again.
+TEST(MediaGroups, DeclaredPlaysAreAppliedWithoutAScan) {
+    Library lib;
+    const int64_t a = lib.add({"/d/1", "a", "audio", "album = 'One', artist = 'P', play_count = 1"});
+    const int64_t b = lib.add({"/d/2", "b", "audio", "album = 'Two', album_artist = 'VA', artist = 'Q'"});
+    lib.add({"/d/3", "c", "audio", "album = 'Two', album_artist = 'VA', artist = 'R', play_count = 5"});
+    auto other = open_database((lib.dir / "kestova.db").string());
+    ASSERT_TRUE(other);
+    auto stamp = [&] { return **database_stamp(lib.c); };
+    auto play = [&](int64_t id) {
+        ASSERT_TRUE(lib.c.execute("UPDATE media SET play_count = play_count + 1 WHERE id = ?1", id));
+    };
+    auto declare = [&](const DatabaseStamp& before, int64_t id) {
+        declare_change(lib.c, {before, stamp(), id, media_column::kPlayCount, 1});
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"a declared play", [&] { const auto before = stamp(); play(a); declare(before, a); }, false},
+        {"declared plays of a compilation track, twice",
+         [&] { for (int i = 0; i < 2; ++i) { const auto before = stamp(); play(b); declare(before, b); } }, false},
+        {"an undeclared play", [&] { play(a); }, true},
+        {"two writes declared as one", [&] { const auto before = stamp(); play(a); play(b); declare(before, b); }, true},
+        {"a declared play after a commit elsewhere",
+         [&] {
+             ASSERT_TRUE(other->execute("UPDATE media SET favorite = 1 WHERE id = ?1", b));
+             const auto before = stamp();
+             play(a);
+             declare(before, a);
+         },
+         true},
+    };
+    MediaPageQuery all, unplayed;
+    all.kind = unplayed.kind = MediaKind::Audio;
+    unplayed.never_played = true;
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
+        ASSERT_TRUE(query_media_page(lib.c, all));
+        ASSERT_TRUE(query_media_page(lib.c, unplayed));
+        tc.change();
+        StatementLog log(lib.c);
+        for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+            std::vector<std::string> got, expected;
+            const auto kept = list_media_groups(lib.c, kind);
+            ASSERT_TRUE(kept) << kept.error().message();
+            for (const auto& g : *kept) got.push_back(describe(g));
+            for (const auto& g : groups_by_sql(lib.c, kind)) expected.push_back(describe(g));
+            EXPECT_EQ(got, expected);
+        }
+        EXPECT_EQ(log.count_of("SELECT album"), tc.scanned ? 2u : 0u);
+        const std::size_t counted = log.count_of("SELECT count(*)");
+        EXPECT_EQ(query_media_page(lib.c, all)->total, 3u);
+        EXPECT_EQ(log.count_of("SELECT count(*)") - counted, tc.scanned ? 1u : 0u);
+        // Counted again after every play.
+        auto st = lib.c.prepare("SELECT count(*) FROM media WHERE kind = 'audio' AND play_count = 0");
+        ASSERT_TRUE(st && *st->step());
+        EXPECT_EQ(query_media_page(lib.c, unplayed)->total, *st->count(0));
+    }
 }
 
 TEST(FuzzySearch, FindsTyposAndSkipsMissingRows) {

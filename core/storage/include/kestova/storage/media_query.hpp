@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,13 @@ inline constexpr std::string_view kVariousArtistNames =
 
 // The artist-group expression over column prefix `p` ("m." or empty).
 std::string artist_group_expression(std::string_view p);
+// What that expression gives for a row's album artist and artist.
+std::optional<std::string_view> group_artist(std::optional<std::string_view> album_artist,
+                                             std::optional<std::string_view> artist);
+// Calls `visit` with the group artist and the path of every present audio track that has a group
+// artist, in table order (one scan of the table). The texts are valid during the call only.
+StorageStatus for_each_group_artist_path(Connection& c,
+                                         const std::function<void(std::string_view artist, std::string_view path)>& visit);
 
 // The MATCH text for a search text: its first eight runs of letters and digits, each as a quoted
 // prefix phrase; nothing when the text holds no run.
