@@ -1,8 +1,10 @@
 import QtQuick
 import Kestova.Design
 import Kestova.Router
+import Kestova.Shell
 
-// The root view of the main app: the router's pages on the theme's background.
+// The root view of the main app: the router's pages on the theme's background, the shell
+// route's pages inside the desktop frame.
 Rectangle {
     id: root
     required property QtObject router
@@ -15,5 +17,11 @@ Rectangle {
         reducedMotion: KvMotion.reduced
         background: KvTheme.colors.background
         textColor: KvTheme.colors.text
+        shells: ({ DesktopShell: desktopShell })
+    }
+
+    Component {
+        id: desktopShell
+        DesktopShell { router: root.router }
     }
 }

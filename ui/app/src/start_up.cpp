@@ -16,6 +16,7 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -32,6 +33,7 @@
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
+#include "kestova/shell/shell_services.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::app {
@@ -39,6 +41,7 @@ namespace {
 
 constexpr QSize kMinimumContent{960, 640};
 constexpr QSize kInitialContent{1280, 800};
+constexpr int kFrameAllowance = 64;
 
 bool probing() {
     static const bool on = qEnvironmentVariable("KESTOVA_TEST_PROBE") == QLatin1String("1");
@@ -119,12 +122,20 @@ void show_screen(const QString& name, const QString& file, const QVariantMap& pr
     if (contentReady) contentReady();
 }
 
+// The app draws its own title bar; the sizes hold the window frame that is left (at most 64 px
+// per axis: with the system title bar hidden that is usually nothing).
 void set_up_window(QQuickView* view) {
-    view->setMinimumSize(kMinimumContent);
-    view->resize(kInitialContent);
+    view->setFlag(Qt::FramelessWindowHint, true);
+    const QSize outer = view->frameGeometry().size();
+    const QSize content = view->geometry().size();
+    const QSize allowance(std::clamp(outer.width() - content.width(), 0, kFrameAllowance),
+                          std::clamp(outer.height() - content.height(), 0, kFrameAllowance));
+    const QSize initial = kInitialContent + allowance;
+    view->setMinimumSize(kMinimumContent + allowance);
+    view->resize(initial);
     if (QScreen* screen = view->screen()) {
         const QRect area = screen->availableGeometry();
-        view->setPosition(area.center() - QPoint(kInitialContent.width() / 2, kInitialContent.height() / 2));
+        view->setPosition(area.center() - QPoint(initial.width() / 2, initial.height() / 2));
     }
 }
 
@@ -329,6 +340,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     const LaunchArgs launch = LaunchArgs::parse(arguments);
     // 10-11. The container and the root view.
     try {
+        shell::expose_shell_providers();
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));

@@ -38,6 +38,41 @@ enum class Language { en, fr, mg };
     X(windowRestore)                                                                              \
     X(windowClose)                                                                                \
     X(djSessionDefault)                                                                           \
+    /* desktop frame: sidebar, downloads card, search field */                                    \
+    X(navHome)                                                                                    \
+    X(navDownloads)                                                                               \
+    X(navBrowser)                                                                                 \
+    X(navTorrents)                                                                                \
+    X(navHistory)                                                                                 \
+    X(navPcTools)                                                                                 \
+    X(navMusic)                                                                                   \
+    X(navOnline)                                                                                  \
+    X(navAlbums)                                                                                  \
+    X(navArtists)                                                                                 \
+    X(navTracks)                                                                                  \
+    X(navPlaylists)                                                                               \
+    X(navDj)                                                                                      \
+    X(navFavorites)                                                                               \
+    X(navCinema)                                                                                  \
+    X(navMovies)                                                                                  \
+    X(navPersonalVideos)                                                                          \
+    X(navFocus)                                                                                   \
+    X(navPodcasts)                                                                                \
+    X(navAudiobooks)                                                                              \
+    X(navLibrary)                                                                                 \
+    X(navMissing)                                                                                 \
+    X(navDuplicates)                                                                              \
+    X(navSettings)                                                                                \
+    X(spaceGet)                                                                                   \
+    X(spaceListen)                                                                                \
+    X(downloadsRunning)                                                                           \
+    X(downloadsPausedOffline)                                                                     \
+    X(downloadsAllPaused)                                                                         \
+    X(downloadsNone)                                                                              \
+    X(downloadsQueued)                                                                            \
+    X(searchHint)                                                                                 \
+    X(searchClear)                                                                                \
+    X(searchKeyHint)                                                                              \
     /* database-problem screen */                                                                 \
     X(databaseProblemTitle)                                                                       \
     X(databaseProblemClose)                                                                       \
@@ -54,6 +89,49 @@ enum class Language { en, fr, mg };
     X(pageNotFoundTitle)                                                                          \
     X(pageNotFoundText) /* {location} */                                                          \
     X(screenPendingText) /* {location} */                                                         \
+    /* shared views: state views, opening media, playback bar, toasts */                          \
+    X(formatsRead)                                                                                \
+    X(libraryAddFolder)                                                                           \
+    X(libraryOpenFiles)                                                                           \
+    X(libraryDownloadsFootnote)                                                                   \
+    X(mediaFileTypeGroup)                                                                         \
+    X(artistUnknown)                                                                              \
+    X(copyDetails)                                                                                \
+    X(detailsCopied)                                                                              \
+    X(retry)                                                                                      \
+    X(skipToNext)                                                                                 \
+    X(libraryRepairTitle)                                                                         \
+    X(libraryRepairMessage)                                                                       \
+    X(libraryErrorTitle)                                                                          \
+    X(libraryErrorMessage)                                                                        \
+    X(playbackMissingTitle)                                                                       \
+    X(playbackMissingMessage)                                                                     \
+    X(playbackAccessTitle)                                                                        \
+    X(playbackAccessMessage)                                                                      \
+    X(playbackFormatTitle)                                                                        \
+    X(playbackFormatMessage)                                                                      \
+    X(playbackDamagedTitle)                                                                       \
+    X(playbackDamagedMessage)                                                                     \
+    X(playbackOtherTitle)                                                                         \
+    X(playbackOtherMessage)                                                                       \
+    X(barShuffle)                                                                                 \
+    X(barPrevious)                                                                                \
+    X(barPlay)                                                                                    \
+    X(barPause)                                                                                   \
+    X(barNext)                                                                                    \
+    X(barRepeatOff)                                                                               \
+    X(barRepeatAll)                                                                               \
+    X(barRepeatOne)                                                                               \
+    X(barPlaybackPosition)                                                                        \
+    X(barNothingPlaying)                                                                          \
+    X(barOpenNowPlaying)                                                                          \
+    X(barLyrics)                                                                                  \
+    X(barQueue)                                                                                   \
+    X(barMiniPlayer)                                                                              \
+    X(barMute)                                                                                    \
+    X(barUnmute)                                                                                  \
+    X(barVolume)                                                                                  \
+    X(toastClose)                                                                                 \
     /* names of the stored preferences' values */                                                 \
     X(themeDark)                                                                                  \
     X(themeLight)                                                                                 \

@@ -1,0 +1,116 @@
+// Opening media: the one way in which screens start playing what they list, and the adding of
+// picked files to the library.
+//
+// open_files_into_library adds the first 500 picked files one after another, refreshes the
+// library, then opens the first added item in its player. A failed add ends the loop: the files
+// added before it stay in the library, the library is refreshed all the same (so the screens show
+// them), and the operation fails with that error; a player opens only when every add succeeded.
+//
+// open_media plays one library item as a one-entry queue (the artist text "Unknown artist" in
+// the current language for an item without one) and, for a video, pushes the watch screen while
+// the view that asked is still shown. Focus and cinema entries play through their own subsystems
+// once those exist.
+//
+// MediaOpener is the QML face of both: it runs the operations, reports the outcome through
+// signals and logs every failure; no exception reaches the event loop.
+//
+// UI thread only.
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "kestova/api/records.hpp"
+#include "kestova/playback/playback_state.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::views {
+
+inline constexpr int kMaxPickedFiles = 500;
+// The extensions the file pick offers.
+QStringList media_file_extensions();
+// The system's open-files dialog through the desktop portal (org.freedesktop.portal.FileChooser),
+// several files, one type group. Answers the picked paths; none when cancelled or when no portal
+// answers.
+QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions);
+
+// What opening files needs from the library.
+struct LibraryAccess {
+    // Adds one file (the library makes the path absolute, reads its size and titles it); answers
+    // the new library id.
+    std::function<QCoro::Task<int64_t>(QString path, bool video)> addFile;
+    // Every library-derived provider loads again.
+    std::function<void()> refreshLibrary;
+    std::function<QCoro::Task<std::optional<api::LibraryItem>>(int64_t id)> item;
+};
+
+// The opened database's library in `container`.
+LibraryAccess core_library(state::Container& container);
+
+// Library-derived providers watch this one; refreshing the library invalidates it.
+extern const state::Provider<int> libraryRevisionProvider;
+
+// The queue entry of a library item; `unknownArtist` stands in for a missing artist.
+playback::QueueEntry queue_entry_of(const api::LibraryItem& item, const QString& unknownArtist);
+
+// Answers the number of files added (0 when nothing was picked). `open` plays the first added
+// item; `shown` tells whether the asking view is still there.
+QCoro::Task<int> open_files_into_library(QStringList picked, LibraryAccess library,
+                                         std::function<QCoro::Task<void>(api::LibraryItem)> open,
+                                         std::function<bool()> shown);
+
+// Plays `item` through the queue; pushes "/listen/cinema/watch" for a video while `shown()`.
+QCoro::Task<void> open_media(state::Container& container, api::LibraryItem item, bool fromStart,
+                             std::function<bool()> shown);
+
+class MediaOpener : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY containerChanged)
+
+public:
+    explicit MediaOpener(QObject* parent = nullptr);
+
+    bool busy() const noexcept { return busy_; }
+    state::Container* container() const { return container_; }
+    void setContainer(state::Container* container);
+
+    // Paths or file URLs, as a file pick gives them.
+    Q_INVOKABLE void openFiles(const QStringList& picked);
+    // Shows the system's open-files dialog, then openFiles with what was picked.
+    Q_INVOKABLE void pickAndOpen();
+
+    // The open-files dialog: a type group's label and its extensions; answers the picked files
+    // (none when cancelled). Replaceable for tests and other platforms.
+    using FilePicker = std::function<QCoro::Task<QStringList>(QString groupLabel, QStringList extensions)>;
+    static void setFilePicker(FilePicker picker);
+
+    // Tests replace the library.
+    void setLibrary(LibraryAccess library) { library_ = std::move(library); }
+
+signals:
+    void opened(int added);      // also 0: nothing was picked
+    void failed(QString error);  // the error text; files added before it stay
+    void busyChanged();
+    void containerChanged();
+
+private:
+    state::Container* effectiveContainer() const;
+    QCoro::Task<void> run(QStringList picked);
+    QCoro::Task<void> pickThenRun();
+
+    QPointer<state::Container> container_;
+    std::optional<LibraryAccess> library_;
+    bool busy_ = false;
+};
+
+}  // namespace kestova::views

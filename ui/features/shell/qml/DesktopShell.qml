@@ -1,0 +1,201 @@
+// The frame around every screen of the desktop app. The router's host gives it the location and
+// puts the screens into `content`; that one "shell content" item is moved between frames, never
+// rebuilt, so a screen keeps its scroll positions and typed text when the frame changes
+// (standard frame, compact window, full-screen video, DJ screen, tools workspace).
+import QtQuick
+import Kestova.Design
+import Kestova.Controls
+import Kestova.State
+import Kestova.Shell
+
+FocusScope {
+    id: shell
+    objectName: "desktopShell"
+
+    property string location   // path of the current location
+    property string uri        // the whole location
+    property QtObject router
+    readonly property Item content: shellContent
+    readonly property alias frame: frame
+
+    focus: true
+
+    ProviderWatch { id: mini; provider: "miniPlayer" }
+    ProviderWatch { id: dj; provider: "djAudioOwner" }
+    ProviderWatch { id: collapsedWatch; provider: "sidebarCollapsed" }
+    ProviderWatch { id: fullscreenWatch; provider: "videoFullscreen" }
+
+    ShellFrame {
+        id: frame
+        uri: shell.uri
+        windowWidth: shell.width
+        collapsedFlag: collapsedWatch.hasValue ? collapsedWatch.value : undefined
+        compact: mini.hasValue && !!mini.value && mini.value.compact === true
+        djOwnsAudio: dj.hasValue && dj.value !== null && dj.value !== undefined
+        videoFullscreen: fullscreenWatch.hasValue && fullscreenWatch.value === true
+        window: shell.Window.window
+    }
+
+    WindowLayer {
+        id: windowLayer
+        window: shell.Window.window
+    }
+
+    // Global shortcuts: key presses that no focused view inside handled bubble up to here.
+    Keys.onPressed: (event) => {
+        try {
+            if (event.key === Qt.Key_K && (event.modifiers & Qt.ControlModifier)) {
+                if (titleBar.searchInput) {
+                    titleBar.searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
+                    event.accepted = true
+                }
+            }
+        } catch (e) {
+            console.warn("shortcut failed:", e)
+        }
+    }
+
+    Rectangle {
+        id: background
+        anchors.fill: parent
+        color: frame.kind === "compact" || frame.kind === "dj" ? KvTheme.colors.chrome
+             : frame.kind === "fullscreenVideo" ? KvTheme.colors.videoBackground
+             : frame.kind === "tools" ? KvTheme.toolsDarkColors.background
+             : KvTheme.colors.background
+    }
+
+    // The one screen holder, moved into the slot of the current frame.
+    Item {
+        id: shellContent
+        objectName: "shellContent"
+        anchors.fill: parent
+        clip: true
+    }
+    readonly property Item slot: frame.kind === "standard" ? screenSlot
+                               : frame.kind === "compact" ? compactStage
+                               : frame.kind === "tools" ? tools.contentSlot
+                               : bareSlot
+    onSlotChanged: shellContent.parent = slot
+    Component.onCompleted: shellContent.parent = slot
+
+    // Full-screen video and the DJ screen: the screen alone fills the window.
+    Item {
+        id: bareSlot
+        anchors.fill: parent
+        visible: frame.kind === "fullscreenVideo" || frame.kind === "dj"
+    }
+
+    // Compact mini-player window: the screen stays mounted, offstage, laid out at 1280 x 800.
+    Item {
+        id: compactStage
+        objectName: "compactStage"
+        width: 1280
+        height: 800
+        anchors.centerIn: parent
+        visible: false
+    }
+    Loader {
+        anchors.fill: parent
+        active: frame.kind === "compact"
+        source: active ? ShellResources.url("qrc:/Kestova/Playback/MiniPlayer.qml") : ""
+    }
+
+    ToolsWorkspace {
+        id: tools
+        anchors.fill: parent
+        visible: frame.kind === "tools"
+        location: shell.location
+        windowLayer: windowLayer
+    }
+
+    // The standard frame: title bar, then the sidebar beside the screen, then the bottom bar.
+    Item {
+        id: standard
+        objectName: "standardFrame"
+        anchors.fill: parent
+        visible: frame.kind === "standard"
+
+        TitleBar {
+            id: titleBar
+            anchors.left: parent.left
+            anchors.right: parent.right
+            sidebarWidth: frame.sidebarWidth
+            location: shell.location
+            showSearch: frame.showSearch
+            router: shell.router
+            windowLayer: windowLayer
+        }
+
+        Sidebar {
+            id: sidebar
+            visible: frame.showSidebar
+            anchors.top: titleBar.bottom
+            anchors.bottom: bottomBar.top
+            anchors.left: parent.left
+            width: frame.sidebarWidth
+            location: shell.location
+            collapsed: frame.sidebarCollapsed
+            router: shell.router
+        }
+
+        Item {
+            id: screenSlot
+            objectName: "screenSlot"
+            anchors.top: titleBar.bottom
+            anchors.bottom: bottomBar.top
+            anchors.left: sidebar.visible ? sidebar.right : parent.left
+            anchors.right: parent.right
+            clip: true
+        }
+
+        Item {
+            id: bottomBar
+            objectName: "bottomBar"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            readonly property string tourSpot: frame.bottomBar === "playback" ? "playbar" : ""
+            readonly property string url: frame.bottomBar === "djSession" ? ShellResources.url("qrc:/Kestova/Dj/DjSessionBar.qml")
+                                        : frame.bottomBar === "playback" ? ShellResources.url("qrc:/Kestova/Playback/PlaybackBar.qml")
+                                        : ""
+            readonly property Item bar: barLoader.item ? barLoader.item : placeholderLoader.item
+            height: !bar ? 0 : bar.height > 0 ? bar.height : bar.implicitHeight > 0 ? bar.implicitHeight : 88
+
+            Loader {
+                id: barLoader
+                width: parent.width
+                anchors.bottom: parent.bottom
+                source: bottomBar.url
+                onStatusChanged: if (status === Loader.Error) console.warn("shell: the bottom bar failed to load")
+                onLoaded: if ("windowWidth" in item) item.windowWidth = Qt.binding(() => shell.width)
+            }
+            Loader {
+                id: placeholderLoader
+                width: parent.width
+                anchors.bottom: parent.bottom
+                active: frame.bottomBar === "playback" && bottomBar.url === ""
+                sourceComponent: PlaybackBarPlaceholder {}
+            }
+        }
+    }
+
+    // Edge handles that resize the borderless window (not while maximised).
+    ResizeHandles {
+        anchors.fill: parent
+        windowLayer: windowLayer
+        enabled: !windowLayer.maximized && frame.kind !== "fullscreenVideo"
+    }
+
+    // One toast host per window, above everything.
+    Loader {
+        id: toasts
+        anchors.fill: parent
+        z: 100
+        source: ShellResources.url("qrc:/Kestova/Views/ToastHost.qml")
+        active: source.toString() !== ""
+        onLoaded: {
+            if ("bottom" in item) item.bottom = Qt.binding(() => frame.toastBottom)
+            if ("maxWidth" in item) item.maxWidth = Qt.binding(() => frame.toastWidth)
+        }
+    }
+}

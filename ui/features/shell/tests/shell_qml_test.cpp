@@ -1,0 +1,335 @@
+// The frame in a real (offscreen) Qt Quick scene: the search field's navigation, the shell
+// content surviving a change of frame, the automatic collapse, and the after-frame recording.
+#include "kestova/router/router.hpp"
+#include "kestova/shell/shell_qml.hpp"
+#include "kestova/shell/shell_services.hpp"
+
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
+
+using namespace kestova;
+using namespace kestova::shell;
+
+namespace {
+
+void wait_ms(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QQuickItem* find_item(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find_item(child, name)) return found;
+    return nullptr;
+}
+
+// The mini player's state as the playback module will publish it.
+class TestMini : public state::Notifier<QVariantMap> {
+public:
+    QVariantMap build(state::Ref) override { return {{"compact", false}}; }
+    void set(bool compact) { setState({{"compact", compact}}); }
+};
+const state::NotifierProvider<TestMini> testMiniProvider = state::NotifierProvider<TestMini>().named("testMini");
+
+struct Search {
+    router::Router router{router::appRoutes(true), "/listen/music/albums"};
+    SearchFieldController field;
+    int navigations = 0;
+    Search() {
+        field.setRouter(&router);
+        field.setLocation(router.path());
+        QObject::connect(&router, &router::Router::locationChanged, [this] {
+            ++navigations;
+            field.setLocation(router.path());
+        });
+    }
+};
+
+}  // namespace
+
+TEST(SearchField, DebounceReturnsAndEscapes) {
+    Search s;
+    s.field.edited("a");
+    s.field.edited("ab");
+    wait_ms(120);
+    s.field.edited("abc");
+    wait_ms(120);  // 240 ms after the first key, 120 after the last: nothing yet
+    EXPECT_EQ(s.navigations, 0);
+    wait_ms(150);
+    EXPECT_EQ(s.router.location(), "/listen/search?q=abc");
+    EXPECT_EQ(s.field.returnLocation(), "/listen/music/albums");
+
+    // A chain of searches keeps where it started; deleting the text returns there.
+    s.field.edited("abcd");
+    wait_ms(260);
+    EXPECT_EQ(s.router.location(), "/listen/search?q=abcd");
+    s.field.edited("");
+    wait_ms(260);
+    EXPECT_EQ(s.router.location(), "/listen/music/albums");
+    EXPECT_EQ(s.field.returnLocation(), "");  // forgotten on leaving the search screen
+
+    // Typing again, then Escape: back, text cleared, focus released.
+    QSignalSpy released(&s.field, &SearchFieldController::focusReleased);
+    s.field.edited("x");
+    wait_ms(260);
+    ASSERT_EQ(s.router.path(), "/listen/search");
+    s.field.escape();
+    EXPECT_EQ(s.router.location(), "/listen/music/albums");
+    EXPECT_EQ(s.field.text(), "");
+    EXPECT_EQ(released.count(), 1);
+}
+
+TEST(SearchField, EnterSpacesAndUnknownReturn) {
+    Search s;
+    // Enter right after typing navigates at once, and no second navigation follows.
+    s.field.edited("moon");
+    s.field.submit();
+    EXPECT_EQ(s.router.location(), "/listen/search?q=moon");
+    EXPECT_EQ(s.navigations, 1);
+    wait_ms(260);
+    EXPECT_EQ(s.navigations, 1);
+
+    // Spaces on the search screen go back; away from it they do nothing.
+    s.field.edited("   ");
+    s.field.submit();
+    EXPECT_EQ(s.router.location(), "/listen/music/albums");
+    const int before = s.navigations;
+    s.field.edited("  ");
+    s.field.submit();
+    wait_ms(260);
+    EXPECT_EQ(s.navigations, before);
+
+    // The search screen opened some other way: Escape goes to "/listen".
+    s.router.go("/listen/search?q=z");
+    s.field.escape();
+    EXPECT_EQ(s.router.location(), "/listen");
+
+    // Typed text is kept as typed in the query (not trimmed).
+    s.field.edited(" a b");
+    s.field.submit();
+    EXPECT_EQ(s.router.location(), router::build_location("/listen/search", {{"q", " a b"}}));
+}
+
+namespace {
+
+struct ShellScene {
+    QQuickView view;
+    state::Container container;
+    router::Router router{router::appRoutes(true), "/listen/music/albums"};
+    QQuickItem* root = nullptr;
+    QQuickItem* shell = nullptr;
+
+    explicit ShellScene(QSize size) {
+        expose_shell_providers();
+        state::exposeToQml(QStringLiteral("miniPlayer"), testMiniProvider);
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        container.attach(view.engine());
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(size);
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+            import QtQuick
+            import Kestova.Shell
+            Item {
+                property alias shell: shell
+                property alias list: list
+                DesktopShell {
+                    id: shell
+                    anchors.fill: parent
+                    location: "/listen/music/albums"
+                    uri: "/listen/music/albums"
+                    ListView {
+                        id: list
+                        parent: shell.content
+                        anchors.fill: parent
+                        model: 500
+                        delegate: Text { text: "row " + index; height: 40; textFormat: Text.PlainText }
+                    }
+                }
+            })",
+                          QUrl());
+        root = qobject_cast<QQuickItem*>(component.createWithInitialProperties({}));
+        EXPECT_NE(root, nullptr) << component.errorString().toStdString();
+        if (!root) return;
+        shell = root->property("shell").value<QQuickItem*>();
+        shell->setProperty("router", QVariant::fromValue<QObject*>(&router));
+        view.setContent(QUrl(), &component, root);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        wait_ms(50);
+    }
+    QObject* frame() const { return shell->property("frame").value<QObject*>(); }
+    QQuickItem* find(const char* name) const { return find_item(shell, QString::fromLatin1(name)); }
+};
+
+}  // namespace
+
+TEST(DesktopShell, ContentSurvivesAFrameChangeWithItsScrollPosition) {
+    ShellScene scene({1400, 900});
+    ASSERT_TRUE(scene.shell);
+    auto* list = scene.root->property("list").value<QQuickItem*>();
+    ASSERT_NE(list, nullptr);
+    QQuickItem* content = scene.find("shellContent");
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->parentItem(), scene.find("screenSlot"));
+    list->setProperty("contentY", 1200);
+    wait_ms(20);
+
+    scene.container.notifier(testMiniProvider).set(true);
+    wait_ms(50);
+    EXPECT_EQ(scene.frame()->property("kind").toString(), "compact");
+    EXPECT_EQ(content->parentItem(), scene.find("compactStage"));
+    EXPECT_DOUBLE_EQ(content->width(), 1280);  // laid out on the fixed stage
+    EXPECT_FALSE(content->isVisible());
+
+    scene.container.notifier(testMiniProvider).set(false);
+    wait_ms(50);
+    EXPECT_EQ(scene.frame()->property("kind").toString(), "standard");
+    EXPECT_EQ(content->parentItem(), scene.find("screenSlot"));
+    EXPECT_EQ(scene.root->property("list").value<QQuickItem*>(), list);  // the same list
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 1200);
+
+    // Full-screen video and the DJ screen also move, never rebuild, the content.
+    scene.shell->setProperty("uri", "/listen/dj");
+    wait_ms(20);
+    EXPECT_EQ(scene.frame()->property("kind").toString(), "dj");
+    scene.shell->setProperty("uri", "/listen/music/albums");
+    wait_ms(20);
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), 1200);
+}
+
+TEST(DesktopShell, SidebarCollapsesBelow1280AndFollowsTheFlag) {
+    ShellScene scene({1279, 800});
+    ASSERT_TRUE(scene.shell);
+    QQuickItem* sidebar = scene.find("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_DOUBLE_EQ(sidebar->width(), 64);
+    scene.view.resize(1280, 800);
+    wait_ms(30);
+    EXPECT_DOUBLE_EQ(sidebar->width(), 232);
+    QQuickItem* titleBar = scene.find("titleBar");
+    ASSERT_NE(titleBar, nullptr);
+    EXPECT_DOUBLE_EQ(titleBar->property("sidebarWidth").toDouble(), 232);
+
+    scene.container.notifier(sidebarCollapsedProvider).set(true);
+    wait_ms(30);
+    EXPECT_DOUBLE_EQ(sidebar->width(), 64);
+    scene.container.notifier(sidebarCollapsedProvider).set(std::nullopt);
+    wait_ms(30);
+    EXPECT_DOUBLE_EQ(sidebar->width(), 232);
+
+    // Settings: no sidebar, the placeholder playback bar, the search field.
+    scene.shell->setProperty("uri", "/settings/appearance");
+    wait_ms(30);
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_NE(scene.find("playbackBarPlaceholder"), nullptr);
+    EXPECT_NE(scene.find("searchField"), nullptr);
+    scene.shell->setProperty("uri", "/welcome");
+    wait_ms(30);
+    EXPECT_EQ(scene.find("searchField"), nullptr);
+    EXPECT_EQ(scene.find("playbackBarPlaceholder"), nullptr);
+}
+
+TEST(DesktopShell, RecordsLastLocationAndHistoryAfterTheFrame) {
+    ShellScene scene({1400, 900});
+    ASSERT_TRUE(scene.shell);
+    auto& history = scene.container.notifier(navHistoryProvider);
+    auto settle = [&](const char* uri) {
+        QSignalSpy recorded(scene.frame(), SIGNAL(recorded(QString)));
+        scene.shell->setProperty("uri", uri);
+        ASSERT_TRUE(recorded.wait(1000)) << uri;
+    };
+    wait_ms(100);
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/albums");
+    settle("/now?tab=queue");
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/albums");
+    settle("/settings/appearance");
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/albums");
+    settle("/listen/music/tracks?sort=added");
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/tracks");
+    const NavHistory h = history.state();
+    EXPECT_EQ(h.entries, QStringList({"/listen/music/albums", "/now?tab=queue", "/settings/appearance",
+                                      "/listen/music/tracks?sort=added"}));
+    EXPECT_EQ(h.index, 3);
+}
+
+TEST(SearchFieldView, TypingNavigatesAProgrammaticClearDoesNot) {
+    ShellScene scene({1400, 900});
+    ASSERT_TRUE(scene.shell);
+    auto* input = scene.find("searchInput");
+    ASSERT_NE(input, nullptr);
+    int navigations = 0;
+    QObject::connect(&scene.router, &router::Router::locationChanged, [&] {
+        ++navigations;
+        scene.shell->setProperty("uri", scene.router.location());
+        scene.shell->setProperty("location", scene.router.path());
+    });
+    input->forceActiveFocus();
+    QTest::keyClick(&scene.view, Qt::Key_A);
+    QTest::keyClick(&scene.view, Qt::Key_B);
+    wait_ms(260);
+    EXPECT_EQ(scene.router.location(), "/listen/search?q=ab");
+    EXPECT_EQ(navigations, 1);
+
+    input->setProperty("text", "");  // the program clears it: no search, no return
+    wait_ms(260);
+    EXPECT_EQ(navigations, 1);
+
+    QTest::keyClick(&scene.view, Qt::Key_C);
+    QTest::keyClick(&scene.view, Qt::Key_Return);
+    EXPECT_EQ(scene.router.location(), "/listen/search?q=c");
+    QTest::keyClick(&scene.view, Qt::Key_Escape);
+    EXPECT_EQ(scene.router.location(), "/listen/music/albums");
+    EXPECT_FALSE(input->hasActiveFocus());
+    EXPECT_EQ(input->property("text").toString(), "");
+
+    // Ctrl+K, wherever the focus is inside the frame, brings the focus back to the field.
+    QTest::keyClick(&scene.view, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(input->hasActiveFocus());
+}
+
+TEST(SidebarView, BadgesAndNavigation) {
+    ShellScene scene({1400, 900});
+    ASSERT_TRUE(scene.shell);
+    QQuickItem* albums = scene.find("nav:/listen/music/albums");
+    ASSERT_NE(albums, nullptr);
+    EXPECT_TRUE(albums->property("isActive").toBool());
+    EXPECT_FALSE(albums->property("actionable").toBool());  // the current entry does nothing
+    QQuickItem* tracks = scene.find("nav:/listen/music/tracks");
+    ASSERT_NE(tracks, nullptr);
+    QMetaObject::invokeMethod(tracks, "activate");
+    EXPECT_EQ(scene.router.location(), "/listen/music/tracks");
+    QQuickItem* listen = scene.find("space:/listen/music/tracks");
+    ASSERT_NE(listen, nullptr);
+    EXPECT_FALSE(listen->property("actionable").toBool());
+}
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
