@@ -58,12 +58,12 @@ public:
     }
 
     // Waits until a probe line containing `text` arrived.
-    bool waitFor(const QString& text, int ms = 10000) {
+    bool waitFor(const QString& text, int ms = 10000, qsizetype from = 0) {
         QDeadlineTimer deadline(ms);
-        while (!out_.contains(text)) {
+        while (out_.indexOf(text, from) < 0) {
             if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
                 drain();
-                return out_.contains(text);
+                return out_.indexOf(text, from) >= 0;
             }
             process_.waitForReadyRead(50);
             drain();
@@ -249,4 +249,100 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The borderless window under a real window manager (Xvfb with openbox, see with_openbox.sh):
+// the title bar moves and maximises it, an edge resizes it, its close button runs the exit guard.
+namespace {
+
+bool xdotool(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    return p.waitForFinished(5000) && p.exitCode() == 0;
+}
+
+struct Geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool maximized = false;
+};
+
+// The text of the first probe line starting with `prefix` that arrives after `command` was sent.
+QString ask(App& app, const QString& command, const QString& prefix) {
+    const qsizetype from = app.out().size();
+    app.send(command);
+    if (!app.waitFor(prefix, 3000, from)) return QString();
+    const qsizetype at = app.out().indexOf(prefix, from) + prefix.size();
+    if (!app.waitFor("\n", 3000, at)) return QString();
+    return app.out().mid(at, app.out().indexOf('\n', at) - at);
+}
+
+Geometry window_of(App& app) {
+    const QStringList f = ask(app, "window", "probe: window ").split(' ');
+    if (f.size() < 5) return {};
+    return {f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4] == "maximized"};
+}
+
+QString item_property(App& app, const QString& name, const QString& property) {
+    return ask(app, "item " + name + " " + property, "probe: item " + name + " " + property + "=");
+}
+
+void settle_ms(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
+
+}  // namespace
+
+TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server with a window manager (run through with_openbox.sh)";
+    QTemporaryDir home;
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: first-frame")) << app.err().toStdString();
+    settle_ms(500);
+    const Geometry start = window_of(app);
+    ASSERT_GT(start.w, 0);
+    EXPECT_EQ(start.w, 1280);  // no frame left once the system title bar is gone
+    EXPECT_EQ(start.h, 800);
+    EXPECT_EQ(item_property(app, "windowMaximize", "semanticLabel"), "Maximize");
+
+    // Drag on the empty title bar (right of the search field) moves the window.
+    const int gx = start.x + 1000, gy = start.y + 20;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(gx), QString::number(gy), "mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({"mousemove", QString::number(gx - 15 * step), QString::number(gy + 8 * step)});
+        settle_ms(20);
+    }
+    xdotool({"mouseup", "1"});
+    settle_ms(400);
+    const Geometry moved = window_of(app);
+    // The system move starts once the drag passed 4 px (the first step): nine steps follow.
+    EXPECT_NEAR(moved.x - start.x, -135, 16);
+    EXPECT_NEAR(moved.y - start.y, 72, 16);
+    EXPECT_EQ(moved.w, start.w);
+
+    // An edge drag resizes it.
+    const int ex = moved.x + moved.w - 2, ey = moved.y + 400;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(ex), QString::number(ey), "mousedown", "1"}));
+    for (int step = 1; step <= 10; ++step) {
+        xdotool({"mousemove", QString::number(ex + 12 * step), QString::number(ey)});
+        settle_ms(20);
+    }
+    xdotool({"mouseup", "1"});
+    settle_ms(400);
+    const Geometry resized = window_of(app);
+    EXPECT_NEAR(resized.w - moved.w, 120, 16);
+    EXPECT_EQ(resized.x, moved.x);
+
+    // A double-click on the title bar maximises; the middle button then reads "Restore".
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(resized.x + 1000), QString::number(resized.y + 20),
+                         "click", "--repeat", "2", "--delay", "60", "1"}));
+    settle_ms(600);
+    const Geometry maximized = window_of(app);
+    EXPECT_TRUE(maximized.maximized);
+    EXPECT_GT(maximized.w, resized.w);
+    EXPECT_EQ(item_property(app, "windowMaximize", "semanticLabel"), "Restore");
+
+    // The close button asks to exit: the exit guard shuts the core down and ends the process.
+    const int cx = maximized.x + maximized.w - 23, cy = maximized.y + 20;
+    ASSERT_TRUE(xdotool({"mousemove", QString::number(cx), QString::number(cy), "click", "1"}));
+    EXPECT_EQ(app.finish(8000), 0);
+    EXPECT_TRUE(app.err().contains("kestova: closed cleanly")) << app.err().toStdString();
 }

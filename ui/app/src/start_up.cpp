@@ -216,6 +216,28 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("route ") + (s.router ? s.router->location() : QString()));
     } else if (command == QLatin1String("go")) {
         if (s.router) s.router->go(rest);
+    } else if (command == QLatin1String("window")) {
+        const QRect g = s.view->geometry();
+        probe(QStringLiteral("window %1 %2 %3 %4 %5")
+                  .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                  .arg((s.view->windowStates() & Qt::WindowMaximized) ? QStringLiteral("maximized") : QStringLiteral("normal")));
+    } else if (command == QLatin1String("resize")) {
+        s.view->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1).toInt());
+    } else if (command == QLatin1String("item")) {
+        // "item <objectName> <property>": the property of the first item of that name.
+        const QString name = rest.section(QLatin1Char(' '), 0, 0);
+        const QString property = rest.section(QLatin1Char(' '), 1, 1);
+        QQuickItem* found = nullptr;
+        std::vector<QQuickItem*> todo{s.view->rootObject()};
+        while (!todo.empty() && !found) {
+            QQuickItem* item = todo.back();
+            todo.pop_back();
+            if (!item) continue;
+            if (item->objectName() == name) found = item;
+            for (QQuickItem* child : item->childItems()) todo.push_back(child);
+        }
+        probe(QStringLiteral("item %1 %2=%3").arg(name, property,
+                                                  found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
     }
 }
 

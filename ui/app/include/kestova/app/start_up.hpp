@@ -19,7 +19,8 @@
 // screen shown, its texts, every route change, the first frame) and reads commands from standard
 // input, one per line: "press-close" (the Close button of the problem or error screen),
 // "close-window" (the system's close of the window), "screenshot <png path>", "route",
-// "go <location>" (the router goes there).
+// "go <location>" (the router goes there), "window" (its geometry and whether it is maximised),
+// "resize <w> <h>" and "item <objectName> <property>" (a property of the first item of that name).
 // With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard
 // error as "kestova: first frame after <n> ms (<m> ms after the UI module started)".
 //

@@ -1,0 +1,5 @@
+#!/bin/sh
+# Runs a command on a private X server with the openbox window manager (frameless windows need a
+# real window manager for system moves and resizes).
+set -e
+exec xvfb-run -a -s "-screen 0 1920x1080x24" sh -c 'openbox >/dev/null 2>&1 & wm=$!; sleep 0.5; QT_QPA_PLATFORM=xcb "$@"; rc=$?; kill $wm 2>/dev/null; exit $rc' with_openbox "$@"
