@@ -21,6 +21,8 @@ Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 
 namespace {
 
