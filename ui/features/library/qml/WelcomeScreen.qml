@@ -233,10 +233,10 @@ Rectangle {
             }
             Footer {
                 anchors.bottom: parent.bottom
-                PillButton { height: 44; filled: false; label: screen.t.welcomeBack; onTapped: welcome.back() }
+                PillButton { id: backButton; height: 44; filled: false; label: screen.t.welcomeBack; onTapped: welcome.back() }
                 KvText {
                     objectName: "foldersSummary"
-                    width: parent.width - 440
+                    width: parent.width - backButton.width - 200 - 24
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignRight
                     elide: Text.ElideRight

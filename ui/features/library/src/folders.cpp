@@ -445,7 +445,7 @@ QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<Indexer
 
 namespace {
 FolderPicker& folder_picker() {
-    static FolderPicker picker;
+    static FolderPicker picker = pick_folder_portal;
     return picker;
 }
 }  // namespace

@@ -192,7 +192,9 @@ extern const state::StreamProvider<api::IndexStatus> indexStatusProvider;
 QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<IndexerApi> api,
                                                          std::function<QString(const char*)> env = {});
 
-// The folder dialog: answers one folder path, none when cancelled. Replaceable (tests).
+// The folder dialog: answers one folder path, none when cancelled. Replaceable (tests); by
+// default the desktop portal's folder chooser (none when no portal answers).
+QCoro::Task<std::optional<QString>> pick_folder_portal();
 using FolderPicker = std::function<QCoro::Task<std::optional<QString>>()>;
 void setFolderPicker(FolderPicker picker);
 // Opens the picker; adds the chosen folder with `kind` and waits for the save; answers its path.
