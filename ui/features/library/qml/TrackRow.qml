@@ -70,10 +70,10 @@ Item {
         // 1. number, or the playing bars
         Item {
             width: 40; height: parent.height
-            KvText {
+            RowText {
                 anchors.centerIn: parent
                 visible: !row.playing
-                style: KvType.mono
+                mono: true
                 color: KvTheme.colors.textFaint
                 text: row.index + 1
             }
@@ -111,11 +111,10 @@ Item {
                 width: parent.width - x - 8
                 anchors.verticalCenter: parent.verticalCenter
                 Rectangle { visible: !row.loaded; width: parent.width * 0.6; height: 10; radius: 5; color: KvTheme.colors.placeholder }
-                KvText {
+                RowText {
                     visible: row.loaded
                     width: parent.width
-                    elide: Text.ElideRight
-                    style: KvType.body
+                    font.pixelSize: 14
                     color: row.playing ? KvTheme.colors.accent : KvTheme.colors.text
                     text: row.title
                 }
@@ -148,20 +147,28 @@ Item {
         }
     }
 
+    // Row texts are many: a plain Text with its font set once, no line-height or spacing rules.
+    component RowText: Text {
+        property bool mono: false
+        textFormat: Text.PlainText
+        font.family: mono ? KvType.mono.font.family : KvType.bodySm.font.family
+        font.pixelSize: mono ? 12 : 13
+        color: KvTheme.colors.textSecondary
+        elide: Text.ElideRight
+    }
+
     component Cell: Item {
         property string value
         property bool alignRight: false
         property bool mono: false
         height: parent.height
-        KvText {
+        RowText {
             anchors.verticalCenter: parent.verticalCenter
             x: 8
             width: parent.width - 16
             visible: row.loaded
-            elide: Text.ElideRight
             horizontalAlignment: parent.alignRight ? Text.AlignRight : Text.AlignLeft
-            style: parent.mono ? KvType.mono : KvType.bodySm
-            color: KvTheme.colors.textSecondary
+            mono: parent.mono
             text: parent.value.length > 0 ? parent.value : "—"
         }
     }

@@ -6,6 +6,8 @@
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/qml_values.hpp"
@@ -200,11 +202,17 @@ ui::TracksQuery TracksModel::queryFor(int page) const {
 void TracksModel::want(int page) const {
     auto* self = const_cast<TracksModel*>(this);
     if (running_ == page) return;
+    if (!waiting_.empty() && waiting_.back() == page) return;  // asked again by the same row's roles
     std::erase(waiting_, page);
     waiting_.push_back(page);
     while (static_cast<int>(waiting_.size()) > kWaitingPages) waiting_.pop_front();
     // Asked from data(): start on the next turn so a view's layout is never re-entered.
-    QMetaObject::invokeMethod(self, [self] { self->pump(); }, Qt::QueuedConnection);
+    if (self->pumpQueued_) return;
+    self->pumpQueued_ = true;
+    QMetaObject::invokeMethod(self, [self] {
+        self->pumpQueued_ = false;
+        self->pump();
+    }, Qt::QueuedConnection);
 }
 
 void TracksModel::pump() {
@@ -275,7 +283,8 @@ void TracksModel::reload() {
     selection_.clear();
     want(0);
     emit listChanged();
-    selectionTouched();
+    emit selectionChanged();
+    emit textsChanged();
 }
 
 void TracksModel::setFilter(const QString& text) {
@@ -365,8 +374,22 @@ TrackSelection::IdAt TracksModel::idAt() const {
     };
 }
 
-void TracksModel::selectionTouched() {
-    if (total_ > 0) emit dataChanged(index(0), index(total_ - 1), {ChosenRole, CursorRole});
+void TracksModel::selectionTouched(const TrackSelection& before) {
+    // Only the rows whose chosen or cursor mark changed are told; a large change tells them all.
+    std::vector<int64_t> ids;
+    std::set_symmetric_difference(before.chosen.begin(), before.chosen.end(), selection_.chosen.begin(),
+                                  selection_.chosen.end(), std::back_inserter(ids));
+    if (ids.size() > 64) {
+        if (total_ > 0) emit dataChanged(index(0), index(total_ - 1), {ChosenRole, CursorRole});
+    } else {
+        std::set<int> rows;
+        for (int64_t id : ids)
+            if (auto r = rowOf(id)) rows.insert(*r);
+        if (before.cursor) rows.insert(*before.cursor);
+        if (selection_.cursor) rows.insert(*selection_.cursor);
+        for (int r : rows)
+            if (r >= 0 && r < total_) emit dataChanged(index(r), index(r), {ChosenRole, CursorRole});
+    }
     emit selectionChanged();
     emit textsChanged();
 }
@@ -375,18 +398,21 @@ void TracksModel::pointerDown(int row, bool ctrl, bool shift) { selection_.point
 
 void TracksModel::click(int row) {
     if (row < 0 || row >= total_) return;
+    const TrackSelection before = selection_;
     selection_.click(row, idAt());
-    selectionTouched();
+    selectionTouched(before);
 }
 
 void TracksModel::moveCursor(int row, bool shift) {
+    const TrackSelection before = selection_;
     selection_.moveCursor(row, shift, total_, idAt());
-    selectionTouched();
+    selectionTouched(before);
 }
 
 void TracksModel::clearSelection() {
+    const TrackSelection before = selection_;
     selection_.chosen.clear();
-    selectionTouched();
+    selectionTouched(before);
 }
 
 bool TracksModel::key(int key, int modifiers) {
@@ -403,9 +429,12 @@ bool TracksModel::key(int key, int modifiers) {
             return true;
         case Qt::Key_A:
             if (!ctrl) return false;
-            for (const auto& [page, items] : pages_)
-                for (const auto& item : items) selection_.chosen.insert(item.id);
-            selectionTouched();
+            {
+                const TrackSelection before = selection_;
+                for (const auto& [page, items] : pages_)
+                    for (const auto& item : items) selection_.chosen.insert(item.id);
+                selectionTouched(before);
+            }
             return true;
         case Qt::Key_Escape:
             if (selection_.chosen.empty()) return false;

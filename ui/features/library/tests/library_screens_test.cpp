@@ -90,6 +90,9 @@ TEST_F(Screens, WelcomeFromAFreshFolderToTheTracksList) {
     auto* model = find_object<WelcomeModel>(root);
     ASSERT_NE(model, nullptr);
     shot(*view, "welcome-language-en");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    shot(*view, "welcome-language-fr");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
     press(root, "welcomeContinue");
     ASSERT_TRUE(spin_until([&] { return model->step() == 1; }));
     wait_ms(200);

@@ -158,7 +158,7 @@ public:
     std::vector<api::LibraryItem> chosenItems() const;
     const TrackSelection& selection() const noexcept { return selection_; }
     int pageRequests() const noexcept { return pageRequests_; }
-    // The task of the running action (tests await it).
+    // The loaded row of a library id, none when it is not loaded.
     std::optional<int> rowOf(int64_t id) const;
     void setToastSink(std::function<void(QString)> sink) { toastSink_ = std::move(sink); }
 
@@ -185,7 +185,7 @@ private:
     QCoro::Task<void> fetch(int page, int generation);
     ui::TracksQuery queryFor(int page) const;
     TrackSelection::IdAt idAt() const;
-    void selectionTouched();
+    void selectionTouched(const TrackSelection& before);
     std::vector<playback::QueueEntry> entries(const std::vector<api::LibraryItem>& items) const;
     QString unknownArtist() const;
     void toast(const QString& text);
@@ -208,6 +208,7 @@ private:
     std::unordered_map<int, std::vector<api::LibraryItem>> pages_;
     mutable std::deque<int> waiting_;
     std::optional<int> running_;
+    bool pumpQueued_ = false;
     QString error_;
     int pageRequests_ = 0;
 
