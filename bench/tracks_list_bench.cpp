@@ -185,6 +185,13 @@ int main(int argc, char** argv) {
     keys.report("Page Down");
     std::printf("cursor at row %d of %d after %zu page downs\n", model->cursor(), model->total(), keys.ui.size());
 
+    // The same distance as a Page Down, moved by the view alone: what the rows cost by themselves.
+    Frames pages;
+    list->setProperty("contentY", 0);
+    for (int i = 0; i < 300; ++i)
+        frame(pages, [&] { list->setProperty("contentY", list->property("contentY").toDouble() + 15 * 44); });
+    pages.report("one page by the view");
+
     Frames drag;
     const double travel = handle->height() - 32;
     list->setProperty("contentY", 0);

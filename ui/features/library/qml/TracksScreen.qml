@@ -298,8 +298,9 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
             cacheBuffer: 0
-            currentIndex: tracks.cursor
-            highlightFollowsCurrentItem: false
+            // The cursor is the model's, not the view's current item: a current item is kept
+            // outside the pool of recycled rows and would be built anew at every jump.
+            currentIndex: -1
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
                     const page = Math.max(1, Math.floor(list.height / screen.rowHeight) - 1)
@@ -310,7 +311,12 @@ Item {
                     event.accepted = tracks.key(event.key, event.modifiers)
                 }
             }
-            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+            Connections {
+                target: tracks
+                function onSelectionChanged() {
+                    if (tracks.cursor >= 0) list.positionViewAtIndex(tracks.cursor, ListView.Contain)
+                }
+            }
 
             delegate: TrackRow {
                 width: list.width
