@@ -303,9 +303,12 @@ Item {
             currentIndex: -1
             Keys.onPressed: (event) => {
                 if (event.key === Qt.Key_PageDown || event.key === Qt.Key_PageUp) {
+                    // The view moves by a page first, so the cursor lands on a row already shown.
                     const page = Math.max(1, Math.floor(list.height / screen.rowHeight) - 1)
-                    tracks.moveCursor(Math.max(0, tracks.cursor) + (event.key === Qt.Key_PageDown ? page : -page),
-                                      event.modifiers & Qt.ShiftModifier)
+                    const step = event.key === Qt.Key_PageDown ? page : -page
+                    const last = Math.max(0, list.contentHeight - list.height)
+                    list.contentY = list.originY + Math.max(0, Math.min(last, list.contentY - list.originY + step * screen.rowHeight))
+                    tracks.moveCursor(Math.max(0, tracks.cursor) + step, event.modifiers & Qt.ShiftModifier)
                     event.accepted = true
                 } else {
                     event.accepted = tracks.key(event.key, event.modifiers)
@@ -313,8 +316,15 @@ Item {
             }
             Connections {
                 target: tracks
+                // Rows have one height: the cursor row is brought into view by moving the content
+                // alone, only when it is outside.
                 function onSelectionChanged() {
-                    if (tracks.cursor >= 0) list.positionViewAtIndex(tracks.cursor, ListView.Contain)
+                    if (tracks.cursor < 0) return
+                    const top = tracks.cursor * screen.rowHeight
+                    const y = list.contentY - list.originY
+                    if (top < y) list.contentY = list.originY + top
+                    else if (top + screen.rowHeight > y + list.height)
+                        list.contentY = list.originY + top + screen.rowHeight - list.height
                 }
             }
 
