@@ -1,6 +1,9 @@
 // The library operations and the tracks list against the real core.
 #include <QtCore/QJsonValue>
 
+#include "kestova/core_client/qml_values.hpp"
+#include "kestova/library/screen_models.hpp"
+#include "kestova/library/tags_api.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/library/track_queue.hpp"
 #include "library_support.hpp"
@@ -195,6 +198,69 @@ TEST_F(LibraryData, FavouriteFindsItsRowByIdAfterTheAwait) {
         EXPECT_EQ(item->favorite, item->id == first) << "row " << row;
     }
     (void)ids;
+}
+
+}  // namespace
+}  // namespace kestova::library::testing
+
+namespace kestova::library::testing {
+namespace {
+
+// Tags whose cover action finishes only when the test opens its gate; save answers the row as
+// the library holds it at that moment.
+class SlowCoverTags final : public TagsApi {
+public:
+    std::shared_ptr<Gate> coverGate = std::make_shared<Gate>();
+    api::LibraryItem row;
+    bool coverDone = false;
+    bool savedAfterCover = false;
+
+    QCoro::Task<api::TagSheet> get(int64_t) override {
+        api::TagSheet sheet;
+        sheet.hasPicture = true;
+        co_return sheet;
+    }
+    QCoro::Task<api::LibraryItem> save(int64_t, api::TagFields, std::optional<QString>, bool) override {
+        savedAfterCover = coverDone;
+        api::LibraryItem copy = row;  // g++ 12 moves from a member named in co_return
+        co_return copy;
+    }
+    QCoro::Task<api::LibraryItem> cover(int64_t, QString, std::optional<double>, std::optional<QString>) override {
+        Gate::Awaiter wait{coverGate};
+        co_await wait;
+        row.thumbnail = "/covers/new.jpg";
+        coverDone = true;
+        api::LibraryItem copy = row;
+        co_return copy;
+    }
+};
+
+TEST_F(LibraryData, SaveWaitsForARunningCoverAction) {
+    auto tags = std::make_shared<SlowCoverTags>();
+    tags->row.id = 5;
+    tags->row.title = "Blue Water";
+    tags->row.path = "/m/Blue Water.flac";
+    auto c = makeContainer({state::overrideWithValue(tagsApiProvider, std::shared_ptr<TagsApi>(tags))});
+    TagEditorModel editor;
+    editor.setContainer(c.get());
+    editor.setItem(ui::to_qml(tags->row).toMap());
+    editor.componentComplete();
+    ASSERT_TRUE(spin_until([&] { return editor.loaded(); }));
+    QVariant result;
+    bool closed = false;
+    QObject::connect(&editor, &TagEditorModel::closed, [&](const QVariant& r) {
+        result = r;
+        closed = true;
+    });
+    editor.cover("source");
+    ASSERT_TRUE(editor.coverBusy());
+    editor.save();
+    spin_until([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(closed);  // the save waits for the cover
+    tags->coverGate->open();
+    ASSERT_TRUE(spin_until([&] { return closed; }));
+    EXPECT_TRUE(tags->savedAfterCover);
+    EXPECT_EQ(result.toMap().value("thumbnail").toString(), "/covers/new.jpg");
 }
 
 }  // namespace
