@@ -150,7 +150,8 @@ TEST(RunnerProcess, SecondStartHandsItsLinkOverAndClosesCleanly) {
     first.send("close-window");
     EXPECT_EQ(first.finish(8000), 0);
     EXPECT_LT(clock.elapsed(), 8000);
-    EXPECT_TRUE(first.err().contains("kestova: closed cleanly (torrent session stopped: false)\n")) << first.err().toStdString();
+    // The app starts the indexer at launch, and the core stops its session on the way out.
+    EXPECT_TRUE(first.err().contains("kestova: closed cleanly (torrent session stopped: true)\n")) << first.err().toStdString();
 }
 
 TEST(RunnerProcess, StaleLockAndSocketAreTakenOver) {

@@ -36,6 +36,7 @@
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_state.hpp"
+#include "kestova/library/folders.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
 #include "kestova/state/container.hpp"
@@ -157,6 +158,20 @@ void show_startup_failure(const QString& detail, const std::function<void()>& co
 void leave_welcome() {
     auto& r = session().router;
     if (r && r->path() == QLatin1String("/welcome")) r->go(QStringLiteral("/listen"));
+}
+
+// Sends a user whose onboarding flag is unset to "/welcome", unless something was opened or
+// another place was reached meanwhile.
+QCoro::Task<void> welcome_first_run() {
+    try {
+        Session& s = session();
+        if (!s.container) co_return;
+        const bool done = co_await s.container->notifier(library::onboardingProvider).loadedFlag();
+        auto& r = session().router;
+        if (!done && r && r->path() == QLatin1String("/listen")) r->go(QStringLiteral("/welcome"));
+    } catch (...) {
+        qWarning("start-up: the onboarding flag was not read: %s", qPrintable(what_of(std::current_exception())));
+    }
 }
 
 // Plays a launched file as a queue of one: the library's entry when the library holds the file,
@@ -416,6 +431,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         appearance->onChanged = [](const AppearancePrefs& prefs) { apply_appearance(prefs); };
         apply_appearance(appearance->value());
         s.container->read(playbackPrefsProvider);
+        // The indexer starts, the watched folders are rescanned and the generation poll begins.
+        s.container->read(library::indexingProvider);
         s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
         view->installEventFilter(new CloseFilter(view));
         show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),
@@ -435,6 +452,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     co_await open_launch(launch);
     // 15. Arguments of later launches.
     install_open_with_handler();
+    // A first run goes to the welcome screen (the listening home will make this choice itself).
+    if (!launch.hasMedia()) welcome_first_run();
     probe(QStringLiteral("ready"));
 }
 

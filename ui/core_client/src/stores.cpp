@@ -3,6 +3,8 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
+#include <filesystem>
+
 namespace kestova::ui {
 
 // Qt 6.4 parses only objects and arrays at the top level, so a scalar travels inside a
@@ -67,10 +69,49 @@ QCoro::Task<void> CorvaPlaybackStore::write(QVariantMap changes) {
     co_await api.playbackSet(dbPath_, batch);
 }
 
-QCoro::Task<api::LibraryPage> CorvaLibraryApi::tracks(const TracksQuery& q) const {
-    return lib_.api().libraryTracks(dbPath_, q.search, q.favoritesOnly, q.album, q.artist,
-                                    q.recent ? std::string("added") : q.sort, q.reverse, q.addedSinceMs,
-                                    q.neverPlayed, q.hiRes, q.offset, q.limit);
+QCoro::Task<api::LibraryPage> CorvaLibraryApi::tracks(TracksQuery q) {
+    const std::string db = dbPath_();
+    const std::string sort = q.recent ? std::string("added") : q.sort;
+    co_return co_await lib_.api().libraryTracks(db, q.search, q.favoritesOnly, q.album, q.artist, sort, q.reverse,
+                                                q.addedSinceMs, q.neverPlayed, q.hiRes, q.offset, q.limit);
+}
+
+QCoro::Task<std::optional<api::LibraryItem>> CorvaLibraryApi::item(int64_t id) {
+    const std::string db = dbPath_();
+    co_return co_await lib_.api().libraryItem(db, id);
+}
+
+QCoro::Task<std::optional<api::LibraryItem>> CorvaLibraryApi::itemByPath(std::string path) {
+    const std::string db = dbPath_();
+    co_return co_await lib_.api().libraryItemByPath(db, path);
+}
+
+QCoro::Task<std::vector<api::LibraryGroup>> CorvaLibraryApi::groups(std::string kind) {
+    const std::string db = dbPath_();
+    co_return co_await lib_.api().libraryGroups(db, kind);
+}
+
+QCoro::Task<api::LibrarySummary> CorvaLibraryApi::summary() {
+    const std::string db = dbPath_();
+    co_return co_await lib_.api().librarySummary(db);
+}
+
+QCoro::Task<void> CorvaLibraryApi::notePlayed(int64_t id) {
+    const std::string db = dbPath_();
+    co_await lib_.api().libraryNotePlayed(db, id);
+}
+
+QCoro::Task<void> CorvaLibraryApi::setFavorite(int64_t id, bool favorite) {
+    const std::string db = dbPath_();
+    co_await lib_.api().librarySetFavorite(db, id, favorite);
+}
+
+QCoro::Task<int64_t> CorvaLibraryApi::addFile(std::string path, bool video) {
+    const std::filesystem::path file(path);
+    const uint64_t size = static_cast<uint64_t>(std::filesystem::file_size(file));  // throws when unreadable
+    const std::string db = dbPath_();
+    const std::string title = file.stem().string();
+    co_return co_await lib_.api().libraryAddFile(db, path, title, video, size);
 }
 
 }  // namespace kestova::ui

@@ -165,6 +165,44 @@ TEST_F(TagsApi, RenameMakesOneSanitisedFreeNameInTheSameFolder) {
     EXPECT_TRUE(fs::is_regular_file(media.path() / "Taken.mp3"));  // never replaced
 }
 
+TEST_F(TagsApi, RenameTargetStaysOneNameInTheFileFolder) {
+    // Separators, NUL, control characters, dot names, device names and trailing dots or spaces
+    // never reach the file system as typed: the name is cleaned into one component, or refused.
+    struct Case {
+        std::string name;
+        std::optional<std::string> after;  // none: refused with "invalid_name"
+    } cases[] = {
+        {"../../x", "_.._x.mp3"},
+        {"a/b", "a_b.mp3"},
+        {"c\\d", "c_d.mp3"},
+        {"CON", "_CON.mp3"},
+        {"lpt1 ", "_lpt1.mp3"},
+        {"x.", "x.mp3"},
+        {"y .  ", "y.mp3"},
+        {std::string("n\0ul", 4), "n ul.mp3"},
+        {"tab\x01" "bed", "tab bed.mp3"},
+        {".", std::nullopt},
+        {"..", std::nullopt},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path before = media.copy("mp3_320.mp3", "r" + std::to_string(n++) + ".mp3");
+        const int64_t id = add(before);
+        auto item = save(id, {}, false, c.name);
+        if (!c.after) {
+            ASSERT_FALSE(item.has_value()) << c.name;
+            EXPECT_EQ(code(item.error()), "invalid_name") << c.name;
+            EXPECT_TRUE(fs::exists(before)) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(item.has_value()) << c.name << ": " << item.error().message();
+        const fs::path after(item->path);
+        EXPECT_EQ(after.parent_path(), before.parent_path()) << c.name;
+        EXPECT_EQ(after.filename().string(), *c.after) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(after)) << c.name;
+    }
+}
+
 TEST_F(TagsApi, SaveFailuresAnswerTheirCodes) {
     const int64_t wma = add(media.copy("mp3_320.mp3", "old.wma"));
     const fs::path deleted_file = media.copy("mp3_320.mp3", "deleted.mp3");

@@ -13,7 +13,10 @@ namespace {
 
 // The QML file of every screen that is built, by screen name ("qrc:/Kestova/<Module>/<Screen>.qml").
 const std::map<QString, QUrl>& screen_components() {
-    static const std::map<QString, QUrl> components = {};
+    static const std::map<QString, QUrl> components = {
+        {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
+        {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
+    };
     return components;
 }
 

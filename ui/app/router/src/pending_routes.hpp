@@ -10,9 +10,9 @@ namespace kestova::router {
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
     "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
-    "GroupScreen",        "TracksScreen",       "NowPlayingScreen",  "PlaylistsScreen",
+    "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
-    "MissingScreen",      "DuplicatesScreen",   "WelcomeScreen",     "SearchScreen",
+    "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",

@@ -10,6 +10,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -68,15 +70,45 @@ struct TracksQuery {
     std::string sort = "title";
 };
 
-class CorvaLibraryApi {
+// The UI's library operations. Every operation reads the database path at its call (so none
+// starts before the data folder is known) and fails with the core's error (CoreError) unchanged;
+// nothing here catches. Tests replace the whole interface where they need scripted answers.
+class LibraryApi {
 public:
-    CorvaLibraryApi(CorvaLib& lib, std::string dbPath) : lib_(lib), dbPath_(std::move(dbPath)) {}
+    virtual ~LibraryApi() = default;
+    virtual QCoro::Task<api::LibraryPage> tracks(TracksQuery query) = 0;
+    // None for an unknown id, or a path no row has; never an error for those.
+    virtual QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) = 0;
+    virtual QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string path) = 0;
+    virtual QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string kind) = 0;  // "album", "artist"
+    virtual QCoro::Task<api::LibrarySummary> summary() = 0;                           // no recent rows
+    virtual QCoro::Task<void> notePlayed(int64_t id) = 0;
+    virtual QCoro::Task<void> setFavorite(int64_t id, bool favorite) = 0;
+    // Reads the file's size first: a file that cannot be read fails with its file-system error
+    // (std::filesystem::filesystem_error) and nothing reaches the core. Answers the library id.
+    virtual QCoro::Task<int64_t> addFile(std::string path, bool video) = 0;
+};
+
+class CorvaLibraryApi final : public LibraryApi {
+public:
+    // `dbPath` is asked at every call.
+    CorvaLibraryApi(CorvaLib& lib, std::function<std::string()> dbPath) : lib_(lib), dbPath_(std::move(dbPath)) {}
+    CorvaLibraryApi(CorvaLib& lib, std::string dbPath)
+        : lib_(lib), dbPath_([path = std::move(dbPath)] { return path; }) {}
+
     // libraryTracks with the query's fields in wire order.
-    QCoro::Task<api::LibraryPage> tracks(const TracksQuery& query) const;
+    QCoro::Task<api::LibraryPage> tracks(TracksQuery query) override;
+    QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) override;
+    QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string path) override;
+    QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string kind) override;
+    QCoro::Task<api::LibrarySummary> summary() override;
+    QCoro::Task<void> notePlayed(int64_t id) override;
+    QCoro::Task<void> setFavorite(int64_t id, bool favorite) override;
+    QCoro::Task<int64_t> addFile(std::string path, bool video) override;
 
 private:
     CorvaLib& lib_;
-    std::string dbPath_;
+    std::function<std::string()> dbPath_;
 };
 
 }  // namespace kestova::ui
