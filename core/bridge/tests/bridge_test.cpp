@@ -209,8 +209,8 @@ TEST(WorkerPool, EachJobWakesOnlyTheWorkerThatWentIdleLast) {
             done.notify_one();
         }));
         done.wait(false);
-        // Long enough for the worker to be idle again, and asleep.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Long enough for the worker to be idle again, and asleep, even on a loaded machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(ran_on.size(), 1u) << "jobs one at a time woke other workers";
 }

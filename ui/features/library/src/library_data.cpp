@@ -56,14 +56,7 @@ const state::Provider<std::shared_ptr<ui::LibraryApi>> libraryApiProvider =
 int64_t duration_ms(double seconds) { return static_cast<int64_t>(std::llround(seconds * 1000.0)); }
 
 playback::QueueEntry queueEntryOf(const api::LibraryItem& item, const std::optional<QString>& unknownArtist) {
-    playback::QueueEntry e = views::queue_entry_of(item, QString());
-    if (item.artist) {
-        e.artist = QString::fromStdString(*item.artist);
-    } else {
-        e.artist = unknownArtist;
-    }
-    if (item.duration) e.duration = static_cast<double>(duration_ms(*item.duration)) / 1000.0;
-    return e;
+    return playback::queue_entry_of(item, unknownArtist);
 }
 
 api::LibraryItem withFavorite(const api::LibraryItem& item, bool favorite) {

@@ -27,7 +27,7 @@ public:
         }
         // Rebuilt in play order with the current entry kept in place.
         std::vector<playback::QueueEntry> list;
-        for (int i : now.order) list.push_back(now.entries[static_cast<std::size_t>(i)]);
+        for (int i : now.order) list.push_back(*now.entries[static_cast<std::size_t>(i)]);
         const int position = now.position;
         const auto at = next ? list.begin() + position + 1 : list.end();
         list.insert(at, entries.begin(), entries.end());

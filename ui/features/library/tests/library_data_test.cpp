@@ -167,8 +167,8 @@ TEST_F(LibraryData, SelectionKeysAndActionsOnRealRows) {
     spin_until([&] { return container->read(playback::queueProvider).entries.size() == 3; });
     const auto& q = container->read(playback::queueProvider);
     ASSERT_EQ(q.entries.size(), 3u);
-    EXPECT_EQ(q.entries[0].title, "Track 002");
-    EXPECT_EQ(q.entries[2].title, "Track 004");
+    EXPECT_EQ(q.entries[0]->title, "Track 002");
+    EXPECT_EQ(q.entries[2]->title, "Track 004");
 
     // Play next with one chosen: after the current entry, and the toast in its one form.
     h.model.click(8);
@@ -177,7 +177,7 @@ TEST_F(LibraryData, SelectionKeysAndActionsOnRealRows) {
     EXPECT_EQ(h.toasts.value(0), "The track will play next");
     const auto& after = container->read(playback::queueProvider);
     ASSERT_EQ(after.entries.size(), 4u);
-    EXPECT_EQ(after.entries[static_cast<std::size_t>(after.order[1])].title, "Track 008");
+    EXPECT_EQ(after.entries[static_cast<std::size_t>(after.order[1])]->title, "Track 008");
 }
 
 TEST_F(LibraryData, FavouriteFindsItsRowByIdAfterTheAwait) {

@@ -180,7 +180,7 @@ TEST(Conversions, QueueEntryOfAndWithFavorite) {
     const auto entry = queueEntryOf(item);
     EXPECT_EQ(entry.artist, std::nullopt);
     ASSERT_TRUE(entry.duration);
-    EXPECT_EQ(std::llround(*entry.duration * 1000), 61001);
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(*entry.duration).count(), 61001);
     EXPECT_EQ(entry.libraryId, 7);
     EXPECT_EQ(queueEntryOf(item, QString("Unknown artist")).artist, QString("Unknown artist"));
     EXPECT_EQ(duration_ms(-0.0005), -1);  // halves away from zero
