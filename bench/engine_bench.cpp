@@ -4,7 +4,7 @@
 //                  silent samples in the captured output is the silence inserted at the seam
 //   open to play   open() of a local MP3 until the first `playing` snapshot (ao=null), median of 25
 //   CPU ratio      process CPU time of playing 60 s of FLAC through the engine, over plain libmpv
-//                  with the same options, in the same run (ao=null, real time, two interleaved rounds)
+//                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds)
 //
 // Not part of the test run: build/bench/engine_bench [--quick] (--quick plays 10 s for the ratio).
 #include <mpv/client.h>
@@ -219,16 +219,21 @@ double play_engine(const QString& flac, int seconds) {
 void cpu_ratio(const QTemporaryDir& dir, int seconds) {
     const QString flac = make(dir, "long.flac", {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
                                                  "-ac", "2", "-sample_fmt", "s16"});
-    // Two interleaved rounds, so that neither side runs only on a cold or only on a warm machine.
+    // Interleaved rounds, so that neither side runs only on a cold or only on a busy machine; the
+    // median of the rounds' ratios is the figure, the sums are shown beside it.
+    constexpr int kRounds = 3;
     double plain = 0, through = 0;
-    for (int round = 0; round < 2; ++round) {
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
         const double p = play_plain(flac), e = play_engine(flac, seconds);
-        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s\n", round + 1, e, p);
+        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f\n", round + 1, e, p, e / p);
         plain += p;
         through += e;
+        ratios.push_back(e / p);
     }
-    std::printf("CPU time for %d s of FLAC (two rounds): engine %.3f s, plain libmpv %.3f s, ratio %.3f\n", seconds, through,
-                plain, through / plain);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("CPU time for %d s of FLAC: median ratio %.3f over %d rounds (sums: engine %.3f s, plain libmpv %.3f s)\n",
+                seconds, ratios[kRounds / 2], kRounds, through, plain);
 }
 
 }  // namespace
