@@ -240,6 +240,7 @@ QCoro::Task<void> TracksModel::fetch(int page, int generation) {
     if (!*alive) co_return;
     if (generation == generation_) {
         running_.reset();
+        const int totalBefore = total_;
         if (failure) {
             error_ = state::error_text(failure);
         } else {
@@ -263,6 +264,7 @@ QCoro::Task<void> TracksModel::fetch(int page, int generation) {
             }
         }
         emit listChanged();
+        if (total_ != totalBefore) emit textsChanged();  // the count text follows the total
         pump();
     }
 }

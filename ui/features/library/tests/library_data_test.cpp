@@ -1,5 +1,6 @@
 // The library operations and the tracks list against the real core.
 #include <QtCore/QJsonValue>
+#include <QtTest/QSignalSpy>
 
 #include "kestova/core_client/qml_values.hpp"
 #include "kestova/library/screen_models.hpp"
@@ -69,7 +70,10 @@ struct ModelHarness {
 TEST_F(LibraryData, PagesLoadOnDemandPastTwoHundredRows) {
     addRows(450);
     ModelHarness h(*container);
+    // Views bind to the count text: its change is signalled when the first page brings the total.
+    QSignalSpy texts(&h.model, &TracksModel::textsChanged);
     ASSERT_TRUE(h.settled());
+    EXPECT_GE(texts.count(), 1);
     EXPECT_EQ(h.model.total(), 450);
     EXPECT_EQ(h.model.rowCount(), 450);
     EXPECT_EQ(h.model.loadedCount(), 200);
