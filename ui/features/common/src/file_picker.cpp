@@ -82,24 +82,14 @@ signals:
 
 }  // namespace
 
-QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions) {
-    qDBusRegisterMetaType<PortalPattern>();
-    qDBusRegisterMetaType<QList<PortalPattern>>();
-    qDBusRegisterMetaType<PortalFilter>();
-    qDBusRegisterMetaType<QList<PortalFilter>>();
+QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qWarning("file dialog: no session bus, so no dialog");
         co_return QStringList();
     }
-    PortalFilter filter{groupLabel, {}};
-    for (const QString& ext : extensions) filter.patterns.push_back(PortalPattern{0, QStringLiteral("*.") + ext});
     const QString token = QStringLiteral("kestova") + QUuid::createUuid().toString(QUuid::Id128);
-    QVariantMap options;
-    options.insert(QStringLiteral("multiple"), true);
     options.insert(QStringLiteral("handle_token"), token);
-    options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
-    options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
 
     // The request's object path is known from the token, so the answer cannot be missed.
     QString sender = bus.baseService().mid(1).replace(QLatin1Char('.'), QLatin1Char('_'));
@@ -111,7 +101,7 @@ QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extens
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
         QStringLiteral("org.freedesktop.portal.FileChooser"), QStringLiteral("OpenFile"));
-    call << QString() << groupLabel << options;
+    call << QString() << title << options;
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
     co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     if (watcher.isError()) {
@@ -120,6 +110,20 @@ QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extens
     }
     const QStringList files = co_await qCoro(&receiver, &PortalResponse::done);
     co_return files;
+}
+
+QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions) {
+    qDBusRegisterMetaType<PortalPattern>();
+    qDBusRegisterMetaType<QList<PortalPattern>>();
+    qDBusRegisterMetaType<PortalFilter>();
+    qDBusRegisterMetaType<QList<PortalFilter>>();
+    PortalFilter filter{groupLabel, {}};
+    for (const QString& ext : extensions) filter.patterns.push_back(PortalPattern{0, QStringLiteral("*.") + ext});
+    QVariantMap options;
+    options.insert(QStringLiteral("multiple"), true);
+    options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
+    options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
+    co_return co_await portal_open_file(groupLabel, std::move(options));
 }
 
 }  // namespace kestova::views

@@ -21,6 +21,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <qcoro/qcorotask.h>
 
@@ -41,6 +42,9 @@ QStringList media_file_extensions();
 // several files, one type group. Answers the picked paths; none when cancelled or when no portal
 // answers.
 QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions);
+// One request to the desktop portal's file chooser (OpenFile with `options`, titled `title`): the
+// local paths picked, empty when cancelled, refused or without a session bus.
+QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options);
 
 // What opening files needs from the library.
 struct LibraryAccess {
