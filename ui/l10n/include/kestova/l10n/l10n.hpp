@@ -307,7 +307,8 @@ enum class Language { en, fr, mg };
     X(tagErrorInvalidName)                                                                        \
     X(tagErrorNotFound)                                                                           \
     X(tagErrorCoverRefused)                                                                       \
-    X(tagErrorOther)
+    X(tagErrorOther)                                                                              \
+    /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
 #define KV_L10N_ENUM(name) name,
