@@ -292,6 +292,27 @@ std::string_view L10nEn::text(Text text) const {
     case Text::tagErrorNotFound: return "This item is no longer in the library.";
     case Text::tagErrorCoverRefused: return "This picture cannot be used as a cover (format or size).";
     case Text::tagErrorOther: return "The library could not make this change.";
+    case Text::soundEqualizer: return "Equalizer";
+    case Text::soundUnsupported: return "This device offers no equalizer for playback.";
+    case Text::soundAppliedToAll: return "Applied to all audio playback";
+    case Text::soundPerOutput: return "One setting per output";
+    case Text::soundSetFor: return "Set for: ";
+    case Text::soundPresetFlat: return "Flat";
+    case Text::soundPresetBass: return "Bass";
+    case Text::soundPresetVoice: return "Voice";
+    case Text::soundPresetRock: return "Rock";
+    case Text::soundPresetClassic: return "Classical";
+    case Text::soundPresetCustom: return "Custom";
+    case Text::soundSpeed: return "Speed";
+    case Text::soundNormalization: return "Volume normalization";
+    case Text::soundNormalizationNote: return "ReplayGain when present";
+    case Text::soundPhoneSpeaker: return "phone speaker";
+    case Text::soundWiredHeadphones: return "wired headphones";
+    case Text::soundBluetoothDevice: return "Bluetooth device";
+    case Text::soundSystemDefault: return "System default";
+    case Text::miniKeepOnTop: return "Keep on top";
+    case Text::miniStopKeepingOnTop: return "Stop keeping on top";
+    case Text::miniRestore: return "Restore the full window";
     }
     return {};
 }

@@ -295,6 +295,27 @@ std::string_view L10nFr::text(Text text) const {
     case Text::tagErrorNotFound: return "Ce titre n’est plus dans la bibliothèque.";
     case Text::tagErrorCoverRefused: return "Cette image ne peut pas servir de pochette (format ou taille).";
     case Text::tagErrorOther: return "La bibliothèque n’a pas pu faire ce changement.";
+    case Text::soundEqualizer: return "Égaliseur";
+    case Text::soundUnsupported: return "Cet appareil ne propose pas d'égaliseur pour la lecture.";
+    case Text::soundAppliedToAll: return "Appliqué à toute la lecture audio";
+    case Text::soundPerOutput: return "Un réglage par sortie";
+    case Text::soundSetFor: return "Réglé pour : ";
+    case Text::soundPresetFlat: return "Neutre";
+    case Text::soundPresetBass: return "Basses";
+    case Text::soundPresetVoice: return "Voix";
+    case Text::soundPresetRock: return "Rock";
+    case Text::soundPresetClassic: return "Classique";
+    case Text::soundPresetCustom: return "Personnalisé";
+    case Text::soundSpeed: return "Vitesse";
+    case Text::soundNormalization: return "Normalisation du volume";
+    case Text::soundNormalizationNote: return "ReplayGain si présent";
+    case Text::soundPhoneSpeaker: return "haut-parleur du téléphone";
+    case Text::soundWiredHeadphones: return "casque filaire";
+    case Text::soundBluetoothDevice: return "appareil Bluetooth";
+    case Text::soundSystemDefault: return "Système par défaut";
+    case Text::miniKeepOnTop: return "Garder au premier plan";
+    case Text::miniStopKeepingOnTop: return "Ne plus garder au premier plan";
+    case Text::miniRestore: return "Agrandir la fenêtre";
     }
     return {};
 }

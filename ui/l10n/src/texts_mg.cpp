@@ -294,6 +294,27 @@ std::string_view L10nMg::text(Text text) const {
     case Text::tagErrorNotFound: return "Tsy ao amin'ny tahiry intsony ity hira ity.";
     case Text::tagErrorCoverRefused: return "Tsy azo atao fonony ity sary ity (endrika na habe).";
     case Text::tagErrorOther: return "Tsy vitan'ny tahiry ity fanovana ity.";
+    case Text::soundEqualizer: return "Mpandanja feo";
+    case Text::soundUnsupported: return "Tsy manana mpandanja feo ho an'ny fandefasana ity fitaovana ity.";
+    case Text::soundAppliedToAll: return "Ampiharina amin'ny fandefasana feo rehetra";
+    case Text::soundPerOutput: return "Fandrindrana iray isaky ny fivoahana";
+    case Text::soundSetFor: return "Voarindra ho an'ny: ";
+    case Text::soundPresetFlat: return "Tsotra";
+    case Text::soundPresetBass: return "Feo ambany";
+    case Text::soundPresetVoice: return "Feo olona";
+    case Text::soundPresetRock: return "Rock";
+    case Text::soundPresetClassic: return "Klasika";
+    case Text::soundPresetCustom: return "Namboarina";
+    case Text::soundSpeed: return "Hafainganana";
+    case Text::soundNormalization: return "Fampitoviana ny haben'ny feo";
+    case Text::soundNormalizationNote: return "ReplayGain raha misy";
+    case Text::soundPhoneSpeaker: return "fanamafisam-peon'ny finday";
+    case Text::soundWiredHeadphones: return "fihainoana misy tariby";
+    case Text::soundBluetoothDevice: return "fitaovana Bluetooth";
+    case Text::soundSystemDefault: return "Ny an'ny rafitra";
+    case Text::miniKeepOnTop: return "Tazony eo ambony foana";
+    case Text::miniStopKeepingOnTop: return "Aza tazonina eo ambony intsony";
+    case Text::miniRestore: return "Halehibeazo ny varavarankely";
     }
     return {};
 }

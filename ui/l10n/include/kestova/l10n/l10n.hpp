@@ -308,6 +308,27 @@ enum class Language { en, fr, mg };
     X(tagErrorNotFound)                                                                           \
     X(tagErrorCoverRefused)                                                                       \
     X(tagErrorOther)                                                                              \
+    X(soundEqualizer)                                                                             \
+    X(soundUnsupported)                                                                           \
+    X(soundAppliedToAll)                                                                          \
+    X(soundPerOutput)                                                                             \
+    X(soundSetFor)                                                                                \
+    X(soundPresetFlat)                                                                            \
+    X(soundPresetBass)                                                                            \
+    X(soundPresetVoice)                                                                           \
+    X(soundPresetRock)                                                                            \
+    X(soundPresetClassic)                                                                         \
+    X(soundPresetCustom)                                                                          \
+    X(soundSpeed)                                                                                 \
+    X(soundNormalization)                                                                         \
+    X(soundNormalizationNote)                                                                     \
+    X(soundPhoneSpeaker)                                                                          \
+    X(soundWiredHeadphones)                                                                       \
+    X(soundBluetoothDevice)                                                                       \
+    X(soundSystemDefault)                                                                         \
+    X(miniKeepOnTop)                                                                              \
+    X(miniStopKeepingOnTop)                                                                       \
+    X(miniRestore)                                                                                \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
