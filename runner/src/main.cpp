@@ -13,6 +13,7 @@
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
 #include "single_instance.hpp"
+#include "taskbar_buttons.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     window.engine()->addImportPath(QStringLiteral("qrc:/"));
 
     kestova::runner::install_app_channel();
+    kestova::runner::install_taskbar_channel();
     new kestova::runner::DropChannel(&window);
     QObject::connect(&single, &kestova::runner::SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& args) { kestova::runner::forward_arguments(&window, args); });

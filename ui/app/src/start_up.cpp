@@ -35,7 +35,9 @@
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/playback_state.hpp"
+#include "kestova/playback/taskbar_sync.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
@@ -88,6 +90,7 @@ struct Session {
     std::shared_ptr<router::Router> router;
     ExitGuard* guard = nullptr;
     QString screen;
+    state::Subscription equalizerKeeper;
 };
 Session& session() {
     static Session s;
@@ -421,6 +424,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
+        QPointer<QQuickView> mainWindow = view;
+        overrides.push_back(state::overrideWithValue(playback::appWindowProvider, std::shared_ptr<playback::AppWindow>(
+            std::make_shared<playback::NativeAppWindow>([mainWindow]() -> QWindow* { return mainWindow.data(); }))));
         s.container = std::make_unique<state::Container>(std::move(overrides));
         s.container->attach(view->engine());
         s.router = s.container->read(router::routerProvider);
@@ -447,6 +453,13 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.container->notifier(playback::systemMediaProvider);
     } catch (...) {
         qWarning("start-up: system media controls: %s", qPrintable(what_of(std::current_exception())));
+    }
+    // The saved equalizer is restored and applied from now on; the taskbar buttons follow the queue.
+    try {
+        s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
+        new playback::TaskbarSync(*s.container, view);
+    } catch (...) {
+        qWarning("start-up: equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));
     }
     // 13-14. The launch file, then the link; failures are logged and start-up goes on.
     co_await open_launch(launch);

@@ -16,26 +16,6 @@ const state::Provider<std::shared_ptr<CoverOrigin>> coverOriginProvider =
     state::Provider<std::shared_ptr<CoverOrigin>>([](state::Ref) { return std::make_shared<CoverOrigin>(); })
         .named("coverOrigin");
 
-MiniState MiniController::build(state::Ref) { return MiniState{}; }
-
-QCoro::Task<void> MiniController::enter() {
-    if (state().compact) co_return;
-    qInfo("playback: the mini player is not available in this build");
-}
-
-QCoro::Task<void> MiniController::toggle() {
-    if (!state().compact) {
-        co_await enter();
-        co_return;
-    }
-    MiniState s = state();
-    s.compact = false;
-    setState(s);
-}
-
-const state::NotifierProvider<MiniController> miniPlayerProvider =
-    state::NotifierProvider<MiniController>().named("miniPlayer");
-
 double MuteController::toggle(double current) noexcept {
     if (!muted(current)) {
         remembered_ = current;
@@ -54,7 +34,8 @@ namespace {
 const bool kExposed = [] {
     state::exposeToQml(QStringLiteral("miniPlayer"), miniPlayerProvider, [](const MiniState& s) {
         return QVariant(QVariantMap{{QStringLiteral("compact"), s.compact},
-                                    {QStringLiteral("alwaysOnTop"), s.alwaysOnTop}});
+                                    {QStringLiteral("alwaysOnTop"), s.onTop},
+                                    {QStringLiteral("onTop"), s.onTop}});
     });
     state::exposeToQml(QStringLiteral("djAudioOwner"), djAudioOwnerProvider,
                        [](const std::shared_ptr<DjAudioOwner>& owner) { return owner ? QVariant(true) : QVariant(); });

@@ -30,6 +30,10 @@ namespace kestova::app {
 inline constexpr const char* kAppChannel = "org.kestova.media/app";
 inline constexpr const char* kDropChannel = "org.kestova.media/drop";
 inline constexpr const char* kOpenWithChannel = "org.kestova.media/open_with";
+inline constexpr const char* kTaskbarChannel = "kestova/taskbar";
+// A channel that carries calls both ways has one handler at each end: the runner's under the
+// channel's name, the UI's under this name.
+inline QString ui_end(const char* channel) { return QString::fromLatin1(channel) + QStringLiteral("#ui"); }
 
 struct ChannelReply {
     enum class Kind { success, error, notImplemented, missing };

@@ -1,7 +1,7 @@
 // The playback state as the rest of the UI reads it: the basics (playback_core.hpp), the play
 // queue with its neighbours, the sleep timer and audio-only mode (queue_controller.hpp), the
 // stores (stores.hpp), the system media synchronisation (system_media_sync.hpp), and the small
-// pieces of state the frame shows: the cover flight's origin, the mini player, the mute memory.
+// pieces of state the frame shows: the cover flight's origin, the mini player (mini_player.hpp), the mute memory.
 //
 // Threads: UI thread only.
 #pragma once
@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "kestova/playback/mini_player.hpp"
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
@@ -33,21 +34,6 @@ private:
     std::map<QString, std::optional<QRectF>> rects_;
 };
 extern const state::Provider<std::shared_ptr<CoverOrigin>> coverOriginProvider;
-
-// Whether the main window is the compact mini player. The mini-player view does not exist yet:
-// entering is refused with a log line, so the window never turns into an empty compact frame.
-struct MiniState {
-    bool compact = false;
-    bool alwaysOnTop = false;
-    bool operator==(const MiniState&) const = default;
-};
-class MiniController : public state::Notifier<MiniState> {
-public:
-    MiniState build(state::Ref ref) override;
-    QCoro::Task<void> enter();
-    QCoro::Task<void> toggle();
-};
-extern const state::NotifierProvider<MiniController> miniPlayerProvider;
 
 // The volume that unmuting restores. Muting stores the current volume and sets 0; unmuting
 // restores the stored one, or 1.0 when it is 0.001 or less.
