@@ -141,7 +141,7 @@ Item {
                 width: parent.width
                 height: 3
                 radius: 1.5
-                color: KvTheme.colors.hover
+                color: KvTheme.colors.border
                 readonly property real fraction: bar.durationMs < 1 ? 0
                                                  : Math.max(0, Math.min(1, Math.floor(position.shown) / bar.durationMs))
                 Accessible.role: Accessible.ProgressBar

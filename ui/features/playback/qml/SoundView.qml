@@ -114,7 +114,8 @@ Item {
                         SoundPill {
                             required property int index
                             objectName: "preset" + index
-                            label: sound.presetLabel(index)
+                            label: [L10n.texts.soundPresetFlat, L10n.texts.soundPresetBass, L10n.texts.soundPresetVoice,
+                                    L10n.texts.soundPresetRock, L10n.texts.soundPresetClassic][index]
                             selected: sound.on && sound.preset === index
                             onTapped: sound.setPreset(index)
                         }

@@ -28,19 +28,4 @@ const state::Provider<std::shared_ptr<MuteController>> muteProvider =
     state::Provider<std::shared_ptr<MuteController>>([](state::Ref) { return std::make_shared<MuteController>(); })
         .named("mute");
 
-namespace {
-// The frame reads these two by name: whether the window is the compact mini player, and whether a
-// DJ session owns the audio (a non-null value while it does).
-const bool kExposed = [] {
-    state::exposeToQml(QStringLiteral("miniPlayer"), miniPlayerProvider, [](const MiniState& s) {
-        return QVariant(QVariantMap{{QStringLiteral("compact"), s.compact},
-                                    {QStringLiteral("alwaysOnTop"), s.onTop},
-                                    {QStringLiteral("onTop"), s.onTop}});
-    });
-    state::exposeToQml(QStringLiteral("djAudioOwner"), djAudioOwnerProvider,
-                       [](const std::shared_ptr<DjAudioOwner>& owner) { return owner ? QVariant(true) : QVariant(); });
-    return true;
-}();
-}  // namespace
-
 }  // namespace kestova::playback

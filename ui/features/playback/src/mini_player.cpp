@@ -2,6 +2,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantMap>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <qcoro/qcorotimer.h>
@@ -146,5 +147,18 @@ const state::Provider<std::shared_ptr<AppWindow>> appWindowProvider =
 
 const state::NotifierProvider<MiniController> miniPlayerProvider =
     state::NotifierProvider<MiniController>().named("miniPlayer");
+
+namespace {
+// The frame reads the mode by name. Published here, after the provider in this file is made:
+// another file's initialiser could run before it.
+const bool kExposed = [] {
+    state::exposeToQml(QStringLiteral("miniPlayer"), miniPlayerProvider, [](const MiniState& s) {
+        return QVariant(QVariantMap{{QStringLiteral("compact"), s.compact},
+                                    {QStringLiteral("alwaysOnTop"), s.onTop},
+                                    {QStringLiteral("onTop"), s.onTop}});
+    });
+    return true;
+}();
+}  // namespace
 
 }  // namespace kestova::playback

@@ -69,6 +69,16 @@ QCoro::Task<void> DjOwnerNotifier::release() {
 const state::NotifierProvider<DjOwnerNotifier> djAudioOwnerProvider =
     state::NotifierProvider<DjOwnerNotifier>().named("djAudioOwner");
 
+namespace {
+// The frame reads whether a DJ session owns the audio by name (a non-null value while it does).
+// Published in this file, after the provider is made: another file's initialiser may run first.
+const bool kDjOwnerExposed = [] {
+    state::exposeToQml(QStringLiteral("djAudioOwner"), djAudioOwnerProvider,
+                       [](const std::shared_ptr<DjAudioOwner>& owner) { return owner ? QVariant(true) : QVariant(); });
+    return true;
+}();
+}  // namespace
+
 bool DjState::anyPlaying() const {
     return decks[0].snapshot.status == PlaybackStatus::playing || decks[1].snapshot.status == PlaybackStatus::playing;
 }

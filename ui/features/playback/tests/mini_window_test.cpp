@@ -76,7 +76,7 @@ struct Scene {
     }
     QString winId() const { return QString::number(view.winId()); }
     void save(const QString& name) {
-        settle(50);
+        wait_until([] { return false; }, 500ms);  // animations run on real time
         view.grabWindow().save(shot_path(name));
     }
 
@@ -126,17 +126,21 @@ TEST(MiniWindow, CompactLimitsKeepOnTopMoveAndBack) {
     const QPoint grab = scene.view.mapToGlobal(QPoint(170, 290));
     tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x()), QString::number(grab.y()),
                                      QStringLiteral("mousedown"), QStringLiteral("1")});
-    settle(20);
+    // A first small step starts the window manager's move; the rest of the way is the move.
+    tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x() + 10), QString::number(grab.y() + 5)});
+    wait_until([] { return false; }, 300ms);
     for (int i = 1; i <= 10; ++i) {
-        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x() + 20 * i),
-                                         QString::number(grab.y() + 10 * i)});
-        settle(5);
+        tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(grab.x() + 10 + 20 * i),
+                                         QString::number(grab.y() + 5 + 10 * i)});
+        wait_until([] { return false; }, 20ms);
     }
+    wait_until([] { return false; }, 200ms);
     tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
     ASSERT_TRUE(wait_until([&] { return scene.view.position() != from; }, 3s));
-    settle(30);
-    EXPECT_NEAR(scene.view.position().x() - from.x(), 200, 30);
-    EXPECT_NEAR(scene.view.position().y() - from.y(), 100, 30);
+    wait_until([] { return false; }, 200ms);
+    const QPoint moved = scene.view.position() - from;
+    EXPECT_NEAR(moved.x(), 200, 25);
+    EXPECT_NEAR(moved.y(), 100, 15);
 
     // Keep-on-top off, then back to the full window.
     run(mini.setOnTop(false));

@@ -155,3 +155,17 @@ TEST(TaskbarSync, PressesReachTheQueue) {
     app::Messenger::instance().invoke(app::ui_end(app::kTaskbarChannel), QStringLiteral("pressed"), QStringLiteral("bogus"));
     ASSERT_TRUE(wait_until([&] { return rig.currentTitle() == QStringLiteral("b"); }));
 }
+
+TEST(MiniPlayerMode, TheFrameSeesTheModeByName) {
+    // Published where the provider is made: a copy taken before the provider exists is empty.
+    auto window = std::make_shared<RecordingWindow>();
+    state::Container c({state::overrideWithValue(appWindowProvider, std::shared_ptr<AppWindow>(window))});
+    const state::QmlEntry* entry = state::findQmlEntry(QStringLiteral("miniPlayer"));
+    ASSERT_NE(entry, nullptr);
+    run(c.notifier(miniPlayerProvider).enter());
+    const state::QmlSnapshot s = entry->snapshot(c, {});
+    EXPECT_TRUE(s.value.toMap().value(QStringLiteral("compact")).toBool());
+    const state::QmlEntry* dj = state::findQmlEntry(QStringLiteral("djAudioOwner"));
+    ASSERT_NE(dj, nullptr);
+    EXPECT_FALSE(dj->snapshot(c, {}).value.isValid());
+}

@@ -52,12 +52,12 @@ Item {
             x: area.width / 2 - 2; y: 8
             width: 4; height: Math.max(0, area.height - 16)
             radius: 2
-            color: KvTheme.colors.hover
+            color: KvTheme.colors.border
         }
         Rectangle {
             x: area.width / 2 - 6; y: area.height / 2
             width: 12; height: 1
-            color: KvTheme.colors.border
+            color: KvTheme.colors.borderStrong
         }
         Rectangle {
             visible: band.activeFocus
