@@ -99,7 +99,7 @@ Item {
                 }
             }
         }
-        actions: [ PillButton { filled: false; label: flow.t.cancel; onTapped: flow.finish() } ]
+        buttons: [ PillButton { filled: false; label: flow.t.cancel; onTapped: flow.finish() } ]
     }
 
     Loader {

@@ -104,5 +104,5 @@ DialogFrame {
             }
         }
     }
-    actions: [ PillButton { label: dialog.t.playlistClose; onTapped: dialog.closed() } ]
+    buttons: [ PillButton { label: dialog.t.playlistClose; onTapped: dialog.closed() } ]
 }

@@ -9,7 +9,7 @@ FocusScope {
     property string title
     property real contentWidth: 440
     default property alias content: body.data
-    property alias actions: actionRow.data
+    property alias buttons: actionRow.data
     signal dismissed()
 
     anchors.fill: parent

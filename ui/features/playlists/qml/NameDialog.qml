@@ -77,7 +77,7 @@ DialogFrame {
             text: dialog.error
         }
     }
-    actions: [
+    buttons: [
         PillButton { filled: false; label: dialog.t.cancel; onTapped: dialog.closed(null) },
         PillButton {
             objectName: "nameSave"

@@ -9,6 +9,7 @@ import Kestova.Playlists
 
 Item {
     id: root
+    objectName: "playlistDialogs"
     property PlaylistActions actions
     readonly property var t: L10n.texts
     anchors.fill: parent
@@ -92,7 +93,7 @@ Item {
         property string confirmLabel
         onDismissed: visible = false
         KvText { width: parent.width; color: KvTheme.colors.textSecondary; wrapMode: Text.Wrap; text: confirm.text }
-        actions: [
+        buttons: [
             PillButton { filled: false; label: root.t.cancel; onTapped: confirm.visible = false },
             PillButton {
                 objectName: "confirmDelete"

@@ -15,7 +15,7 @@ Item {
     property string location
     readonly property var t: L10n.texts
 
-    PlaylistActions { id: actions; host: screen }
+    PlaylistActions { id: screenActions; host: screen }
 
     IconButton {
         id: back
@@ -25,7 +25,7 @@ Item {
         icon: KvIcons.regular(0xE058)
         iconSize: 22
         label: screen.t.playlistBack
-        onTapped: actions.back()
+        onTapped: screenActions.back()
     }
     PlaylistView {
         anchors.top: back.bottom
@@ -33,10 +33,10 @@ Item {
         height: screen.height - back.height - 8
         playlistId: screen.params.id !== undefined ? screen.params.id : -1
         compact: true
-        actions: actions
+        actions: screenActions
         onAddTracksRequested: (id) => dialogs.addTracks(id)
         onRenameRequested: (id, name) => dialogs.rename(id, name)
         onDeleteRequested: (id, name) => dialogs.confirmDelete(id, name)
     }
-    PlaylistDialogs { id: dialogs; actions: actions }
+    PlaylistDialogs { id: dialogs; actions: screenActions }
 }

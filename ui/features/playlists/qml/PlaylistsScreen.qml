@@ -16,9 +16,9 @@ Item {
     property var fixed: ({})
     property string location
     readonly property var t: L10n.texts
-    readonly property bool desktop: actions.desktop
+    readonly property bool desktop: screenActions.desktop
 
-    PlaylistActions { id: actions; host: screen }
+    PlaylistActions { id: screenActions; host: screen }
     PlaylistsScreenModel {
         id: page
         routeId: screen.params.id !== undefined ? screen.params.id : null
@@ -79,7 +79,7 @@ Item {
                         hoverColor: KvTheme.colors.hover
                         semanticLabel: modelData.name
                         selected: current && page.selectedSmart.length === 0
-                        onTapped: { page.clearSmart(); actions.openPlaylist(modelData.id) }
+                        onTapped: { page.clearSmart(); screenActions.openPlaylist(modelData.id) }
                         Rectangle {
                             anchors.fill: parent; radius: 10
                             visible: screen.desktop && playlistRow.current
@@ -138,7 +138,7 @@ Item {
                 icon: KvIcons.regular(0xE20C)
                 label: screen.t.playlistsImport
                 expand: true
-                onTapped: actions.importFile()
+                onTapped: screenActions.importFile()
             }
             PlaylistButton {
                 objectName: "exportPlaylist"
@@ -148,7 +148,7 @@ Item {
                 label: screen.t.playlistsExport
                 expand: true
                 actionable: page.currentId >= 0
-                onTapped: actions.exportPlaylist(page.currentId, page.currentName)
+                onTapped: screenActions.exportPlaylist(page.currentId, page.currentName)
             }
         }
         Rectangle {
@@ -175,7 +175,7 @@ Item {
                 width: detail.width
                 height: detail.height
                 smartId: modelData
-                actions: actions
+                actions: screenActions
                 onEditRequested: (id) => dialogs.smartRules(id, "")
                 onDeleteRequested: (id, name) => dialogs.confirmDeleteSmart(id, name, null)
             }
@@ -195,7 +195,7 @@ Item {
                 width: detail.width
                 height: detail.height
                 playlistId: modelData
-                actions: actions
+                actions: screenActions
                 onAddTracksRequested: (id) => dialogs.addTracks(id)
                 onRenameRequested: (id, name) => dialogs.rename(id, name)
                 onDeleteRequested: (id, name) => dialogs.confirmDelete(id, name)
@@ -218,7 +218,7 @@ Item {
             sourceComponent: SmartPlaylistView {
                 smartId: smartPage.smartId
                 compact: true
-                actions: actions
+                actions: screenActions
                 onBackRequested: smartPage.smartId = ""
                 onEditRequested: (id) => dialogs.smartRules(id, "")
                 onDeleteRequested: (id, name) => dialogs.confirmDeleteSmart(id, name, function() { smartPage.smartId = "" })
@@ -226,5 +226,5 @@ Item {
         }
     }
 
-    PlaylistDialogs { id: dialogs; actions: actions }
+    PlaylistDialogs { id: dialogs; actions: screenActions }
 }

@@ -126,7 +126,7 @@ DialogFrame {
             }
         }
     }
-    actions: [
+    buttons: [
         PillButton { filled: false; label: dialog.t.cancel; onTapped: dialog.closed() },
         PillButton {
             objectName: "smartConfirm"
