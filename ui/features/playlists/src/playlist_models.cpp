@@ -160,7 +160,9 @@ void setPlaySink(PlaySink sink) { play_sink() = std::move(sink); }
 // ---------------------------------------------------------------------------------------------
 // Actions
 
-PlaylistActions::PlaylistActions(QObject* parent) : QObject(parent) {}
+PlaylistActions::PlaylistActions(QObject* parent) : QObject(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &PlaylistActions::playlistsChanged);
+}
 PlaylistActions::~PlaylistActions() { *alive_ = false; }
 state::Container* PlaylistActions::effective() const { return attached(this, container_); }
 
@@ -478,7 +480,9 @@ QString PlaylistActions::countText(int n) const {
 // ---------------------------------------------------------------------------------------------
 // The page
 
-PlaylistsScreenModel::PlaylistsScreenModel(QObject* parent) : QObject(parent) {}
+PlaylistsScreenModel::PlaylistsScreenModel(QObject* parent) : QObject(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &PlaylistsScreenModel::changed);
+}
 state::Container* PlaylistsScreenModel::effective() const { return attached(this, container_); }
 
 void PlaylistsScreenModel::componentComplete() {
@@ -572,7 +576,12 @@ void PlaylistsScreenModel::clearSmart() {
 // ---------------------------------------------------------------------------------------------
 // One playlist
 
-PlaylistViewModel::PlaylistViewModel(QObject* parent) : QAbstractListModel(parent) {}
+PlaylistViewModel::PlaylistViewModel(QObject* parent) : QAbstractListModel(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        emit changed();
+        if (!items_.empty()) emit dataChanged(index(0), index(count() - 1), {SecondRole});
+    });
+}
 PlaylistViewModel::~PlaylistViewModel() { *alive_ = false; }
 state::Container* PlaylistViewModel::effective() const { return attached(this, container_); }
 
@@ -763,7 +772,12 @@ void PlaylistViewModel::play(int start) {
 // ---------------------------------------------------------------------------------------------
 // One smart playlist
 
-SmartViewModel::SmartViewModel(QObject* parent) : QAbstractListModel(parent) {}
+SmartViewModel::SmartViewModel(QObject* parent) : QAbstractListModel(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        emit changed();
+        if (!items_.empty()) emit dataChanged(index(0), index(count() - 1), {SecondRole});
+    });
+}
 state::Container* SmartViewModel::effective() const { return attached(this, container_); }
 
 void SmartViewModel::componentComplete() {

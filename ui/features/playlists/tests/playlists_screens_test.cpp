@@ -85,12 +85,14 @@ protected:
         ASSERT_TRUE(spin_until([&] {
             ui::TracksQuery q;
             auto p = settle(libraryApi->tracks(q));
-            if (p.value && p.value->total >= fixture().tracks.size()) {
+            // Every track's tags read.
+            if (p.value && p.value->total >= fixture().tracks.size() &&
+                std::all_of(p.value->items.begin(), p.value->items.end(), [](const auto& i) { return i.artist.has_value(); })) {
                 tracks = p.value->items;
                 return true;
             }
             return false;
-        }, std::chrono::seconds(30)));
+        }, std::chrono::seconds(60)));
     }
 
     int64_t makePlaylist(const std::string& name, int n) {
