@@ -2,6 +2,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -169,7 +170,16 @@ SmartPlaylistsController::~SmartPlaylistsController() { *alive_ = false; }
 
 SmartState SmartPlaylistsController::build(state::Ref ref) {
     loaded_ = std::make_shared<library::Gate>();
-    load(ref, loaded_);
+    // The read starts after this build has returned its state: a store that answers at once
+    // must not have its list replaced by the loading state.
+    std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(0, [this, alive, ref, gate = loaded_] {
+        if (alive.lock() && ref.mounted()) {
+            load(ref, gate);
+        } else {
+            gate->open(std::make_exception_ptr(state::StateError("smart playlists: the list was rebuilt")));
+        }
+    });
     return SmartState{};
 }
 

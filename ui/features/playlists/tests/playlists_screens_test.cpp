@@ -3,6 +3,8 @@
 // playlist's keys, the M3U export and its import back. With KV_SHOTS_DIR set, screenshots of the
 // screen and the smart-playlist dialog in English and French.
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -344,6 +346,65 @@ TEST_F(PlaylistsScreen, Screenshots) {
         QMetaObject::invokeMethod(rules, "closed");
         wait_ms(100);
     }
+}
+
+}  // namespace
+}  // namespace kestova::playlists::testing
+
+namespace kestova::playlists::testing {
+namespace {
+
+// The smart list over a settings store kept in memory; `failWrites` makes every write fail.
+struct MemoryStore {
+    QJsonValue stored;
+    bool failWrites = false;
+    int writes = 0;
+};
+
+std::unique_ptr<state::Container> smart_container(std::shared_ptr<MemoryStore> store) {
+    library::SettingsAccess access;
+    access.read = [store](QString key) -> QCoro::Task<QJsonValue> {
+        co_return key == kSmartKey ? store->stored : QJsonValue();
+    };
+    access.write = [store](QString, QJsonValue value) -> QCoro::Task<void> {
+        ++store->writes;
+        if (store->failWrites) throw std::runtime_error("disk full");
+        store->stored = value;
+        co_return;
+    };
+    return std::make_unique<state::Container>(
+        std::vector<state::Override>{state::overrideWithValue(library::settingsAccessProvider, access)});
+}
+
+TEST(SmartPlaylistsController, SavesInPlaceAppendsRemovesAndRestoresAFailedWrite) {
+    auto store = std::make_shared<MemoryStore>();
+    store->stored = QJsonDocument::fromJson(R"([{"id":"s1","name":"One"},{"id":7,"name":"bad"},{"id":"s2","name":"Two"}])").array();
+    auto c = smart_container(store);
+    auto& smart = c->notifier(smartPlaylistsProvider);
+    SmartPlaylist edited{"s1", "One again", SmartRules{}};
+    edited.rules.hiRes = true;
+    // Saved before the list has loaded: waits for it, then replaces s1 in its place.
+    ASSERT_FALSE(settle(smart.save(edited)).error);
+    SmartPlaylist three{"s3", "Three", SmartRules{}};
+    ASSERT_FALSE(settle(smart.save(three)).error);
+    auto names = [&] {
+        std::vector<QString> out;
+        for (const auto& p : c->read(smartPlaylistsProvider).list) out.push_back(p.name);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<QString>{"One again", "Two", "Three"}));
+    EXPECT_EQ(smart_list_from_json(store->stored), c->read(smartPlaylistsProvider).list);
+    ASSERT_FALSE(settle(smart.remove("s2")).error);
+    EXPECT_EQ(names(), (std::vector<QString>{"One again", "Three"}));
+
+    // A refused write fails the caller and puts the previous list back.
+    store->failWrites = true;
+    auto failed = settle(smart.save(SmartPlaylist{"s4", "Four", SmartRules{}}));
+    ASSERT_TRUE(failed.error);
+    EXPECT_EQ(failed.error_text<std::exception>(), "disk full");
+    EXPECT_EQ(names(), (std::vector<QString>{"One again", "Three"}));
+    EXPECT_TRUE(settle(smart.remove("s1")).error);
+    EXPECT_EQ(names(), (std::vector<QString>{"One again", "Three"}));
 }
 
 }  // namespace
