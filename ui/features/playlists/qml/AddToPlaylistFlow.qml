@@ -74,6 +74,7 @@ Item {
                     model: actions.playlists
                     Pressable {
                         required property var modelData
+                        objectName: "addToRow"
                         width: rows.width; height: 48; radius: 10
                         hoverColor: KvTheme.colors.hover
                         semanticLabel: modelData.name

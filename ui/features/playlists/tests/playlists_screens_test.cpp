@@ -6,6 +6,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -318,6 +319,32 @@ TEST_F(PlaylistsScreen, ExportThenImportBack) {
     QMetaObject::invokeMethod(find_item(view->rootObject(), "importPlaylist"), "activate");
     ASSERT_TRUE(spin_until([&] { return toast(*view).startsWith("The operation failed: "); }, std::chrono::seconds(10)));
     EXPECT_GT(toast(*view).size(), QString("The operation failed: ").size());
+}
+
+TEST_F(PlaylistsScreen, AddToPlaylistFromElsewhereAppendsAndConfirms) {
+    const int64_t id = makePlaylist("Road trip", 1);
+    auto view = open();
+    ASSERT_NE(viewModel(*view, 1), nullptr);
+    QQmlComponent component(view->engine(), QUrl(QStringLiteral("qrc:/Kestova/Playlists/AddToPlaylistFlow.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    QObject* flow = component.createWithInitialProperties(
+        {{"parent", QVariant::fromValue(view->rootObject())},
+         {"ids", QVariantList{double(tracks[3].id), double(tracks[4].id)}}});
+    ASSERT_NE(flow, nullptr);
+    QQmlEngine::setObjectOwnership(flow, QQmlEngine::JavaScriptOwnership);  // as QML's createObject gives it
+    QMetaObject::invokeMethod(flow, "start");
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(spin_until([&] { return (row = find_item(view->rootObject(), "addToRow")) != nullptr; }));
+    QMetaObject::invokeMethod(row, "activate");
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 3, 4}); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spin_until([&] { return !toast(*view).isEmpty(); }));
+    EXPECT_EQ(toast(*view), QString::fromUtf8("2 tracks added to “Road trip”"));
+    // The flow ends with the exchange.
+    QPointer<QObject> alive(flow);
+    EXPECT_TRUE(spin_until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return alive.isNull();
+    }));
 }
 
 TEST_F(PlaylistsScreen, Screenshots) {
