@@ -373,6 +373,11 @@ TEST_F(PlaylistsScreen, Screenshots) {
         QMetaObject::invokeMethod(rules, "closed");
         wait_ms(100);
     }
+    container->notifier(selectedSmartProvider).set(QStringLiteral("s1"));
+    shot(*view, QStringLiteral("smart-view-fr"));
+    container->notifier(selectedSmartProvider).set(std::nullopt);
+    QMetaObject::invokeMethod(find_item(view->rootObject(), "newPlaylist"), "activate");
+    shot(*view, QStringLiteral("new-playlist-fr"));
 }
 
 }  // namespace
