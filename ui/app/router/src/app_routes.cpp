@@ -16,6 +16,8 @@ const std::map<QString, QUrl>& screen_components() {
     static const std::map<QString, QUrl> components = {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
+        {QStringLiteral("PlaylistsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistsScreen.qml"))},
+        {QStringLiteral("PlaylistPage"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistPage.qml"))},
     };
     return components;
 }

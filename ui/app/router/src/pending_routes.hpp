@@ -10,8 +10,8 @@ namespace kestova::router {
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
     "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
-    "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
-    "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
+    "GroupScreen",        "NowPlayingScreen",
+    "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
     "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",

@@ -82,7 +82,9 @@ signals:
 
 }  // namespace
 
-QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
+namespace {
+
+QCoro::Task<QStringList> portal_request(QString method, QString title, QVariantMap options) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         qWarning("file dialog: no session bus, so no dialog");
@@ -100,7 +102,7 @@ QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.FileChooser"), QStringLiteral("OpenFile"));
+        QStringLiteral("org.freedesktop.portal.FileChooser"), method);
     call << QString() << title << options;
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
     co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
@@ -112,17 +114,36 @@ QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
     co_return files;
 }
 
-QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions) {
+void register_filter_types() {
     qDBusRegisterMetaType<PortalPattern>();
     qDBusRegisterMetaType<QList<PortalPattern>>();
     qDBusRegisterMetaType<PortalFilter>();
     qDBusRegisterMetaType<QList<PortalFilter>>();
-    PortalFilter filter{groupLabel, {}};
+}
+
+}  // namespace
+
+QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
+    co_return co_await portal_request(QStringLiteral("OpenFile"), std::move(title), std::move(options));
+}
+
+QCoro::Task<QStringList> portal_save_file(QString title, QVariantMap options) {
+    co_return co_await portal_request(QStringLiteral("SaveFile"), std::move(title), std::move(options));
+}
+
+QVariantMap portal_type_group(QString label, QStringList extensions) {
+    register_filter_types();
+    PortalFilter filter{label, {}};
     for (const QString& ext : extensions) filter.patterns.push_back(PortalPattern{0, QStringLiteral("*.") + ext});
     QVariantMap options;
-    options.insert(QStringLiteral("multiple"), true);
     options.insert(QStringLiteral("filters"), QVariant::fromValue(QList<PortalFilter>{filter}));
     options.insert(QStringLiteral("current_filter"), QVariant::fromValue(filter));
+    return options;
+}
+
+QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extensions) {
+    QVariantMap options = portal_type_group(groupLabel, std::move(extensions));
+    options.insert(QStringLiteral("multiple"), true);
     co_return co_await portal_open_file(groupLabel, std::move(options));
 }
 

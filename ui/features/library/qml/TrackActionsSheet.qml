@@ -36,7 +36,12 @@ Item {
     }
     property var pendingChanged: null
     property var playlistTarget: null
-    function addToPlaylist(item) { playlistTarget = [item.id]; playlistPicker.ask(playlistTarget) }
+    function addToPlaylist(item) {
+        playlistTarget = [item.id]
+        const flow = Qt.createComponent("qrc:/Kestova/Playlists/AddToPlaylistFlow.qml")
+        if (flow.status === Component.Ready) flow.createObject(root.context, { ids: playlistTarget }).start()
+        else playlistPicker.ask(playlistTarget)
+    }
     PlaylistDialog { id: playlistPicker; parent: root.context; anchors.fill: parent; actions: actions }
 
     Connections {

@@ -27,9 +27,16 @@ Item {
         onMenuRequested: (row) => screen.openMenuAt(row, 240, 160)
         onEditTagsRequested: (item) => tagEditor.open(item)
         onRemoveRequested: (title, text) => removeDialog.ask(title, text)
-        onAddToPlaylistRequested: (ids) => playlistDialog.ask(ids)
+        onAddToPlaylistRequested: (ids) => screen.showAddToPlaylist(ids)
     }
     TrackActions { id: actions; host: screen }
+
+    // The playlists' add-to dialog when the program has it, else the library's own picker.
+    function showAddToPlaylist(ids) {
+        const flow = Qt.createComponent("qrc:/Kestova/Playlists/AddToPlaylistFlow.qml")
+        if (flow.status === Component.Ready) flow.createObject(screen, { ids: ids }).start()
+        else playlistDialog.ask(ids)
+    }
 
     // ---------------------------------------------------------------------------------- layout
     Column {

@@ -45,6 +45,10 @@ QCoro::Task<QStringList> pick_media_files(QString groupLabel, QStringList extens
 // One request to the desktop portal's file chooser (OpenFile with `options`, titled `title`): the
 // local paths picked, empty when cancelled, refused or without a session bus.
 QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options);
+// The same request for a location to save at (SaveFile; "current_name" suggests the file name).
+QCoro::Task<QStringList> portal_save_file(QString title, QVariantMap options);
+// The options of one type group ("filters" and "current_filter"), to add to a request.
+QVariantMap portal_type_group(QString label, QStringList extensions);
 
 // What opening files needs from the library.
 struct LibraryAccess {
