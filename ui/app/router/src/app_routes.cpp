@@ -16,6 +16,8 @@ const std::map<QString, QUrl>& screen_components() {
     static const std::map<QString, QUrl> components = {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
+        {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
+        {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
     };
     return components;
 }
