@@ -5,6 +5,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Controls
 import Kestova.Covers
+import Kestova.Views
 
 Pressable {
     id: card

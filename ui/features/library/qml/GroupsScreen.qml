@@ -181,9 +181,9 @@ Item {
         id: body
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.topMargin: 16
         anchors.bottom: parent.bottom
-        y: header.y + header.height + 16
-        height: screen.height - y
         clip: true
 
         LibraryErrorView {

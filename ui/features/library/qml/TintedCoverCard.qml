@@ -5,6 +5,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Controls
 import Kestova.Covers
+import Kestova.Views
 
 Pressable {
     id: card
@@ -47,6 +48,8 @@ Pressable {
             height: card.width * 0.28 + 1
             gradient: Gradient {
                 GradientStop { position: 0; color: Qt.rgba(card.tones.card.r, card.tones.card.g, card.tones.card.b, 0) }
+                // Solid over the last corner radius, where the cover's rounded corners end.
+                GradientStop { position: Math.max(0.3, 1 - card.radius / (card.width * 0.28)); color: card.tones.card }
                 GradientStop { position: 1; color: card.tones.card }
             }
         }

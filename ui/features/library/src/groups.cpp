@@ -53,10 +53,7 @@ QCoro::Task<T> settled(QPointer<state::Container> c, state::FutureProvider<T> p)
 
 // Every library refresh renews the groups and the tracks of every group page.
 const bool kRefreshHook = [] {
-    add_library_refresh_hook(30, [](state::Container& c) {
-        c.invalidate(groupsProvider);
-        c.invalidate(groupTracksProvider);
-    });
+    add_library_refresh_hook(30, [](state::Container& c) { invalidateGroups(c); });
     return true;
 }();
 
@@ -96,6 +93,11 @@ const state::FutureFamily<std::vector<api::LibraryItem>, GroupKey> groupTracksPr
         })
         .named("groupTracks")
         .keepAlive();
+
+void invalidateGroups(state::Container& container) {
+    container.invalidate(groupsProvider);
+    container.invalidate(groupTracksProvider);
+}
 
 ui::TracksQuery group_tracks_query(const GroupKey& key) {
     ui::TracksQuery q;

@@ -54,6 +54,9 @@ std::string state_key(const GroupKey& key);
 extern const state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind> groupsProvider;
 extern const state::FutureFamily<std::vector<api::LibraryItem>, GroupKey> groupTracksProvider;
 
+// Both families, every member: the library refresh, a saved tag edit and a removal call it.
+void invalidateGroups(state::Container& container);
+
 // The tracks query of a group: limit 500 from 0, everything else at its default.
 ui::TracksQuery group_tracks_query(const GroupKey& key);
 // The page location of a group, its name percent-encoded as "name".
