@@ -186,35 +186,44 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
 
-        LibraryErrorView {
+        // Only the view of the current state is made.
+        Loader {
             anchors.fill: parent
-            visible: groups.state === "error"
-            error: groups.error
-            onRetry: groups.retry()
+            active: groups.state === "error"
+            sourceComponent: LibraryErrorView {
+                error: groups.error
+                onRetry: groups.retry()
+            }
         }
-        SkeletonGrid {
+        Loader {
             anchors.fill: parent
-            visible: groups.state === "loading"
-            aspectRatio: 1
-            tileWidth: screen.albums ? 168 : 140
-            inset: screen.phone ? 16 : 32
+            active: groups.state === "loading"
+            sourceComponent: SkeletonGrid {
+                aspectRatio: 1
+                tileWidth: screen.albums ? 168 : 140
+                inset: screen.phone ? 16 : 32
+            }
         }
-        LibraryEmpty {
+        Loader {
             anchors.fill: parent
-            visible: groups.state === "empty"
-            icon: KvIcons.regular(screen.albums ? 0xECAC : 0xE75C)
-            title: groups.emptyTitle
-            baseMessage: groups.emptyText
-            folderKind: "music"
-            onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            active: groups.state === "empty"
+            sourceComponent: LibraryEmpty {
+                icon: KvIcons.regular(screen.albums ? 0xECAC : 0xE75C)
+                title: groups.emptyTitle
+                baseMessage: groups.emptyText
+                folderKind: "music"
+                onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            }
         }
-        LibraryMessage {
-            objectName: "filterEmpty"
+        Loader {
             anchors.fill: parent
-            visible: groups.state === "filtered"
-            icon: KvIcons.regular(0xE266)
-            title: L10n.texts.groupFilterEmptyTitle
-            text: L10n.texts.groupFilterEmptyText
+            active: groups.state === "filtered"
+            sourceComponent: LibraryMessage {
+                objectName: "filterEmpty"
+                icon: KvIcons.regular(0xE266)
+                title: L10n.texts.groupFilterEmptyTitle
+                text: L10n.texts.groupFilterEmptyText
+            }
         }
 
         GridView {
@@ -231,7 +240,19 @@ Item {
             cellHeight: screen.grid.cellHeight + screen.grid.rowSpacing
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
-            delegate: Item {
+            delegate: screen.albums ? albumCell : artistCell
+            // The first frame makes only the rows on screen; the rows around them follow.
+            cacheBuffer: warmed ? 320 : 0
+            property bool warmed: false
+            Connections {
+                target: screen.Window.window
+                enabled: !gridView.warmed && gridView.visible
+                function onFrameSwapped() { gridView.warmed = true }
+            }
+        }
+        Component {
+            id: albumCell
+            Item {
                 id: cell
                 required property int index
                 required property string name
@@ -239,11 +260,9 @@ Item {
                 required property string cover
                 required property int seed
                 required property string playLabel
-                required property bool playing
                 width: gridView.cellWidth
                 height: gridView.cellHeight
                 TintedCoverCard {
-                    visible: screen.albums
                     width: screen.grid.tile
                     cover: cell.cover
                     seed: cell.seed
@@ -254,17 +273,28 @@ Item {
                     onTapped: groups.open(cell.index)
                     onPlayRequested: groups.play(cell.index)
                 }
-                Loader {
-                    active: !screen.albums
-                    sourceComponent: ArtistBlob {
-                        size: screen.grid.tile
-                        name: cell.name
-                        cover: cell.cover
-                        seed: cell.seed
-                        subtitle: cell.subtitle
-                        playing: cell.playing
-                        onTapped: groups.open(cell.index)
-                    }
+            }
+        }
+        Component {
+            id: artistCell
+            Item {
+                id: cell
+                required property int index
+                required property string name
+                required property string subtitle
+                required property string cover
+                required property int seed
+                required property bool playing
+                width: gridView.cellWidth
+                height: gridView.cellHeight
+                ArtistBlob {
+                    size: screen.grid.tile
+                    name: cell.name
+                    cover: cell.cover
+                    seed: cell.seed
+                    subtitle: cell.subtitle
+                    playing: cell.playing
+                    onTapped: groups.open(cell.index)
                 }
             }
         }

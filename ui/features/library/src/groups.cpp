@@ -266,24 +266,26 @@ QJsonObject group_views_json(const GroupViews& views) {
     return out;
 }
 
-std::vector<api::LibraryGroup> sortGroups(const std::vector<api::LibraryGroup>& groups, GroupSort sort) {
+std::vector<int> group_order(const std::vector<api::LibraryGroup>& groups, GroupSort sort,
+                             std::optional<AlbumFilter> filter) {
     struct Keyed {
-        const api::LibraryGroup* group;
+        int index;
         QString name;
         std::optional<QString> artist;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(groups.size());
-    for (const auto& g : groups) {
-        Keyed k{&g, lower(g.name), std::nullopt};
+    for (int i = 0; i < static_cast<int>(groups.size()); ++i) {
+        const api::LibraryGroup& g = groups[static_cast<std::size_t>(i)];
+        if (!albumMatches(g, filter)) continue;
+        Keyed k{i, lower(g.name), std::nullopt};
         if (sort == GroupSort::artist && g.detail) k.artist = lower(*g.detail);
         keyed.push_back(std::move(k));
     }
-    auto byName = [](const Keyed& a, const Keyed& b) { return QString::compare(a.name, b.name) < 0; };
     auto year = [](const api::LibraryGroup& g) { return g.year ? static_cast<int64_t>(*g.year) : int64_t{-1}; };
     auto before = [&](const Keyed& a, const Keyed& b) -> bool {
-        const api::LibraryGroup& x = *a.group;
-        const api::LibraryGroup& y = *b.group;
+        const api::LibraryGroup& x = groups[static_cast<std::size_t>(a.index)];
+        const api::LibraryGroup& y = groups[static_cast<std::size_t>(b.index)];
         switch (sort) {
             case GroupSort::added:
                 if (x.lastAdded != y.lastAdded) return x.lastAdded > y.lastAdded;
@@ -303,12 +305,19 @@ std::vector<api::LibraryGroup> sortGroups(const std::vector<api::LibraryGroup>& 
                 if (x.trackCount != y.trackCount) return x.trackCount > y.trackCount;
                 break;
         }
-        return byName(a, b);
+        return QString::compare(a.name, b.name) < 0;
     };
     std::stable_sort(keyed.begin(), keyed.end(), before);
-    std::vector<api::LibraryGroup> out;
+    std::vector<int> out;
     out.reserve(keyed.size());
-    for (const auto& k : keyed) out.push_back(*k.group);
+    for (const auto& k : keyed) out.push_back(k.index);
+    return out;
+}
+
+std::vector<api::LibraryGroup> sortGroups(const std::vector<api::LibraryGroup>& groups, GroupSort sort) {
+    std::vector<api::LibraryGroup> out;
+    out.reserve(groups.size());
+    for (int i : group_order(groups, sort, std::nullopt)) out.push_back(groups[static_cast<std::size_t>(i)]);
     return out;
 }
 

@@ -68,7 +68,7 @@ GroupsModel::GroupsModel(QObject* parent) : QAbstractListModel(parent) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
         emit textsChanged();
         emit shownChanged();
-        if (!shown_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+        if (!order_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
     });
 }
 
@@ -120,8 +120,7 @@ void GroupsModel::start() {
                 loading_ = v.isLoading();
                 hasValue_ = v.hasValue();
                 error_ = v.hasError() && !v.isLoading() ? v.errorText() : QString();
-                if (v.value()) groups_ = *v.value();
-                recompute();
+                recompute(v.value());
             },
             true));
         watches_.push_back(c->watch(groupViewsProvider, [this](const std::optional<GroupViews>&) { recompute(); }));
@@ -152,32 +151,28 @@ std::optional<AlbumFilter> GroupsModel::effectiveFilter() const {
     return kind_ == GroupKind::album && !phone_ ? filter_ : std::nullopt;
 }
 
-void GroupsModel::recompute() {
-    const std::optional<AlbumFilter> f = effectiveFilter();
-    std::vector<api::LibraryGroup> matching;
-    matching.reserve(groups_.size());
-    for (const auto& g : groups_)
-        if (albumMatches(g, f)) matching.push_back(g);
+void GroupsModel::recompute(const std::vector<api::LibraryGroup>* fresh) {
     beginResetModel();
-    shown_ = sortGroups(matching, effectiveSort());
+    if (fresh) groups_ = *fresh;
+    order_ = group_order(groups_, effectiveSort(), effectiveFilter());
     shownLower_.clear();
     if (kind_ == GroupKind::artist) {
-        shownLower_.reserve(shown_.size());
-        for (const auto& g : shown_) shownLower_.push_back(qs(g.name).toLower());
+        shownLower_.reserve(order_.size());
+        for (int i : order_) shownLower_.push_back(qs(groups_[static_cast<std::size_t>(i)].name).toLower());
     }
     endResetModel();
     emit shownChanged();
 }
 
 void GroupsModel::playingChanged() {
-    if (!shown_.empty()) emit dataChanged(index(0), index(rowCount() - 1), {PlayingRole});
+    if (!order_.empty()) emit dataChanged(index(0), index(rowCount() - 1), {PlayingRole});
 }
 
 QString GroupsModel::viewState() const {
     if (!error_.isEmpty()) return QStringLiteral("error");
     if (loading_ && groups_.empty()) return QStringLiteral("loading");
     if (groups_.empty()) return QStringLiteral("empty");
-    if (shown_.empty()) return QStringLiteral("filtered");
+    if (order_.empty()) return QStringLiteral("filtered");
     return list() ? QStringLiteral("list") : QStringLiteral("grid");
 }
 
@@ -265,7 +260,7 @@ void GroupsModel::open(int row) {
     guarded("open group", [&] {
         state::Container* c = effective();
         if (!c || row < 0 || row >= rowCount()) return;
-        openGroup(*c, GroupKey{kind_, qs(shown_[static_cast<std::size_t>(row)].name)});
+        openGroup(*c, GroupKey{kind_, qs(shownAt(row).name)});
     });
 }
 
@@ -273,7 +268,7 @@ void GroupsModel::play(int row) {
     guarded("play group", [&] {
         state::Container* c = effective();
         if (!c || row < 0 || row >= rowCount()) return;
-        run_logged(playGroup(*c, GroupKey{kind_, qs(shown_[static_cast<std::size_t>(row)].name)}), "play group");
+        run_logged(playGroup(*c, GroupKey{kind_, qs(shownAt(row).name)}), "play group");
     });
 }
 
@@ -286,7 +281,7 @@ QVariantMap GroupsModel::grid(double width) const {
 }
 
 int GroupsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 QHash<int, QByteArray> GroupsModel::roleNames() const {
@@ -305,7 +300,7 @@ QString GroupsModel::subtitleOf(const api::LibraryGroup& g) const {
 
 QVariant GroupsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const api::LibraryGroup& g = shown_[static_cast<std::size_t>(index.row())];
+    const api::LibraryGroup& g = shownAt(index.row());
     switch (role) {
         case NameRole: return qs(g.name);
         case SubtitleRole: return subtitleOf(g);

@@ -116,7 +116,7 @@ TEST_F(GroupScreens, AlbumsGridListChipsAndArtists) {
     ASSERT_TRUE(spin_until([&] { return model->viewState() == "list"; }));
     model->setSort("name");
     ASSERT_TRUE(spin_until([&] { return model->sort() == "name"; }));
-    EXPECT_EQ(model->shown().front().name, "Café de la Gare");
+    EXPECT_EQ(model->shownAt(0).name, "Café de la Gare");
     shots(*view, "albums-list");
     ASSERT_TRUE(spin_until([&] {
         auto stored = settle(ui::CorvaLib::instance().api().settingsGet(db, "groupViews"));
@@ -126,7 +126,7 @@ TEST_F(GroupScreens, AlbumsGridListChipsAndArtists) {
     // Chips: one compilation; the same chip again shows all.
     model->tapChip("compilation");
     ASSERT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->shown().front().name, "Summer Compilation");
+    EXPECT_EQ(model->shownAt(0).name, "Summer Compilation");
     model->tapChip("compilation");
     EXPECT_EQ(model->rowCount(), albums);
     model->tapChip("downloaded");

@@ -103,6 +103,9 @@ QJsonObject group_views_json(const GroupViews& views);
 // A sorted copy (the names compared lower-cased, code unit by code unit).
 std::vector<api::LibraryGroup> sortGroups(const std::vector<api::LibraryGroup>& groups, GroupSort sort);
 bool albumMatches(const api::LibraryGroup& group, std::optional<AlbumFilter> filter);
+// The indexes of the groups that pass `filter`, in the order of sortGroups.
+std::vector<int> group_order(const std::vector<api::LibraryGroup>& groups, GroupSort sort,
+                             std::optional<AlbumFilter> filter);
 
 // "8 albums · 96 tracks · 1.2 GB" or "12 artists · grouped by the “Album artist” tag".
 QString group_summary(const l10n::L10n& texts, GroupKind kind, const std::vector<api::LibraryGroup>& groups);

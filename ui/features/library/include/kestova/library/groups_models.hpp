@@ -108,7 +108,10 @@ public:
     Q_INVOKABLE QVariantMap grid(double width) const;
 
     // C++ and tests.
-    const std::vector<api::LibraryGroup>& shown() const noexcept { return shown_; }
+    // The group of a shown row (0 <= row < rowCount()).
+    const api::LibraryGroup& shownAt(int row) const {
+        return groups_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+    }
     std::optional<AlbumFilter> activeFilter() const { return filter_; }
 
 signals:
@@ -121,7 +124,8 @@ signals:
 private:
     state::Container* effective() const;
     void start();
-    void recompute();
+    // Takes `fresh` as the groups when given, then orders the shown rows again.
+    void recompute(const std::vector<api::LibraryGroup>* fresh = nullptr);
     GroupView view() const;
     GroupSort effectiveSort() const;
     std::optional<AlbumFilter> effectiveFilter() const;
@@ -133,7 +137,7 @@ private:
     bool phone_ = false;
     bool started_ = false;
     std::vector<api::LibraryGroup> groups_;
-    std::vector<api::LibraryGroup> shown_;
+    std::vector<int> order_;  // indexes into groups_ of the shown rows
     std::vector<QString> shownLower_;
     bool loading_ = true;
     bool hasValue_ = false;
