@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include "kestova/covers/covers_qml.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/groups.hpp"
 #include "kestova/library/groups_models.hpp"
@@ -38,6 +39,13 @@ QQuickItem* find_named(QQuickItem* item, const QString& name) {
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = find_named(child, name)) return found;
     return nullptr;
+}
+
+int count_shadows(QQuickItem* item) {
+    if (!item) return 0;
+    int n = qobject_cast<covers::CoverShadow*>(item) ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) n += count_shadows(child);
+    return n;
 }
 
 class GroupScreens : public RealLibrary {
@@ -109,6 +117,9 @@ TEST_F(GroupScreens, AlbumsGridListChipsAndArtists) {
     auto* grid = find_named(view->rootObject(), "groupsGrid");
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->isVisible());
+    // Tiles draw no shadow, so none is made (each would blur its picture once).
+    EXPECT_GT(grid->property("count").toInt(), 0);
+    EXPECT_EQ(count_shadows(view->rootObject()), 0);
     shots(*view, "albums-grid");
 
     // The list: stored for the kind, kept by a new screen.
@@ -155,6 +166,7 @@ TEST_F(GroupScreens, ArtistAndAlbumPages) {
     EXPECT_EQ(page->items().size(), 8u);
     EXPECT_TRUE(page->details().startsWith("2 albums · 8 tracks")) << page->details().toStdString();
     EXPECT_TRUE(find_named(view->rootObject(), "artistAlbums")->isVisible());
+    EXPECT_EQ(count_shadows(view->rootObject()), 2);  // the album cards have theirs
     shots(*view, "artist-page");
 
     auto album = open(QStringLiteral("GroupScreen.qml"),
