@@ -168,5 +168,37 @@ TEST_F(Groups, APageShowsTheTracksAfterARetagAndARemoval) {
     EXPECT_EQ(column(page.tracks(), "number"), (QStringList{"2"}));
 }
 
+TEST_F(Groups, PlayingAGroupQueuesItWholeWithTheAskedShuffleMode) {
+    auto& queue = container->notifier(playback::queueProvider);
+    ASSERT_FALSE(settle(queue.toggleShuffle()).error);
+    ASSERT_TRUE(container->read(playback::queueProvider).shuffle);
+
+    // A group without tracks queues nothing and leaves the shuffle mode.
+    ASSERT_FALSE(settle(playGroup(*container, GroupKey{GroupKind::album, "No Such Album"})).error);
+    EXPECT_TRUE(container->read(playback::queueProvider).entries.empty());
+    EXPECT_TRUE(container->read(playback::queueProvider).shuffle);
+
+    // In order from the second track: shuffle goes off first; the start past the end is clamped.
+    struct Case {
+        int start;
+        QString current;
+    } cases[] = {{1, "Five"}, {9, "Seven"}};
+    for (const auto& c : cases) {
+        ASSERT_FALSE(settle(playGroup(*container, GroupKey{GroupKind::album, "Sparse Numbers"}, false, c.start)).error);
+        const playback::QueueState& q = container->read(playback::queueProvider);
+        EXPECT_FALSE(q.shuffle);
+        // The queue may continue with close tracks after the group; the group leads in list order.
+        QStringList order;
+        for (int i : q.order) order << q.entries[static_cast<std::size_t>(i)]->title;
+        EXPECT_EQ(order.mid(0, 3), (QStringList{"Two", "Five", "Seven"}));
+        ASSERT_TRUE(q.current());
+        EXPECT_EQ(q.current()->title, c.current);
+    }
+    // Shuffled play turns the mode on and still queues the whole group.
+    ASSERT_FALSE(settle(playGroup(*container, GroupKey{GroupKind::artist, "nadia vey"}, true)).error);
+    EXPECT_TRUE(container->read(playback::queueProvider).shuffle);
+    EXPECT_GE(container->read(playback::queueProvider).entries.size(), 3u);
+}
+
 }  // namespace
 }  // namespace kestova::library::testing
