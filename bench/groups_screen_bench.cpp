@@ -27,6 +27,7 @@
 #include "kestova/library/groups_models.hpp"
 #include "kestova/state/container.hpp"
 #include "support/generated_library.hpp"
+#include "support/screen_steps.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
@@ -41,24 +42,8 @@ namespace {
 
 using namespace kestova;
 
-template <class Pred>
-bool spin(Pred done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name)) return found;
-    return nullptr;
-}
+using bench::find_item;
+using bench::spin;
 
 struct World {
     std::string db;
@@ -110,10 +95,12 @@ World& world() {
     return w;
 }
 
-void FirstVisit(benchmark::State& state) {
+// One navigation per iteration; `before` runs ahead of each, outside the measure.
+template <class Before>
+void navigations(benchmark::State& state, Before before) {
     World& w = world();
     for (auto _ : state) {
-        w.container = w.fresh();
+        before(w);
         const double ms = w.navigate();
         if (ms < 0) {
             state.SkipWithError("the grid did not show");
@@ -122,6 +109,10 @@ void FirstVisit(benchmark::State& state) {
         state.SetIterationTime(ms / 1e3);
     }
     state.counters["albums"] = w.shownAlbums;
+}
+
+void FirstVisit(benchmark::State& state) {
+    navigations(state, [](World& w) { w.container = w.fresh(); });
 }
 BENCHMARK(FirstVisit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -132,15 +123,7 @@ void Revisit(benchmark::State& state) {
         state.SkipWithError("the grid did not show");
         return;
     }
-    for (auto _ : state) {
-        const double ms = w.navigate();
-        if (ms < 0) {
-            state.SkipWithError("the grid did not show");
-            return;
-        }
-        state.SetIterationTime(ms / 1e3);
-    }
-    state.counters["albums"] = w.shownAlbums;
+    navigations(state, [](World&) {});
 }
 BENCHMARK(Revisit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 

@@ -2,7 +2,6 @@
 // library: they load without a QML warning, show what the models hold, and follow the sort, the
 // view toggle and the filter chips. With KV_SHOTS_DIR set: screenshots of the albums (grid and
 // list), the artists and an artist page, in English and French.
-#include <QtCore/QMutex>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -14,7 +13,7 @@
 #include "kestova/library/groups.hpp"
 #include "kestova/library/groups_models.hpp"
 #include "kestova/playback/queue_controller.hpp"
-#include "library_support.hpp"
+#include "screens_support.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
 
@@ -29,16 +28,6 @@ QtMessageHandler previous_handler = nullptr;
 void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml:"))) qml_warnings() << message;
     if (previous_handler) previous_handler(type, context, message);
-}
-
-void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
-
-QQuickItem* find_named(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_named(child, name)) return found;
-    return nullptr;
 }
 
 int count_shadows(QQuickItem* item) {
@@ -77,17 +66,7 @@ protected:
     }
 
     std::unique_ptr<QQuickView> open(const QString& file, QVariantMap properties) {
-        auto view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        container->attach(view->engine());
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 820);
-        view->setColor(QColor("#0E0E12"));
-        view->setInitialProperties(properties);
-        view->setSource(QUrl(QStringLiteral("qrc:/Kestova/Library/") + file));
-        for (const auto& e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        auto view = open_screen(*container, file, properties, QSize(1280, 820));
         if (!view->rootObject()) throw std::runtime_error("the screen did not load");
         return view;
     }
@@ -114,7 +93,7 @@ TEST_F(GroupScreens, AlbumsGridListChipsAndArtists) {
     const int albums = model->rowCount();
     EXPECT_GE(albums, 5);
     EXPECT_EQ(model->sort(), "added");  // nothing stored yet
-    auto* grid = find_named(view->rootObject(), "groupsGrid");
+    auto* grid = find_item(view->rootObject(), "groupsGrid");
     ASSERT_NE(grid, nullptr);
     EXPECT_TRUE(grid->isVisible());
     // Tiles draw no shadow, so none is made (each would blur its picture once).
@@ -142,7 +121,7 @@ TEST_F(GroupScreens, AlbumsGridListChipsAndArtists) {
     EXPECT_EQ(model->rowCount(), albums);
     model->tapChip("downloaded");
     EXPECT_EQ(model->viewState(), "filtered");
-    EXPECT_TRUE(find_named(view->rootObject(), "filterEmpty")->isVisible());
+    EXPECT_TRUE(find_item(view->rootObject(), "filterEmpty")->isVisible());
     model->tapChip("all");
     EXPECT_EQ(model->viewState(), "list");
 
@@ -165,7 +144,7 @@ TEST_F(GroupScreens, ArtistAndAlbumPages) {
     EXPECT_EQ(page->albums().front().toMap().value("name").toString(), "Harbour Songs");
     EXPECT_EQ(page->items().size(), 8u);
     EXPECT_TRUE(page->details().startsWith("2 albums · 8 tracks")) << page->details().toStdString();
-    EXPECT_TRUE(find_named(view->rootObject(), "artistAlbums")->isVisible());
+    EXPECT_TRUE(find_item(view->rootObject(), "artistAlbums")->isVisible());
     EXPECT_EQ(count_shadows(view->rootObject()), 2);  // the album cards have theirs
     shots(*view, "artist-page");
 
@@ -181,7 +160,7 @@ TEST_F(GroupScreens, ArtistAndAlbumPages) {
                      {{"fixed", QVariantMap{{"kind", "album"}}}, {"params", QVariantMap{{"name", "No Such Album"}}}});
     auto* gonePage = gone->rootObject()->findChild<GroupPageModel*>();
     ASSERT_TRUE(spin_until([&] { return gonePage->gone(); }));
-    EXPECT_TRUE(find_named(gone->rootObject(), "groupGone")->isVisible());
+    EXPECT_TRUE(find_item(gone->rootObject(), "groupGone")->isVisible());
     EXPECT_TRUE(qml_warnings().isEmpty()) << qml_warnings().join("\n").toStdString();
 }
 
