@@ -9,7 +9,7 @@ import Kestova.Views
 Pressable {
     id: blob
     property string name
-    property string cover
+    property string coverUrl  // an image source (cover_url), "" for none
     property int seed: 0
     property string subtitle
     property real size: 160
@@ -24,7 +24,7 @@ Pressable {
     ScallopClip {
         width: blob.size
         height: blob.size
-        source: blob.cover.length > 0 ? "file://" + blob.cover : ""
+        source: blob.coverUrl
         fill: CoverTones.placeholder(blob.seed, KvTheme.colors)
         spin: blob.playing
     }

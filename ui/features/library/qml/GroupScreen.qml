@@ -216,7 +216,7 @@ Item {
                         visible: screen.artistPage
                         width: 170
                         height: 170
-                        source: page.cover.length > 0 ? "file://" + page.cover : ""
+                        source: page.coverUrl
                         fill: CoverTones.placeholder(page.seed, KvTheme.colors)
                     }
 

@@ -285,12 +285,13 @@ Item {
                 required property string cover
                 required property int seed
                 required property bool playing
+                required property string coverUrl
                 width: gridView.cellWidth
                 height: gridView.cellHeight
                 ArtistBlob {
                     size: screen.grid.tile
                     name: cell.name
-                    cover: cell.cover
+                    coverUrl: cell.coverUrl
                     seed: cell.seed
                     subtitle: cell.subtitle
                     playing: cell.playing

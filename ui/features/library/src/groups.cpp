@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -179,6 +180,10 @@ int group_seed(const QString& name) {
         h *= 16777619u;
     }
     return static_cast<int>(h & 0x7fffffffu);
+}
+
+QString cover_url(const QString& path) {
+    return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -285,7 +285,7 @@ int GroupsModel::rowCount(const QModelIndex& parent) const {
 }
 
 QHash<int, QByteArray> GroupsModel::roleNames() const {
-    return {{NameRole, "name"},           {SubtitleRole, "subtitle"},       {CoverRole, "cover"},
+    return {{NameRole, "name"},           {SubtitleRole, "subtitle"},       {CoverRole, "cover"}, {CoverUrlRole, "coverUrl"},
             {SeedRole, "seed"},           {YearTextRole, "yearText"},       {ArtistTextRole, "artistText"},
             {TracksTextRole, "tracksText"}, {DurationTextRole, "durationText"}, {LabelRole, "label"},
             {PlayLabelRole, "playLabel"}, {PlayingRole, "playing"}};
@@ -305,6 +305,7 @@ QVariant GroupsModel::data(const QModelIndex& index, int role) const {
         case NameRole: return qs(g.name);
         case SubtitleRole: return subtitleOf(g);
         case CoverRole: return g.cover ? qs(*g.cover) : QString();
+        case CoverUrlRole: return g.cover ? cover_url(qs(*g.cover)) : QString();
         case SeedRole: return group_seed(qs(g.name));
         case YearTextRole: return g.year ? QString::number(*g.year) : kDash;
         case ArtistTextRole: return g.detail ? qs(*g.detail) : kDash;

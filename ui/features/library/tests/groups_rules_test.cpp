@@ -226,6 +226,8 @@ TEST(GroupRoutes, NamesSurviveTheLocation) {
     }
     EXPECT_NE(state_key(GroupKey{GroupKind::album, "ABBA"}), state_key(GroupKey{GroupKind::album, "abba"}));
     EXPECT_NE(state_key(GroupKey{GroupKind::album, "x"}), state_key(GroupKey{GroupKind::artist, "x"}));
+    EXPECT_EQ(cover_url("/music/Rock #1?/50% off.jpg").toStdString(), "file:///music/Rock%20%231%3F/50%25%20off.jpg");
+    EXPECT_EQ(cover_url(""), "");
     EXPECT_EQ(group_seed("Harbour Songs"), group_seed(QString("Harbour Songs")));
     EXPECT_GE(group_seed("Harbour Songs"), 0);
 }

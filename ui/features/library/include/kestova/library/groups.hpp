@@ -74,6 +74,8 @@ QString formatSize(const l10n::L10n& texts, uint64_t bytes);
 QString durationWords(double seconds);
 // The placeholder seed of a group's cover: a stable hash of its name.
 int group_seed(const QString& name);
+// A cover file as an image source ("file:" URL, "#", "?" and "%" in names encoded); "" for none.
+QString cover_url(const QString& path);
 
 // ---------------------------------------------------------------------------------------------
 // The albums and artists screen

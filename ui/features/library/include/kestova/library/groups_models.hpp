@@ -57,6 +57,7 @@ public:
         NameRole = Qt::UserRole + 1,
         SubtitleRole,
         CoverRole,
+        CoverUrlRole,
         SeedRole,
         YearTextRole,
         ArtistTextRole,
@@ -163,6 +164,7 @@ class GroupPageModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString details READ details NOTIFY changed)
     Q_PROPERTY(QString format READ format NOTIFY changed)
     Q_PROPERTY(QString cover READ cover NOTIFY changed)
+    Q_PROPERTY(QString coverUrl READ coverUrl NOTIFY changed)
     Q_PROPERTY(int seed READ seed NOTIFY changed)
     Q_PROPERTY(QString backLabel READ backLabel NOTIFY changed)
     Q_PROPERTY(QVariantList tracks READ tracks NOTIFY changed)
@@ -191,6 +193,7 @@ public:
     QString details() const { return page_.details; }
     QString format() const { return page_.singleFormat ? QString::fromStdString(*page_.singleFormat) : QString(); }
     QString cover() const { return page_.cover ? QString::fromStdString(*page_.cover) : QString(); }
+    QString coverUrl() const { return cover_url(cover()); }
     int seed() const { return group_seed(key_.name); }
     QString backLabel() const;
     QVariantList tracks() const { return tracksList_; }
