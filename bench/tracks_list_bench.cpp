@@ -27,6 +27,7 @@
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/state/container.hpp"
 #include "support/generated_library.hpp"
+#include "support/screen_steps.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
@@ -40,24 +41,8 @@ namespace {
 
 using namespace kestova;
 
-template <class Pred>
-bool spin(Pred done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name)) return found;
-    return nullptr;
-}
+using bench::find_item;
+using bench::spin;
 
 double thread_ms() {
     timespec ts{};

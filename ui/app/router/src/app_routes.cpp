@@ -18,6 +18,8 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
         {QStringLiteral("PlaylistsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistsScreen.qml"))},
         {QStringLiteral("PlaylistPage"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistPage.qml"))},
+        {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
+        {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
     };
     return components;
 }

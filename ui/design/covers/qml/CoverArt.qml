@@ -23,13 +23,17 @@ Item {
     width: implicitWidth
     height: implicitHeight
 
-    CoverShadow {
-        visible: root.shadow
-        x: -blurRadius * 2
-        y: -blurRadius * 2
-        width: root.width + blurRadius * 4
-        height: root.height + blurRadius * 4 + offsetY
-        radius: root.radius
+    // Made only where a shadow is wanted: an invisible painted item is still painted (and this
+    // one blurs), which would cost every cover without a shadow its blur.
+    Loader {
+        active: root.shadow
+        sourceComponent: CoverShadow {
+            x: -blurRadius * 2
+            y: -blurRadius * 2
+            width: root.width + blurRadius * 4
+            height: root.height + blurRadius * 4 + offsetY
+            radius: root.radius
+        }
     }
 
     Rectangle {

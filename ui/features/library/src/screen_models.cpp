@@ -7,6 +7,7 @@
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/qml_values.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/library/groups.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/library/tags_api.hpp"
 #include "kestova/library/track_queue.hpp"
@@ -628,9 +629,7 @@ void TrackActions::toggleFavorite(const QVariantMap& map) {
 void TrackActions::openGroup(const QString& kind, const QString& name) {
     state::Container* c = effective();
     if (!c) return;
-    const QString path = kind == QLatin1String("artist") ? QStringLiteral("/listen/music/artists/artist")
-                                                         : QStringLiteral("/listen/music/albums/album");
-    c->read(router::routerProvider)->push(router::build_location(path, {{QStringLiteral("name"), name}}));
+    library::openGroup(*c, GroupKey{group_kind_of(kind).value_or(GroupKind::album), name});
 }
 
 QVariantList TrackActions::infoRows(const QVariantMap& map) const {

@@ -13,6 +13,7 @@
 #include "kestova/core_client/qml_values.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/folders.hpp"
+#include "kestova/library/groups.hpp"
 #include "kestova/library/tags_api.hpp"
 #include "kestova/library/track_queue.hpp"
 #include "kestova/router/router.hpp"
@@ -647,6 +648,7 @@ void TracksModel::replaceItem(const QVariantMap& map) {
         qCWarning(kvTracks) << "not a library item:" << e.what();
         return;
     }
+    if (state::Container* c = effective()) invalidateGroups(*c);
     const std::optional<int> row = rowOf(item.id);
     if (!row) return;
     pages_[*row / kPageSize][static_cast<std::size_t>(*row % kPageSize)] = std::move(item);
@@ -669,6 +671,7 @@ QCoro::Task<void> TracksModel::runRemove(std::vector<int64_t> ids) {
     if (state::Container* c = effective()) {
         c->invalidate(favoritesCountProvider);
         c->invalidate(shell::healthCountsProvider);
+        invalidateGroups(*c);
     }
     reload();
     emit actionFinished(QStringLiteral("remove"));

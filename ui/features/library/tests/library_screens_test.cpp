@@ -13,7 +13,7 @@
 #include "kestova/library/screen_models.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/router/router.hpp"
-#include "library_support.hpp"
+#include "screens_support.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
@@ -25,16 +25,6 @@ Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
 
 namespace kestova::library::testing {
 namespace {
-
-void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
-
-QQuickItem* find_item(QQuickItem* item, const QString& name) {
-    if (!item) return nullptr;
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems())
-        if (QQuickItem* found = find_item(child, name)) return found;
-    return nullptr;
-}
 
 template <class T>
 T* find_object(QObject* root) {
@@ -61,18 +51,7 @@ protected:
     void TearDown() override { l10n::L10nQml::instance()->setPreferredLanguage(QString()); }
 
     std::unique_ptr<QQuickView> open(const QString& file, QVariantMap properties = {}) {
-        auto view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(QStringLiteral("qrc:/"));
-        container->attach(view->engine());
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1280, 800);
-        view->setColor(QColor("#0E0E12"));
-        view->setInitialProperties(properties);
-        view->setSource(QUrl(QStringLiteral("qrc:/Kestova/Library/") + file));
-        for (const auto& e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        return view;
+        return open_screen(*container, file, properties, QSize(1280, 800));
     }
 
     static void press(QQuickItem* root, const QString& name) {
