@@ -12,7 +12,7 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
     "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
-    "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
+    "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",
