@@ -9,8 +9,8 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
-    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
-    "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
+    "ListenHomeScreen",   "DjScreen",           "MixScreen",
+    "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
     "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",

@@ -436,6 +436,43 @@ enum class Language { en, fr, mg };
     X(historyDialogTitle)                                                                         \
     X(historyDialogText)                                                                          \
     X(historyDialogConfirm)                                                                       \
+    X(groupAlbumsZero)                                                                            \
+    X(groupAlbumsOne)                                                                             \
+    X(groupAlbumsOther)                                                                           \
+    X(groupArtistsZero)                                                                           \
+    X(groupArtistsOne)                                                                            \
+    X(groupArtistsOther)                                                                          \
+    X(groupArtistsGrouped)                                                                        \
+    X(groupSortAdded)                                                                             \
+    X(groupSortName)                                                                              \
+    X(groupSortArtist)                                                                            \
+    X(groupSortYear)                                                                              \
+    X(groupSortPlays)                                                                             \
+    X(groupSortTracks)                                                                            \
+    X(groupSortButton)                                                                            \
+    X(groupViewGrid)                                                                              \
+    X(groupViewList)                                                                              \
+    X(groupChipLossless)                                                                          \
+    X(groupChipDownloaded)                                                                        \
+    X(groupChipCompilation)                                                                       \
+    X(groupChipNoCover)                                                                           \
+    X(groupPlayName)                                                                              \
+    X(groupNoAlbumsTitle)                                                                         \
+    X(groupNoAlbumsText)                                                                          \
+    X(groupNoArtistsTitle)                                                                        \
+    X(groupNoArtistsText)                                                                         \
+    X(groupFilterEmptyTitle)                                                                      \
+    X(groupFilterEmptyText)                                                                       \
+    X(groupGone)                                                                                  \
+    X(groupAlbumOverline)                                                                         \
+    X(groupPlayedOnce)                                                                            \
+    X(groupPlayedOther)                                                                           \
+    X(groupMostPlayed)                                                                            \
+    X(groupTracksHeading)                                                                         \
+    X(groupAlbumsHeading)                                                                         \
+    X(groupUnitKb)                                                                                \
+    X(groupUnitMb)                                                                                \
+    X(groupUnitGb)                                                                                \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
