@@ -17,6 +17,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
         {QStringLiteral("MissingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/MissingScreen.qml"))},
+        {QStringLiteral("DuplicatesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/DuplicatesScreen.qml"))},
         {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
         {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
     };

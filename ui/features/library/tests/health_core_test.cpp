@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
+#include "kestova/library/duplicates_model.hpp"
 #include "kestova/library/health_data.hpp"
 #include "kestova/library/health_models.hpp"
 #include "library_support.hpp"
@@ -22,8 +25,15 @@ protected:
     void SetUp() override {
         RealLibrary::SetUp();
         const std::string data = dir.path().toStdString();
-        const std::optional<std::string> tools;
-        auto started = settle(api().indexerStart(db, data, tools));
+        // The system's ffmpeg and ffprobe as the copies shipped in the tools folder, so that the
+        // indexer probes durations.
+        const fs::path tools = fs::path(data) / "tools";
+        const fs::path shipped = tools / "ffmpeg" / std::string(KV_TEST_FFMPEG_SHA256).substr(0, 16);
+        fs::create_directories(shipped);
+        for (const char* program : {"ffmpeg", "ffprobe"})
+            fs::copy_file(fs::path("/usr/bin") / program, shipped / program, fs::copy_options::overwrite_existing);
+        const std::optional<std::string> toolsText = tools.string();
+        auto started = settle(api().indexerStart(db, data, toolsText));
         ASSERT_TRUE(started.value) << started.error_text<std::exception>();
     }
 };
@@ -128,6 +138,68 @@ TEST_F(HealthCore, GoneVolumeShowsItsCardAndHidingIsStored) {
         stored = settle(ui::CorvaLib::instance().api().settingsGet(db, "missingDismissed"));
         return stored.value && *stored.value && **stored.value == "[]";
     }));
+}
+
+// Two encodings of one title made by ffmpeg, found by a scan and probed by the indexer.
+void make_tone(const fs::path& to, const std::vector<std::string>& codec) {
+    std::string cmd = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -metadata title=Twin -metadata artist=Echo";
+    for (const auto& a : codec) cmd += " " + a;
+    cmd += " '" + to.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+TEST_F(HealthCore, DuplicatesKeepTheFlacAndTheOtherGoesToAPrivateTrash) {
+    const fs::path root = fs::path(dir.path().toStdString());
+    const fs::path music = root / "music";
+    fs::create_directories(music);
+    make_tone(music / "twin.flac", {"-c:a", "flac"});
+    make_tone(music / "twin.mp3", {"-c:a", "libmp3lame", "-b:a", "320k"});
+    const fs::path home = root / "home";
+    fs::create_directories(home / ".local" / "share");
+    const QByteArray oldHome = qgetenv("HOME"), oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QByteArray::fromStdString(home.string()));
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((home / ".local" / "share").string()));
+
+    const api::Texts folders{music.string()};
+    ASSERT_TRUE(settle(api().indexerScan(folders)).value);
+    ASSERT_TRUE(spin_until(
+        [&] {
+            auto s = settle(api().indexerStatus(db));
+            return s.value && s.value->total == 2 && s.value->tagsPending == 0 && s.value->probePending == 0;
+        },
+        std::chrono::seconds(30)));
+
+    DuplicatesModel model;
+    start(model, *container);
+    container->invalidate(duplicatesProvider);
+    ASSERT_TRUE(spin_until([&] { return model.phase() == "list"; })) << model.phase().toStdString();
+    ASSERT_EQ(model.sets().size(), 1);
+    const QVariantMap set = model.sets().front().toMap();
+    const QVariantList versions = set["versions"].toList();
+    ASSERT_EQ(versions.size(), 2);
+    const QVariantMap flac = versions[0].toMap(), mp3 = versions[1].toMap();
+    EXPECT_TRUE(flac["path"].toString().endsWith("twin.flac"));
+    EXPECT_TRUE(flac["kept"].toBool());
+    EXPECT_EQ(flac["quality"].toString(), "FLAC");
+    EXPECT_TRUE(mp3["quality"].toString().startsWith("MP3 3")) << mp3["quality"].toString().toStdString();
+    EXPECT_TRUE(model.summary().startsWith("1 group · ")) << model.summary().toStdString();
+    EXPECT_EQ(model.hideLabel(), "Hide the duplicate");
+
+    // Choosing the MP3 moves the mark; the reset button gives the FLAC back.
+    model.keep(set["key"].toString(), mp3["id"].toDouble());
+    EXPECT_TRUE(model.hasChoices());
+    EXPECT_TRUE(model.sets().front().toMap()["versions"].toList()[1].toMap()["kept"].toBool());
+    model.keepBest();
+    EXPECT_FALSE(model.hasChoices());
+
+    model.recycle(set["keptId"].toDouble(), mp3["id"].toDouble());
+    ASSERT_TRUE(spin_until([&] { return model.phase() == "empty"; })) << model.phase().toStdString();
+    EXPECT_FALSE(fs::exists(music / "twin.mp3"));
+    EXPECT_TRUE(fs::exists(music / "twin.flac"));
+    EXPECT_TRUE(fs::exists(home / ".local" / "share" / "Trash" / "files" / "twin.mp3"));
+    EXPECT_TRUE(fs::exists(home / ".local" / "share" / "Trash" / "info" / "twin.mp3.trashinfo"));
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 }  // namespace

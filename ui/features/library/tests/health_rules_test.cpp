@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "kestova/library/duplicates_model.hpp"
 #include "kestova/library/health_data.hpp"
 #include "kestova/library/health_models.hpp"
 
@@ -141,6 +142,14 @@ TEST(HealthTexts, CardsAndToasts) {
     EXPECT_EQ(folder_search_text(en, {2, 1}), "2 files found · 1 still missing");
     EXPECT_EQ(folder_search_text(en, {0, 0}), "No file found");
     EXPECT_EQ(folder_search_text(fr, {1, 3}), "1 fichier retrouvé · 3 toujours introuvables");
+
+    // Hiding: a run that hid nothing never reads as a success.
+    const auto& mg = lookup_l10n(Language::mg);
+    EXPECT_EQ(hidden_text(en, 4, ""), "4 duplicates hidden, their playlists now use the kept version");
+    EXPECT_EQ(hidden_text(fr, 0, ""), "0 doublons masqués, leurs playlists passent à la version gardée");
+    EXPECT_EQ(hidden_text(en, 0, "database is locked"), "database is locked");
+    EXPECT_EQ(hidden_text(mg, 1, "database is locked"),
+              "Mitovy 1 nafenina, mankany amin'ny kinova notazonina ny lisitra misy azy · database is locked");
 }
 
 }  // namespace
