@@ -12,7 +12,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ListenHomeScreen",   "DjScreen",           "MixScreen",
     "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
-    "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",
