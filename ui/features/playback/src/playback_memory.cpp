@@ -37,6 +37,14 @@ std::optional<int64_t> whole(const QJsonValue& v) {
     return v.toInteger();
 }
 
+// `seconds` of listening added to the stored journal and monthly record, as two batch entries.
+void add_listening(PlaybackBatch& batch, const std::optional<QString>& journal, const std::optional<QString>& months,
+                   const QDateTime& now, int64_t seconds, const std::optional<QString>& artist,
+                   std::optional<int64_t> track) {
+    batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, seconds, artist).encode());
+    batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, seconds, artist, track).encode());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -318,10 +326,8 @@ QCoro::Task<void> PlaybackMemory::writeJournal() {
         if (!*alive) co_return;
         const int64_t seconds = takeHeard();
         if (seconds < 1) co_return;
-        const QDateTime now = clock_->now();
         PlaybackBatch batch;
-        batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, seconds, artist).encode());
-        batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, seconds, artist, track).encode());
+        add_listening(batch, journal, months, clock_->now(), seconds, artist, track);
         try {
             co_await s->write(std::move(batch));
         } catch (...) {
@@ -366,11 +372,7 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
         batch.emplace_back(kHistoryKey, encodeHistory(noteStopped(parseHistory(history), id, seconds)));
         if (listened) {
             const int64_t heard = takeHeard();
-            if (heard >= 1) {
-                const QDateTime now = clock_->now();
-                batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, heard, artist).encode());
-                batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, heard, artist, track).encode());
-            }
+            if (heard >= 1) add_listening(batch, journal, months, clock_->now(), heard, artist, track);
         }
         try {
             co_await s->write(std::move(batch));
