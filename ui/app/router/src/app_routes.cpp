@@ -19,6 +19,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("MissingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/MissingScreen.qml"))},
         {QStringLiteral("DuplicatesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/DuplicatesScreen.qml"))},
         {QStringLiteral("SearchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/SearchScreen.qml"))},
+        {QStringLiteral("HistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/HistoryScreen.qml"))},
         {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
         {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
     };

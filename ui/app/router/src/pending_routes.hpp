@@ -11,7 +11,7 @@ inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
     "ListenHomeScreen",   "DjScreen",           "MixScreen",
     "NowPlayingScreen",  "PlaylistsScreen",
-    "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
+    "PlaylistPage",       "MonthRecapScreen",  "AlarmScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",

@@ -20,16 +20,16 @@ Item {
     readonly property var t: L10n.texts
     readonly property color accent: "#35C9BD"
 
-    DuplicatesModel { id: model; host: screen }
+    DuplicatesModel { id: vm; host: screen }
 
     LibraryErrorView {
         anchors.fill: parent
-        visible: model.phase === "error"
-        error: model.error
-        onRetry: model.retry()
+        visible: vm.phase === "error"
+        error: vm.error
+        onRetry: vm.retry()
     }
     SkeletonList {
-        visible: model.phase === "loading"
+        visible: vm.phase === "loading"
         y: screen.compact ? 12 : 24
         width: parent.width
         count: 8
@@ -39,15 +39,15 @@ Item {
     LibraryMessage {
         objectName: "duplicatesEmpty"
         anchors.fill: parent
-        visible: model.phase === "empty"
+        visible: vm.phase === "empty"
         icon: KvIcons.regular(0xE1CA)
         title: screen.t.dupEmptyTitle
-        text: model.emptyText
+        text: vm.emptyText
     }
 
     Flickable {
         anchors.fill: parent
-        visible: model.phase === "list"
+        visible: vm.phase === "list"
         contentHeight: body.implicitHeight + body.y + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
@@ -64,7 +64,7 @@ Item {
                     id: header
                     width: parent.width - keepBest.width - 16
                     title: screen.t.dupTitle
-                    subtitle: model.summary
+                    subtitle: vm.summary
                 }
                 HealthButton {
                     id: keepBest
@@ -72,12 +72,12 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     label: screen.t.dupKeepBest
-                    actionable: !model.busy && model.hasChoices
-                    onTapped: model.keepBest()
+                    actionable: !vm.busy && vm.hasChoices
+                    onTapped: vm.keepBest()
                 }
             }
             Repeater {
-                model: model.sets
+                model: vm.sets
                 Rectangle {
                     id: card
                     objectName: "duplicateCard"
@@ -136,9 +136,9 @@ Item {
                                 radius: 10
                                 selected: v.kept
                                 semanticLabel: v.label
-                                actionable: !v.kept && !model.busy
+                                actionable: !v.kept && !vm.busy
                                 hoverColor: KvTheme.colors.hover
-                                onTapped: model.keep(card.set.key, row.v.id)
+                                onTapped: vm.keep(card.set.key, row.v.id)
                                 Rectangle {
                                     anchors.fill: parent
                                     radius: 10
@@ -215,7 +215,7 @@ Item {
                                             visible: !row.v.kept
                                             icon: KvIcons.regular(0xE4A6)
                                             label: screen.t.dupRecycle
-                                            actionable: !model.busy
+                                            actionable: !vm.busy
                                             onTapped: recycleDialog.ask(card.set.keptId, row.v.id, row.v.path)
                                         }
                                     }
@@ -234,9 +234,9 @@ Item {
             }
             HealthButton {
                 objectName: "hideAll"
-                label: model.hideLabel
-                actionable: !model.busy
-                onTapped: model.hideAll()
+                label: vm.hideLabel
+                actionable: !vm.busy
+                onTapped: vm.hideAll()
             }
         }
     }
@@ -251,7 +251,7 @@ Item {
         visible: false
         z: 200
         function ask(kept, id, p) { keptId = kept; versionId = id; path = p; visible = true; dialogBox.forceActiveFocus() }
-        function finish(ok) { visible = false; if (ok) model.recycle(keptId, versionId) }
+        function finish(ok) { visible = false; if (ok) vm.recycle(keptId, versionId) }
         Rectangle { anchors.fill: parent; color: KvTheme.colors.scrim; MouseArea { anchors.fill: parent; onClicked: recycleDialog.finish(false) } }
         Rectangle {
             id: dialogBox

@@ -19,7 +19,7 @@ Item {
     readonly property var t: L10n.texts
 
     MissingModel {
-        id: model
+        id: vm
         host: screen
         onRemoveRequested: (key, title, text) => { removeDialog.key = key; removeDialog.ask(title, text) }
     }
@@ -37,12 +37,12 @@ Item {
 
     LibraryErrorView {
         anchors.fill: parent
-        visible: model.phase === "error"
-        error: model.error
-        onRetry: model.retry()
+        visible: vm.phase === "error"
+        error: vm.error
+        onRetry: vm.retry()
     }
     SkeletonList {
-        visible: model.phase === "loading"
+        visible: vm.phase === "loading"
         y: screen.compact ? 12 : 24
         width: parent.width
         count: 8
@@ -52,7 +52,7 @@ Item {
     LibraryMessage {
         objectName: "missingEmpty"
         anchors.fill: parent
-        visible: model.phase === "empty"
+        visible: vm.phase === "empty"
         icon: KvIcons.regular(0xE184)
         title: screen.t.missingEmptyTitle
         text: screen.t.missingEmptyText
@@ -61,7 +61,7 @@ Item {
     Flickable {
         id: scroll
         anchors.fill: parent
-        visible: model.phase === "list"
+        visible: vm.phase === "list"
         contentHeight: body.implicitHeight + body.y + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
@@ -74,11 +74,11 @@ Item {
             HealthHeader {
                 width: parent.width
                 title: screen.t.missingTitle
-                subtitle: model.subtitle
+                subtitle: vm.subtitle
             }
             Item { width: 1; height: 16 }
             Repeater {
-                model: model.cards
+                model: vm.cards
                 Column {
                     id: cardSlot
                     required property var modelData
@@ -130,14 +130,14 @@ Item {
                                         label: card.group.first
                                         tone: card.group.firstTone
                                         actionable: !card.group.busy
-                                        onTapped: model.primary(card.group.key)
+                                        onTapped: vm.primary(card.group.key)
                                     }
                                     HealthButton {
                                         objectName: "missingSecondary"
                                         label: card.group.second
                                         tone: "ghost"
                                         actionable: !card.group.busy
-                                        onTapped: model.secondary(card.group.key)
+                                        onTapped: vm.secondary(card.group.key)
                                     }
                                 }
                             }
@@ -166,20 +166,20 @@ Item {
                 }
             }
             Row {
-                visible: model.hiddenText.length > 0
+                visible: vm.hiddenText.length > 0
                 spacing: 8
                 KvText {
                     anchors.verticalCenter: parent.verticalCenter
                     style: KvType.caption
                     size: 12.5
                     color: KvTheme.colors.textMuted
-                    text: model.hiddenText
+                    text: vm.hiddenText
                 }
                 HealthButton {
                     objectName: "missingShowAll"
                     label: screen.t.missingShowAll
                     tone: "ghost"
-                    onTapped: model.showAll()
+                    onTapped: vm.showAll()
                 }
             }
         }
@@ -191,7 +191,7 @@ Item {
         anchors.fill: parent
         cancelLabel: screen.t.cancel
         confirmLabel: screen.t.missingRemoveConfirm
-        onConfirmed: model.confirmRemove(key)
-        onClosed: model.cancelRemove(key)
+        onConfirmed: vm.confirmRemove(key)
+        onClosed: vm.cancelRemove(key)
     }
 }

@@ -19,7 +19,7 @@ Item {
     readonly property real side: width < 720 ? 16 : 32
 
     SearchModel {
-        id: model
+        id: vm
         host: screen
         query: screen.params && screen.params.q !== undefined ? String(screen.params.q) : ""
     }
@@ -27,7 +27,7 @@ Item {
     LibraryMessage {
         objectName: "searchPrompt"
         anchors.fill: parent
-        visible: model.phase === "prompt"
+        visible: vm.phase === "prompt"
         icon: KvIcons.regular(0xE30C)
         title: screen.t.searchHint
         text: screen.t.searchPrompt
@@ -36,40 +36,40 @@ Item {
     // The desktop header: the query in quotes and the count line.
     Column {
         id: header
-        visible: model.phase !== "prompt"
+        visible: vm.phase !== "prompt"
         x: screen.side
         y: 24
         width: screen.width - 2 * screen.side
         spacing: 2
-        KvText { objectName: "searchHeader"; width: parent.width; style: KvType.display; elide: Text.ElideRight; maximumLineCount: 1; text: model.header }
-        KvText { objectName: "searchCount"; style: KvType.bodySm; color: KvTheme.colors.textMuted; text: model.countLine }
+        KvText { objectName: "searchHeader"; width: parent.width; style: KvType.display; elide: Text.ElideRight; maximumLineCount: 1; text: vm.header }
+        KvText { objectName: "searchCount"; style: KvType.bodySm; color: KvTheme.colors.textMuted; text: vm.countLine }
     }
 
     Item {
         id: bodyArea
-        visible: model.phase !== "prompt"
+        visible: vm.phase !== "prompt"
         anchors.fill: parent
         anchors.topMargin: header.y + header.height + 16
 
         LibraryErrorView {
             anchors.fill: parent
-            visible: model.phase === "error"
-            error: model.error
-            onRetry: model.retry()
+            visible: vm.phase === "error"
+            error: vm.error
+            onRetry: vm.retry()
         }
-        SkeletonList { visible: model.phase === "loading"; width: parent.width; count: 8; rowHeight: 44; inset: screen.side }
+        SkeletonList { visible: vm.phase === "loading"; width: parent.width; count: 8; rowHeight: 44; inset: screen.side }
         LibraryMessage {
             objectName: "searchNone"
             anchors.fill: parent
-            visible: model.phase === "none"
+            visible: vm.phase === "none"
             icon: KvIcons.regular(0xE30C)
-            title: screen.t.fill("searchNoResultTitle", { query: model.query.trim() })
+            title: screen.t.fill("searchNoResultTitle", { query: vm.query.trim() })
             text: screen.t.searchNoResultText
         }
 
         Flickable {
             anchors.fill: parent
-            visible: model.phase === "results"
+            visible: vm.phase === "results"
             contentHeight: results.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -82,7 +82,7 @@ Item {
                 Row {
                     spacing: 8
                     Repeater {
-                        model: model.chips
+                        model: vm.chips
                         Pressable {
                             id: chip
                             required property var modelData
@@ -93,7 +93,7 @@ Item {
                             selected: modelData.selected
                             semanticLabel: modelData.label + " " + modelData.count
                             hoverColor: KvTheme.colors.hover
-                            onTapped: model.setFilter(modelData.key)
+                            onTapped: vm.setFilter(modelData.key)
                             Rectangle {
                                 anchors.fill: parent
                                 radius: height / 2
@@ -119,7 +119,7 @@ Item {
                     // The top result, in its own column at the left.
                     Column {
                         id: bestColumn
-                        visible: model.best.title !== undefined
+                        visible: vm.best.title !== undefined
                         width: visible ? 300 : 0
                         spacing: 10
                         KvText { style: KvType.heading; text: screen.t.searchTopResult }
@@ -137,23 +137,23 @@ Item {
                                 width: parent.width - 36
                                 spacing: 10
                                 CoverArt {
-                                    size: model.best.video ? 170 : 96
-                                    aspect: model.best.video ? 16 / 9 : 1
+                                    size: vm.best.video ? 170 : 96
+                                    aspect: vm.best.video ? 16 / 9 : 1
                                     radius: 12
-                                    seed: model.best.id !== undefined ? model.best.id : 0
-                                    path: model.best.cover !== undefined ? model.best.cover : ""
+                                    seed: vm.best.id !== undefined ? vm.best.id : 0
+                                    path: vm.best.cover !== undefined ? vm.best.cover : ""
                                 }
-                                KvText { width: parent.width; style: KvType.title; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; text: model.best.title !== undefined ? model.best.title : "" }
-                                KvText { width: parent.width; style: KvType.bodySm; color: KvTheme.colors.textMuted; elide: Text.ElideRight; maximumLineCount: 1; text: model.best.subtitle !== undefined ? model.best.subtitle : "" }
+                                KvText { width: parent.width; style: KvType.title; wrapMode: Text.Wrap; maximumLineCount: 2; elide: Text.ElideRight; text: vm.best.title !== undefined ? vm.best.title : "" }
+                                KvText { width: parent.width; style: KvType.bodySm; color: KvTheme.colors.textMuted; elide: Text.ElideRight; maximumLineCount: 1; text: vm.best.subtitle !== undefined ? vm.best.subtitle : "" }
                                 PillButton {
                                     objectName: "bestPlay"
                                     label: screen.t.searchPlay
                                     icon: KvIcons.fill(0xE3D0)
                                     fill: KvTheme.colors.play
                                     labelColor: KvTheme.colors.onPlay
-                                    semanticLabel: model.best.playLabel !== undefined ? model.best.playLabel : ""
-                                    actionable: model.best.missing !== true
-                                    onTapped: model.openBest()
+                                    semanticLabel: vm.best.playLabel !== undefined ? vm.best.playLabel : ""
+                                    actionable: vm.best.missing !== true
+                                    onTapped: vm.openBest()
                                 }
                             }
                         }
@@ -163,7 +163,7 @@ Item {
                         width: parent.width - (bestColumn.visible ? bestColumn.width + 24 : 0)
                         spacing: 18
                         Repeater {
-                            model: model.sections
+                            model: vm.sections
                             Column {
                                 id: section
                                 required property var modelData
@@ -183,7 +183,7 @@ Item {
                                         radius: 999
                                         hoverColor: KvTheme.colors.hover
                                         semanticLabel: section.modelData.link
-                                        onTapped: model.setFilter(section.modelData.linkFilter)
+                                        onTapped: vm.setFilter(section.modelData.linkFilter)
                                         KvText { id: linkText; anchors.centerIn: parent; style: KvType.labelStrong; color: KvTheme.colors.accentText; text: section.modelData.link }
                                     }
                                 }
@@ -201,7 +201,7 @@ Item {
                                         actionable: !(hit && modelData.missing)
                                         semanticLabel: hit ? modelData.title : modelData.name
                                         hoverColor: KvTheme.colors.hover
-                                        onTapped: hit ? model.openHit(modelData.section, modelData.index) : model.openGroup(modelData.kind, modelData.name)
+                                        onTapped: hit ? vm.openHit(modelData.section, modelData.index) : vm.openGroup(modelData.kind, modelData.name)
                                         CoverArt {
                                             id: rowCover
                                             x: 6
