@@ -14,7 +14,7 @@ Pressable {
     readonly property color ink: tone === "primary" ? "#062320" : tone === "ghost" ? KvTheme.colors.textMuted : KvTheme.colors.text
 
     implicitHeight: 36
-    implicitWidth: content.implicitWidth + 28
+    implicitWidth: labelText.implicitWidth + (icon !== 0 ? 24 : 0) + 28
     radius: 999
     pressScale: 0.97
     semanticLabel: label
@@ -32,7 +32,6 @@ Pressable {
     Row {
         id: content
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, root.width - 28)
         spacing: 6
         KvIcon {
             visible: root.icon !== 0
@@ -42,6 +41,7 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
         }
         KvText {
+            id: labelText
             width: Math.min(implicitWidth, root.width - 28 - (root.icon !== 0 ? 24 : 0))
             style: KvType.labelStrong
             size: 13

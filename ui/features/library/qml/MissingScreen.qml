@@ -123,9 +123,10 @@ Item {
                                     id: actions
                                     x: card.wide ? parent.width - width : 58
                                     y: card.wide ? 0 : head.height + 12
-                                    width: card.wide ? implicitWidth : parent.width - 58
+                                    width: card.wide ? firstButton.implicitWidth + secondButton.implicitWidth + spacing : parent.width - 58
                                     spacing: 8
                                     HealthButton {
+                                        id: firstButton
                                         objectName: "missingPrimary"
                                         label: card.group.first
                                         tone: card.group.firstTone
@@ -133,6 +134,7 @@ Item {
                                         onTapped: vm.primary(card.group.key)
                                     }
                                     HealthButton {
+                                        id: secondButton
                                         objectName: "missingSecondary"
                                         label: card.group.second
                                         tone: "ghost"
