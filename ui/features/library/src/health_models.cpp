@@ -367,15 +367,15 @@ QCoro::Task<void> MissingModel::removeFiles(std::vector<int64_t> ids) {
 // ---------------------------------------------------------------------------------------------
 // Skipped missing files
 
-MissingSkipListener::MissingSkipListener(QObject* parent) : QObject(parent) {}
+MissingSkipWatcher::MissingSkipWatcher(QObject* parent) : QObject(parent) {}
 
-void MissingSkipListener::setHost(QQuickItem* h) {
+void MissingSkipWatcher::setHost(QQuickItem* h) {
     if (h == host_) return;
     host_ = h;
     emit changed();
 }
 
-void MissingSkipListener::componentComplete() {
+void MissingSkipWatcher::componentComplete() {
     QQmlEngine* engine = qmlEngine(this);
     state::Container* c = engine ? state::Container::attachedTo(engine) : nullptr;
     if (!c) return;

@@ -9,7 +9,8 @@
 // locateMissing: the file picker, then relocate; toasts "File located" or the refusal; the library
 // is refreshed either way once a file was picked.
 //
-// MissingSkipListener: toasts every missing file the play queue skipped, with a Locate action.
+// MissingSkipWatcher: toasts every missing file the play queue skipped, with a Locate action
+// (MissingSkipListener.qml holds one; the shell loads that file).
 //
 // UI thread only; no exception leaves a slot or a task.
 #pragma once
@@ -115,14 +116,14 @@ private:
     std::set<QString> asking_;  // the remove dialog is open
 };
 
-class MissingSkipListener : public QObject, public QQmlParserStatus {
+class MissingSkipWatcher : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY changed)
 
 public:
-    explicit MissingSkipListener(QObject* parent = nullptr);
+    explicit MissingSkipWatcher(QObject* parent = nullptr);
     void classBegin() override {}
     void componentComplete() override;
     QQuickItem* host() const { return host_; }
