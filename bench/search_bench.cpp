@@ -94,6 +94,35 @@ void BM_SearchPage(benchmark::State& state, const char* query) {
     state.counters["groups"] = static_cast<double>(groups);
 }
 
+// The parts: the core's search alone, and the ranking and group test alone.
+void BM_CoreSearch(benchmark::State& state, const char* query) {
+    World& w = world();
+    const auto api = w.container->read(library::searchApiProvider);
+    for (auto _ : state) {
+        bool done = false;
+        QElapsedTimer t;
+        t.start();
+        [](std::shared_ptr<library::SearchApi> a, QString q, bool* d) -> QCoro::Task<void> {
+            api::SearchResults r = co_await a->search(q);
+            benchmark::DoNotOptimize(r);
+            *d = true;
+        }(api, QString::fromUtf8(query), &done);
+        if (!spin([&] { return done; }, 10000)) state.SkipWithError("no answer");
+        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    }
+}
+void BM_RankAndGroups(benchmark::State& state, const char* query) {
+    World& w = world();
+    const auto& albums = *w.container->read(library::groupsProvider(library::GroupKind::album)).value();
+    const auto& artists = *w.container->read(library::groupsProvider(library::GroupKind::artist)).value();
+    api::SearchResults none;
+    for (auto _ : state) benchmark::DoNotOptimize(library::build_search_data(QString::fromUtf8(query), none, albums, artists));
+}
+BENCHMARK_CAPTURE(BM_CoreSearch, artist, "artist 1")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CoreSearch, love, "love")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RankAndGroups, artist, "artist 1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RankAndGroups, love, "love")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(BM_SearchPage, love, "love")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BM_SearchPage, cafe, "cafe")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_CAPTURE(BM_SearchPage, two_words, "love night")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
