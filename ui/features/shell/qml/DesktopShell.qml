@@ -206,4 +206,10 @@ FocusScope {
             if ("maxWidth" in item) item.maxWidth = Qt.binding(() => frame.toastWidth)
         }
     }
+
+    // Tells, on any screen, when the play queue skipped a missing file.
+    Loader {
+        source: ShellResources.url("qrc:/Kestova/Library/MissingSkipListener.qml")
+        active: source.toString() !== ""
+    }
 }
