@@ -39,16 +39,21 @@ public:
             qCInfo(kvSystemTheme, "no session bus: the theme keeps the palette's lightness");
             return;
         }
-        bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+        if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                         SLOT(settingChanged(QDBusMessage))))
+            qCWarning(kvSystemTheme, "the portal's setting changes are not followed: %s",
+                      qPrintable(bus.lastError().message()));
         read(QStringLiteral("ReadOne"));
     }
 
 public slots:
-    void settingChanged(const QString& ns, const QString& key, const QDBusVariant& value) {
+    // (namespace, key, value): taken from the message itself, so that a sender's slightly
+    // different signature cannot keep the change out.
+    void settingChanged(const QDBusMessage& message) {
         try {
-            if (ns != kNamespace || key != kKey) return;
-            apply(color_scheme_of(QVariant::fromValue(value)));
+            const QList<QVariant> args = message.arguments();
+            if (args.size() < 3 || args[0].toString() != kNamespace || args[1].toString() != kKey) return;
+            apply(color_scheme_of(args[2]));
         } catch (const std::exception& e) {
             qCWarning(kvSystemTheme, "colour scheme change not applied: %s", e.what());
         } catch (...) {
