@@ -270,6 +270,12 @@ void TourHostModel::componentComplete() {
     });
 }
 
+void TourHostModel::start() {
+    guarded("tour start", [this] {
+        if (state::Container* c = container()) c->notifier(tourProvider).start();
+    });
+}
+
 void TourHostModel::next() {
     guarded("tour next", [this] {
         if (state::Container* c = container()) c->notifier(tourProvider).next();

@@ -11,7 +11,8 @@
 //   that registered for a spot wins; a target leaving removes only its own registration.
 //   TourTarget.rectOf(spot) is the registered item's rectangle in window coordinates, or none when
 //   there is no such item or it is not shown with a size in a window.
-// - TourHostModel: what TourHost.qml binds to (the step and the moves).
+// - TourHostModel: what TourHost.qml binds to (the step and the moves); QML views may use its
+//   start() as C++ uses tourProvider's.
 // - TourOverlayModel: one step's overlay: measures the spot after each of the step's first 21
 //   frames (step 0 once) and places the card.
 // - TourSpotPainter: the scrim with the hole and its accent ring.
@@ -139,6 +140,8 @@ class TourHostModel : public QObject, public QQmlParserStatus {
 public:
     explicit TourHostModel(QObject* parent = nullptr);
     int step() const { return step_; }
+    // Replays the tour from step 0 regardless of "tourDone" (the settings' Start button).
+    Q_INVOKABLE void start();
     Q_INVOKABLE void next();
     Q_INVOKABLE void back();
     Q_INVOKABLE void finish();
