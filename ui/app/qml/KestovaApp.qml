@@ -11,13 +11,16 @@ Rectangle {
 
     color: KvTheme.colors.background
 
-    RouterHost {
+    TourHost {
         anchors.fill: parent
-        router: root.router
-        reducedMotion: KvMotion.reduced
-        background: KvTheme.colors.background
-        textColor: KvTheme.colors.text
-        shells: ({ DesktopShell: desktopShell })
+        RouterHost {
+            anchors.fill: parent
+            router: root.router
+            reducedMotion: KvMotion.reduced
+            background: KvTheme.colors.background
+            textColor: KvTheme.colors.text
+            shells: ({ DesktopShell: desktopShell })
+        }
     }
 
     Component {

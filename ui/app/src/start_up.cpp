@@ -30,6 +30,7 @@
 #include "kestova/app/channels.hpp"
 #include "kestova/app/exit_guard.hpp"
 #include "kestova/app/launch_args.hpp"
+#include "kestova/app/system_theme.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
 #include "kestova/engine/engine_factory.hpp"
@@ -436,6 +437,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         auto appearance = s.container->read(appearanceProvider);
         appearance->onChanged = [](const AppearancePrefs& prefs) { apply_appearance(prefs); };
         apply_appearance(appearance->value());
+        follow_system_theme(view);
         s.container->read(playbackPrefsProvider);
         // The indexer starts, the watched folders are rescanned and the generation poll begins.
         s.container->read(library::indexingProvider);

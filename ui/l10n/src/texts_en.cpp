@@ -556,6 +556,26 @@ std::string_view L10nEn::text(Text text) const {
     case Text::groupUnitKb: return " KB";
     case Text::groupUnitMb: return " MB";
     case Text::groupUnitGb: return " GB";
+    case Text::tourStep0Title: return "Welcome to Kestova Media";
+    case Text::tourStep0Text: return "A quick tour of the main places. You can skip it and see it again later in Settings › General.";
+    case Text::tourStep1Title: return "Two spaces";
+    case Text::tourStep1Text: return "Get to download videos and music, Listen for your library. Switch between them here.";
+    case Text::tourStep2Title: return "Paste a link";
+    case Text::tourStep2Text: return "Paste the address of a video or a playlist: Kestova Media analyses it and offers formats and qualities.";
+    case Text::tourStep3Title: return "PC tools";
+    case Text::tourStep3Text: return "Record the screen and convert your files (MP4, MP3, 3GP…). Screenshots are set up in Settings.";
+    case Text::tourStep4Title: return "Your library";
+    case Text::tourStep4Text: return "Music, films and series, Focus for podcasts and courses: everything you download or add arrives here.";
+    case Text::tourStep5Title: return "Search";
+    case Text::tourStep5Text: return "Tracks, albums, films and podcasts, from any screen. Shortcut: Ctrl K.";
+    case Text::tourStep6Title: return "Playback";
+    case Text::tourStep6Text: return "What plays: pause, next track, volume. Click the cover to open the full player.";
+    case Text::tourStep7Title: return "Settings";
+    case Text::tourStep7Text: return "Theme and language, download folder, shortcuts, screenshots and updates.";
+    case Text::tourSkip: return "Skip the tour";
+    case Text::tourBack: return "Back";
+    case Text::tourNext: return "Next";
+    case Text::tourDone: return "Done";
     }
     return {};
 }

@@ -559,6 +559,26 @@ std::string_view L10nFr::text(Text text) const {
     case Text::groupUnitKb: return " Ko";
     case Text::groupUnitMb: return " Mo";
     case Text::groupUnitGb: return " Go";
+    case Text::tourStep0Title: return "Bienvenue dans Kestova Media";
+    case Text::tourStep0Text: return "Une visite rapide des endroits principaux. Vous pouvez la passer et la revoir plus tard dans Réglages › Général.";
+    case Text::tourStep1Title: return "Deux espaces";
+    case Text::tourStep1Text: return "Zuroviz pour télécharger des vidéos et de la musique, Écouter pour votre bibliothèque. Passez de l’un à l’autre ici.";
+    case Text::tourStep2Title: return "Coller un lien";
+    case Text::tourStep2Text: return "Collez l’adresse d’une vidéo ou d’une playlist : Kestova Media l’analyse et vous propose les formats et qualités.";
+    case Text::tourStep3Title: return "Outils PC";
+    case Text::tourStep3Text: return "Enregistrer l’écran et convertir vos fichiers (MP4, MP3, 3GP…). La capture d’écran se règle dans Réglages.";
+    case Text::tourStep4Title: return "Votre bibliothèque";
+    case Text::tourStep4Text: return "Musique, films et séries, Focus pour les podcasts et les cours : tout ce que vous téléchargez ou ajoutez arrive ici.";
+    case Text::tourStep5Title: return "Rechercher";
+    case Text::tourStep5Text: return "Titres, albums, films et podcasts, depuis n’importe quel écran. Raccourci : Ctrl K.";
+    case Text::tourStep6Title: return "Lecture";
+    case Text::tourStep6Text: return "Ce qui joue : pause, titre suivant, volume. Cliquez sur la pochette pour ouvrir le lecteur complet.";
+    case Text::tourStep7Title: return "Réglages";
+    case Text::tourStep7Text: return "Thème et langue, dossier des téléchargements, raccourcis, capture d’écran et mises à jour.";
+    case Text::tourSkip: return "Passer la visite";
+    case Text::tourBack: return "Précédent";
+    case Text::tourNext: return "Suivant";
+    case Text::tourDone: return "Terminer";
     }
     return {};
 }

@@ -558,6 +558,26 @@ std::string_view L10nMg::text(Text text) const {
     case Text::groupUnitKb: return " Ko";
     case Text::groupUnitMb: return " Mo";
     case Text::groupUnitGb: return " Go";
+    case Text::tourStep0Title: return "Tongasoa eto amin'ny Kestova Media";
+    case Text::tourStep0Text: return "Fitetezana haingana ireo toerana lehibe. Azonao dinganina izy ary jerena indray any aoriana ao amin'ny Fikirana › Ankapobeny.";
+    case Text::tourStep1Title: return "Toerana roa";
+    case Text::tourStep1Text: return "Haka hisintonana horonan-tsary sy mozika, Hihaino ho an'ny tahirinao. Mifamadika eto ianao.";
+    case Text::tourStep2Title: return "Apetaho rohy";
+    case Text::tourStep2Text: return "Apetaho ny adiresin'ny horonan-tsary na lisitra iray : dinihin'ny Kestova Media ary atolony anao ireo endrika sy kalitao.";
+    case Text::tourStep3Title: return "Fitaovana PC";
+    case Text::tourStep3Text: return "Raketo ny efijery ary avadiho ny rakitrao (MP4, MP3, 3GP…). Ao amin'ny Fikirana no amboarina ny sary efijery.";
+    case Text::tourStep4Title: return "Ny tahirinao";
+    case Text::tourStep4Text: return "Mozika, sarimihetsika sy andian-tantara, Focus ho an'ny podcast sy lesona : tonga eto daholo izay sintoninao na ampidirinao.";
+    case Text::tourStep5Title: return "Hitady";
+    case Text::tourStep5Text: return "Hira, rakikira, sarimihetsika ary podcast, avy amin'ny efijery rehetra. Hitsin-dalana : Ctrl K.";
+    case Text::tourStep6Title: return "Fandefasana";
+    case Text::tourStep6Text: return "Izay mandeha : ijanona, hira manaraka, feo. Tsindrio ny fonony hanokafana ny mpamaky feno.";
+    case Text::tourStep7Title: return "Fikirana";
+    case Text::tourStep7Text: return "Loko sy fiteny, lahatahiry fisintonana, hitsin-dalana, sary efijery ary fanavaozana.";
+    case Text::tourSkip: return "Dinganina ny fitetezana";
+    case Text::tourBack: return "Teo aloha";
+    case Text::tourNext: return "Manaraka";
+    case Text::tourDone: return "Vita";
     }
     return {};
 }

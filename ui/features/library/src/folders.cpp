@@ -15,6 +15,7 @@
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "kestova/library/library_data.hpp"
+#include "kestova/shell/tour.hpp"
 #include "kestova/views/open_media.hpp"
 
 Q_LOGGING_CATEGORY(kvIndexing, "kestova.library.indexing")
@@ -303,7 +304,16 @@ const state::NotifierProvider<OnboardingController> onboardingProvider =
     state::NotifierProvider<OnboardingController>().named("onboarding");
 
 const state::Provider<std::function<void()>> tourStartIfNewProvider =
-    state::Provider<std::function<void()>>([](state::Ref) { return std::function<void()>(); }).named("tourStartIfNew");
+    state::Provider<std::function<void()>>([](state::Ref ref) {
+        QPointer<state::Container> c(&ref.container());
+        return std::function<void()>([c] {
+            try {
+                if (c) c->notifier(shell::tourProvider).startIfNew();
+            } catch (const std::exception& e) {
+                qCWarning(kvIndexing) << "the guided tour did not start:" << e.what();
+            }
+        });
+    }).named("tourStartIfNew");
 
 // ---------------------------------------------------------------------------------------------
 

@@ -162,6 +162,7 @@ FocusScope {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             readonly property string tourSpot: frame.bottomBar === "playback" ? "playbar" : ""
+            TourTarget.spot: tourSpot
             readonly property string url: frame.bottomBar === "djSession" ? ShellResources.url("qrc:/Kestova/Dj/DjSessionBar.qml")
                                         : frame.bottomBar === "playback" ? ShellResources.url("qrc:/Kestova/Playback/PlaybackBar.qml")
                                         : ""

@@ -4,6 +4,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Controls
 import Kestova.L10n
+import Kestova.Shell
 
 Pressable {
     id: item
@@ -17,6 +18,7 @@ Pressable {
     readonly property bool live: entry.style === "live"
     readonly property string label: entry.key ? (L10n.texts[entry.key] || "") : ""
     readonly property string tourSpot: entry.tourSpot || ""
+    TourTarget.spot: tourSpot
 
     objectName: "nav:" + (entry.route || "")
     height: 38

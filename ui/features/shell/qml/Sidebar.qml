@@ -48,6 +48,7 @@ Rectangle {
         id: list
         objectName: "sidebarSections"
         readonly property string tourSpot: "library"
+        TourTarget.spot: tourSpot
         anchors.top: spaceSwitch.bottom
         anchors.topMargin: 10
         anchors.bottom: card.visible ? card.top : settingsEntry.top

@@ -4,6 +4,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Controls
 import Kestova.L10n
+import Kestova.Shell
 
 Rectangle {
     id: spaceSwitch
@@ -12,6 +13,7 @@ Rectangle {
     property bool collapsed: false
     property QtObject router
     readonly property string tourSpot: "space"
+    TourTarget.spot: tourSpot
 
     implicitHeight: collapsed ? 2 * 34 + 2 * 3 + 2 : 34 + 2 * 3
     radius: collapsed ? 18 : height / 2

@@ -81,6 +81,8 @@ Rectangle {
             focusHome: bar.parent
         }
         readonly property string tourSpot: "search"
+        TourTarget.spot: tourSpot
+        TourTarget.active: active
     }
 
     WindowControls {

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include "shell_test_support.hpp"
+
 Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
@@ -30,14 +32,7 @@ using namespace kestova::shell;
 
 namespace {
 
-void wait_ms(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using kestova::shell::testing::wait_ms;
 
 QQuickItem* find_item(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;

@@ -572,6 +572,26 @@ enum class Language { en, fr, mg };
     X(groupUnitKb)                                                                                \
     X(groupUnitMb)                                                                                \
     X(groupUnitGb)                                                                                \
+    X(tourStep0Title)                                                                             \
+    X(tourStep0Text)                                                                              \
+    X(tourStep1Title)                                                                             \
+    X(tourStep1Text)                                                                              \
+    X(tourStep2Title)                                                                             \
+    X(tourStep2Text)                                                                              \
+    X(tourStep3Title)                                                                             \
+    X(tourStep3Text)                                                                              \
+    X(tourStep4Title)                                                                             \
+    X(tourStep4Text)                                                                              \
+    X(tourStep5Title)                                                                             \
+    X(tourStep5Text)                                                                              \
+    X(tourStep6Title)                                                                             \
+    X(tourStep6Text)                                                                              \
+    X(tourStep7Title)                                                                             \
+    X(tourStep7Text)                                                                              \
+    X(tourSkip)                                                                                   \
+    X(tourBack)                                                                                   \
+    X(tourNext)                                                                                   \
+    X(tourDone)                                                                                   \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

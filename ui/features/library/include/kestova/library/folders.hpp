@@ -152,7 +152,7 @@ private:
     std::optional<state::Ref> ref_;
 };
 extern const state::NotifierProvider<OnboardingController> onboardingProvider;
-// The guided tour's "start if it never ran" (none until the tour exists).
+// The guided tour's "start if it never ran" (TourController::startIfNew, not awaited).
 extern const state::Provider<std::function<void()>> tourStartIfNewProvider;
 
 // Invalidates, in order: libraryStats, favoritesCount, then the hooks other subsystems registered
