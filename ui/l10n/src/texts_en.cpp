@@ -292,6 +292,31 @@ std::string_view L10nEn::text(Text text) const {
     case Text::tagErrorNotFound: return "This item is no longer in the library.";
     case Text::tagErrorCoverRefused: return "This picture cannot be used as a cover (format or size).";
     case Text::tagErrorOther: return "The library could not make this change.";
+    case Text::shortcutPlayPause: return "Play / pause";
+    case Text::shortcutPrevious: return "Previous track";
+    case Text::shortcutNext: return "Next track";
+    case Text::shortcutSeekBack: return "Back 10 s";
+    case Text::shortcutSeekForward: return "Forward 10 s";
+    case Text::shortcutVolumeUp: return "Volume up";
+    case Text::shortcutVolumeDown: return "Volume down";
+    case Text::shortcutMute: return "Mute";
+    case Text::shortcutSearch: return "Search";
+    case Text::shortcutBack: return "Back";
+    case Text::shortcutForward: return "Forward";
+    case Text::shortcutToggleSidebar: return "Collapse the sidebar";
+    case Text::shortcutNowPlaying: return "Now playing";
+    case Text::shortcutFullscreen: return "Full screen";
+    case Text::shortcutSubtitles: return "Subtitles";
+    case Text::shortcutAudioTrack: return "Audio track";
+    case Text::shortcutFrameStep: return "Next frame (paused)";
+    case Text::shortcutBookmark: return "Add a bookmark";
+    case Text::shortcutLyrics: return "Lyrics";
+    case Text::shortcutMiniPlayer: return "Mini player";
+    case Text::shortcutSpeedDown: return "Speed −";
+    case Text::shortcutSpeedUp: return "Speed +";
+    case Text::shortcutNone: return "None";
+    case Text::shortcutShiftWord: return "Shift";
+    case Text::shortcutSpaceWord: return "Space";
     }
     return {};
 }

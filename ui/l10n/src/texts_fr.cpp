@@ -295,6 +295,31 @@ std::string_view L10nFr::text(Text text) const {
     case Text::tagErrorNotFound: return "Ce titre n’est plus dans la bibliothèque.";
     case Text::tagErrorCoverRefused: return "Cette image ne peut pas servir de pochette (format ou taille).";
     case Text::tagErrorOther: return "La bibliothèque n’a pas pu faire ce changement.";
+    case Text::shortcutPlayPause: return "Lecture / pause";
+    case Text::shortcutPrevious: return "Titre précédent";
+    case Text::shortcutNext: return "Titre suivant";
+    case Text::shortcutSeekBack: return "Reculer de 10 s";
+    case Text::shortcutSeekForward: return "Avancer de 10 s";
+    case Text::shortcutVolumeUp: return "Monter le volume";
+    case Text::shortcutVolumeDown: return "Baisser le volume";
+    case Text::shortcutMute: return "Couper le son";
+    case Text::shortcutSearch: return "Rechercher";
+    case Text::shortcutBack: return "Retour";
+    case Text::shortcutForward: return "Avant";
+    case Text::shortcutToggleSidebar: return "Replier la barre latérale";
+    case Text::shortcutNowPlaying: return "En lecture";
+    case Text::shortcutFullscreen: return "Plein écran";
+    case Text::shortcutSubtitles: return "Sous-titres";
+    case Text::shortcutAudioTrack: return "Piste audio";
+    case Text::shortcutFrameStep: return "Image suivante (pause)";
+    case Text::shortcutBookmark: return "Ajouter un signet";
+    case Text::shortcutLyrics: return "Paroles";
+    case Text::shortcutMiniPlayer: return "Mini-lecteur";
+    case Text::shortcutSpeedDown: return "Vitesse −";
+    case Text::shortcutSpeedUp: return "Vitesse +";
+    case Text::shortcutNone: return "Aucune";
+    case Text::shortcutShiftWord: return "Maj";
+    case Text::shortcutSpaceWord: return "Espace";
     }
     return {};
 }

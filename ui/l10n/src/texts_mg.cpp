@@ -294,6 +294,31 @@ std::string_view L10nMg::text(Text text) const {
     case Text::tagErrorNotFound: return "Tsy ao amin'ny tahiry intsony ity hira ity.";
     case Text::tagErrorCoverRefused: return "Tsy azo atao fonony ity sary ity (endrika na habe).";
     case Text::tagErrorOther: return "Tsy vitan'ny tahiry ity fanovana ity.";
+    case Text::shortcutPlayPause: return "Alefa / ijanona";
+    case Text::shortcutPrevious: return "Hira teo aloha";
+    case Text::shortcutNext: return "Hira manaraka";
+    case Text::shortcutSeekBack: return "Miverina 10 s";
+    case Text::shortcutSeekForward: return "Mandroso 10 s";
+    case Text::shortcutVolumeUp: return "Ampiakarina ny feo";
+    case Text::shortcutVolumeDown: return "Ampidinina ny feo";
+    case Text::shortcutMute: return "Vonoy ny feo";
+    case Text::shortcutSearch: return "Hitady";
+    case Text::shortcutBack: return "Hiverina";
+    case Text::shortcutForward: return "Handroso";
+    case Text::shortcutToggleSidebar: return "Aforony ny tsanganana anila";
+    case Text::shortcutNowPlaying: return "Mandeha";
+    case Text::shortcutFullscreen: return "Efijery feno";
+    case Text::shortcutSubtitles: return "Dikanteny";
+    case Text::shortcutAudioTrack: return "Lalan-peo";
+    case Text::shortcutFrameStep: return "Sary manaraka (ijanona)";
+    case Text::shortcutBookmark: return "Hanisy marika";
+    case Text::shortcutLyrics: return "Tononkira";
+    case Text::shortcutMiniPlayer: return "Mpamaky kely";
+    case Text::shortcutSpeedDown: return "Hafainganana −";
+    case Text::shortcutSpeedUp: return "Hafainganana +";
+    case Text::shortcutNone: return "Tsy misy";
+    case Text::shortcutShiftWord: return "Maj";
+    case Text::shortcutSpaceWord: return "Elanelana";
     }
     return {};
 }

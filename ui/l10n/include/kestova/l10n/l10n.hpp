@@ -308,6 +308,31 @@ enum class Language { en, fr, mg };
     X(tagErrorNotFound)                                                                           \
     X(tagErrorCoverRefused)                                                                       \
     X(tagErrorOther)                                                                              \
+    X(shortcutPlayPause)                                                                          \
+    X(shortcutPrevious)                                                                           \
+    X(shortcutNext)                                                                               \
+    X(shortcutSeekBack)                                                                           \
+    X(shortcutSeekForward)                                                                        \
+    X(shortcutVolumeUp)                                                                           \
+    X(shortcutVolumeDown)                                                                         \
+    X(shortcutMute)                                                                               \
+    X(shortcutSearch)                                                                             \
+    X(shortcutBack)                                                                               \
+    X(shortcutForward)                                                                            \
+    X(shortcutToggleSidebar)                                                                      \
+    X(shortcutNowPlaying)                                                                         \
+    X(shortcutFullscreen)                                                                         \
+    X(shortcutSubtitles)                                                                          \
+    X(shortcutAudioTrack)                                                                         \
+    X(shortcutFrameStep)                                                                          \
+    X(shortcutBookmark)                                                                           \
+    X(shortcutLyrics)                                                                             \
+    X(shortcutMiniPlayer)                                                                         \
+    X(shortcutSpeedDown)                                                                          \
+    X(shortcutSpeedUp)                                                                            \
+    X(shortcutNone)                                                                               \
+    X(shortcutShiftWord)                                                                          \
+    X(shortcutSpaceWord)                                                                          \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
