@@ -17,7 +17,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",
     "DownloadsScreen",    "BrowserScreen",      "TorrentsScreen",    "GetHistoryScreen",
-    "SettingsScreen",
 };
 
 }  // namespace kestova::router

@@ -1,0 +1,5 @@
+import QtQuick
+import Kestova.Views
+import Kestova.L10n
+
+KvText { text: "" }
