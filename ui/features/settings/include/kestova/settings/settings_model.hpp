@@ -61,7 +61,7 @@ QString missing_text(const l10n::L10n& texts, uint64_t missing);
 QString duplicates_text(const l10n::L10n& texts, uint64_t duplicates);
 
 inline constexpr const char* kAppVersion = "0.4.0";
-inline constexpr const char* kLicenseId = "GPL-3.0-or-later";
+inline constexpr const char* kLicenseId = "Proprietary";
 inline constexpr const char* kMakerDomain = "kestova.org";
 inline constexpr const char* kDeveloperAddress = "https://kestova.org/media";
 
