@@ -17,6 +17,11 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
         {QStringLiteral("SettingsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Settings/SettingsScreen.qml"))},
+        {QStringLiteral("MissingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/MissingScreen.qml"))},
+        {QStringLiteral("DuplicatesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/DuplicatesScreen.qml"))},
+        {QStringLiteral("SearchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/SearchScreen.qml"))},
+        {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
+        {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
     };
     return components;
 }

@@ -9,10 +9,9 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
-    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
-    "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
+    "ListenHomeScreen",   "DjScreen",           "MixScreen",
+    "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
-    "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",
     "GetBatchScreen",     "ConvertScreen",      "RecorderScreen",    "ScreenshotToolScreen",
