@@ -590,6 +590,18 @@ std::string_view L10nEn::text(Text text) const {
     case Text::groupUnitKb: return " KB";
     case Text::groupUnitMb: return " MB";
     case Text::groupUnitGb: return " GB";
+    case Text::shortcutSearchHint: return "Search shortcuts";
+    case Text::shortcutRestore: return "Restore defaults";
+    case Text::shortcutCancel: return "Cancel";
+    case Text::shortcutReplace: return "Replace";
+    case Text::shortcutGroupPlayback: return "Playback";
+    case Text::shortcutGroupNavigation: return "Navigation";
+    case Text::shortcutGroupVideo: return "Video";
+    case Text::shortcutGroupFocus: return "Focus and windows";
+    case Text::shortcutPressKey: return "Press a key…";
+    case Text::shortcutRemoveKey: return "Remove the key";
+    case Text::shortcutHelp: return "Click a key to change it; a conflict is shown before it is saved. Esc cancels. Keyboard media keys and headset buttons are supported (Windows media controls).";
+    case Text::shortcutConflict: return "{key} is already used by “{action}”.";
     }
     return {};
 }

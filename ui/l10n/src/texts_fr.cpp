@@ -593,6 +593,18 @@ std::string_view L10nFr::text(Text text) const {
     case Text::groupUnitKb: return " Ko";
     case Text::groupUnitMb: return " Mo";
     case Text::groupUnitGb: return " Go";
+    case Text::shortcutSearchHint: return "Rechercher un raccourci";
+    case Text::shortcutRestore: return "Rétablir les valeurs";
+    case Text::shortcutCancel: return "Annuler";
+    case Text::shortcutReplace: return "Remplacer";
+    case Text::shortcutGroupPlayback: return "Lecture";
+    case Text::shortcutGroupNavigation: return "Navigation";
+    case Text::shortcutGroupVideo: return "Vidéo";
+    case Text::shortcutGroupFocus: return "Focus et fenêtres";
+    case Text::shortcutPressKey: return "Appuyez sur une touche…";
+    case Text::shortcutRemoveKey: return "Retirer la touche";
+    case Text::shortcutHelp: return "Cliquez sur une touche pour la modifier ; un conflit est signalé avant d'être enregistré. Échap annule. Touches multimédia du clavier et du casque prises en charge (contrôles média de Windows).";
+    case Text::shortcutConflict: return "{key} est déjà utilisé par « {action} ».";
     }
     return {};
 }

@@ -592,6 +592,18 @@ std::string_view L10nMg::text(Text text) const {
     case Text::groupUnitKb: return " Ko";
     case Text::groupUnitMb: return " Mo";
     case Text::groupUnitGb: return " Go";
+    case Text::shortcutSearchHint: return "Hitady hitsin-dalana";
+    case Text::shortcutRestore: return "Averina ny teo aloha";
+    case Text::shortcutCancel: return "Foanana";
+    case Text::shortcutReplace: return "Soloy";
+    case Text::shortcutGroupPlayback: return "Fandefasana";
+    case Text::shortcutGroupNavigation: return "Fivezivezena";
+    case Text::shortcutGroupVideo: return "Horonan-tsary";
+    case Text::shortcutGroupFocus: return "Focus sy varavarankely";
+    case Text::shortcutPressKey: return "Tsindrio fanalahidy iray…";
+    case Text::shortcutRemoveKey: return "Esory ny fanalahidy";
+    case Text::shortcutHelp: return "Tsindrio ny fanalahidy iray hanovana azy ; voalaza mialoha ny fitehirizana ny fifandonana. Échap no manafoana. Raisina ireo fanalahidy multimédia amin'ny fitendry sy ny écouteur (fanaraha-maso media an'i Windows).";
+    case Text::shortcutConflict: return "Efa ampiasain'ny « {action} » ny {key}.";
     }
     return {};
 }

@@ -606,6 +606,18 @@ enum class Language { en, fr, mg };
     X(groupUnitKb)                                                                                \
     X(groupUnitMb)                                                                                \
     X(groupUnitGb)                                                                                \
+    X(shortcutSearchHint)                                                                         \
+    X(shortcutRestore)                                                                            \
+    X(shortcutCancel)                                                                             \
+    X(shortcutReplace)                                                                            \
+    X(shortcutGroupPlayback)                                                                      \
+    X(shortcutGroupNavigation)                                                                    \
+    X(shortcutGroupVideo)                                                                         \
+    X(shortcutGroupFocus)                                                                         \
+    X(shortcutPressKey)                                                                           \
+    X(shortcutRemoveKey)                                                                          \
+    X(shortcutHelp)                                                                               \
+    X(shortcutConflict)                                                                           \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
