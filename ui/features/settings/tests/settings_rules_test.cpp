@@ -80,3 +80,128 @@ TEST(SettingsRules, LibraryHealthTexts) {
     EXPECT_EQ(duplicates_text(fr(), 1), "1 titre présent en plusieurs versions");
     EXPECT_EQ(duplicates_text(en(), 2), "2 titles in several versions");
 }
+
+// ---------------------------------------------------------------------------------------------
+// The shortcuts section against a keymap held in memory.
+
+#include "kestova/settings/shortcuts_model.hpp"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
+namespace {
+
+using A = shell::ShortcutAction;
+
+struct ShortcutsHarness {
+    QJsonObject stored;
+    std::unique_ptr<state::Container> c;
+    ShortcutsModel model;
+    ShortcutsHarness() {
+        auto store = std::make_shared<shell::KeymapStore>();
+        store->read = []() -> QCoro::Task<QJsonValue> { co_return QJsonValue(); };
+        store->write = [this](QJsonObject o) -> QCoro::Task<void> {
+            stored = o;
+            co_return;
+        };
+        c = std::make_unique<state::Container>(std::vector<state::Override>{state::overrideWithValue(shell::keymapStoreProvider, store)});
+        model.attach(c.get());
+        settle();
+    }
+    void settle() {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 30) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::optional<shell::KeySpec> keyOf(A a) { return c->notifier(shell::keymapProvider).current().keyOf(a); }
+    QStringList listed() {
+        QStringList out;
+        for (const QVariant& g : model.groups())
+            for (const QVariant& r : g.toMap()[QStringLiteral("rows")].toList()) out << r.toMap()[QStringLiteral("action")].toString();
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(ShortcutsSection, CaptureConflictReplaceAndRestore) {
+    ShortcutsHarness h;
+    EXPECT_FALSE(h.model.canRestore());
+
+    // Its own default: no conflict, nothing stored.
+    h.model.startCapture("previous");
+    EXPECT_TRUE(h.model.capture(Qt::Key_Left, Qt::ControlModifier, false));
+    h.settle();
+    EXPECT_EQ(h.model.conflict(), "");
+    EXPECT_FALSE(h.stored.contains("previous"));
+
+    // A bare modifier keeps waiting; Escape ends the capture without change.
+    h.model.startCapture("previous");
+    EXPECT_TRUE(h.model.capture(Qt::Key_Shift, Qt::ShiftModifier, false));
+    EXPECT_EQ(h.model.capturing(), "previous");
+    EXPECT_TRUE(h.model.capture(Qt::Key_Escape, 0, false));
+    EXPECT_EQ(h.model.capturing(), "");
+
+    // Right arrow belongs to "Forward 10 s": the banner first, then Replace moves the key.
+    h.model.startCapture("previous");
+    h.model.capture(Qt::Key_Right, 0, false);
+    EXPECT_EQ(h.model.conflict(), "→ is already used by “Forward 10 s”.");
+    EXPECT_EQ(h.keyOf(A::previous), (shell::KeySpec{shell::kKeyArrowLeft, true}));  // nothing saved yet
+    h.model.startCapture("mute");  // a second capture removes the banner
+    EXPECT_EQ(h.model.conflict(), "");
+    h.model.cancelCapture();
+    h.model.startCapture("previous");
+    h.model.capture(Qt::Key_Right, 0, false);
+    h.model.replace();
+    h.settle();
+    EXPECT_EQ(h.keyOf(A::previous), (shell::KeySpec{shell::kKeyArrowRight}));
+    EXPECT_FALSE(h.keyOf(A::seekForward));
+    EXPECT_TRUE(h.model.canRestore());
+
+    // Video and focus never meet: saved at once.
+    h.model.startCapture("bookmark");
+    h.model.capture(Qt::Key_F, 0, false);
+    h.settle();
+    EXPECT_EQ(h.model.conflict(), "");
+    EXPECT_EQ(h.keyOf(A::bookmark), (shell::KeySpec{'f'}));
+
+    h.model.removeKey("lyrics");
+    h.settle();
+    EXPECT_FALSE(h.keyOf(A::lyrics));
+
+    h.model.restoreDefaults();
+    h.settle();
+    EXPECT_TRUE(h.stored.isEmpty());
+    EXPECT_FALSE(h.model.canRestore());
+    EXPECT_EQ(h.keyOf(A::lyrics), (shell::KeySpec{'l', true}));
+}
+
+TEST(ShortcutsSection, SearchFoldsNamesAndKeys) {
+    ShortcutsHarness h;
+    struct Case {
+        const char* query;
+        QStringList actions;
+    } cases[] = {
+        {"none", {}},
+        {"ctrl", {"previous", "next", "search", "toggleSidebar", "nowPlaying", "lyrics", "miniPlayer"}},
+        {"VOLUME", {"volumeUp", "volumeDown"}},
+        {"zzz", {}},
+    };
+    for (const Case& c : cases) {
+        h.model.setQuery(c.query);
+        EXPECT_EQ(h.listed(), c.actions) << c.query;
+    }
+    h.model.setQuery("");
+    EXPECT_EQ(h.listed().size(), 22);
+    h.model.removeKey("mute");
+    h.settle();
+    h.model.setQuery("none");
+    EXPECT_EQ(h.listed(), QStringList{"mute"});
+    const auto& fr = l10n::lookup_l10n(l10n::Language::fr);
+    EXPECT_TRUE(shortcut_matches(fr, shell::Keymap(), A::playPause, "espace"));
+    EXPECT_TRUE(shortcut_matches(fr, shell::Keymap(), A::previous, "precedent"));  // accents folded
+    EXPECT_EQ(conflict_message(fr, shell::KeySpec{'b', true}, A::toggleSidebar).toStdString(),
+              "Ctrl B est déjà utilisé par « Replier la barre latérale ».");
+    EXPECT_EQ(conflict_message(l10n::lookup_l10n(l10n::Language::mg), shell::KeySpec{'b'}, A::bookmark).toStdString(),
+              "Efa ampiasain'ny « Hanisy marika » ny B.");
+}
