@@ -27,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
 
 namespace {
 

@@ -153,6 +153,10 @@ void KvTheme::setPlayColor(const QString& name) {
     update();
 }
 
+QColor KvTheme::swatch(const QString& name) const {
+    return to_qcolor(with_play_color(current_, name.toStdString()).play);
+}
+
 void KvTheme::setSystemDark(bool dark) {
     if (dark == system_dark_) return;
     system_dark_ = dark;

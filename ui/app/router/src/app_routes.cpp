@@ -18,6 +18,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
         {QStringLiteral("PlaylistsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistsScreen.qml"))},
         {QStringLiteral("PlaylistPage"), QUrl(QStringLiteral("qrc:/Kestova/Playlists/PlaylistPage.qml"))},
+        {QStringLiteral("SettingsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Settings/SettingsScreen.qml"))},
         {QStringLiteral("MissingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/MissingScreen.qml"))},
         {QStringLiteral("DuplicatesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/DuplicatesScreen.qml"))},
         {QStringLiteral("SearchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/SearchScreen.qml"))},

@@ -34,7 +34,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "BrowserScreen",
     "TorrentsScreen",
     "GetHistoryScreen",
-    "SettingsScreen",
 };
 
 }  // namespace kestova::router

@@ -69,20 +69,23 @@ void TrackBarInput::set(double fraction) {
     emit moveEnded(fraction);
 }
 
+double TrackBarInput::at(double x, double width) const { return track_fraction(x - inset_, width - 2 * inset_); }
+
 void TrackBarInput::tap(double x, double width) {
     if (!interactive_) return;
-    set(track_fraction(x, width));
+    set(at(x, width));
 }
 
 void TrackBarInput::dragStart(double x, double width) {
     if (!interactive_) return;
-    drag_ = track_fraction(x, width);
+    drag_ = at(x, width);
     emit shownChanged();
+    if (reportDragStart_) emit moved(*drag_);
 }
 
 void TrackBarInput::dragUpdate(double x, double width) {
     if (!interactive_ || !drag_) return;
-    drag_ = track_fraction(x, width);
+    drag_ = at(x, width);
     emit shownChanged();
     emit moved(*drag_);
 }
@@ -93,6 +96,12 @@ void TrackBarInput::dragEnd() {
     drag_.reset();
     emit shownChanged();
     if (interactive_) emit moveEnded(last);
+}
+
+void TrackBarInput::dragCancel() {
+    if (!drag_) return;
+    drag_.reset();
+    emit shownChanged();
 }
 
 void TrackBarInput::stepBy(int direction) {

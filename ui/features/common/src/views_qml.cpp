@@ -22,6 +22,8 @@ QString KvViews::formatClock(double ms) const {
     return format_clock(microseconds(std::llround(ms * 1000)));
 }
 
+QString KvViews::percent(double fraction) const { return percent_text(fraction); }
+
 double KvViews::knobCentre(double shown, double width, double radius) const {
     return knob_centre(shown, width, radius);
 }

@@ -247,7 +247,7 @@ Item {
                     text: KvViews.formatClock(model.hasLength ? position.shown : 0)
                     color: KvTheme.colors.textMuted
                 }
-                TrackBar {
+                ExpressiveSlider {
                     objectName: "seekBar"
                     x: elapsed.width + 10
                     width: parent.width - x - total.width - 10
@@ -256,12 +256,15 @@ Item {
                     interactive: model.hasLength
                     value: model.hasLength ? position.shown / model.durationMs : 0
                     buffered: model.hasLength ? model.bufferedMs / model.durationMs : -1
+                    positionMs: position.shown
                     step: model.seekStep
-                    color: root.tones.action
-                    trackColor: root.tones.hairline
-                    knobColor: root.tones.onBackdrop
-                    semanticLabel: L10n.texts.barPlaybackPosition
-                    semanticValue: elapsed.text + " / " + total.text
+                    wavy: true
+                    playing: model.moving
+                    thickness: 4
+                    activeColor: root.tones.action
+                    inactiveColor: root.tones.hairline
+                    label: L10n.texts.barPlaybackPosition
+                    valueText: elapsed.text + " / " + total.text
                     onMoveEnded: (f) => model.seek(f)
                 }
                 KvText {
@@ -304,7 +307,7 @@ Item {
             onTapped: model.toggleMute()
         }
         Item { width: 6; height: 1 }
-        TrackBar {
+        ExpressiveSlider {
             objectName: "volumeBar"
             anchors.verticalCenter: parent.verticalCenter
             width: model.volumeWidth
@@ -312,11 +315,11 @@ Item {
             thickness: 6
             value: model.volume
             step: 0.05
-            color: root.tones.onBackdrop
-            trackColor: root.tones.hairline
-            knobColor: root.tones.onBackdrop
-            semanticLabel: L10n.texts.barVolume
-            semanticValue: Math.round(model.volume * 100) + " %"
+            wavy: false
+            playing: false
+            activeColor: root.tones.onBackdrop
+            inactiveColor: root.tones.hairline
+            label: L10n.texts.barVolume
             onMoved: (f) => model.setVolume(f)
         }
     }

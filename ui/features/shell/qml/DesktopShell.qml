@@ -41,21 +41,19 @@ FocusScope {
         window: shell.Window.window
     }
 
-    // Global shortcuts with their default keys: key presses that no focused view inside handled
-    // bubble up to here. Modifiers must match exactly.
+    // Global shortcuts: key presses that no focused view inside handled bubble up to here and are
+    // looked up in the keymap.
+    GlobalShortcuts {
+        id: shortcuts
+        windowWidth: shell.width
+    }
     Keys.onPressed: (event) => {
         try {
-            const mods = event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.ShiftModifier | Qt.MetaModifier)
-            if (event.key === Qt.Key_K && mods === Qt.ControlModifier) {
-                if (titleBar.searchInput) titleBar.searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
-            } else if (event.key === Qt.Key_B && mods === Qt.ControlModifier) {
-                frame.toggleSidebar()
-            } else if ((event.key === Qt.Key_Left || event.key === Qt.Key_Right) && mods === Qt.AltModifier) {
-                const to = event.key === Qt.Key_Left ? frame.historyBack() : frame.historyForward()
-                if (to !== "" && shell.router) shell.router.go(to)
-            } else {
-                return
-            }
+            const answer = shortcuts.handle(event.key, event.modifiers, event.isAutoRepeat,
+                                            shell.Window.activeFocusItem)
+            if (answer === "") return
+            if (answer === "search" && titleBar.searchInput)
+                titleBar.searchInput.forceActiveFocus(Qt.ShortcutFocusReason)
             event.accepted = true
         } catch (e) {
             console.warn("shortcut failed:", e)

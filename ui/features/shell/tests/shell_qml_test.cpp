@@ -3,6 +3,9 @@
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_qml.hpp"
 #include "kestova/shell/shell_services.hpp"
+#include "kestova/shell/global_shortcuts.hpp"
+#include "kestova/shell/keymap.hpp"
+#include "scripted_engine.hpp"
 
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
@@ -152,14 +155,29 @@ TEST(NavHistory, VisitsMovesAndTheLimit) {
 
 namespace {
 
+// The shortcuts' store: nothing stored, writes kept in memory.
+std::shared_ptr<KeymapStore> memory_keymap_store() {
+    auto store = std::make_shared<KeymapStore>();
+    store->read = []() -> QCoro::Task<QJsonValue> { co_return QJsonValue(); };
+    store->write = [](QJsonObject) -> QCoro::Task<void> { co_return; };
+    return store;
+}
+
 struct ShellScene {
     QQuickView view;
-    state::Container container;
     router::Router router{router::appRoutes(true), "/listen/music/albums"};
+    state::Container container;
     QQuickItem* root = nullptr;
     QQuickItem* shell = nullptr;
 
-    explicit ShellScene(QSize size) {
+    static std::vector<state::Override> overrides(router::Router* r, std::vector<state::Override> more) {
+        more.push_back(state::overrideWithValue(router::routerProvider, std::shared_ptr<router::Router>(std::shared_ptr<router::Router>(), r)));
+        more.push_back(state::overrideWithValue(keymapStoreProvider, memory_keymap_store()));
+        return more;
+    }
+
+    explicit ShellScene(QSize size, std::vector<state::Override> more = {})
+        : container(overrides(&router, std::move(more))) {
         expose_shell_providers();
         state::exposeToQml(QStringLiteral("miniPlayer"), testMiniProvider);
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -385,6 +403,65 @@ TEST(DesktopShell, ShortcutsMoveThroughHistoryAndToggleTheSidebar) {
     wait_ms(20);
     EXPECT_EQ(scene.container.read(sidebarCollapsedProvider), std::optional<bool>(false));
     EXPECT_DOUBLE_EQ(sidebar->width(), 232);
+}
+
+TEST(GlobalShortcuts, SpeedStepsAndSeekTargets) {
+    struct Case {
+        double rate;
+        bool up;
+        std::optional<double> next;
+    } steps[] = {{1.1, true, 1.25}, {1.1, false, 1.0}, {0.8, false, 0.75}, {0.75, true, 0.8},
+                 {2.0, true, std::nullopt}, {0.5, false, std::nullopt}, {1.0005, true, 1.25}};
+    for (const Case& c : steps) EXPECT_EQ(speed_step(c.rate, c.up), c.next) << c.rate << (c.up ? " up" : " down");
+    using std::chrono::seconds;
+    EXPECT_EQ(seek_target(seconds(4), -seconds(10), seconds(180)), seconds(0));
+    EXPECT_EQ(seek_target(seconds(175), seconds(10), seconds(180)), seconds(180));
+    EXPECT_EQ(seek_target(seconds(175), seconds(10), seconds(0)), seconds(185));  // length not known yet
+}
+
+TEST(DesktopShell, PlainKeysTypeIntoTheFieldModifiedOnesStillAct) {
+    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
+    ShellScene scene({1400, 900}, {state::overrideWithValue(playback::mediaEngineProvider,
+                                                            std::shared_ptr<playback::MediaEngine>(engine))});
+    ASSERT_TRUE(scene.shell);
+    playback::PlaybackSnapshot at;
+    at.status = playback::PlaybackStatus::playing;
+    at.position = std::chrono::seconds(30);
+    at.duration = std::chrono::seconds(180);
+    at.volume = 0.5;
+    engine->set(at);
+
+    auto* input = scene.find("searchInput");
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    QTest::keyClick(&scene.view, Qt::Key_Right);
+    QTest::keyClick(&scene.view, Qt::Key_Up);
+    QTest::keyClick(&scene.view, Qt::Key_Space);
+    EXPECT_TRUE(engine->seeks.empty());
+    EXPECT_TRUE(engine->volumes.empty());
+    EXPECT_EQ(input->property("text").toString(), " ");
+    QTest::keyClick(&scene.view, Qt::Key_B, Qt::ControlModifier);  // Ctrl still acts while typing
+    EXPECT_EQ(scene.container.read(sidebarCollapsedProvider), std::optional<bool>(true));
+
+    input->setFocus(false);
+    scene.shell->forceActiveFocus();
+    ASSERT_FALSE(input->hasActiveFocus());
+    QTest::keyClick(&scene.view, Qt::Key_Right);
+    ASSERT_EQ(engine->seeks.size(), 1u);
+    EXPECT_EQ(engine->seeks.back(), std::chrono::seconds(40));
+    // A held key repeats seeking; a held M mutes only once.
+    QKeyEvent repeatRight(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&scene.view, &repeatRight);
+    EXPECT_EQ(engine->seeks.size(), 2u);
+    QTest::keyClick(&scene.view, Qt::Key_M);
+    QKeyEvent repeatM(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier, QStringLiteral("m"), true);
+    QCoreApplication::sendEvent(&scene.view, &repeatM);
+    ASSERT_EQ(engine->volumes.size(), 1u);
+    EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.0);
+    QTest::keyClick(&scene.view, Qt::Key_Down);  // already silent: stays at 0
+    EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.0);
+    QTest::keyClick(&scene.view, Qt::Key_M);     // unmute restores what was muted
+    EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.5);
 }
 
 int main(int argc, char** argv) {

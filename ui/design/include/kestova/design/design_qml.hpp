@@ -178,6 +178,8 @@ public:
     QString mode() const { return mode_; }
     void setMode(const QString& mode);
     QString playColor() const { return play_color_; }
+    // The play colour of a named swatch in the current set (coral for an unknown name).
+    Q_INVOKABLE QColor swatch(const QString& name) const;
     void setPlayColor(const QString& name);
     bool systemDark() const { return system_dark_; }
     void setSystemDark(bool dark);

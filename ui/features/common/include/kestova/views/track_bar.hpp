@@ -46,6 +46,10 @@ class TrackBarInput : public QObject {
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY shownChanged)
     Q_PROPERTY(double step READ step WRITE setStep NOTIFY stepChanged)
     Q_PROPERTY(bool interactive READ interactive WRITE setInteractive NOTIFY interactiveChanged)
+    // Pixels at each end that the fraction leaves out: (x - inset) / (width - 2 inset).
+    Q_PROPERTY(double inset MEMBER inset_ NOTIFY stepChanged)
+    // Whether a drag reports a change already at its start.
+    Q_PROPERTY(bool reportDragStart MEMBER reportDragStart_ NOTIFY stepChanged)
     Q_PROPERTY(double shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool dragging READ dragging NOTIFY shownChanged)
     Q_PROPERTY(QString increasedText READ increasedText NOTIFY shownChanged)
@@ -71,6 +75,8 @@ public:
     Q_INVOKABLE void dragStart(double x, double width);
     Q_INVOKABLE void dragUpdate(double x, double width);
     Q_INVOKABLE void dragEnd();
+    // A drag given up (the pointer was taken away): back to the value, nothing reported.
+    Q_INVOKABLE void dragCancel();
     // direction +1 (Right, Up, increase) or -1 (Left, Down, decrease).
     Q_INVOKABLE void stepBy(int direction);
 
@@ -83,11 +89,14 @@ signals:
 
 private:
     double stepped(int direction) const;
+    double at(double x, double width) const;
     void set(double fraction);  // moved, then moveEnded
 
     double value_ = 0;
     double step_ = 0.05;
     bool interactive_ = true;
+    double inset_ = 0;
+    bool reportDragStart_ = false;
     std::optional<double> drag_;
 };
 

@@ -23,6 +23,7 @@ public:
 
     Q_INVOKABLE QString formatClock(double ms) const;
     Q_INVOKABLE double knobCentre(double shown, double width, double radius) const;
+    Q_INVOKABLE QString percent(double fraction) const;  // "42 %"
     Q_INVOKABLE QString classifyPlayback(const QString& message) const;
     Q_INVOKABLE bool isDamagedLibrary(const QString& errorText) const;
     // { columns, tileWidth }
