@@ -23,6 +23,7 @@
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
+#include "kestova/shell/tour.hpp"
 
 namespace kestova::settings {
 namespace {
@@ -546,8 +547,9 @@ bool SettingsModel::openExternal(const QString& target) {
 }
 
 void SettingsModel::startTour() {
-    // The guided tour starts from the frame's tour host once it is part of this build.
-    qInfo("settings: the guided tour is not part of this build");
+    guarded("starting the tour", [&] {
+        if (state::Container* c = container()) c->notifier(shell::tourProvider).start();
+    });
 }
 
 }  // namespace kestova::settings
