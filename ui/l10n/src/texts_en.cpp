@@ -319,6 +319,7 @@ std::string_view L10nEn::text(Text text) const {
     case Text::homeMixBack: return "Back";
     case Text::homeMixPlay: return "Play";
     case Text::homeMixShuffle: return "Shuffle";
+    case Text::homeMixMore: return "More actions";
     }
     return {};
 }

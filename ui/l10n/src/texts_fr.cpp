@@ -322,6 +322,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::homeMixBack: return "Retour";
     case Text::homeMixPlay: return "Lecture";
     case Text::homeMixShuffle: return "Aléatoire";
+    case Text::homeMixMore: return "Plus d’actions";
     }
     return {};
 }

@@ -321,6 +321,7 @@ std::string_view L10nMg::text(Text text) const {
     case Text::homeMixBack: return "Hiverina";
     case Text::homeMixPlay: return "Alefa";
     case Text::homeMixShuffle: return "Mifangaro";
+    case Text::homeMixMore: return "Asa hafa";
     }
     return {};
 }

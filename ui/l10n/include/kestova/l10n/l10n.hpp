@@ -335,6 +335,7 @@ enum class Language { en, fr, mg };
     X(homeMixBack)                                                                                \
     X(homeMixPlay)                                                                                \
     X(homeMixShuffle)                                                                             \
+    X(homeMixMore)                                                                                \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
