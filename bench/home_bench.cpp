@@ -24,22 +24,14 @@
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/state/container.hpp"
+#include "support/event_loop.hpp"
 #include "support/generated_library.hpp"
 
 namespace {
 
 using namespace kestova;
 
-template <class Pred>
-bool spin(Pred done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using bench::spin;
 
 template <class T>
 std::optional<T> await(QCoro::Task<T> task) {
