@@ -377,6 +377,11 @@ QCoro::Task<void> TasteController::skipped(int64_t id) {
     return update([id](const Taste& t, const QDateTime& now) { return t.skipped(id, now); });
 }
 
+QCoro::Task<void> TasteController::idle() {
+    std::shared_ptr<Shared> sh = shared_;
+    co_await sh->queue.idle();
+}
+
 const state::NotifierProvider<TasteController> tasteProvider =
     state::NotifierProvider<TasteController>().named("taste");
 
