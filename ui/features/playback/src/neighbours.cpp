@@ -38,6 +38,10 @@ private:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    int64_t monotonicMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
                                       std::function<void()> fire) override {
         return std::make_unique<QtTimer>(after, periodic, std::move(fire));
@@ -76,17 +80,6 @@ bool DjState::anyPlaying() const {
 DjState DjStateNotifier::build(state::Ref) { return DjState{}; }
 
 const state::NotifierProvider<DjStateNotifier> djProvider = state::NotifierProvider<DjStateNotifier>().named("dj");
-
-// ---------------------------------------------------------------------------------------------
-// Playback memory
-
-QCoro::Task<std::optional<microseconds>> PlaybackMemory::startFor(EntryRef) { co_return std::nullopt; }
-
-QCoro::Task<void> PlaybackMemory::started(EntryRef, bool) { co_return; }
-
-const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider =
-    state::Provider<std::shared_ptr<PlaybackMemory>>([](state::Ref) { return std::make_shared<PlaybackMemory>(); })
-        .named("playbackMemory");
 
 // ---------------------------------------------------------------------------------------------
 // Online
@@ -151,6 +144,11 @@ QCoro::Task<api::LibraryPage> LibraryApi::tracks(uint32_t limit, uint32_t offset
 QCoro::Task<std::optional<api::LibraryItem>> LibraryApi::item(int64_t id) {
     const std::string db = dbPath;
     co_return co_await ui::CorvaLib::instance().api().libraryItem(db, id);
+}
+
+QCoro::Task<void> LibraryApi::notePlayed(int64_t id) {
+    const std::string db = dbPath;
+    co_await ui::CorvaLib::instance().api().libraryNotePlayed(db, id);
 }
 
 const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider =

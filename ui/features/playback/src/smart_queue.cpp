@@ -368,6 +368,19 @@ std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const s
 
 }  // namespace
 
+std::vector<std::pair<int64_t, double>> ProfileTaste::linksFrom(int64_t id) const {
+    std::vector<std::pair<int64_t, double>> out;
+    if (const auto* links = taste_.links().find(id)) out.assign(links->begin(), links->end());
+    return out;
+}
+
+std::vector<TrackKey> queueSeeds(const QueueState& queue, std::size_t count) {
+    std::vector<TrackKey> seeds;
+    for (int p = queue.position; p >= 0 && seeds.size() < count; --p)
+        if (EntryRef e = queue.at(p); e && e->isLibraryAudio()) seeds.push_back(TrackKey::ofEntry(*e));
+    return seeds;
+}
+
 const TasteReader& TasteReader::none() {
     static const NoTaste empty;
     return empty;
@@ -568,17 +581,18 @@ const state::FutureProvider<std::vector<api::LibraryItem>> smartQueueProvider =
             const QueueState queue = ref.watch(queueProvider);
             const QueueEntry* current = queue.current();
             if (!current || !current->isLibraryAudio()) co_return std::vector<api::LibraryItem>{};
-            std::vector<TrackKey> seeds;
-            for (int p = queue.position; p >= 0 && seeds.size() < 3; --p)
-                if (EntryRef e = queue.at(p); e && e->isLibraryAudio()) seeds.push_back(TrackKey::ofEntry(*e));
+            const std::vector<TrackKey> seeds = queueSeeds(queue);
             std::set<int64_t> excluded;
             for (const EntryRef& e : queue.entries)
                 if (e->libraryId) excluded.insert(*e->libraryId);
             SeededRandom random(static_cast<uint64_t>(*current->libraryId));
             const QDateTime now = ref.read(clockProvider)->now();
             std::shared_ptr<LibraryApi> library = ref.read(libraryApiProvider);
+            state::Container& container = ref.container();
             const api::LibraryPage page = co_await library->tracks(3000, 0);
-            co_return radioPicks(3, excluded, page.items, now, random, seeds, TasteReader::none(), true);
+            co_await container.notifier(tasteProvider).loaded();
+            const ProfileTaste taste(container.read(tasteProvider));
+            co_return radioPicks(3, excluded, page.items, now, random, seeds, taste, true);
         })
         .autoDispose()
         .named("smartQueue");

@@ -23,6 +23,7 @@
 
 #include "kestova/api/records.hpp"
 #include "kestova/playback/playback_core.hpp"
+#include "kestova/playback/playback_memory.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::playback {
@@ -41,6 +42,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // Milliseconds of a monotonic clock (stopwatches); by default the wall time of now().
+    virtual int64_t monotonicMs() const { return now().toMSecsSinceEpoch(); }
     // Calls `fire` after `after` (and then every `after` when `periodic`) until the timer is gone.
     virtual std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
                                               std::function<void()> fire) = 0;
@@ -104,19 +107,7 @@ public:
 extern const state::NotifierProvider<DjStateNotifier> djProvider;
 
 // ---------------------------------------------------------------------------------------------
-// The playback memory
-
-// Resume positions and the start of every entry. Least form until the playback memory is built:
-// no entry has a resume position, and a start records nothing.
-class PlaybackMemory {
-public:
-    virtual ~PlaybackMemory() = default;
-    // Where to resume the entry, or none (from the start).
-    virtual QCoro::Task<std::optional<microseconds>> startFor(EntryRef entry);
-    // The entry begins; `skipped`: the user skipped the one before it.
-    virtual QCoro::Task<void> started(EntryRef entry, bool skipped);
-};
-extern const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider;
+// The playback memory: PlaybackMemory and playbackMemoryProvider (playback_memory.hpp).
 
 // ---------------------------------------------------------------------------------------------
 // Online streams
@@ -179,6 +170,8 @@ public:
     // Up to `limit` tracks from `offset`, sorted by title (all kinds, favourites or not).
     virtual QCoro::Task<api::LibraryPage> tracks(uint32_t limit, uint32_t offset);
     virtual QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id);
+    // Counts one play of the item (the core's libraryNotePlayed).
+    virtual QCoro::Task<void> notePlayed(int64_t id);
     std::string dbPath;
 };
 extern const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider;
