@@ -292,6 +292,15 @@ std::string_view L10nEn::text(Text text) const {
     case Text::tagErrorNotFound: return "This item is no longer in the library.";
     case Text::tagErrorCoverRefused: return "This picture cannot be used as a cover (format or size).";
     case Text::tagErrorOther: return "The library could not make this change.";
+    case Text::queueNow: return "Now";
+    case Text::queueUpNext: return "Up next";
+    case Text::queueClear: return "Clear";
+    case Text::queueNothingNext: return "Nothing after this track.";
+    case Text::queueRemove: return "Remove from queue";
+    case Text::queueSimilarTitle: return "Continue with similar tracks";
+    case Text::queueAddAll: return "Add the ";
+    case Text::queueAddOne: return "Add to the queue";
+    case Text::queueSaveAsPlaylist: return "Save as playlist";
     }
     return {};
 }

@@ -295,6 +295,15 @@ std::string_view L10nFr::text(Text text) const {
     case Text::tagErrorNotFound: return "Ce titre n’est plus dans la bibliothèque.";
     case Text::tagErrorCoverRefused: return "Cette image ne peut pas servir de pochette (format ou taille).";
     case Text::tagErrorOther: return "La bibliothèque n’a pas pu faire ce changement.";
+    case Text::queueNow: return "En cours";
+    case Text::queueUpNext: return "À suivre";
+    case Text::queueClear: return "Vider";
+    case Text::queueNothingNext: return "Rien après ce titre.";
+    case Text::queueRemove: return "Retirer de la file";
+    case Text::queueSimilarTitle: return "Continuer avec des titres proches";
+    case Text::queueAddAll: return "Ajouter les ";
+    case Text::queueAddOne: return "Ajouter à la file";
+    case Text::queueSaveAsPlaylist: return "Enregistrer en playlist";
     }
     return {};
 }

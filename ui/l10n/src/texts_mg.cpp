@@ -294,6 +294,15 @@ std::string_view L10nMg::text(Text text) const {
     case Text::tagErrorNotFound: return "Tsy ao amin'ny tahiry intsony ity hira ity.";
     case Text::tagErrorCoverRefused: return "Tsy azo atao fonony ity sary ity (endrika na habe).";
     case Text::tagErrorOther: return "Tsy vitan'ny tahiry ity fanovana ity.";
+    case Text::queueNow: return "Mandeha ankehitriny";
+    case Text::queueUpNext: return "Manaraka";
+    case Text::queueClear: return "Foano";
+    case Text::queueNothingNext: return "Tsy misy manaraka ity hira ity.";
+    case Text::queueRemove: return "Esory amin'ny filaharana";
+    case Text::queueSimilarTitle: return "Tohizo amin'ny hira mitovitovy";
+    case Text::queueAddAll: return "Ampio daholo ireo ";
+    case Text::queueAddOne: return "Ampio ao amin'ny filaharana";
+    case Text::queueSaveAsPlaylist: return "Tehirizo ho lisitra";
     }
     return {};
 }

@@ -15,9 +15,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A taste profile given as a table: what the profile reads would answer.
-class TableTaste final : public TasteReader {
-public:
+const QDateTime kNow = QDateTime(QDate(2026, 3, 14), QTime(15, 0));
+
+// A real taste profile built from a table: scores as they read at kNow.
+struct TableTaste {
     struct Track {
         double score = 0;
         std::optional<QDateTime> lastPlayed;
@@ -26,25 +27,22 @@ public:
     std::map<int64_t, Track> tracks;
     std::map<int64_t, std::map<int64_t, double>> links;
 
-    bool has(int64_t id) const override { return tracks.count(id) > 0; }
-    double score(int64_t id, const QDateTime&) const override { return has(id) ? tracks.at(id).score : 0; }
-    std::optional<QDateTime> lastPlayed(int64_t id) const override {
-        return has(id) ? tracks.at(id).lastPlayed : std::nullopt;
-    }
-    double partShare(int64_t id, int part) const override {
-        if (!has(id)) return 0;
-        const auto& p = tracks.at(id).parts;
-        const int sum = p[0] + p[1] + p[2] + p[3];
-        return sum ? double(p[part]) / sum : 0;
-    }
-    std::vector<std::pair<int64_t, double>> linksFrom(int64_t id) const override {
-        std::vector<std::pair<int64_t, double>> out;
-        if (auto it = links.find(id); it != links.end()) out.assign(it->second.begin(), it->second.end());
-        return out;
+    operator Taste() const {  // NOLINT: the tests hand the table where a profile is read
+        TasteTracks t;
+        for (const auto& [id, track] : tracks) {
+            TrackTaste e;
+            e.parts = track.parts;
+            e.score = track.score;
+            e.updatedMs = kNow.toMSecsSinceEpoch();
+            if (track.lastPlayed) e.lastPlayedMs = track.lastPlayed->toMSecsSinceEpoch();
+            t.set(id, e);
+        }
+        TasteLinks l;
+        for (const auto& [from, to] : links)
+            for (const auto& [id, weight] : to) l.slot(from).set(id, weight);
+        return Taste(std::move(t), std::move(l));
     }
 };
-
-const QDateTime kNow = QDateTime(QDate(2026, 3, 14), QTime(15, 0));
 
 api::LibraryItem item(int64_t id, std::string artist, std::string album = {}, std::string path = {}) {
     api::LibraryItem t;
@@ -76,12 +74,13 @@ std::set<int64_t> id_set(const std::vector<api::LibraryItem>& items) {
 }
 
 TEST(SmartQueue, TasteWeights) {
-    TableTaste taste;
-    taste.tracks[1] = {10, std::nullopt, {}};
-    taste.tracks[2] = {-10, std::nullopt, {}};
-    taste.tracks[3] = {10, kNow.addSecs(-2 * 3600), {}};
-    taste.tracks[4] = {10, kNow.addSecs(-3 * 3600), {}};
-    taste.tracks[5] = {0, kNow.addSecs(-11 * 3600), {}};
+    TableTaste table;
+    table.tracks[1] = {10, std::nullopt, {}};
+    table.tracks[2] = {-5, std::nullopt, {}};
+    table.tracks[3] = {10, kNow.addSecs(-2 * 3600), {}};
+    table.tracks[4] = {10, kNow.addSecs(-3 * 3600), {}};
+    table.tracks[5] = {0, kNow.addSecs(-11 * 3600), {}};
+    const ProfileTaste taste{Taste(table)};
     struct Case {
         std::optional<int64_t> id;
         bool favorite;
@@ -93,7 +92,7 @@ TEST(SmartQueue, TasteWeights) {
         {99, false, 3h, 1.0},                // no entry: score 0
         {1, false, 3h, 2.857651},            // score 10 counts as 3
         {1, true, 3h, 4.000711},
-        {2, false, 3h, 0.246597},            // -10 counts as -4
+        {2, false, 3h, 0.246597},            // -5 counts as -4
         {3, false, 3h, 2.857651 * 0.3},      // played 2 hours ago
         {4, false, 3h, 2.857651},            // exactly 3 hours ago: not recent
         {5, false, 12h, 0.3},                // the daily mix's gap
@@ -212,12 +211,13 @@ TEST(SmartQueue, SmartShuffleOrder) {
 }
 
 TEST(SmartQueue, Similarity) {
-    TableTaste taste;
+    TableTaste table;
     TrackKey seed = TrackKey::ofItem(item(1, "A", "P", "/m/a/p/1.flac"));
     TrackKey seed2 = TrackKey::ofItem(item(2, "A", "P", "/m/a/p/2.flac"));
     const TrackKey candidate = TrackKey::ofItem(item(3, "a ", "p", "/M/A/P/3.flac"));
-    taste.links[1][3] = 2;
-    taste.links[2][3] = 2;
+    table.links[1][3] = 2;
+    table.links[2][3] = 2;
+    const ProfileTaste taste{Taste(table)};
     EXPECT_NEAR(similarity({seed}, candidate, taste), 6.05, 1e-9);
     EXPECT_NEAR(similarity({seed, seed2}, candidate, taste), 4.8 + 2.5 * 4 / 6, 1e-9);
     EXPECT_EQ(similarity({}, candidate, taste), 0);
@@ -291,8 +291,9 @@ TEST(SmartQueue, DailyMixTakesLovedTracksNotHeardForOverFortyFourDays) {
         bool always;
     } cases[] = {{45LL * 86400, true}, {44LL * 86400 + 23 * 3600, false}};
     for (const Case& c : cases) {
-        TableTaste taste;
-        taste.tracks[200] = {2.0, kNow.addSecs(-c.agoSecs), {}};
+        TableTaste table;
+        table.tracks[200] = {2.0, kNow.addSecs(-c.agoSecs), {}};
+        const Taste taste = table;
         int present = 0;
         for (uint64_t seed = 0; seed < 20; ++seed) {
             SeededRandom random(seed);
