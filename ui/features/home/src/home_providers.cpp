@@ -2,7 +2,6 @@
 // memory, taste profile and playback store.
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
-#include <qcoro/qcorotimer.h>
 
 #include "home_compute.hpp"
 #include "kestova/library/library_data.hpp"
@@ -17,11 +16,6 @@ Q_DECLARE_LOGGING_CATEGORY(kvHome)
 namespace kestova::home {
 
 namespace {
-
-// How long the daily mix waits for the taste profile's first load: at most 5 s, then it picks
-// with what the profile holds.
-constexpr std::chrono::milliseconds kTasteWaitStep{5};
-constexpr int kTasteWaitSteps = 1000;
 
 // The taste profile as the smart queue's pickers read it.
 class TasteView final : public playback::TasteReader {
@@ -120,12 +114,7 @@ const state::FutureProvider<PhoneHome> phoneHomeProvider =
         s.picks = [container](std::vector<api::LibraryItem> playable, QDateTime now, int part, int64_t seed,
                               std::vector<int64_t> historyIds) -> QCoro::Task<std::vector<api::LibraryItem>> {
             if (!container) co_return std::vector<api::LibraryItem>{};
-            // TasteController::loaded() is not awaited: its latch's awaiter is a braced temporary in
-            // a co_await expression, which g++ 12 destroys twice (a heap corruption once it has
-            // to wait). The first load is a single store read, so polling its flag costs little.
-            container->notifier(playback::tasteProvider);
-            for (int i = 0; i < kTasteWaitSteps && container && !container->notifier(playback::tasteProvider).isLoaded(); ++i)
-                co_await QCoro::sleepFor(kTasteWaitStep);
+            co_await container->notifier(playback::tasteProvider).loaded();
             if (!container) co_return std::vector<api::LibraryItem>{};
             const TasteView view(container->read(playback::tasteProvider));
             playback::SeededRandom random(static_cast<uint64_t>(seed));
