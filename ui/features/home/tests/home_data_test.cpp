@@ -3,7 +3,9 @@
 #include <QtCore/QDateTime>
 
 #include "kestova/home/home_data.hpp"
+#include "kestova/home/home_screens.hpp"
 #include "kestova/home/phone_home.hpp"
+#include "kestova/l10n/l10n.hpp"
 #include "kestova/playback/playback_memory.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/stores.hpp"
@@ -201,6 +203,47 @@ TEST_F(HomeData, DailyMixIsKeptForTheDayPart) {
     EXPECT_NE(**stored.value, other);
     EXPECT_TRUE(reusable_daily_mix(**stored.value, playback::ListenJournal::dayKey(QDateTime::currentDateTime()),
                                    renewed.dayPart, renewed.dailyMix));
+}
+
+}  // namespace
+}  // namespace kestova::home::testing
+
+namespace kestova::home::testing {
+namespace {
+
+// Playing a mix leaves missing tracks out and sets the queue's shuffle mode first.
+TEST_F(HomeData, PlayingAMixSkipsMissingTracks) {
+    std::vector<api::LibraryItem> items(5);
+    for (int i = 0; i < 5; ++i) {
+        items[static_cast<size_t>(i)].id = i + 1;
+        items[static_cast<size_t>(i)].title = "m" + std::to_string(i + 1);
+        items[static_cast<size_t>(i)].path = "/nowhere/m" + std::to_string(i + 1) + ".mp3";
+    }
+    items[1].missing = true;
+    const auto& en = l10n::lookup_l10n(l10n::Language::en);
+    auto queue = [&]() -> const playback::QueueState& { return container->read(playback::queueProvider); };
+
+    // Only missing tracks: nothing happens, the shuffle mode stays.
+    std::vector<api::LibraryItem> gone{items[1]};
+    ASSERT_FALSE(settle(playLibraryItems(*container, en, gone, true, 0)).error);
+    EXPECT_TRUE(queue().entries.empty());
+    EXPECT_FALSE(queue().shuffle);
+    // A tap on the missing track does nothing either.
+    ASSERT_FALSE(settle(playLibraryItems(*container, en, items, false, 1)).error);
+    EXPECT_TRUE(queue().entries.empty());
+
+    // The fifth row with the second missing: the fourth playable entry, the whole list queued.
+    settle(playLibraryItems(*container, en, items, false, 4));
+    ASSERT_EQ(queue().entries.size(), 4u);
+    ASSERT_NE(queue().current(), nullptr);
+    EXPECT_EQ(queue().current()->title, "m5");
+    EXPECT_FALSE(queue().shuffle);
+
+    // "Shuffle" switches the mode on and starts from the first track.
+    settle(playLibraryItems(*container, en, items, true, 0));
+    EXPECT_TRUE(queue().shuffle);
+    ASSERT_NE(queue().current(), nullptr);
+    EXPECT_EQ(queue().current()->title, "m1");
 }
 
 }  // namespace
