@@ -26,6 +26,7 @@
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/state/container.hpp"
+#include "support/event_loop.hpp"
 #include "support/generated_library.hpp"
 #include "support/screen_steps.hpp"
 

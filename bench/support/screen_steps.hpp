@@ -1,5 +1,5 @@
-// Steps the screen benchmarks share: spinning the event loop until a condition holds, and finding
-// an item by its object name.
+// Steps the screen benchmarks share: spinning the event loop (event_loop.hpp) and finding an item
+// by its object name.
 #pragma once
 
 #include <QtCore/QCoreApplication>
@@ -7,19 +7,9 @@
 #include <QtCore/QString>
 #include <QtQuick/QQuickItem>
 
-namespace kestova::bench {
+#include "event_loop.hpp"
 
-// Processes events until `done()` holds; false after `limitMs`.
-template <class Pred>
-bool spin(Pred done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+namespace kestova::bench {
 
 inline QQuickItem* find_item(QQuickItem* item, const QString& name) {
     if (!item) return nullptr;

@@ -28,6 +28,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 
 namespace {
 

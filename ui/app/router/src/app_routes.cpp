@@ -25,6 +25,8 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("HistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/HistoryScreen.qml"))},
         {QStringLiteral("GroupsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupsScreen.qml"))},
         {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
+        {QStringLiteral("MonthRecapScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MonthRecapScreen.qml"))},
+        {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
     };
     return components;
 }

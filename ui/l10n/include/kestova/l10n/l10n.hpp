@@ -737,6 +737,43 @@ enum class Language { en, fr, mg };
     X(shortcutRemoveKey)                                                                          \
     X(shortcutHelp)                                                                               \
     X(shortcutConflict)                                                                           \
+    X(homeRecapTitle)                                                                             \
+    X(homeRecapSubtitle)                                                                          \
+    X(homeRecapDaysZero)                                                                          \
+    X(homeRecapDaysOne)                                                                           \
+    X(homeRecapDaysOther)                                                                         \
+    X(homeRecapBusiestDay)                                                                        \
+    X(homeRecapArtists)                                                                           \
+    X(homeRecapTracks)                                                                            \
+    X(homeRecapPlayTop)                                                                           \
+    X(homeRecapEmptyTitle)                                                                        \
+    X(homeRecapEmptyText)                                                                         \
+    X(homeEmptyTitle)                                                                             \
+    X(homeEmptyText)                                                                              \
+    X(homeEmptyGetMusic)                                                                          \
+    X(homeEmptySeeTracks)                                                                         \
+    X(homeResumeSeason)                                                                           \
+    X(homeResumeEpisode)                                                                          \
+    X(homeMixNight)                                                                               \
+    X(homeMixMorning)                                                                             \
+    X(homeMixAfternoon)                                                                           \
+    X(homeMixEvening)                                                                             \
+    X(homeMixDiscover)                                                                            \
+    X(homeMixMostPlayed)                                                                          \
+    X(homeMixEmptyText)                                                                           \
+    X(homeMixBack)                                                                                \
+    X(homeMixPlay)                                                                                \
+    X(homeMixShuffle)                                                                             \
+    X(homeMixMore)                                                                                \
+    X(queueNow)                                                                                   \
+    X(queueUpNext)                                                                                \
+    X(queueClear)                                                                                 \
+    X(queueNothingNext)                                                                           \
+    X(queueRemove)                                                                                \
+    X(queueSimilarTitle)                                                                          \
+    X(queueAddAll)                                                                                \
+    X(queueAddOne)                                                                                \
+    X(queueSaveAsPlaylist)                                                                        \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -1,6 +1,5 @@
 // What the play queue needs of its neighbours, each behind its provider: the clock, the DJ mixer's
-// claim on the audio, the playback memory, the online streams, the library's tracks and the
-// smart queue's picks.
+// claim on the audio, the playback memory, the online streams and the library's tracks.
 //
 // Where the neighbour is not built yet its provider holds a least form that says so in its
 // comment; the owning feature overrides the provider's build when it lands, the callers stay.
@@ -18,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -177,26 +175,5 @@ public:
     std::string dbPath;
 };
 extern const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider;
-
-// ---------------------------------------------------------------------------------------------
-// Smart queue (least forms until the smart queue is built)
-
-// A seed track for the picks.
-struct TrackKey {
-    std::optional<int64_t> libraryId;
-    QString artist;  // folded for comparison
-    QString album;
-    static TrackKey ofEntry(const QueueEntry& entry);
-};
-
-// The shuffle of `count` entries with `first` in front: the others uniformly shuffled.
-std::vector<int> smart_shuffle(int count, int first, std::mt19937_64& random);
-
-// Up to `count` library audio tracks that are not excluded, not missing and not videos, by a
-// weighted random permutation (key u^(1/w), largest first): weight 4 for a track by a seed's
-// artist, 2 for one of a seed's album, else 1.
-std::vector<api::LibraryItem> radio_picks(int count, const std::set<int64_t>& exclude,
-                                          const std::vector<api::LibraryItem>& tracks,
-                                          const std::vector<TrackKey>& keys, std::mt19937_64& random);
 
 }  // namespace kestova::playback

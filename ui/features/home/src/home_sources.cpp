@@ -1,0 +1,42 @@
+// The catalogue lookups and the current entry's id that the home providers watch.
+#include "kestova/home/home_data.hpp"
+#include "kestova/playback/playback_state.hpp"
+
+namespace kestova::home {
+
+const state::Provider<CinemaLookup> cinemaLookupProvider = state::Provider<CinemaLookup>([](state::Ref) {
+    return CinemaLookup([](int64_t) -> QCoro::Task<std::optional<api::CinemaItem>> { co_return std::nullopt; });
+}).named("homeCinemaLookup");
+
+const state::Provider<FocusLookup> focusLookupProvider = state::Provider<FocusLookup>([](state::Ref) {
+    return FocusLookup([](int64_t) -> QCoro::Task<std::optional<api::FocusItem>> { co_return std::nullopt; });
+}).named("homeFocusLookup");
+
+namespace {
+// Follows the queue and tells its watchers only when the current library id changed.
+class CurrentIdNotifier : public state::Notifier<std::optional<int64_t>> {
+public:
+    std::optional<int64_t> build(state::Ref ref) override {
+        auto& container = ref.container();
+        watch_ = container.watch(playback::queueProvider, [this](const playback::QueueState& s) {
+            setState(idOf(s));
+        });
+        return idOf(container.read(playback::queueProvider));
+    }
+
+private:
+    static std::optional<int64_t> idOf(const playback::QueueState& s) {
+        const playback::QueueEntry* e = s.current();
+        return e ? e->libraryId : std::nullopt;
+    }
+    state::Subscription watch_;
+};
+const state::NotifierProvider<CurrentIdNotifier> currentIdNotifier =
+    state::NotifierProvider<CurrentIdNotifier>().named("homeCurrentIdNotifier");
+}  // namespace
+
+const state::Provider<std::optional<int64_t>> currentLibraryIdProvider =
+    state::Provider<std::optional<int64_t>>([](state::Ref ref) { return ref.watch(currentIdNotifier); })
+        .named("homeCurrentLibraryId");
+
+}  // namespace kestova::home
