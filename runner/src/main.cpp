@@ -25,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 
 namespace {
 

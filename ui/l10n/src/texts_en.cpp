@@ -356,6 +356,34 @@ std::string_view L10nEn::text(Text text) const {
     case Text::homeLast7Days: return "Last 7 days";
     case Text::homeSeeMonth: return "See the month";
     case Text::homeWeekHint: return "Play some music to see your listening time here.";
+    case Text::homeRecapTitle: return "Your month";
+    case Text::homeRecapSubtitle: return "What you listened to, month by month";
+    case Text::homeRecapDaysZero: return "No listening day";
+    case Text::homeRecapDaysOne: return "1 listening day";
+    case Text::homeRecapDaysOther: return "{n} listening days";
+    case Text::homeRecapBusiestDay: return "Busiest day: ";
+    case Text::homeRecapArtists: return "Your artists";
+    case Text::homeRecapTracks: return "Your tracks";
+    case Text::homeRecapPlayTop: return "Play your top";
+    case Text::homeRecapEmptyTitle: return "Nothing heard this month yet";
+    case Text::homeRecapEmptyText: return "Play some music: your month fills itself.";
+    case Text::homeEmptyTitle: return "Your listening space is ready";
+    case Text::homeEmptyText: return "Nothing has been played yet and the library is empty. Add music from Get, or open a file.";
+    case Text::homeEmptyGetMusic: return "Get music";
+    case Text::homeEmptySeeTracks: return "See tracks";
+    case Text::homeResumeSeason: return "S";
+    case Text::homeResumeEpisode: return " E";
+    case Text::homeMixNight: return "Night mix";
+    case Text::homeMixMorning: return "Morning mix";
+    case Text::homeMixAfternoon: return "Afternoon mix";
+    case Text::homeMixEvening: return "Evening mix";
+    case Text::homeMixDiscover: return "To discover";
+    case Text::homeMixMostPlayed: return "Most played";
+    case Text::homeMixEmptyText: return "Play some music to see your listening time here.";
+    case Text::homeMixBack: return "Back";
+    case Text::homeMixPlay: return "Play";
+    case Text::homeMixShuffle: return "Shuffle";
+    case Text::homeMixMore: return "More actions";
     }
     return {};
 }

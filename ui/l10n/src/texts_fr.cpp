@@ -359,6 +359,34 @@ std::string_view L10nFr::text(Text text) const {
     case Text::homeLast7Days: return "7 derniers jours";
     case Text::homeSeeMonth: return "Voir le mois";
     case Text::homeWeekHint: return "Écoutez de la musique pour voir ici votre temps d'écoute.";
+    case Text::homeRecapTitle: return "Votre mois";
+    case Text::homeRecapSubtitle: return "Ce que vous avez écouté, mois par mois";
+    case Text::homeRecapDaysZero: return "Aucun jour d’écoute";
+    case Text::homeRecapDaysOne: return "1 jour d’écoute";
+    case Text::homeRecapDaysOther: return "{n} jours d’écoute";
+    case Text::homeRecapBusiestDay: return "Jour le plus écouté : ";
+    case Text::homeRecapArtists: return "Vos artistes";
+    case Text::homeRecapTracks: return "Vos titres";
+    case Text::homeRecapPlayTop: return "Lire votre top";
+    case Text::homeRecapEmptyTitle: return "Pas encore d’écoute ce mois-ci";
+    case Text::homeRecapEmptyText: return "Écoutez de la musique : votre mois se remplira tout seul.";
+    case Text::homeEmptyTitle: return "Votre espace d’écoute est prêt";
+    case Text::homeEmptyText: return "Rien n’a encore été écouté et la bibliothèque est vide. Ajoutez de la musique depuis Zuroviz, ou ouvrez un fichier.";
+    case Text::homeEmptyGetMusic: return "Zuroviz de la musique";
+    case Text::homeEmptySeeTracks: return "Voir les titres";
+    case Text::homeResumeSeason: return "S";
+    case Text::homeResumeEpisode: return " É";
+    case Text::homeMixNight: return "Mix de la nuit";
+    case Text::homeMixMorning: return "Mix du matin";
+    case Text::homeMixAfternoon: return "Mix de l’après-midi";
+    case Text::homeMixEvening: return "Mix du soir";
+    case Text::homeMixDiscover: return "À découvrir";
+    case Text::homeMixMostPlayed: return "Les plus joués";
+    case Text::homeMixEmptyText: return "Écoutez de la musique pour voir ici votre temps d’écoute.";
+    case Text::homeMixBack: return "Retour";
+    case Text::homeMixPlay: return "Lecture";
+    case Text::homeMixShuffle: return "Aléatoire";
+    case Text::homeMixMore: return "Plus d’actions";
     }
     return {};
 }

@@ -358,6 +358,34 @@ std::string_view L10nMg::text(Text text) const {
     case Text::homeLast7Days: return "Andro 7 farany";
     case Text::homeSeeMonth: return "Jereo ny volana";
     case Text::homeWeekHint: return "Mihainoa mozika dia hiseho eto ny fotoana nihainoanao.";
+    case Text::homeRecapTitle: return "Ny volanao";
+    case Text::homeRecapSubtitle: return "Izay nohenoinao, isam-bolana";
+    case Text::homeRecapDaysZero: return "Tsy nisy andro nihainoana";
+    case Text::homeRecapDaysOne: return "Andro 1 nihainoana";
+    case Text::homeRecapDaysOther: return "Andro {n} nihainoana";
+    case Text::homeRecapBusiestDay: return "Andro be nihainoana indrindra: ";
+    case Text::homeRecapArtists: return "Ireo mpanakantonao";
+    case Text::homeRecapTracks: return "Ny hiranao";
+    case Text::homeRecapPlayTop: return "Alefaso ny hiranao tiana indrindra";
+    case Text::homeRecapEmptyTitle: return "Mbola tsy nisy nohenoina tamin'ity volana ity";
+    case Text::homeRecapEmptyText: return "Mihainoa mozika: hameno ho azy ny volanao.";
+    case Text::homeEmptyTitle: return "Vonona ny toerana fihainoanao";
+    case Text::homeEmptyText: return "Mbola tsy nisy nohenoina ary foana ny tahiry. Ampio mozika avy amin'ny Haka, na sokafy rakitra iray.";
+    case Text::homeEmptyGetMusic: return "Haka mozika";
+    case Text::homeEmptySeeTracks: return "Jereo ny hira";
+    case Text::homeResumeSeason: return "F";
+    case Text::homeResumeEpisode: return " T";
+    case Text::homeMixNight: return "Mozikan'ny alina";
+    case Text::homeMixMorning: return "Mozikan'ny maraina";
+    case Text::homeMixAfternoon: return "Mozikan'ny tolakandro";
+    case Text::homeMixEvening: return "Mozikan'ny hariva";
+    case Text::homeMixDiscover: return "Hojerena";
+    case Text::homeMixMostPlayed: return "Matetika henoina";
+    case Text::homeMixEmptyText: return "Mihainoa mozika dia hiseho eto ny fotoana nihainoanao.";
+    case Text::homeMixBack: return "Hiverina";
+    case Text::homeMixPlay: return "Alefa";
+    case Text::homeMixShuffle: return "Mifangaro";
+    case Text::homeMixMore: return "Asa hafa";
     }
     return {};
 }

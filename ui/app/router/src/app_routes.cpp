@@ -16,6 +16,8 @@ const std::map<QString, QUrl>& screen_components() {
     static const std::map<QString, QUrl> components = {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
+        {QStringLiteral("MonthRecapScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MonthRecapScreen.qml"))},
+        {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
     };
     return components;
 }

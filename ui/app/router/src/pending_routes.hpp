@@ -9,9 +9,9 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
-    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
+    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",
     "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
-    "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
+    "PlaylistPage",       "HistoryScreen",      "AlarmScreen",
     "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
     "FocusScreen",        "FocusProgramScreen", "GetHomeScreen",     "GetAnalysisScreen",

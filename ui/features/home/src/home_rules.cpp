@@ -12,7 +12,7 @@
 
 #include "kestova/home/home_data.hpp"
 #include "kestova/home/phone_home.hpp"
-#include "seeded_random.hpp"
+#include "kestova/playback/seeded_random.hpp"
 
 namespace kestova::home {
 
@@ -90,15 +90,15 @@ int64_t dailyMixSeed(const QDateTime& time, int dayPart) { return daySeed(time) 
 std::vector<int> seeded_order(int count, int64_t seed) {
     std::vector<int> order(static_cast<size_t>(std::max(0, count)));
     for (int i = 0; i < count; ++i) order[static_cast<size_t>(i)] = i;
-    SeededRandom random(seed);
-    seeded_fisher_yates(order, random);
+    playback::SeededRandom random(static_cast<uint64_t>(seed));
+    playback::fisher_yates(order, random);
     return order;
 }
 
 int seeded_index(int count, int64_t seed) {
     if (count <= 0) return 0;
-    SeededRandom random(seed);
-    return random.below(count);
+    playback::SeededRandom random(static_cast<uint64_t>(seed));
+    return static_cast<int>(random.below(static_cast<uint64_t>(count)));
 }
 
 std::optional<std::vector<api::LibraryItem>> reusable_daily_mix(const std::optional<QString>& stored,

@@ -38,6 +38,10 @@ private:
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    int64_t monotonicMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
     std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
                                       std::function<void()> fire) override {
         return std::make_unique<QtTimer>(after, periodic, std::move(fire));
@@ -76,17 +80,6 @@ bool DjState::anyPlaying() const {
 DjState DjStateNotifier::build(state::Ref) { return DjState{}; }
 
 const state::NotifierProvider<DjStateNotifier> djProvider = state::NotifierProvider<DjStateNotifier>().named("dj");
-
-// ---------------------------------------------------------------------------------------------
-// Playback memory
-
-QCoro::Task<std::optional<microseconds>> PlaybackMemory::startFor(EntryRef) { co_return std::nullopt; }
-
-QCoro::Task<void> PlaybackMemory::started(EntryRef, bool) { co_return; }
-
-const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider =
-    state::Provider<std::shared_ptr<PlaybackMemory>>([](state::Ref) { return std::make_shared<PlaybackMemory>(); })
-        .named("playbackMemory");
 
 // ---------------------------------------------------------------------------------------------
 // Online
@@ -153,58 +146,16 @@ QCoro::Task<std::optional<api::LibraryItem>> LibraryApi::item(int64_t id) {
     co_return co_await ui::CorvaLib::instance().api().libraryItem(db, id);
 }
 
+QCoro::Task<void> LibraryApi::notePlayed(int64_t id) {
+    const std::string db = dbPath;
+    co_await ui::CorvaLib::instance().api().libraryNotePlayed(db, id);
+}
+
 const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider =
     state::Provider<std::shared_ptr<LibraryApi>>([](state::Ref ref) {
         auto api = std::make_shared<LibraryApi>();
         api->dbPath = ref.watch(app::databasePathProvider);
         return api;
     }).named("libraryApi");
-
-// ---------------------------------------------------------------------------------------------
-// Smart queue
-
-TrackKey TrackKey::ofEntry(const QueueEntry& entry) {
-    TrackKey k;
-    k.libraryId = entry.libraryId;
-    k.artist = entry.artist.value_or(QString()).trimmed().toCaseFolded();
-    k.album = entry.album.value_or(QString()).trimmed().toCaseFolded();
-    return k;
-}
-
-std::vector<int> smart_shuffle(int count, int first, std::mt19937_64& random) {
-    std::vector<int> rest;
-    for (int i = 0; i < count; ++i)
-        if (i != first) rest.push_back(i);
-    std::shuffle(rest.begin(), rest.end(), random);
-    std::vector<int> order;
-    if (first >= 0 && first < count) order.push_back(first);
-    order.insert(order.end(), rest.begin(), rest.end());
-    return order;
-}
-
-std::vector<api::LibraryItem> radio_picks(int count, const std::set<int64_t>& exclude,
-                                          const std::vector<api::LibraryItem>& tracks,
-                                          const std::vector<TrackKey>& keys, std::mt19937_64& random) {
-    std::uniform_real_distribution<double> unit(std::nextafter(0.0, 1.0), 1.0);
-    std::vector<std::pair<double, const api::LibraryItem*>> keyed;
-    for (const api::LibraryItem& t : tracks) {
-        if (t.video || t.missing || exclude.count(t.id)) continue;
-        const QString artist = QString::fromStdString(t.artist.value_or("")).trimmed().toCaseFolded();
-        const QString album = QString::fromStdString(t.album.value_or("")).trimmed().toCaseFolded();
-        double weight = 1;
-        for (const TrackKey& k : keys) {
-            if (!artist.isEmpty() && artist == k.artist) weight = std::max(weight, 4.0);
-            if (!album.isEmpty() && album == k.album) weight = std::max(weight, 2.0);
-        }
-        keyed.emplace_back(std::pow(unit(random), 1.0 / weight), &t);
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<api::LibraryItem> out;
-    for (const auto& [key, item] : keyed) {
-        if (static_cast<int>(out.size()) >= count) break;
-        out.push_back(*item);
-    }
-    return out;
-}
 
 }  // namespace kestova::playback

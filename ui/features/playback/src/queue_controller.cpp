@@ -119,7 +119,7 @@ std::optional<app::PlaybackPrefs> loaded_playback_prefs(state::Container& contai
 // ---------------------------------------------------------------------------------------------
 // The controller
 
-QueueController::QueueController() : random_(std::random_device{}()) {}
+QueueController::QueueController() : random_(SeededRandom::fromDevice()) {}
 
 QueueController::~QueueController() {
     if (alive_) *alive_ = false;
@@ -157,18 +157,20 @@ std::optional<app::PlaybackPrefs> QueueController::prefs() const { return loaded
 
 bool QueueController::djOwns() const { return ref().read(djAudioOwnerProvider) != nullptr; }
 
-std::vector<int> QueueController::orderFor(int count, int first, bool shuffle) {
+std::vector<int> QueueController::orderFor(const std::vector<EntryRef>& entries, int first, bool shuffle) {
+    const int count = static_cast<int>(entries.size());
     if (!shuffle) {
         std::vector<int> order(static_cast<std::size_t>(count));
         std::iota(order.begin(), order.end(), 0);
         return order;
     }
     const std::optional<app::PlaybackPrefs> p = prefs();
-    if (!p || p->smartShuffle) return smart_shuffle(count, first, random_);
+    if (!p || p->smartShuffle)
+        return smartShuffleOrder(entries, first, ref().read(clockProvider)->now(), random_, TasteReader::none());
     std::vector<int> rest;
     for (int i = 0; i < count; ++i)
         if (i != first) rest.push_back(i);
-    std::shuffle(rest.begin(), rest.end(), random_);
+    fisher_yates(rest, random_);
     rest.insert(rest.begin(), first);
     return rest;
 }
@@ -340,7 +342,7 @@ QCoro::Task<void> QueueController::playAll(std::vector<QueueEntry> entries, int 
     const int count = static_cast<int>(entries.size());
     start = std::clamp(start, 0, count - 1);
     next.entries = shared_entries(std::move(entries));
-    next.order = orderFor(count, start, next.shuffle && !inOrder);
+    next.order = orderFor(next.entries, start, next.shuffle && !inOrder);
     next.position = static_cast<int>(std::find(next.order.begin(), next.order.end(), start) - next.order.begin());
     setState(std::move(next));
     LoadArgs args;
@@ -430,7 +432,7 @@ QCoro::Task<void> QueueController::toggleShuffle() {
     s.shuffle = !s.shuffle;
     if (!s.order.empty()) {
         const int current = s.current() ? s.order[static_cast<std::size_t>(s.position)] : 0;
-        s.order = orderFor(static_cast<int>(s.entries.size()), current, s.shuffle);
+        s.order = orderFor(s.entries, current, s.shuffle);
         const auto at = std::find(s.order.begin(), s.order.end(), current);
         s.position = at == s.order.end() ? -1 : static_cast<int>(at - s.order.begin());
     }
@@ -502,7 +504,8 @@ QCoro::Task<std::vector<api::LibraryItem>> QueueController::closeTracks(std::vec
     try {
         std::shared_ptr<LibraryApi> library = ref().read(libraryApiProvider);
         const api::LibraryPage page = co_await library->tracks(3000, 0);
-        co_return radio_picks(count, exclude, page.items, keys, random_);
+        const QDateTime now = ref().read(clockProvider)->now();
+        co_return radioPicks(count, exclude, page.items, now, random_, keys, TasteReader::none());
     } catch (...) {
         qWarning("queue: no similar tracks: %s", qPrintable(state::error_text(std::current_exception())));
         co_return std::vector<api::LibraryItem>{};

@@ -372,6 +372,34 @@ enum class Language { en, fr, mg };
     X(homeLast7Days)                                                                              \
     X(homeSeeMonth)                                                                               \
     X(homeWeekHint)                                                                               \
+    X(homeRecapTitle)                                                                             \
+    X(homeRecapSubtitle)                                                                          \
+    X(homeRecapDaysZero)                                                                          \
+    X(homeRecapDaysOne)                                                                           \
+    X(homeRecapDaysOther)                                                                         \
+    X(homeRecapBusiestDay)                                                                        \
+    X(homeRecapArtists)                                                                           \
+    X(homeRecapTracks)                                                                            \
+    X(homeRecapPlayTop)                                                                           \
+    X(homeRecapEmptyTitle)                                                                        \
+    X(homeRecapEmptyText)                                                                         \
+    X(homeEmptyTitle)                                                                             \
+    X(homeEmptyText)                                                                              \
+    X(homeEmptyGetMusic)                                                                          \
+    X(homeEmptySeeTracks)                                                                         \
+    X(homeResumeSeason)                                                                           \
+    X(homeResumeEpisode)                                                                          \
+    X(homeMixNight)                                                                               \
+    X(homeMixMorning)                                                                             \
+    X(homeMixAfternoon)                                                                           \
+    X(homeMixEvening)                                                                             \
+    X(homeMixDiscover)                                                                            \
+    X(homeMixMostPlayed)                                                                          \
+    X(homeMixEmptyText)                                                                           \
+    X(homeMixBack)                                                                                \
+    X(homeMixPlay)                                                                                \
+    X(homeMixShuffle)                                                                             \
+    X(homeMixMore)                                                                                \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -1,6 +1,5 @@
 // What the play queue needs of its neighbours, each behind its provider: the clock, the DJ mixer's
-// claim on the audio, the playback memory, the online streams, the library's tracks and the
-// smart queue's picks.
+// claim on the audio, the playback memory, the online streams and the library's tracks.
 //
 // Where the neighbour is not built yet its provider holds a least form that says so in its
 // comment; the owning feature overrides the provider's build when it lands, the callers stay.
@@ -18,13 +17,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 #include "kestova/api/records.hpp"
 #include "kestova/playback/playback_core.hpp"
+#include "kestova/playback/playback_memory.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::playback {
@@ -43,6 +42,8 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // Milliseconds of a monotonic clock (stopwatches); by default the wall time of now().
+    virtual int64_t monotonicMs() const { return now().toMSecsSinceEpoch(); }
     // Calls `fire` after `after` (and then every `after` when `periodic`) until the timer is gone.
     virtual std::unique_ptr<ClockTimer> start(std::chrono::milliseconds after, bool periodic,
                                               std::function<void()> fire) = 0;
@@ -106,19 +107,7 @@ public:
 extern const state::NotifierProvider<DjStateNotifier> djProvider;
 
 // ---------------------------------------------------------------------------------------------
-// The playback memory
-
-// Resume positions and the start of every entry. Least form until the playback memory is built:
-// no entry has a resume position, and a start records nothing.
-class PlaybackMemory {
-public:
-    virtual ~PlaybackMemory() = default;
-    // Where to resume the entry, or none (from the start).
-    virtual QCoro::Task<std::optional<microseconds>> startFor(EntryRef entry);
-    // The entry begins; `skipped`: the user skipped the one before it.
-    virtual QCoro::Task<void> started(EntryRef entry, bool skipped);
-};
-extern const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider;
+// The playback memory: PlaybackMemory and playbackMemoryProvider (playback_memory.hpp).
 
 // ---------------------------------------------------------------------------------------------
 // Online streams
@@ -181,29 +170,10 @@ public:
     // Up to `limit` tracks from `offset`, sorted by title (all kinds, favourites or not).
     virtual QCoro::Task<api::LibraryPage> tracks(uint32_t limit, uint32_t offset);
     virtual QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id);
+    // Counts one play of the item (the core's libraryNotePlayed).
+    virtual QCoro::Task<void> notePlayed(int64_t id);
     std::string dbPath;
 };
 extern const state::Provider<std::shared_ptr<LibraryApi>> libraryApiProvider;
-
-// ---------------------------------------------------------------------------------------------
-// Smart queue (least forms until the smart queue is built)
-
-// A seed track for the picks.
-struct TrackKey {
-    std::optional<int64_t> libraryId;
-    QString artist;  // folded for comparison
-    QString album;
-    static TrackKey ofEntry(const QueueEntry& entry);
-};
-
-// The shuffle of `count` entries with `first` in front: the others uniformly shuffled.
-std::vector<int> smart_shuffle(int count, int first, std::mt19937_64& random);
-
-// Up to `count` library audio tracks that are not excluded, not missing and not videos, by a
-// weighted random permutation (key u^(1/w), largest first): weight 4 for a track by a seed's
-// artist, 2 for one of a seed's album, else 1.
-std::vector<api::LibraryItem> radio_picks(int count, const std::set<int64_t>& exclude,
-                                          const std::vector<api::LibraryItem>& tracks,
-                                          const std::vector<TrackKey>& keys, std::mt19937_64& random);
 
 }  // namespace kestova::playback

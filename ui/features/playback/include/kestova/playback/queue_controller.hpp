@@ -30,12 +30,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 #include "kestova/app/settings_data.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/playback_core.hpp"
+#include "kestova/playback/seeded_random.hpp"
+#include "kestova/playback/smart_queue.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::playback {
@@ -122,7 +123,7 @@ public:
     // Hands the engine the entry that follows (gapless or crossfaded), or withdraws it.
     QCoro::Task<void> prepareNext();
     // The generator of shuffles and picks (tests seed it).
-    std::mt19937_64& random() { return random_; }
+    SeededRandom& random() { return random_; }
 
 private:
     struct LoadArgs {
@@ -134,7 +135,7 @@ private:
     std::shared_ptr<MediaEngine> engine() const;
     std::optional<app::PlaybackPrefs> prefs() const;
     bool djOwns() const;
-    std::vector<int> orderFor(int count, int first, bool shuffle);
+    std::vector<int> orderFor(const std::vector<EntryRef>& entries, int first, bool shuffle);
     QCoro::Task<void> load(LoadArgs args);
     QCoro::Task<void> advance(bool skipped);
     void onSnapshot(const PlaybackSnapshot& s);
@@ -147,7 +148,7 @@ private:
     void watchOnline(const PlaybackSnapshot& s);
     QCoro::Task<void> reopenOnline(EntryRef entry, microseconds position);
 
-    std::mt19937_64 random_;
+    SeededRandom random_;
     int missingSkips_ = 0;
     EntryRef prepared_;
     std::optional<QString> reopenedVideoId_;

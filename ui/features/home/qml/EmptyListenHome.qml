@@ -1,0 +1,75 @@
+// The home with nothing played and an empty library: an icon, a title and a text, then "Get music"
+// (to "/get") and "See tracks" (to "/listen/music/tracks").
+import QtQuick
+import Kestova.Design
+import Kestova.L10n
+import Kestova.Views
+
+Item {
+    id: root
+    objectName: "emptyListenHome"
+    property var router: null  // the app's router; without one the pills emit only their signals
+    readonly property var t: L10n.texts
+
+    signal navigate(string location)
+
+    function go(location) {
+        try {
+            if (root.router) root.router.go(location)
+            root.navigate(location)
+        } catch (e) {
+            console.warn("empty home: navigation failed:", e)
+        }
+    }
+
+    Column {
+        width: Math.min(460, root.width - 48)
+        anchors.centerIn: parent
+        spacing: 12
+        KvIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            icon: KvIcons.regular(0xE33E)  // headphones
+            size: 48
+            color: KvTheme.colors.textFaint
+        }
+        KvText {
+            width: parent.width
+            style: KvType.title
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.t.homeEmptyTitle
+        }
+        KvText {
+            width: parent.width
+            style: KvType.bodySm
+            color: KvTheme.colors.textMuted
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.t.homeEmptyText
+        }
+        Item { width: 1; height: 6 }
+        Flow {
+            id: pills
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width, getPill.implicitWidth + seePill.implicitWidth + spacing)
+            spacing: 10
+            HomePill {
+                id: getPill
+                objectName: "emptyGetMusic"
+                primary: true
+                icon: KvIcons.regular(0xE20C)  // download
+                label: root.t.homeEmptyGetMusic
+                width: Math.min(implicitWidth, pills.width)
+                onTapped: root.go("/get")
+            }
+            HomePill {
+                id: seePill
+                objectName: "emptySeeTracks"
+                primary: false
+                label: root.t.homeEmptySeeTracks
+                width: Math.min(implicitWidth, pills.width)
+                onTapped: root.go("/listen/music/tracks")
+            }
+        }
+    }
+}

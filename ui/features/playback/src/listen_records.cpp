@@ -1,0 +1,342 @@
+#include "kestova/playback/listen_records.hpp"
+
+#include <QtCore/QStringList>
+#include <QtCore/QTime>
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "listen_records_json.hpp"
+
+namespace kestova::playback {
+
+// ---------------------------------------------------------------------------------------------
+// Stored JSON
+
+namespace stored {
+
+namespace {
+struct TooDeep {};
+}  // namespace
+
+std::optional<Json> read(const std::optional<QString>& text) {
+    if (!text || text->isEmpty()) return std::nullopt;
+    const QByteArray utf8 = text->toUtf8();
+    try {
+        Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                depth >= kMaxDepth)
+                throw TooDeep{};
+            return true;
+        };
+        return Json::parse(utf8.constBegin(), utf8.constEnd(), bound);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString write(const Json& value) {
+    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::optional<int64_t> decimal(const std::string& text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && *first == '-') return std::nullopt;
+    }
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(first, last, value);
+    if (first == last || error != std::errc() || end != last) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> integer(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (value.is_number_integer()) return value.get<int64_t>();
+    return std::nullopt;
+}
+
+bool time_in_range(int64_t ms) {
+    constexpr int64_t kLimit = 8'640'000'000'000'000;  // 100,000,000 days
+    return ms >= -kLimit && ms <= kLimit;
+}
+
+}  // namespace stored
+
+namespace {
+
+using stored::Json;
+
+std::optional<QString> trimmed_artist(const std::optional<QString>& artist) {
+    if (!artist) return std::nullopt;
+    QString t = artist->trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    return t;
+}
+
+// The `n` entries with the largest values, largest first; unchanged when there are at most `n`.
+template <class K>
+void keep_top(OrderedMap<K, int64_t>& map, std::size_t n) {
+    if (map.size() <= n) return;
+    std::vector<std::pair<K, int64_t>> entries = map.entries();
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    entries.resize(n);
+    map.assign(std::move(entries));
+}
+
+template <class K>
+std::vector<std::pair<K, int64_t>> most_first(const OrderedMap<K, int64_t>& map) {
+    std::vector<std::pair<K, int64_t>> entries = map.entries();
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return entries;
+}
+
+QString padded(int value, int width) { return QStringLiteral("%1").arg(value, width, 10, QLatin1Char('0')); }
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+Json artists_json(const ArtistSeconds& artists) {
+    Json out = Json::object();
+    for (const auto& [artist, seconds] : artists) out[utf8(artist)] = seconds;
+    return out;
+}
+
+template <class K>
+Json counts_json(const OrderedMap<K, int64_t>& map) {
+    Json out = Json::object();
+    for (const auto& [key, seconds] : map) out[std::to_string(key)] = seconds;
+    return out;
+}
+
+// Entries of an object whose values are integers above 0; `key` turns the member name into the
+// map's key or none (dropped).
+template <class K, class KeyOf>
+OrderedMap<K, int64_t> counts_of(const Json* value, KeyOf key) {
+    OrderedMap<K, int64_t> out;
+    if (!value || !value->is_object()) return out;
+    for (const auto& [name, count] : value->items()) {
+        const std::optional<int64_t> n = stored::integer(count);
+        if (!n || *n <= 0) continue;
+        const std::optional<K> k = key(name);
+        if (!k) continue;
+        out.set(*k, *n);
+    }
+    return out;
+}
+
+const Json* member(const Json& object, const char* name) {
+    auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<QString> artist_key(const std::string& name) { return QString::fromStdString(name); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// ListenJournal
+
+QString ListenJournal::dayKey(const QDateTime& time) {
+    const QDate d = time.toLocalTime().date();
+    return padded(d.year(), 4) + QLatin1Char('-') + padded(d.month(), 2) + QLatin1Char('-') + padded(d.day(), 2);
+}
+
+ListenJournal ListenJournal::add(const QDateTime& time, int64_t seconds, const std::optional<QString>& artist) const {
+    if (seconds < 1) return *this;
+    const QString key = dayKey(time);
+    const ListenDay* old = days_.find(key);
+    ListenDay day = old ? *old : ListenDay{};
+    if (const std::optional<QString> name = trimmed_artist(artist)) {
+        day.artists.slot(*name) += seconds;
+        keep_top(day.artists, kArtistsPerDay);
+    }
+    day.seconds += seconds;
+    const QString cutOff = dayKey(time.addSecs(-int64_t(kDays) * 24 * 3600));
+    std::vector<std::pair<QString, ListenDay>> kept;
+    kept.reserve(days_.size() + 1);
+    for (const auto& [k, d] : days_)
+        if (k > cutOff) kept.emplace_back(k, d);
+    OrderedMap<QString, ListenDay> next(std::move(kept));
+    next.set(key, std::move(day));
+    return ListenJournal(std::move(next));
+}
+
+QString ListenJournal::encode() const {
+    Json out = Json::object();
+    for (const auto& [key, day] : days_) {
+        Json d = Json::object();
+        d["s"] = day.seconds;
+        d["a"] = artists_json(day.artists);
+        out[utf8(key)] = std::move(d);
+    }
+    return stored::write(out);
+}
+
+ListenJournal ListenJournal::parse(const std::optional<QString>& text) {
+    const std::optional<Json> json = stored::read(text);
+    if (!json || !json->is_object()) return {};
+    OrderedMap<QString, ListenDay> days;
+    for (const auto& [key, value] : json->items()) {
+        if (!value.is_object()) continue;
+        ListenDay day;
+        day.artists = counts_of<QString>(member(value, "a"), artist_key);
+        const Json* s = member(value, "s");
+        const std::optional<int64_t> seconds = s ? stored::integer(*s) : std::nullopt;
+        if (!seconds || *seconds < 1) continue;
+        day.seconds = *seconds;
+        days.set(QString::fromStdString(key), std::move(day));
+    }
+    return ListenJournal(std::move(days));
+}
+
+std::vector<DaySeconds> ListenJournal::lastDays(const QDateTime& now) const {
+    std::vector<DaySeconds> out;
+    const QDate today = now.toLocalTime().date();
+    for (int back = 6; back >= 0; --back) {
+        const QDate date = today.addDays(-back);
+        const QDateTime midnight = date.startOfDay();
+        const ListenDay* day = days_.find(dayKey(midnight));
+        out.push_back(DaySeconds{midnight, day ? day->seconds : 0});
+    }
+    return out;
+}
+
+std::optional<ArtistTotal> ListenJournal::topArtist(const QDateTime& now) const {
+    ArtistSeconds sums;
+    for (const DaySeconds& d : lastDays(now)) {
+        const ListenDay* day = days_.find(dayKey(d.date));
+        if (!day) continue;
+        for (const auto& [artist, seconds] : day->artists) sums.slot(artist) += seconds;
+    }
+    std::optional<ArtistTotal> best;
+    for (const auto& [artist, seconds] : sums)
+        if (!best || seconds > best->seconds) best = ArtistTotal{artist, seconds};
+    return best;
+}
+
+// ---------------------------------------------------------------------------------------------
+// ListenMonth
+
+int ListenMonth::activeDays() const {
+    return static_cast<int>(std::count_if(days.begin(), days.end(), [](const auto& d) { return d.second > 0; }));
+}
+
+std::vector<ArtistTotal> ListenMonth::topArtists() const {
+    std::vector<ArtistTotal> out;
+    for (auto& [artist, seconds] : most_first(artists)) out.push_back(ArtistTotal{artist, seconds});
+    return out;
+}
+
+std::optional<std::pair<int, int64_t>> ListenMonth::bestDay() const {
+    std::optional<std::pair<int, int64_t>> best;
+    for (const auto& d : days)
+        if (!best || d.second > best->second) best = d;
+    return best;
+}
+
+std::vector<std::pair<int64_t, int64_t>> ListenMonth::topTracks() const { return most_first(tracks); }
+
+// ---------------------------------------------------------------------------------------------
+// ListenMonths
+
+QString ListenMonths::monthKey(const QDateTime& time) {
+    const QDate d = time.toLocalTime().date();
+    return padded(d.year(), 4) + QLatin1Char('-') + padded(d.month(), 2);
+}
+
+std::optional<QDateTime> ListenMonths::monthOf(const QString& key) {
+    const QStringList parts = key.split(QLatin1Char('-'));
+    if (parts.size() != 2) return std::nullopt;
+    const std::optional<int64_t> year = stored::decimal(parts[0].toStdString());
+    const std::optional<int64_t> month = stored::decimal(parts[1].toStdString());
+    if (!year || !month || *year < -100000 || *year > 100000 || *month < -1200000 || *month > 1200000)
+        return std::nullopt;
+    const int64_t total = *year * 12 + (*month - 1);
+    const int64_t y = total >= 0 ? total / 12 : -((-total + 11) / 12);
+    const int m = static_cast<int>(total - y * 12) + 1;
+    return QDate(static_cast<int>(y), m, 1).startOfDay();
+}
+
+ListenMonths ListenMonths::add(const QDateTime& time, int64_t seconds, const std::optional<QString>& artist,
+                               std::optional<int64_t> track) const {
+    if (seconds < 1) return *this;
+    const QString key = monthKey(time);
+    ListenMonth month = (*this)[key];
+    month.days.slot(time.toLocalTime().date().day()) += seconds;
+    if (const std::optional<QString> name = trimmed_artist(artist)) {
+        month.artists.slot(*name) += seconds;
+        keep_top(month.artists, kArtistsPerMonth);
+    }
+    if (track) {
+        month.tracks.slot(*track) += seconds;
+        keep_top(month.tracks, kTracksPerMonth);
+    }
+    month.seconds += seconds;
+    OrderedMap<QString, ListenMonth> next = months_;
+    next.set(key, std::move(month));
+    if (next.size() > kMonths) {
+        std::vector<QString> keys;
+        for (const auto& [k, m] : next) keys.push_back(k);
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < keys.size() - kMonths; ++i) next.erase(keys[i]);
+    }
+    return ListenMonths(std::move(next));
+}
+
+QString ListenMonths::encode() const {
+    Json out = Json::object();
+    for (const auto& [key, month] : months_) {
+        Json m = Json::object();
+        m["s"] = month.seconds;
+        m["d"] = counts_json(month.days);
+        m["a"] = artists_json(month.artists);
+        m["t"] = counts_json(month.tracks);
+        out[utf8(key)] = std::move(m);
+    }
+    return stored::write(out);
+}
+
+ListenMonths ListenMonths::parse(const std::optional<QString>& text) {
+    const std::optional<Json> json = stored::read(text);
+    if (!json || !json->is_object()) return {};
+    OrderedMap<QString, ListenMonth> months;
+    for (const auto& [key, value] : json->items()) {
+        if (!value.is_object()) continue;
+        const Json* s = member(value, "s");
+        const std::optional<int64_t> seconds = s ? stored::integer(*s) : std::nullopt;
+        if (!seconds) continue;
+        ListenMonth month;
+        month.seconds = *seconds;
+        month.days = counts_of<int>(member(value, "d"), [](const std::string& name) -> std::optional<int> {
+            const std::optional<int64_t> n = stored::decimal(name);
+            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+            return static_cast<int>(*n);
+        });
+        month.tracks = counts_of<int64_t>(member(value, "t"), stored::decimal);
+        month.artists = counts_of<QString>(member(value, "a"), artist_key);
+        months.set(QString::fromStdString(key), std::move(month));
+    }
+    return ListenMonths(std::move(months));
+}
+
+ListenMonth ListenMonths::operator[](const QString& key) const {
+    const ListenMonth* m = months_.find(key);
+    return m ? *m : ListenMonth{};
+}
+
+std::vector<QString> ListenMonths::keys() const {
+    std::vector<QString> out;
+    for (const auto& [key, month] : months_)
+        if (month.seconds > 0) out.push_back(key);
+    std::sort(out.begin(), out.end(), std::greater<>());
+    return out;
+}
+
+}  // namespace kestova::playback

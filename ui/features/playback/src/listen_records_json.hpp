@@ -1,0 +1,31 @@
+// Reading and writing the stored JSON texts of the playback memory's records, members kept in
+// their stored order. Internal to the playback state library.
+#pragma once
+
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace kestova::playback::stored {
+
+using Json = nlohmann::ordered_json;
+
+// Nesting deeper than this is refused before it is built.
+inline constexpr int kMaxDepth = 256;
+
+// The JSON value of a stored text; none for none, an empty text, or text that is not JSON.
+std::optional<Json> read(const std::optional<QString>& text);
+// Compact text of a value (invalid UTF-8 replaced, never thrown).
+QString write(const Json& value);
+// A decimal integer with an optional sign and nothing else, or none.
+std::optional<int64_t> decimal(const std::string& text);
+// The value as an integer when it is a JSON integer that fits, else none.
+std::optional<int64_t> integer(const Json& value);
+// Milliseconds since 1970 that a QDateTime can hold (±100,000,000 days, as script dates).
+bool time_in_range(int64_t ms);
+
+}  // namespace kestova::playback::stored
