@@ -18,6 +18,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
         {QStringLiteral("MonthRecapScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MonthRecapScreen.qml"))},
         {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
+        {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
     };
     return components;
 }

@@ -9,7 +9,7 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
-    "ListenHomeScreen",   "DjScreen",           "GroupsScreen",
+    "DjScreen",           "GroupsScreen",
     "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "AlarmScreen",
     "MissingScreen",      "DuplicatesScreen",   "SearchScreen",

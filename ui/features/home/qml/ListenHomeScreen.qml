@@ -54,16 +54,10 @@ Item {
                 anchors.fill: parent
                 visible: home.wide && !home.hasData && home.error.length === 0
             }
-            Flickable {
+            EmptyListenHome {
                 anchors.fill: parent
                 visible: home.wide && home.hasData && home.error.length === 0 && home.empty
-                contentHeight: emptyState.implicitHeight + 120
-                ListenHomeEmpty {
-                    id: emptyState
-                    width: parent.width
-                    y: Math.max(0, (main.height - implicitHeight) / 3)
-                    onNavigate: (location) => home.go(location)
-                }
+                onNavigate: (location) => home.go(location)
             }
             Loader {
                 objectName: "wideHomeLoader"

@@ -10,7 +10,10 @@ Item {
     objectName: "hero"
     property var items: []
     signal resumeRequested(int index)
-    readonly property real page: pager.width > 0 ? pager.contentX / pager.width : 0
+    readonly property real page: {
+        const p = pager.width > 0 ? (pager.contentX - pager.originX) / pager.width : 0
+        return isFinite(p) ? p : 0
+    }
     implicitHeight: 320
 
     ListView {
@@ -20,7 +23,6 @@ Item {
         height: 320
         orientation: ListView.Horizontal
         snapMode: ListView.SnapOneItem
-        highlightRangeMode: ListView.StrictlyEnforceRange
         boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: root.items
@@ -56,7 +58,8 @@ Item {
                 }
             }
             Column {
-                x: 22
+                anchors.left: parent.left
+                anchors.leftMargin: 22
                 anchors.right: badge.left
                 anchors.rightMargin: 12
                 anchors.bottom: parent.bottom

@@ -16,13 +16,13 @@ Item {
     property bool wide: false
     property var leading: []
     readonly property var t: L10n.texts
-    readonly property var v: home.view
+    readonly property var v: music.view
     readonly property bool scrolled: list.contentY - list.originY > 120
     // Items rise in once, when first built; a rebuild or a scroll back does not replay them.
     property var revealed: ({})
 
     MusicHomeModel {
-        id: home
+        id: music
         host: page
         wide: page.wide
         leadingCount: page.leading.length
@@ -30,13 +30,13 @@ Item {
 
     LibraryErrorView {
         anchors.fill: parent
-        visible: !home.hasData && home.error.length > 0
-        error: home.error
-        onRetry: home.retry()
+        visible: !music.hasData && music.error.length > 0
+        error: music.error
+        onRetry: music.retry()
     }
     SkeletonGrid {
         anchors.fill: parent
-        visible: !home.hasData && home.error.length === 0
+        visible: !music.hasData && music.error.length === 0
         aspectRatio: 1.0
         tileWidth: 160
         inset: 20
@@ -51,8 +51,8 @@ Item {
         topMargin: page.wide ? 8 : 0
         bottomMargin: 110
         clip: true
-        visible: home.hasData
-        model: home.hasData ? home.items : []
+        visible: music.hasData
+        model: music.hasData ? music.items : []
         cacheBuffer: 800
         boundsBehavior: Flickable.StopAtBounds
         delegate: Item {
@@ -134,7 +134,7 @@ Item {
                 height: 48
                 radius: 999
                 semanticLabel: page.t.homeSearchPill
-                onTapped: home.push("/listen/search")
+                onTapped: music.push("/listen/search")
                 Rectangle { anchors.fill: parent; radius: height / 2; color: HomeStyle.tile }
                 Row {
                     x: 18
@@ -153,7 +153,7 @@ Item {
                 fill: HomeStyle.tile
                 icon: KvIcons.regular(0xE270)
                 label: page.t.homeSettings
-                onTapped: home.go("/settings")
+                onTapped: music.go("/settings")
             }
         }
     }
@@ -200,7 +200,7 @@ Item {
                         radius: 999
                         pressScale: 0.97
                         semanticLabel: modelData.label
-                        onTapped: home.go(modelData.route)
+                        onTapped: music.go(modelData.route)
                         Rectangle { anchors.fill: parent; radius: height / 2; color: "transparent"; border.width: 1; border.color: KvTheme.colors.border }
                         KvText { id: chipLabel; anchors.centerIn: parent; style: KvType.label; color: KvTheme.colors.textSecondary; text: parent.modelData.label }
                     }
@@ -225,13 +225,19 @@ Item {
     }
     Component {
         id: emptyItem
-        ListenHomeEmpty { onNavigate: (location) => home.go(location) }
+        Item {
+            implicitHeight: 360
+            EmptyListenHome {
+                anchors.fill: parent
+                onNavigate: (location) => music.go(location)
+            }
+        }
     }
     Component {
         id: heroItem
         MusicHomeHero {
-            items: page.v.hero || []
-            onResumeRequested: (i) => home.resume(i)
+            items: music.view.hero || []
+            onResumeRequested: (i) => music.resume(i)
         }
     }
     Component {
@@ -243,10 +249,10 @@ Item {
             leftPadding: 20
             rightPadding: 20
             spacing: 10
-            implicitHeight: childrenRect.height
             Repeater {
-                model: page.v.quickTiles || []
+                model: music.view.quickTiles || []
                 MorphButton {
+                    id: quick
                     required property var modelData
                     objectName: "quickTile_" + modelData.key
                     width: flow.tileWidth
@@ -257,11 +263,11 @@ Item {
                     semanticLabel: modelData.label
                     onTapped: {
                         switch (modelData.key) {
-                        case "online": home.push("/listen/online"); break
-                        case "favorites": home.go("/listen/music/favorites"); break
-                        case "recent": home.push("/listen/history"); break
-                        case "mostPlayed": home.openMix("mostPlayed"); break
-                        default: home.openMix("moment")
+                        case "online": music.push("/listen/online"); break
+                        case "favorites": music.go("/listen/music/favorites"); break
+                        case "recent": music.push("/listen/history"); break
+                        case "mostPlayed": music.openMix("mostPlayed"); break
+                        default: music.openMix("moment")
                         }
                     }
                     Row {
@@ -274,7 +280,7 @@ Item {
                             size: 24
                             color: KvTheme.colors.text
                             icon: {
-                                switch (parent.parent.modelData.key) {
+                                switch (quick.modelData.key) {
                                 case "online": return KvIcons.regular(0xE288)
                                 case "favorites": return KvIcons.regular(0xE2A8)
                                 case "recent": return KvIcons.regular(0xE1A0)
@@ -290,7 +296,7 @@ Item {
                             size: 16.5
                             font.weight: 600
                             elide: Text.ElideRight
-                            text: parent.parent.modelData.label
+                            text: quick.modelData.label
                         }
                     }
                 }
@@ -303,12 +309,12 @@ Item {
             objectName: "sectionRecentlyPlayed"
             title: page.t.homeRecentlyPlayed
             canAddAll: true
-            onAddAll: home.enqueueResume()
-            onSeeAll: home.push("/listen/history")
+            onAddAll: music.enqueueResume()
+            onSeeAll: music.push("/listen/history")
             MusicHomeCardRow {
                 width: parent.width
                 height: 216
-                model: page.v.resume || []
+                model: music.view.resume || []
                 delegate: MusicHomeCoverCard {
                     required property var modelData
                     required property int index
@@ -317,7 +323,7 @@ Item {
                     subtitle: modelData.artist
                     cover: modelData.cover
                     seed: modelData.seed
-                    onTapped: home.resume(index)
+                    onTapped: music.resume(index)
                 }
             }
         }
@@ -327,11 +333,11 @@ Item {
         MusicHomeSection {
             objectName: "sectionRecentlyAdded"
             title: page.t.homeRecentlyAdded
-            onSeeAll: home.go("/listen/music/albums")
+            onSeeAll: music.go("/listen/music/albums")
             MusicHomeCardRow {
                 width: parent.width
                 height: 216
-                model: page.v.albums || []
+                model: music.view.albums || []
                 delegate: MusicHomeCoverCard {
                     required property var modelData
                     required property int index
@@ -340,7 +346,7 @@ Item {
                     subtitle: modelData.artist
                     cover: modelData.cover
                     seed: modelData.seed
-                    onTapped: home.openAlbum(index)
+                    onTapped: music.openAlbum(index)
                 }
             }
         }
@@ -351,20 +357,20 @@ Item {
             objectName: "sectionMostPlayed"
             title: page.t.homeMostPlayed
             canAddAll: true
-            onAddAll: home.enqueueMostPlayed()
-            onSeeAll: home.openMix("mostPlayed")
+            onAddAll: music.enqueueMostPlayed()
+            onSeeAll: music.openMix("mostPlayed")
             Column {
                 x: 20
                 width: parent.width - 40
                 spacing: 10
                 Repeater {
-                    model: page.v.mostPlayed || []
+                    model: music.view.mostPlayed || []
                     MusicHomePill {
                         required property var modelData
                         required property int index
                         width: parent.width
                         item: modelData
-                        onTapped: home.playMostPlayed(index)
+                        onTapped: music.playMostPlayed(index)
                     }
                 }
             }
@@ -375,18 +381,18 @@ Item {
         MusicHomeSection {
             objectName: "sectionArtists"
             title: page.t.homeYourArtists
-            onSeeAll: home.go("/listen/music/artists")
+            onSeeAll: music.go("/listen/music/artists")
             MusicHomeCardRow {
                 width: parent.width
                 height: 300
-                model: page.v.artists || []
+                model: music.view.artists || []
                 delegate: MusicHomeArtistCard {
                     required property var modelData
                     required property int index
                     width: Math.min(0.56 * page.Window.width, 260)
                     height: 300
                     group: modelData
-                    onTapped: home.openArtist(index)
+                    onTapped: music.openArtist(index)
                 }
             }
         }
@@ -395,42 +401,42 @@ Item {
         id: mixItem
         Item {
             implicitHeight: card.implicitHeight
-            DashboardMixCard { id: card; x: 20; width: parent.width - 40; mix: page.v.mix || ({}); home: home }
+            DashboardMixCard { id: card; x: 20; width: parent.width - 40; mix: music.view.mix || ({}); home: music }
         }
     }
     Component {
         id: countersItem
         Item {
             implicitHeight: 108
-            DashboardCounters { x: 20; width: parent.width - 40; counters: page.v.counters || []; home: home }
+            DashboardCounters { x: 20; width: parent.width - 40; counters: music.view.counters || []; home: music }
         }
     }
     Component {
         id: discoverItem
         Item {
             implicitHeight: 200
-            DashboardDiscoverCard { x: 20; width: parent.width - 40; height: 200; discover: page.v.discover || ({}); home: home }
+            DashboardDiscoverCard { x: 20; width: parent.width - 40; height: 200; discover: music.view.discover || ({}); home: music }
         }
     }
     Component {
         id: dashTilesItem
         Item {
             implicitHeight: 108
-            DashboardTiles { x: 20; width: parent.width - 40; album: page.v.randomAlbum || null; today: page.v.today || ""; home: home }
+            DashboardTiles { x: 20; width: parent.width - 40; album: music.view.randomAlbum || null; today: music.view.today || ""; home: music }
         }
     }
     Component {
         id: topArtistItem
         Item {
             implicitHeight: 300
-            DashboardTopArtist { x: 20; width: parent.width - 40; height: 300; artist: page.v.topArtist || ({}); home: home }
+            DashboardTopArtist { x: 20; width: parent.width - 40; height: 300; artist: music.view.topArtist || ({}); home: music }
         }
     }
     Component {
         id: weekItem
         Item {
             implicitHeight: chart.implicitHeight
-            DashboardWeekChart { id: chart; x: 20; width: parent.width - 40; height: implicitHeight; week: page.v.week || ({}); home: home }
+            DashboardWeekChart { id: chart; x: 20; width: parent.width - 40; height: implicitHeight; week: music.view.week || ({}); home: music }
         }
     }
     Component {
@@ -438,8 +444,8 @@ Item {
         Item {
             id: row1
             objectName: "dashRow1"
-            readonly property bool hasMix: page.v.mix && page.v.mix.shown
-            readonly property bool hasDiscover: page.v.discover && page.v.discover.shown
+            readonly property bool hasMix: music.view.mix && music.view.mix.shown
+            readonly property bool hasDiscover: music.view.discover && music.view.discover.shown
             readonly property real colWidth: hasMix ? (width - 40 - 12) / 2 : width - 40
             implicitHeight: Math.max(hasMix ? mixCard.implicitHeight : 0, right.implicitHeight)
             DashboardMixCard {
@@ -448,8 +454,8 @@ Item {
                 x: 20
                 width: row1.colWidth
                 height: Math.max(implicitHeight, right.implicitHeight)
-                mix: page.v.mix || ({})
-                home: home
+                mix: music.view.mix || ({})
+                home: music
             }
             Column {
                 id: right
@@ -460,11 +466,11 @@ Item {
                     visible: row1.hasDiscover
                     width: parent.width
                     height: 200
-                    discover: page.v.discover || ({})
-                    home: home
+                    discover: music.view.discover || ({})
+                    home: music
                 }
-                DashboardCounters { width: parent.width; counters: page.v.counters || []; home: home }
-                DashboardTiles { width: parent.width; album: page.v.randomAlbum || null; today: page.v.today || ""; home: home }
+                DashboardCounters { width: parent.width; counters: music.view.counters || []; home: music }
+                DashboardTiles { width: parent.width; album: music.view.randomAlbum || null; today: music.view.today || ""; home: music }
             }
         }
     }
@@ -473,7 +479,7 @@ Item {
         Item {
             id: row2
             objectName: "dashRow2"
-            readonly property bool hasArtist: page.v.topArtist !== undefined && page.v.topArtist !== null
+            readonly property bool hasArtist: music.view.topArtist !== undefined && music.view.topArtist !== null
             readonly property real colWidth: hasArtist ? (width - 40 - 12) / 2 : width - 40
             implicitHeight: Math.max(hasArtist ? 300 : 0, week.implicitHeight)
             DashboardTopArtist {
@@ -481,16 +487,16 @@ Item {
                 x: 20
                 width: row2.colWidth
                 height: row2.implicitHeight
-                artist: page.v.topArtist || ({})
-                home: home
+                artist: music.view.topArtist || ({})
+                home: music
             }
             DashboardWeekChart {
                 id: week
                 x: row2.hasArtist ? 20 + row2.colWidth + 12 : 20
                 width: row2.colWidth
                 height: row2.implicitHeight
-                week: page.v.week || ({})
-                home: home
+                week: music.view.week || ({})
+                home: music
             }
         }
     }
@@ -499,13 +505,13 @@ Item {
         MusicHomeSection {
             objectName: "sectionHistory"
             title: page.t.homeHistory
-            onSeeAll: home.push("/listen/history")
+            onSeeAll: music.push("/listen/history")
             Column {
                 x: 20
                 width: parent.width - 40
                 spacing: 4
                 Repeater {
-                    model: page.v.history || []
+                    model: music.view.history || []
                     Pressable {
                         id: row
                         required property var modelData
@@ -516,7 +522,7 @@ Item {
                         pressScale: 0.97
                         hoverColor: KvTheme.colors.hover
                         semanticLabel: modelData.title
-                        onTapped: home.playHistory(index)
+                        onTapped: music.playHistory(index)
                         CoverArt {
                             id: hc
                             x: 8
@@ -553,11 +559,11 @@ Item {
 
     MusicHomeShuffleFab {
         objectName: "shuffleFab"
-        visible: home.hasData && !home.isEmpty
+        visible: music.hasData && !music.isEmpty
         compact: page.scrolled
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16
-        onTapped: home.shuffleAll()
+        onTapped: music.shuffleAll()
     }
 }

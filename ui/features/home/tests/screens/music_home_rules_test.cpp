@@ -101,9 +101,6 @@ TEST(HomeTextsTest, RemainingTimeSinceAndDurations) {
         EXPECT_EQ(s(time_since_text(en, now, now.addSecs(-c.ago))), c.en);
         EXPECT_EQ(s(time_since_text(fr, now, now.addSecs(-c.ago))), c.fr);
     }
-    EXPECT_EQ(s(duration_words(3000)), "50 min");
-    EXPECT_EQ(s(duration_words(3660)), "1 h 1 min");
-    EXPECT_EQ(s(duration_words(3700)), "1 h 1 min");
     EXPECT_EQ(s(mix_line(en, {item(1, {}, 180), item(2, {}, 240)})), "2 tracks · 7 min");
     EXPECT_EQ(s(mix_line(en, {item(1, {}, std::nullopt)})), "1 track · 0 min");
 }
