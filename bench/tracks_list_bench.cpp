@@ -26,6 +26,7 @@
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/state/container.hpp"
+#include "support/event_loop.hpp"
 #include "support/generated_library.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
@@ -40,16 +41,7 @@ namespace {
 
 using namespace kestova;
 
-template <class Pred>
-bool spin(Pred done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::spin;
 
 QQuickItem* find_item(QQuickItem* item, const QString& name) {
     if (!item) return nullptr;

@@ -384,6 +384,15 @@ std::string_view L10nEn::text(Text text) const {
     case Text::homeMixPlay: return "Play";
     case Text::homeMixShuffle: return "Shuffle";
     case Text::homeMixMore: return "More actions";
+    case Text::queueNow: return "Now";
+    case Text::queueUpNext: return "Up next";
+    case Text::queueClear: return "Clear";
+    case Text::queueNothingNext: return "Nothing after this track.";
+    case Text::queueRemove: return "Remove from queue";
+    case Text::queueSimilarTitle: return "Continue with similar tracks";
+    case Text::queueAddAll: return "Add the ";
+    case Text::queueAddOne: return "Add to the queue";
+    case Text::queueSaveAsPlaylist: return "Save as playlist";
     }
     return {};
 }

@@ -387,6 +387,15 @@ std::string_view L10nFr::text(Text text) const {
     case Text::homeMixPlay: return "Lecture";
     case Text::homeMixShuffle: return "Aléatoire";
     case Text::homeMixMore: return "Plus d’actions";
+    case Text::queueNow: return "En cours";
+    case Text::queueUpNext: return "À suivre";
+    case Text::queueClear: return "Vider";
+    case Text::queueNothingNext: return "Rien après ce titre.";
+    case Text::queueRemove: return "Retirer de la file";
+    case Text::queueSimilarTitle: return "Continuer avec des titres proches";
+    case Text::queueAddAll: return "Ajouter les ";
+    case Text::queueAddOne: return "Ajouter à la file";
+    case Text::queueSaveAsPlaylist: return "Enregistrer en playlist";
     }
     return {};
 }

@@ -386,6 +386,15 @@ std::string_view L10nMg::text(Text text) const {
     case Text::homeMixPlay: return "Alefa";
     case Text::homeMixShuffle: return "Mifangaro";
     case Text::homeMixMore: return "Asa hafa";
+    case Text::queueNow: return "Mandeha ankehitriny";
+    case Text::queueUpNext: return "Manaraka";
+    case Text::queueClear: return "Foano";
+    case Text::queueNothingNext: return "Tsy misy manaraka ity hira ity.";
+    case Text::queueRemove: return "Esory amin'ny filaharana";
+    case Text::queueSimilarTitle: return "Tohizo amin'ny hira mitovitovy";
+    case Text::queueAddAll: return "Ampio daholo ireo ";
+    case Text::queueAddOne: return "Ampio ao amin'ny filaharana";
+    case Text::queueSaveAsPlaylist: return "Tehirizo ho lisitra";
     }
     return {};
 }

@@ -4,23 +4,14 @@ import QtQuick
 import Kestova.Design
 import Kestova.L10n
 import Kestova.Views
+import Kestova.Home
 
 Item {
     id: root
     objectName: "emptyListenHome"
-    property var router: null  // the app's router; without one the pills emit only their signals
     readonly property var t: L10n.texts
 
-    signal navigate(string location)
-
-    function go(location) {
-        try {
-            if (root.router) root.router.go(location)
-            root.navigate(location)
-        } catch (e) {
-            console.warn("empty home: navigation failed:", e)
-        }
-    }
+    HomeActions { id: actions }
 
     Column {
         width: Math.min(460, root.width - 48)
@@ -28,7 +19,7 @@ Item {
         spacing: 12
         KvIcon {
             anchors.horizontalCenter: parent.horizontalCenter
-            icon: KvIcons.regular(0xE33E)  // headphones
+            icon: KvIcons.regular(0xE2A6)  // headphones
             size: 48
             color: KvTheme.colors.textFaint
         }
@@ -60,7 +51,7 @@ Item {
                 icon: KvIcons.regular(0xE20C)  // download
                 label: root.t.homeEmptyGetMusic
                 width: Math.min(implicitWidth, pills.width)
-                onTapped: root.go("/get")
+                onTapped: actions.go("/get")
             }
             HomePill {
                 id: seePill
@@ -68,7 +59,7 @@ Item {
                 primary: false
                 label: root.t.homeEmptySeeTracks
                 width: Math.min(implicitWidth, pills.width)
-                onTapped: root.go("/listen/music/tracks")
+                onTapped: actions.go("/listen/music/tracks")
             }
         }
     }

@@ -165,15 +165,19 @@ QCoro::Task<PhoneHome> compute_phone_home(PhoneSources s) {
     ui::TracksQuery favQuery;
     favQuery.limit = 1;
     favQuery.favoritesOnly = true;
-    home.favoriteCount = clamp_total((co_await s.library->tracks(favQuery)).total);
+    // Results are named: g++ 12 destroys a temporary of a co_await expression twice.
+    const api::LibraryPage favorites = co_await s.library->tracks(favQuery);
+    home.favoriteCount = clamp_total(favorites.total);
 
     ui::TracksQuery addedQuery;
     addedQuery.limit = 1;
     addedQuery.addedSinceMs = (now.toSecsSinceEpoch() - kMonthSecs) * 1000;
-    home.addedThisMonth = clamp_total((co_await s.library->tracks(addedQuery)).total);
+    const api::LibraryPage added = co_await s.library->tracks(addedQuery);
+    home.addedThisMonth = clamp_total(added.total);
 
-    const std::vector<api::LibraryGroup> albums = co_await s.library->groups("album");
-    const std::vector<api::LibraryGroup> artists = co_await s.library->groups("artist");
+    const std::string albumKind = "album", artistKind = "artist";
+    const std::vector<api::LibraryGroup> albums = co_await s.library->groups(albumKind);
+    const std::vector<api::LibraryGroup> artists = co_await s.library->groups(artistKind);
     {
         std::vector<api::LibraryGroup> byAdded = albums;
         std::stable_sort(byAdded.begin(), byAdded.end(),

@@ -114,8 +114,7 @@ const state::FutureProvider<PhoneHome> phoneHomeProvider =
         s.picks = [container](std::vector<api::LibraryItem> playable, QDateTime now, int part, int64_t seed,
                               std::vector<int64_t> historyIds) -> QCoro::Task<std::vector<api::LibraryItem>> {
             if (!container) co_return std::vector<api::LibraryItem>{};
-            auto& taste = container->notifier(playback::tasteProvider);
-            co_await taste.loaded();
+            co_await container->notifier(playback::tasteProvider).loaded();
             if (!container) co_return std::vector<api::LibraryItem>{};
             const TasteView view(container->read(playback::tasteProvider));
             playback::SeededRandom random(static_cast<uint64_t>(seed));

@@ -74,6 +74,16 @@ std::vector<RecapBar> recap_day_bars(QDate firstDay, const std::map<int, int64_t
     return bars;
 }
 
+std::vector<RecapBar> recap_month_bars(const QString& key, const playback::ListenMonth& month) {
+    std::map<int, int64_t> perDay;
+    for (const auto& [day, s] : month.days) perDay[day] += s;
+    const auto best = month.bestDay();
+    const std::optional<QDateTime> first = playback::ListenMonths::monthOf(key);
+    const QDate today = QDate::currentDate();
+    const QDate firstDay = first ? first->date() : QDate(today.year(), today.month(), 1);
+    return recap_day_bars(firstDay, perDay, best ? std::optional<int>(best->first) : std::nullopt);
+}
+
 QString recap_month_name(const QString& key, const QString& intlLocale) {
     const std::optional<QDateTime> first = playback::ListenMonths::monthOf(key);
     if (!first) return key;
@@ -81,6 +91,14 @@ QString recap_month_name(const QString& key, const QString& intlLocale) {
         l10n::format_date(intlLocale.toStdString(), first->toMSecsSinceEpoch(), "yMMMM"));
     if (name.isEmpty()) return key;
     return name.left(1).toUpper() + name.mid(1);
+}
+
+QString recap_day_name(const QString& key, int day, const QString& intlLocale) {
+    const std::optional<QDateTime> first = playback::ListenMonths::monthOf(key);
+    if (!first) return {};
+    // By calendar days, so that a change to or from summer time keeps the date.
+    const QDateTime at = first->addDays(day - 1);
+    return QString::fromStdString(l10n::format_date(intlLocale.toStdString(), at.toMSecsSinceEpoch(), "MMMMEEEEd"));
 }
 
 QString listening_days_text(const l10n::L10n& t, int days) {
@@ -213,24 +231,15 @@ QString MonthRecapModel::daysText() const {
 QString MonthRecapModel::busiestText() const {
     if (!months_) return {};
     const auto best = (*months_)[shown_].bestDay();
-    const std::optional<QDateTime> first = playback::ListenMonths::monthOf(shown_);
-    if (!best || !first) return {};
-    const QDateTime day = first->addDays(best->first - 1);
-    const std::string locale = l10n::L10nQml::instance()->intlLocale().toStdString();
-    return qs(texts().homeRecapBusiestDay()) +
-           QString::fromStdString(l10n::format_date(locale, day.toMSecsSinceEpoch(), "MMMMEEEEd"));
+    if (!best) return {};
+    const QString day = recap_day_name(shown_, best->first, l10n::L10nQml::instance()->intlLocale());
+    return day.isEmpty() ? QString() : qs(texts().homeRecapBusiestDay()) + day;
 }
 
 QVariantList MonthRecapModel::bars() const {
     QVariantList out;
     if (!months_) return out;
-    const playback::ListenMonth month = (*months_)[shown_];
-    std::map<int, int64_t> perDay;
-    for (const auto& [day, s] : month.days) perDay[day] += s;
-    const auto best = month.bestDay();
-    const std::optional<QDateTime> first = playback::ListenMonths::monthOf(shown_);
-    const QDate firstDay = first ? first->date() : QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
-    for (const RecapBar& b : recap_day_bars(firstDay, perDay, best ? std::optional<int>(best->first) : std::nullopt))
+    for (const RecapBar& b : recap_month_bars(shown_, (*months_)[shown_]))
         out.push_back(QVariantMap{{"day", b.day}, {"height", b.height}, {"tone", static_cast<int>(b.tone)}});
     return out;
 }

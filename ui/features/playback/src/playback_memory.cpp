@@ -37,6 +37,14 @@ std::optional<int64_t> whole(const QJsonValue& v) {
     return v.toInteger();
 }
 
+// `seconds` of listening added to the stored journal and monthly record, as two batch entries.
+void add_listening(PlaybackBatch& batch, const std::optional<QString>& journal, const std::optional<QString>& months,
+                   const QDateTime& now, int64_t seconds, const std::optional<QString>& artist,
+                   std::optional<int64_t> track) {
+    batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, seconds, artist).encode());
+    batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, seconds, artist, track).encode());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +153,8 @@ std::optional<QString> resumeValue(microseconds position, microseconds duration)
 // PlaybackMemory
 
 struct PlaybackMemory::Writes {
-    detail::SerialQueue queue;
+    detail::SerialQueue queue;   // every read-modify-write of the stored keys
+    detail::SerialQueue starts;  // the starts of entries
 };
 
 PlaybackMemory::PlaybackMemory(state::Ref ref)
@@ -176,6 +185,7 @@ void PlaybackMemory::dispose() {
 
 QCoro::Task<void> PlaybackMemory::idle() {
     std::shared_ptr<Writes> w = writes_;
+    co_await w->starts.idle();
     co_await w->queue.idle();
 }
 
@@ -318,10 +328,8 @@ QCoro::Task<void> PlaybackMemory::writeJournal() {
         if (!*alive) co_return;
         const int64_t seconds = takeHeard();
         if (seconds < 1) co_return;
-        const QDateTime now = clock_->now();
         PlaybackBatch batch;
-        batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, seconds, artist).encode());
-        batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, seconds, artist, track).encode());
+        add_listening(batch, journal, months, clock_->now(), seconds, artist, track);
         try {
             co_await s->write(std::move(batch));
         } catch (...) {
@@ -366,11 +374,7 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
         batch.emplace_back(kHistoryKey, encodeHistory(noteStopped(parseHistory(history), id, seconds)));
         if (listened) {
             const int64_t heard = takeHeard();
-            if (heard >= 1) {
-                const QDateTime now = clock_->now();
-                batch.emplace_back(kJournalKey, ListenJournal::parse(journal).add(now, heard, artist).encode());
-                batch.emplace_back(kMonthsKey, ListenMonths::parse(months).add(now, heard, artist, track).encode());
-            }
+            if (heard >= 1) add_listening(batch, journal, months, clock_->now(), heard, artist, track);
         }
         try {
             co_await s->write(std::move(batch));
@@ -433,6 +437,20 @@ void PlaybackMemory::judge(bool skipped) {
 // ---- the start of an entry
 
 QCoro::Task<void> PlaybackMemory::started(EntryRef entry, bool skipped) {
+    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<Writes> w = writes_;
+    // Named: g++ 12 destroys a temporary closure of a co_await expression twice.
+    auto job = [this, alive, entry, skipped]() -> QCoro::Task<void> {
+        if (*alive) co_await begin(entry, skipped);
+    };
+    try {
+        co_await w->starts.run(std::move(job));
+    } catch (...) {
+        warn("the start of an entry");
+    }
+}
+
+QCoro::Task<void> PlaybackMemory::begin(EntryRef entry, bool skipped) {
     std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<Writes> w = writes_;
     co_await flush();

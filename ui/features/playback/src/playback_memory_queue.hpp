@@ -2,6 +2,7 @@
 // resume from, and a serial queue that runs one job after the other. Internal. UI thread only.
 #pragma once
 
+#include <QtCore/QCoreApplication>
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -14,7 +15,8 @@
 namespace kestova::playback::detail {
 
 // Closed until open(); wait() completes once it is open (at once when it already is). Copies
-// share one latch. Waiters resume inside open(), in the order they came.
+// share one latch. Waiters resume on a later turn of the event loop, in the order they came, so
+// that open() never runs their continuations inside its caller's frame.
 class Latch {
 public:
     Latch() : s_(std::make_shared<State>()) {}
@@ -28,11 +30,12 @@ public:
         if (s_->open) return;
         s_->open = true;
         std::vector<std::coroutine_handle<>> waiters = std::move(s_->waiters);
-        for (std::coroutine_handle<> h : waiters) h.resume();
+        for (std::coroutine_handle<> h : waiters)
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
     }
     QCoro::Task<void> wait() const {
-        std::shared_ptr<State> s = s_;
-        if (!s->open) co_await Awaiter{s};
+        Awaiter awaiter{s_};  // named: g++ 12 destroys a braced temporary of a co_await twice
+        if (!awaiter.s->open) co_await awaiter;
     }
 
 private:
@@ -55,23 +58,27 @@ private:
 class SerialQueue {
 public:
     QCoro::Task<void> run(std::function<QCoro::Task<void>()> job) {
-        Latch before = std::exchange(tail_, Latch());
-        Latch mine = tail_;
-        return runAfter(std::move(before), std::move(mine), std::move(job));
+        auto step = std::make_shared<Step>(Step{std::exchange(tail_, Latch()), Latch(), std::move(job)});
+        step->mine = tail_;
+        return runAfter(std::move(step));
     }
     // Completes when every job given so far has ended.
     QCoro::Task<void> idle() const { return tail_.wait(); }
 
 private:
-    static QCoro::Task<void> runAfter(Latch before, Latch mine, std::function<QCoro::Task<void>()> job) {
-        co_await before.wait();
+    struct Step {
+        Latch before, mine;
+        std::function<QCoro::Task<void>()> job;
+    };
+    static QCoro::Task<void> runAfter(std::shared_ptr<Step> step) {
+        co_await step->before.wait();
         std::exception_ptr error;
         try {
-            co_await job();
+            co_await step->job();
         } catch (...) {
             error = std::current_exception();
         }
-        mine.open();
+        step->mine.open();
         if (error) std::rethrow_exception(error);
     }
     Latch tail_ = Latch::opened();

@@ -166,7 +166,7 @@ std::vector<int> QueueController::orderFor(const std::vector<EntryRef>& entries,
     }
     const std::optional<app::PlaybackPrefs> p = prefs();
     if (!p || p->smartShuffle)
-        return smartShuffleOrder(entries, first, ref().read(clockProvider)->now(), random_, TasteReader::none());
+        return smartShuffleOrder(entries, first, ref().read(clockProvider)->now(), random_, ref().read(tasteProvider));
     std::vector<int> rest;
     for (int i = 0; i < count; ++i)
         if (i != first) rest.push_back(i);
@@ -504,8 +504,10 @@ QCoro::Task<std::vector<api::LibraryItem>> QueueController::closeTracks(std::vec
     try {
         std::shared_ptr<LibraryApi> library = ref().read(libraryApiProvider);
         const api::LibraryPage page = co_await library->tracks(3000, 0);
+        co_await ref().notifier(tasteProvider).loaded();
+        const Taste taste = ref().read(tasteProvider);
         const QDateTime now = ref().read(clockProvider)->now();
-        co_return radioPicks(count, exclude, page.items, now, random_, keys, TasteReader::none());
+        co_return radioPicks(count, exclude, page.items, now, random_, keys, taste);
     } catch (...) {
         qWarning("queue: no similar tracks: %s", qPrintable(state::error_text(std::current_exception())));
         co_return std::vector<api::LibraryItem>{};
@@ -525,9 +527,7 @@ QCoro::Task<void> QueueController::continueIfEnding() {
         bool& flag;
         ~Clear() { flag = false; }
     } clear{continuing_};
-    std::vector<TrackKey> keys;
-    for (int p = s.position; p >= 0 && keys.size() < 3; --p)
-        if (EntryRef e = s.at(p); e && e->isLibraryAudio()) keys.push_back(TrackKey::ofEntry(*e));
+    std::vector<TrackKey> keys = queueSeeds(s);
     std::set<int64_t> exclude;
     for (const EntryRef& e : s.entries)
         if (e->libraryId) exclude.insert(*e->libraryId);

@@ -1,6 +1,5 @@
 #include "kestova/playback/smart_queue.hpp"
 
-#include <QtCore/QHash>
 #include <QtCore/QUrl>
 
 #include <algorithm>
@@ -29,64 +28,137 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
-// Keys as small integers: every text of one call is interned once, so that comparisons and the
-// artist counts of the spreading are integer work. -1 is an absent field.
+// Normalised texts as UTF-8: ASCII, the common case, is trimmed and lower-cased here; other texts
+// go through Qt's Unicode rules. An empty result is an absent field.
+
+// The white space that QString::trimmed removes, within ASCII.
+bool ascii_space(char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); }
+
+// The index of the last "/" or "\\" of a path, or npos.
+std::size_t last_separator(const std::string& path) {
+    for (std::size_t i = path.size(); i-- > 0;)
+        if (path[i] == '/' || path[i] == '\\') return i;
+    return std::string::npos;
+}
+
+// `text` normalised (trimmed when `trim`, lower-cased) into `out`.
+void normalise(std::string_view text, bool trim, std::string& out) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    if (!ascii) {
+        const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        out = (trim ? q.trimmed() : q).toLower().toStdString();
+        return;
+    }
+    if (trim) {
+        while (!text.empty() && ascii_space(text.front())) text.remove_prefix(1);
+        while (!text.empty() && ascii_space(text.back())) text.remove_suffix(1);
+    }
+    out.assign(text.begin(), text.end());
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+}
+
+// The three compared texts of a track, normalised; empty = absent.
+struct Texts {
+    std::string artist, album, folder;
+
+    void of(const api::LibraryItem& item) {
+        artist.clear();
+        album.clear();
+        folder.clear();
+        if (item.artist) normalise(*item.artist, true, artist);
+        if (item.album) normalise(*item.album, true, album);
+        const std::size_t cut = last_separator(item.path);
+        if (cut != std::string::npos && cut > 0) normalise(std::string_view(item.path.data(), cut), false, folder);
+    }
+    void of(const TrackKey& k) {
+        artist = k.artist ? k.artist->toStdString() : std::string();
+        album = k.album ? k.album->toStdString() : std::string();
+        folder = k.folder ? k.folder->toStdString() : std::string();
+    }
+};
+
+bool same(const std::string& a, const std::string& b) { return !a.empty() && a == b; }
+
+// One compared text of a library item as met in a pass over many items: ASCII text is compared in
+// place (trimmed, case-insensitively), other text is normalised once into `scratch`.
+struct Field {
+    std::string_view text;  // empty = absent
+    bool normalised = false;
+    std::string scratch;
+
+    void set(std::string_view raw, bool trim) {
+        const bool ascii = std::all_of(raw.begin(), raw.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+        if (!ascii) {
+            normalise(raw, trim, scratch);
+            text = scratch;
+            normalised = true;
+            return;
+        }
+        if (trim) {
+            while (!raw.empty() && ascii_space(raw.front())) raw.remove_prefix(1);
+            while (!raw.empty() && ascii_space(raw.back())) raw.remove_suffix(1);
+        }
+        text = raw;
+        normalised = false;
+    }
+    void clear() { text = {}; }
+    // Equal to a normalised text (absent matches nothing).
+    bool is(const std::string& norm) const {
+        if (norm.empty() || text.size() != norm.size()) return false;
+        if (normalised) return text == norm;
+        // From the end: paths and numbered names of one library share long beginnings.
+        for (std::size_t i = norm.size(); i-- > 0;) {
+            char ch = text[i];
+            if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+            if (ch != norm[i]) return false;
+        }
+        return true;
+    }
+};
+
+struct ItemFields {
+    Field artist, album, folder;
+    void of(const api::LibraryItem& item) {
+        if (item.artist) artist.set(*item.artist, true); else artist.clear();
+        if (item.album) album.set(*item.album, true); else album.clear();
+        const std::size_t cut = last_separator(item.path);
+        if (cut != std::string::npos && cut > 0) folder.set(std::string_view(item.path.data(), cut), false);
+        else folder.clear();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Keys as small integers for the spreading: every text of one call is interned once, so that
+// comparisons and the artist counts are integer work. -1 is an absent field.
 
 struct Compact {
-    std::optional<int64_t> id;
     int artist = -1;
     int album = -1;
-    int folder = -1;
 };
 
 bool same(int a, int b) { return a >= 0 && a == b; }
 
 class KeyTable {
 public:
-    int intern(const std::optional<QString>& text) {
-        if (!text) return -1;
-        auto it = texts_.constFind(*text);
-        if (it == texts_.constEnd()) it = texts_.insert(*text, static_cast<int>(texts_.size()));
-        return it.value();
+    Compact of(const Texts& t) { return Compact{intern(t.artist), intern(t.album)}; }
+    Compact of(const TrackKey& k) {
+        texts_.of(k);
+        return of(texts_);
     }
-    Compact of(const TrackKey& k) { return Compact{k.id, intern(k.artist), intern(k.album), intern(k.folder)}; }
-
-    // The key of a library item, each distinct raw text normalised only once.
     Compact of(const api::LibraryItem& item) {
-        Compact c;
-        c.id = item.id;
-        c.artist = raw(item.artist);
-        c.album = raw(item.album);
-        const std::string& path = item.path;
-        const std::size_t cut = path.find_last_of("/\\");
-        if (cut != std::string::npos && cut > 0) {
-            const std::string_view dir(path.data(), cut);
-            auto it = folders_.find(dir);
-            if (it == folders_.end()) {
-                const int id = intern(QString::fromUtf8(dir.data(), static_cast<qsizetype>(dir.size())).toLower());
-                it = folders_.emplace(dir, id).first;
-            }
-            c.folder = it->second;
-        }
-        return c;
+        texts_.of(item);
+        return of(texts_);
     }
-    int size() const { return static_cast<int>(texts_.size()); }
+    int size() const { return static_cast<int>(ids_.size()); }
 
 private:
-    int raw(const std::optional<std::string>& text) {
-        if (!text) return -1;
-        const std::string_view view(*text);
-        auto it = raws_.find(view);
-        if (it == raws_.end()) {
-            const std::optional<QString> n = TrackKey::norm(QString::fromStdString(*text));
-            it = raws_.emplace(view, intern(n)).first;
-        }
-        return it->second;
+    int intern(const std::string& text) {
+        if (text.empty()) return -1;
+        return ids_.try_emplace(text, static_cast<int>(ids_.size())).first->second;
     }
-    QHash<QString, int> texts_;
-    // Views into the items of the call, which outlive the table.
-    std::unordered_map<std::string_view, int> raws_;
-    std::unordered_map<std::string_view, int> folders_;
+    std::unordered_map<std::string, int> ids_;
+    Texts texts_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -191,54 +263,82 @@ double weight_of(const TasteReader& taste, std::optional<int64_t> id, const QDat
 }
 
 struct Seed {
-    Compact key;
-    std::vector<std::pair<int64_t, double>> links;  // sorted by id
+    std::optional<int64_t> id;
+    Texts texts;
 };
 
-std::vector<Seed> seeds_of(const std::vector<TrackKey>& keys, KeyTable& table, const TasteReader& taste) {
+// The seeds, and the sum of the co-listening weights from the seeds with an id to each track.
+struct Seeds {
     std::vector<Seed> seeds;
-    seeds.reserve(keys.size());
-    for (const TrackKey& k : keys) {
-        Seed s{table.of(k), {}};
-        if (k.id) {
-            s.links = taste.linksFrom(*k.id);
-            std::sort(s.links.begin(), s.links.end());
-        }
-        seeds.push_back(std::move(s));
-    }
-    return seeds;
-}
+    std::vector<std::pair<int64_t, double>> links;  // sorted by id, one pair per id
 
-double similar(const std::vector<Seed>& seeds, const Compact& c) {
-    double best = 0, links = 0;
-    for (const Seed& s : seeds) {
-        double m = same(s.key.artist, c.artist) ? 3 : 0;
-        if (same(s.key.album, c.album)) m += 1.2;
-        if (same(s.key.folder, c.folder)) m += 0.6;
-        best = std::max(best, m);
-        if (s.key.id && c.id && !s.links.empty()) {
-            const auto it = std::lower_bound(s.links.begin(), s.links.end(), std::pair<int64_t, double>(*c.id, -1e300));
-            if (it != s.links.end() && it->first == *c.id && it->second > 0) links += it->second;
+    Seeds(const std::vector<TrackKey>& keys, const TasteReader& taste) {
+        seeds.reserve(keys.size());
+        for (const TrackKey& k : keys) {
+            Seed s;
+            s.id = k.id;
+            s.texts.of(k);
+            seeds.push_back(std::move(s));
+            if (!k.id) continue;
+            for (const auto& [to, weight] : taste.linksFrom(*k.id))
+                if (weight > 0) links.emplace_back(to, weight);
         }
+        std::sort(links.begin(), links.end());
+        std::vector<std::pair<int64_t, double>> summed;
+        for (const auto& l : links) {
+            if (!summed.empty() && summed.back().first == l.first)
+                summed.back().second += l.second;
+            else
+                summed.push_back(l);
+        }
+        links = std::move(summed);
+    }
+    bool empty() const { return seeds.empty(); }
+};
+
+template <class Track>
+double similar(const Seeds& seeds, std::optional<int64_t> id, const Track& t) {
+    double best = 0, links = 0;
+    for (const Seed& s : seeds.seeds) {
+        double m = t.artist.is(s.texts.artist) ? 3 : 0;
+        if (t.album.is(s.texts.album)) m += 1.2;
+        if (t.folder.is(s.texts.folder)) m += 0.6;
+        best = std::max(best, m);
+    }
+    if (id && !seeds.links.empty()) {
+        const auto it = std::lower_bound(seeds.links.begin(), seeds.links.end(), std::pair<int64_t, double>(*id, -1e300));
+        if (it != seeds.links.end() && it->first == *id) links = it->second;
     }
     return best + 2.5 * links / (links + 2);
 }
 
+// A candidate given as normalised texts.
+struct Normalised {
+    struct Text {
+        const std::string& text;
+        bool is(const std::string& norm) const { return same(text, norm); }
+    };
+    Text artist, album, folder;
+};
+
 bool music(const api::LibraryItem& item) { return !item.video && !item.missing; }
 
-// The radio over `items` (whose keys `keys` holds, or builds on demand): indexes into `items`.
+// The radio over `items`: indexes into `items`, in the spread order.
 std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const std::vector<const api::LibraryItem*>& items,
                                const QDateTime& now, RandomBits& random, const std::vector<TrackKey>& seedKeys,
-                               const TasteReader& taste, bool closeOnly, KeyTable& table,
-                               std::vector<std::optional<Compact>>& keys) {
-    const std::vector<Seed> seeds = seeds_of(seedKeys, table, taste);
+                               const TasteReader& taste, bool closeOnly) {
+    const Seeds seeds(seedKeys, taste);
     std::vector<std::size_t> candidates;
     std::vector<double> closeness;
+    ItemFields fields;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const api::LibraryItem& item = *items[i];
         if (!music(item) || excluded.count(item.id)) continue;
-        if (!keys[i]) keys[i] = table.of(item);
-        const double s = similar(seeds, *keys[i]);
+        double s = 0;
+        if (!seeds.empty()) {
+            fields.of(item);
+            s = similar(seeds, item.id, fields);
+        }
         if (closeOnly && !(s > 0)) continue;
         candidates.push_back(i);
         closeness.push_back(s);
@@ -252,13 +352,14 @@ std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const s
         weights[c] = (closeness[c] + 0.15) * weight_of(taste, item.id, now, nowMs, item.favorite, gapMs);
     }
     const std::vector<int> top = top_positions(order_keys(weights, random), static_cast<std::size_t>(n));
+    KeyTable table;
     std::vector<Compact> pickKeys;
     pickKeys.reserve(top.size());
-    for (int c : top) pickKeys.push_back(*keys[candidates[c]]);
+    for (int c : top) pickKeys.push_back(table.of(*items[candidates[c]]));
+    std::optional<Compact> before;
+    if (!seedKeys.empty()) before = table.of(seedKeys.front());
     std::vector<int> places(top.size());
     std::iota(places.begin(), places.end(), 0);
-    std::optional<Compact> before;
-    if (!seeds.empty()) before = seeds.front().key;
     std::vector<std::size_t> out;
     out.reserve(top.size());
     for (int p : spread(places, pickKeys, before, 2, table.size())) out.push_back(candidates[top[p]]);
@@ -266,6 +367,19 @@ std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const s
 }
 
 }  // namespace
+
+std::vector<std::pair<int64_t, double>> ProfileTaste::linksFrom(int64_t id) const {
+    std::vector<std::pair<int64_t, double>> out;
+    if (const auto* links = taste_.links().find(id)) out.assign(links->begin(), links->end());
+    return out;
+}
+
+std::vector<TrackKey> queueSeeds(const QueueState& queue, std::size_t count) {
+    std::vector<TrackKey> seeds;
+    for (int p = queue.position; p >= 0 && seeds.size() < count; --p)
+        if (EntryRef e = queue.at(p); e && e->isLibraryAudio()) seeds.push_back(TrackKey::ofEntry(*e));
+    return seeds;
+}
 
 const TasteReader& TasteReader::none() {
     static const NoTaste empty;
@@ -357,9 +471,9 @@ std::vector<int> smartShuffleOrder(const std::vector<EntryRef>& entries, int cur
 }
 
 double similarity(const std::vector<TrackKey>& seeds, const TrackKey& candidate, const TasteReader& taste) {
-    KeyTable table;
-    const std::vector<Seed> s = seeds_of(seeds, table, taste);
-    return similar(s, table.of(candidate));
+    Texts texts;
+    texts.of(candidate);
+    return similar(Seeds(seeds, taste), candidate.id, Normalised{{texts.artist}, {texts.album}, {texts.folder}});
 }
 
 std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& excluded,
@@ -369,10 +483,8 @@ std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& exclude
     std::vector<const api::LibraryItem*> pointers;
     pointers.reserve(items.size());
     for (const api::LibraryItem& item : items) pointers.push_back(&item);
-    KeyTable table;
-    std::vector<std::optional<Compact>> keys(items.size());
     std::vector<api::LibraryItem> out;
-    for (std::size_t i : radio(n, excluded, pointers, now, random, seeds, taste, closeOnly, table, keys))
+    for (std::size_t i : radio(n, excluded, pointers, now, random, seeds, taste, closeOnly))
         out.push_back(items[i]);
     return out;
 }
@@ -380,22 +492,37 @@ std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& exclude
 std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>& items, const QDateTime& now,
                                             int dayPart, RandomBits& random, const std::vector<int64_t>& recentIds,
                                             const TasteReader& taste) {
-    constexpr std::size_t kMix = 30;
-    std::vector<const api::LibraryItem*> pool;
-    pool.reserve(items.size());
-    for (const api::LibraryItem& item : items)
-        if (music(item)) pool.push_back(&item);
-    if (pool.empty()) return {};
-
+    constexpr int kMix = 30;
     const int64_t nowMs = now.toMSecsSinceEpoch();
     const int64_t gapMs = std::chrono::milliseconds(std::chrono::hours(12)).count();
-    std::vector<double> loved(pool.size());
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-        const api::LibraryItem& t = *pool[i];
-        const double share = taste.has(t.id) ? taste.partShare(t.id, dayPart) : 0.0;
-        loved[i] = weight_of(taste, t.id, now, nowMs, t.favorite, gapMs) *
-                   (0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1) * (1.5 * share + 1);
+    const std::unordered_set<int64_t> recent(recentIds.begin(), recentIds.end());
+
+    // One pass over the items (they are large, the pool is not): the pool, every track's mix
+    // weight, and the loved tracks not heard of late.
+    std::vector<const api::LibraryItem*> pool;
+    std::vector<double> weights;
+    std::vector<std::size_t> lovedList;
+    std::vector<double> lovedWeights;
+    for (const api::LibraryItem& t : items) {
+        if (!music(t)) continue;
+        const bool known = taste.has(t.id);
+        const double share = known ? taste.partShare(t.id, dayPart) : 0.0;
+        const double w = weight_of(taste, t.id, now, nowMs, t.favorite, gapMs) *
+                         (0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1) * (1.5 * share + 1);
+        bool loved = (known && taste.score(t.id, now) > 0.5) || t.favorite || t.playCount > 2;
+        if (loved && recent.count(t.id)) loved = false;
+        if (loved && known) {
+            const std::optional<QDateTime> last = taste.lastPlayed(t.id);
+            if (last && last->isValid() && (nowMs - last->toMSecsSinceEpoch()) / kDayMs <= 44) loved = false;
+        }
+        if (loved) {
+            lovedList.push_back(pool.size());
+            lovedWeights.push_back(w);
+        }
+        pool.push_back(&t);
+        weights.push_back(w);
     }
+    if (pool.empty()) return {};
 
     std::unordered_set<int64_t> taken;
     std::vector<std::size_t> picks;  // indexes into the pool
@@ -406,61 +533,39 @@ std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>&
     };
     // Orders `list` (pool indexes) by its weights and takes up to k tracks not yet taken. Only the
     // head of the order can be reached: k tracks plus those already taken.
-    const auto takeWeighted = [&](const std::vector<std::size_t>& list, const std::vector<double>& weights, int k) {
-        const std::vector<int> order = top_positions(order_keys(weights, random), static_cast<std::size_t>(std::max(k, 0)) + taken.size());
-        for (int p : order) {
+    const auto takeWeighted = [&](const std::vector<std::size_t>* list, const std::vector<double>& w, int k) {
+        const std::size_t reach = static_cast<std::size_t>(std::max(k, 0)) + taken.size();
+        for (int p : top_positions(order_keys(w, random), reach)) {
             if (k < 1) break;
-            if (take(list[p])) --k;
+            if (take(list ? (*list)[p] : static_cast<std::size_t>(p))) --k;
         }
     };
-
-    // Loved tracks not heard of late.
-    const std::unordered_set<int64_t> recent(recentIds.begin(), recentIds.end());
-    std::vector<std::size_t> lovedList;
-    std::vector<double> lovedWeights;
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-        const api::LibraryItem& t = *pool[i];
-        const bool known = taste.has(t.id);
-        const bool liked = (known && taste.score(t.id, now) > 0.5) || t.favorite || t.playCount > 2;
-        if (!liked || recent.count(t.id)) continue;
-        if (known) {
-            const std::optional<QDateTime> last = taste.lastPlayed(t.id);
-            if (last && last->isValid() && (nowMs - last->toMSecsSinceEpoch()) / kDayMs <= 44) continue;
-        }
-        lovedList.push_back(i);
-        lovedWeights.push_back(loved[i]);
-    }
-    takeWeighted(lovedList, lovedWeights, 6);
+    takeWeighted(&lovedList, lovedWeights, 6);
 
     // Tracks close to the latest plays.
-    const std::vector<int64_t> latest(recentIds.begin(), recentIds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, recentIds.size())));
+    const std::vector<int64_t> latest(recentIds.begin(),
+                                      recentIds.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, recentIds.size())));
     std::vector<TrackKey> seeds;
     for (int64_t id : latest) {
         if (std::any_of(seeds.begin(), seeds.end(), [&](const TrackKey& k) { return k.id == id; })) continue;
         const auto it = std::find_if(pool.begin(), pool.end(), [&](const api::LibraryItem* t) { return t->id == id; });
         if (it != pool.end()) seeds.push_back(TrackKey::ofItem(**it));
     }
-    KeyTable table;
-    std::vector<std::optional<Compact>> keys(pool.size());
     if (!seeds.empty()) {
         std::set<int64_t> excluded(taken.begin(), taken.end());
         excluded.insert(latest.begin(), latest.end());
-        for (std::size_t i : radio(10, excluded, pool, now, random, seeds, taste, false, table, keys)) take(i);
+        for (std::size_t i : radio(10, excluded, pool, now, random, seeds, taste, false)) take(i);
     }
 
     // The rest by how much each track is loved now.
-    std::vector<std::size_t> all(pool.size());
-    std::iota(all.begin(), all.end(), 0);
-    takeWeighted(all, loved, static_cast<int>(kMix) - static_cast<int>(picks.size()));
+    takeWeighted(nullptr, weights, kMix - static_cast<int>(picks.size()));
 
     // Shuffled, then spread.
     const std::vector<int> shuffled = weightedOrder(std::vector<double>(picks.size(), 1.0), random);
+    KeyTable table;
     std::vector<Compact> pickKeys;
     pickKeys.reserve(picks.size());
-    for (std::size_t i : picks) {
-        if (!keys[i]) keys[i] = table.of(*pool[i]);
-        pickKeys.push_back(*keys[i]);
-    }
+    for (std::size_t i : picks) pickKeys.push_back(table.of(*pool[i]));
     std::vector<api::LibraryItem> out;
     out.reserve(picks.size());
     for (int p : spread(shuffled, pickKeys, std::nullopt, 1, table.size())) out.push_back(*pool[picks[p]]);
@@ -476,17 +581,18 @@ const state::FutureProvider<std::vector<api::LibraryItem>> smartQueueProvider =
             const QueueState queue = ref.watch(queueProvider);
             const QueueEntry* current = queue.current();
             if (!current || !current->isLibraryAudio()) co_return std::vector<api::LibraryItem>{};
-            std::vector<TrackKey> seeds;
-            for (int p = queue.position; p >= 0 && seeds.size() < 3; --p)
-                if (EntryRef e = queue.at(p); e && e->isLibraryAudio()) seeds.push_back(TrackKey::ofEntry(*e));
+            const std::vector<TrackKey> seeds = queueSeeds(queue);
             std::set<int64_t> excluded;
             for (const EntryRef& e : queue.entries)
                 if (e->libraryId) excluded.insert(*e->libraryId);
             SeededRandom random(static_cast<uint64_t>(*current->libraryId));
             const QDateTime now = ref.read(clockProvider)->now();
             std::shared_ptr<LibraryApi> library = ref.read(libraryApiProvider);
+            state::Container& container = ref.container();
             const api::LibraryPage page = co_await library->tracks(3000, 0);
-            co_return radioPicks(3, excluded, page.items, now, random, seeds, TasteReader::none(), true);
+            co_await container.notifier(tasteProvider).loaded();
+            const ProfileTaste taste(container.read(tasteProvider));
+            co_return radioPicks(3, excluded, page.items, now, random, seeds, taste, true);
         })
         .autoDispose()
         .named("smartQueue");

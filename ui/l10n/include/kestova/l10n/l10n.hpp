@@ -400,6 +400,15 @@ enum class Language { en, fr, mg };
     X(homeMixPlay)                                                                                \
     X(homeMixShuffle)                                                                             \
     X(homeMixMore)                                                                                \
+    X(queueNow)                                                                                   \
+    X(queueUpNext)                                                                                \
+    X(queueClear)                                                                                 \
+    X(queueNothingNext)                                                                           \
+    X(queueRemove)                                                                                \
+    X(queueSimilarTitle)                                                                          \
+    X(queueAddAll)                                                                                \
+    X(queueAddOne)                                                                                \
+    X(queueSaveAsPlaylist)                                                                        \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -35,6 +35,7 @@
 
 namespace kestova::playback {
 class ListenMonths;
+struct ListenMonth;
 }
 
 namespace kestova::home {
@@ -57,9 +58,15 @@ struct RecapBar {
 // max(8, s * 86 / M) high with M the largest day (at least 1), a day without listening 4.
 std::vector<RecapBar> recap_day_bars(QDate firstDay, const std::map<int, int64_t>& secondsPerDay,
                                      std::optional<int> bestDay);
+// The bars of a recorded month (of key `key`; the current month when the key does not parse), the
+// best day in full colour.
+std::vector<RecapBar> recap_month_bars(const QString& key, const playback::ListenMonth& month);
 // The month's name by "yMMMM" in the formatting locale, first character upper-cased; a key that
 // does not parse comes back unchanged.
 QString recap_month_name(const QString& key, const QString& intlLocale);
+// Day `day` of the month of `key` by "MMMMEEEEd" in the formatting locale (weekday, month, day);
+// empty when the key does not parse.
+QString recap_day_name(const QString& key, int day, const QString& intlLocale);
 // "No listening day", "1 listening day", "{n} listening days" (chosen by exact value).
 QString listening_days_text(const l10n::L10n& texts, int days);
 // Seconds in words: under an hour "N min", else "H h M min".

@@ -31,9 +31,12 @@
 #include "kestova/api/records.hpp"
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/playback/seeded_random.hpp"
+#include "kestova/playback/taste.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::playback {
+
+struct QueueState;
 
 // A track described for comparison. Two fields match only when both are present and equal; an
 // absent field matches nothing, not even another absent one.
@@ -72,6 +75,20 @@ public:
 
     // The empty profile.
     static const TasteReader& none();
+};
+
+// The reads of a taste profile. Holds a copy, which shares the profile's maps.
+class ProfileTaste final : public TasteReader {
+public:
+    explicit ProfileTaste(Taste taste) : taste_(std::move(taste)) {}
+    bool has(int64_t id) const override { return taste_.has(id); }
+    double score(int64_t id, const QDateTime& now) const override { return taste_.score(id, now); }
+    std::optional<QDateTime> lastPlayed(int64_t id) const override { return taste_.lastPlayed(id); }
+    double partShare(int64_t id, int part) const override { return taste_.partShare(id, part); }
+    std::vector<std::pair<int64_t, double>> linksFrom(int64_t id) const override;
+
+private:
+    Taste taste_;
 };
 
 // The weight of a track by taste: without id 1.4 for a favourite, else 1.0; with an id
@@ -124,5 +141,26 @@ std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>&
 // follows every change of the queue (not of the library or the taste); the suggestions of one
 // track stay the same while the library, the queue and the taste stay the same. Auto-disposed.
 extern const state::FutureProvider<std::vector<api::LibraryItem>> smartQueueProvider;
+
+// The same functions over a taste profile.
+inline std::vector<int> smartShuffleOrder(const std::vector<EntryRef>& entries, int current, const QDateTime& now,
+                                          RandomBits& random, const Taste& taste) {
+    return smartShuffleOrder(entries, current, now, random, ProfileTaste(taste));
+}
+inline std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& excluded,
+                                                const std::vector<api::LibraryItem>& items, const QDateTime& now,
+                                                RandomBits& random, const std::vector<TrackKey>& seeds,
+                                                const Taste& taste, bool closeOnly = false) {
+    return radioPicks(n, excluded, items, now, random, seeds, ProfileTaste(taste), closeOnly);
+}
+inline std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>& items, const QDateTime& now,
+                                                   int dayPart, RandomBits& random,
+                                                   const std::vector<int64_t>& recentIds, const Taste& taste) {
+    return dailyMixPicks(items, now, dayPart, random, recentIds, ProfileTaste(taste));
+}
+
+// The seeds of a queue's picks: the keys of the library audio entries from the current position
+// back to the start of the play order, at most `count`; the current entry (when it is one) first.
+std::vector<TrackKey> queueSeeds(const QueueState& queue, std::size_t count = 3);
 
 }  // namespace kestova::playback

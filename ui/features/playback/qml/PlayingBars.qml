@@ -1,0 +1,63 @@
+// Three bouncing bars that mark the playing track, in a size × size square. They move while
+// `playing` is true and motion is not reduced; stopped, they keep the heights of that moment and
+// go on from there when they start again.
+import QtQuick
+import Kestova.Design
+
+Item {
+    id: bars
+    property color color: KvTheme.colors.play
+    property bool playing: false
+    property real size: 16
+
+    // The animation's value, 0 → 1 in 900 ms, repeating.
+    property real t: 0
+    readonly property bool moving: playing && !KvMotion.reduced
+    readonly property real barWidth: 0.24 * size
+    readonly property real gap: (size - 3 * barWidth) / 2
+
+    implicitWidth: size
+    implicitHeight: size
+    width: size
+    height: size
+
+    NumberAnimation {
+        id: cycle
+        target: bars
+        property: "t"
+        from: 0
+        to: 1
+        duration: 900
+        loops: Animation.Infinite
+    }
+    function sync() {
+        if (moving) {
+            if (cycle.paused) {
+                cycle.resume()
+            } else if (!cycle.running) {
+                const at = t  // start() resets the value; go on from where the bars stand
+                cycle.start()
+                cycle.currentTime = Math.round(at * cycle.duration)
+            }
+        } else if (cycle.running && !cycle.paused) {
+            cycle.pause()
+        }
+    }
+    onMovingChanged: sync()
+    Component.onCompleted: sync()
+
+    Repeater {
+        model: 3
+        Rectangle {
+            required property int index
+            x: index * (bars.barWidth + bars.gap)
+            width: bars.barWidth
+            // 35 % to 100 % of the size, the three out of step
+            height: (0.35 + 0.65 * Math.abs(0.5 + 0.5 * Math.sin(2 * Math.PI * bars.t + 2.1 * index))) * bars.size
+            y: bars.size - height
+            radius: 0.12 * bars.size
+            color: bars.color
+            antialiasing: true
+        }
+    }
+}
