@@ -138,6 +138,15 @@ Item {
             }
         }
     }
+    // Rounds the clipped pages' corners: a frame in the page colour around the card's outline.
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -12
+        radius: 24 + 12
+        color: "transparent"
+        border.width: 12
+        border.color: KvTheme.colors.background
+    }
     Row {
         objectName: "resumeDots"
         visible: root.items.length >= 2
