@@ -57,7 +57,6 @@ Item {
             EmptyListenHome {
                 anchors.fill: parent
                 visible: home.wide && home.hasData && home.error.length === 0 && home.empty
-                onNavigate: (location) => home.go(location)
             }
             Loader {
                 objectName: "wideHomeLoader"

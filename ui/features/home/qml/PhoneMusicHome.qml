@@ -229,7 +229,6 @@ Item {
             implicitHeight: 360
             EmptyListenHome {
                 anchors.fill: parent
-                onNavigate: (location) => music.go(location)
             }
         }
     }

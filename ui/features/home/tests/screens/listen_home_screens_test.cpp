@@ -161,6 +161,7 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
         EXPECT_FALSE(model->redirected());
         EXPECT_NE(nav->path(), QStringLiteral("/welcome"));
         ASSERT_NE(find_item(view->rootObject(), "narrowHome"), nullptr);
+        EXPECT_NE(find_item(view->rootObject(), "phoneMusicHome"), nullptr);
         view->hide();
     }
     QQuickView* view = open(1280, 800);
