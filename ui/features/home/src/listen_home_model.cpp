@@ -201,7 +201,13 @@ QVariantList ListenHomeModel::lists() const {
 }
 
 void ListenHomeModel::retry() {
-    if (state::Container* c = container_of(this, container_)) c->invalidate(homeProvider);
+    state::Container* c = container_of(this, container_);
+    if (!c) return;
+    try {
+        c->invalidate(homeProvider);
+    } catch (const std::exception& e) {
+        qCWarning(kvListenHome) << "retry:" << e.what();
+    }
 }
 
 void ListenHomeModel::resumeAt(int index) {

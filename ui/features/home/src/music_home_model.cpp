@@ -325,16 +325,32 @@ QString MusicHomeModel::formatCount(double value) const {
 // ---------------------------------------------------------------------------------------------
 // Actions
 
+namespace {
+// Runs a synchronous action, logging its failure instead of letting it reach the event loop.
+template <class F>
+void guarded(const char* what, F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        qCWarning(kvMusicHome) << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(kvMusicHome) << what << "failed";
+    }
+}
+}  // namespace
+
 void MusicHomeModel::retry() {
-    if (state::Container* c = container_of(this, container_)) c->invalidate(phoneHomeProvider);
+    if (state::Container* c = container_of(this, container_)) guarded("retry", [c] { c->invalidate(phoneHomeProvider); });
 }
 
 void MusicHomeModel::go(const QString& location) {
-    if (state::Container* c = container_of(this, container_)) c->read(router::routerProvider)->go(location);
+    if (state::Container* c = container_of(this, container_))
+        guarded("go", [c, &location] { c->read(router::routerProvider)->go(location); });
 }
 
 void MusicHomeModel::push(const QString& location) {
-    if (state::Container* c = container_of(this, container_)) c->read(router::routerProvider)->push(location);
+    if (state::Container* c = container_of(this, container_))
+        guarded("push", [c, &location] { c->read(router::routerProvider)->push(location); });
 }
 
 void MusicHomeModel::resume(int index) {
@@ -357,13 +373,13 @@ void MusicHomeModel::enqueueResume() {
 void MusicHomeModel::openAlbum(int index) {
     state::Container* c = container_of(this, container_);
     if (!c || !home_ || index < 0 || index >= static_cast<int>(home_->recentAlbums.size())) return;
-    open_group(*c, QStringLiteral("album"), str(home_->recentAlbums[size_t(index)].name));
+    guarded("open album", [&] { open_group(*c, QStringLiteral("album"), str(home_->recentAlbums[size_t(index)].name)); });
 }
 
 void MusicHomeModel::openArtist(int index) {
     state::Container* c = container_of(this, container_);
     if (!c || !home_ || index < 0 || index >= static_cast<int>(home_->artists.size())) return;
-    open_group(*c, QStringLiteral("artist"), str(home_->artists[size_t(index)].name));
+    guarded("open artist", [&] { open_group(*c, QStringLiteral("artist"), str(home_->artists[size_t(index)].name)); });
 }
 
 void MusicHomeModel::playMostPlayed(int start) {
@@ -379,7 +395,7 @@ void MusicHomeModel::enqueueMostPlayed() {
 }
 
 void MusicHomeModel::openMix(const QString& kind) {
-    if (state::Container* c = container_of(this, container_)) open_mix(*c, mix_kind_of(kind));
+    if (state::Container* c = container_of(this, container_)) guarded("open mix", [&] { open_mix(*c, mix_kind_of(kind)); });
 }
 
 void MusicHomeModel::playMix(bool shuffle) {
@@ -403,7 +419,7 @@ void MusicHomeModel::playRandomAlbum() {
 void MusicHomeModel::openTopArtist() {
     state::Container* c = container_of(this, container_);
     if (!c || !home_ || !home_->topArtistGroup) return;
-    open_group(*c, QStringLiteral("artist"), str(home_->topArtistGroup->name));
+    guarded("open artist", [&] { open_group(*c, QStringLiteral("artist"), str(home_->topArtistGroup->name)); });
 }
 
 void MusicHomeModel::playHistory(int index) {
