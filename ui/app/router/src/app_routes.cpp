@@ -27,6 +27,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("GroupScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/GroupScreen.qml"))},
         {QStringLiteral("MonthRecapScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MonthRecapScreen.qml"))},
         {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
+        {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
     };
     return components;
 }

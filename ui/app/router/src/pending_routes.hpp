@@ -12,7 +12,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "MobilePlayer",
     "FocusPlayerScreen",
     "WatchScreen",
-    "ListenHomeScreen",
     "DjScreen",
     "NowPlayingScreen",
     "AlarmScreen",

@@ -10,10 +10,12 @@ Pressable {
     property string label
     property int icon: 0
     property bool primary: true
-    readonly property color content: primary ? KvTheme.colors.onPlay : KvTheme.colors.text
+    property kvColors colors: KvTheme.colors  // the tokens of the surrounding view
+    readonly property color content: primary ? root.colors.onPlay : root.colors.text
 
     implicitHeight: 40
-    implicitWidth: row.implicitWidth + 36
+    // From the label's own width, so that a narrower pill elides without a layout loop.
+    implicitWidth: (glyph.visible ? glyph.width + row.spacing : 0) + labelText.implicitWidth + 36
     radius: 999
     pressScale: 0.97
     semanticLabel: label
@@ -21,14 +23,13 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.primary ? KvTheme.colors.play : Qt.rgba(KvTheme.colors.text.r, KvTheme.colors.text.g, KvTheme.colors.text.b, 0.06)
+        color: root.primary ? root.colors.play : Qt.rgba(root.colors.text.r, root.colors.text.g, root.colors.text.b, 0.06)
         border.width: root.primary ? 0 : 1
-        border.color: Qt.rgba(KvTheme.colors.text.r, KvTheme.colors.text.g, KvTheme.colors.text.b, 0.16)
+        border.color: Qt.rgba(root.colors.text.r, root.colors.text.g, root.colors.text.b, 0.16)
     }
     Row {
         id: row
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, root.width - 36)
         spacing: 8
         KvIcon {
             id: glyph
@@ -39,7 +40,8 @@ Pressable {
             anchors.verticalCenter: parent.verticalCenter
         }
         KvText {
-            width: Math.min(implicitWidth, row.width - (glyph.visible ? glyph.width + row.spacing : 0))
+            id: labelText
+            width: Math.min(implicitWidth, root.width - 36 - (glyph.visible ? glyph.width + row.spacing : 0))
             style: KvType.labelStrong
             color: root.content
             elide: Text.ElideRight

@@ -737,6 +737,70 @@ enum class Language { en, fr, mg };
     X(shortcutRemoveKey)                                                                          \
     X(shortcutHelp)                                                                               \
     X(shortcutConflict)                                                                           \
+    X(homeAutoListsTitle)                                                                         \
+    X(homeResumeKind)                                                                             \
+    X(homeKindCinema)                                                                             \
+    X(homeKindFocus)                                                                              \
+    X(homeKindMusic)                                                                              \
+    X(homeRemainingZero)                                                                          \
+    X(homeRemainingOne)                                                                           \
+    X(homeRemainingOther)                                                                         \
+    X(homeResumeAt)                                                                               \
+    X(homeOpenAlbum)                                                                              \
+    X(homeListMostPlayed)                                                                         \
+    X(homeListRecentlyAdded)                                                                      \
+    X(homeListFavorites)                                                                          \
+    X(homeArtistsMore)                                                                            \
+    X(homeListRecentlyAddedSub)                                                                   \
+    X(homeListFavoritesSub)                                                                       \
+    X(homePlayList)                                                                               \
+    X(homeNowPlaying)                                                                             \
+    X(homeOpenNowPlaying)                                                                         \
+    X(homeNowHint)                                                                                \
+    X(homeHeartRemove)                                                                            \
+    X(homeHeartAdd)                                                                               \
+    X(homeUpNext)                                                                                 \
+    X(homeFullQueue)                                                                              \
+    X(homeTitleWide)                                                                              \
+    X(homeTitleNarrow)                                                                            \
+    X(homeSearchPill)                                                                             \
+    X(homeSettings)                                                                               \
+    X(homeRecentlyPlayed)                                                                         \
+    X(homeRecentlyAdded)                                                                          \
+    X(homeMostPlayed)                                                                             \
+    X(homeYourArtists)                                                                            \
+    X(homeHistory)                                                                                \
+    X(homeAddAll)                                                                                 \
+    X(homeSeeAll)                                                                                 \
+    X(homeTileOnline)                                                                             \
+    X(homeTileFavorites)                                                                          \
+    X(homeTileRecent)                                                                             \
+    X(homeTileMostPlayed)                                                                         \
+    X(homeJustNow)                                                                                \
+    X(homeMinutesAgo)                                                                             \
+    X(homeHoursAgo)                                                                               \
+    X(homeDaysAgoOne)                                                                             \
+    X(homeDaysAgoOther)                                                                           \
+    X(homeShuffleAll)                                                                             \
+    X(homeTracksZero)                                                                             \
+    X(homeTracksOne)                                                                              \
+    X(homeTracksOther)                                                                            \
+    X(homeShufflePlay)                                                                            \
+    X(homePlayAll)                                                                                \
+    X(homeToDiscover)                                                                             \
+    X(homeNeverPlayedOne)                                                                         \
+    X(homeNeverPlayedOther)                                                                       \
+    X(homeCounterNeverPlayed)                                                                     \
+    X(homeCounterFavorites)                                                                       \
+    X(homeCounterAdded)                                                                           \
+    X(homeTileRandomAlbum)                                                                        \
+    X(homeTileToday)                                                                              \
+    X(homeMinutesOne)                                                                             \
+    X(homeMinutesOther)                                                                           \
+    X(homeArtistOfWeek)                                                                           \
+    X(homeLast7Days)                                                                              \
+    X(homeSeeMonth)                                                                               \
+    X(homeWeekHint)                                                                               \
     X(homeRecapTitle)                                                                             \
     X(homeRecapSubtitle)                                                                          \
     X(homeRecapDaysZero)                                                                          \

@@ -1,0 +1,253 @@
+// The listen home in a real window (Xvfb) over the real core: the welcome redirect of an empty
+// home, the narrow layout that never redirects, and a home with a played history showing its
+// sections. With KV_SHOTS_DIR set, screenshots at 1280×800, 1600×1000 and 700×900 in English and
+// French.
+#include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "kestova/home/listen_home_model.hpp"
+#include "kestova/home/music_home_model.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/stores.hpp"
+#include "kestova/router/router.hpp"
+#include "library_support.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
+
+namespace kestova::library::testing {
+namespace {
+
+using home::ListenHomeModel;
+using home::MusicHomeModel;
+
+void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
+
+QQuickItem* find_item(QQuickItem* item, const QString& name) {
+    if (!item) return nullptr;
+    if (item->objectName() == name && item->isVisible()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find_item(child, name)) return found;
+    return nullptr;
+}
+
+class HomeScreens : public RealLibrary {
+protected:
+    void SetUp() override {
+        RealLibrary::SetUp();
+        l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+    }
+    // The container goes before the views, as in the app, where it outlives every screen's
+    // last binding but not the engine's teardown.
+    void TearDown() override {
+        l10n::L10nQml::instance()->setPreferredLanguage(QString());
+        container.reset();
+        views_.clear();
+    }
+
+    QQuickView* open(int width, int height) {
+        views_.push_back(std::make_unique<QQuickView>());
+        QQuickView* view = views_.back().get();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        container->attach(view->engine());
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(width, height);
+        view->setColor(QColor("#0E0E12"));
+        view->setSource(QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml")));
+        for (const auto& e : view->errors()) ADD_FAILURE() << e.toString().toStdString();
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        return view;
+    }
+    std::vector<std::unique_ptr<QQuickView>> views_;
+
+    void shot(QQuickView& view, const QString& name) {
+        const QString dir = qEnvironmentVariable("KV_SHOTS_DIR");
+        if (dir.isEmpty()) return;
+        wait_ms(1500);
+        view.grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    // The fixture's music scanned into the library; answers its tracks, by title.
+    std::vector<api::LibraryItem> scanned() {
+        auto service = container->read(indexingProvider);
+        EXPECT_TRUE(spin_until([&] { return service->polling(); }, std::chrono::seconds(20)));
+        auto scan = settle(container->read(indexerApiProvider)->scan({QString::fromStdString(fixture().music.string())}));
+        EXPECT_FALSE(scan.error) << scan.error_text<std::exception>();
+        // Tags and durations read, so that titles and lengths are the final ones.
+        spin_until(
+            [&] {
+                auto s = settle(container->read(indexerApiProvider)->status());
+                return s.value && s.value->total >= fixture().tracks.size() && s.value->tagsPending == 0 &&
+                       s.value->probePending == 0;
+            },
+            std::chrono::seconds(60));
+        std::vector<api::LibraryItem> items;
+        spin_until(
+            [&] {
+                ui::TracksQuery q;
+                q.limit = 200;
+                auto page = settle(container->read(libraryApiProvider)->tracks(q));
+                if (page.value) items = page.value->items;
+                return items.size() >= fixture().tracks.size();
+            },
+            std::chrono::seconds(40));
+        return items;
+    }
+
+    // A play history of `plays` (newest first), resume positions, and listening for today.
+    void played(const std::vector<api::LibraryItem>& plays, const std::vector<std::pair<int64_t, int>>& positions) {
+        QJsonArray history;
+        QDateTime at = QDateTime::currentDateTime();
+        for (const auto& item : plays) {
+            at = at.addSecs(-7 * 3600);
+            history.push_back(QJsonObject{{"id", static_cast<qint64>(item.id)},
+                                          {"title", QString::fromStdString(item.title)},
+                                          {"kind", "audio"},
+                                          {"at", at.toMSecsSinceEpoch()},
+                                          {"position", 0},
+                                          {"duration", item.duration.value_or(0)}});
+        }
+        playback::PlaybackBatch batch;
+        batch.emplace_back(QStringLiteral("kv:playHistory:v1"),
+                           QString::fromUtf8(QJsonDocument(history).toJson(QJsonDocument::Compact)));
+        for (const auto& [id, seconds] : positions)
+            batch.emplace_back(QStringLiteral("kv:position:") + QString::number(id), QString::number(seconds));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        const std::string artist = plays.front().artist.value_or("Unknown");
+        QJsonObject journal{
+            {today, QJsonObject{{"s", 1260}, {"a", QJsonObject{{QString::fromStdString(artist), 1260}}}}},
+            {yesterday, QJsonObject{{"s", 3700}, {"a", QJsonObject{{QString::fromStdString(artist), 3700}}}}}};
+        batch.emplace_back(QStringLiteral("kv:listenJournal:v1"),
+                           QString::fromUtf8(QJsonDocument(journal).toJson(QJsonDocument::Compact)));
+        auto written = settle(container->read(playback::playbackStoreProvider)->write(batch));
+        ASSERT_FALSE(written.error) << written.error_text<std::exception>();
+    }
+};
+
+TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
+    auto nav = container->read(router::routerProvider);
+    {
+        // Narrow: the music home page alone, no redirect.
+        QQuickView* view = open(719, 800);
+        auto* model = view->rootObject()->findChild<ListenHomeModel*>();
+        ASSERT_NE(model, nullptr);
+        EXPECT_FALSE(model->wide());
+        // The page's snapshot is computed before the view goes.
+        EXPECT_TRUE(spin_until([&] {
+            auto* page = view->rootObject()->findChild<MusicHomeModel*>();
+            return page && page->hasData();
+        }, std::chrono::seconds(20)));
+        wait_ms(500);
+        EXPECT_FALSE(model->redirected());
+        EXPECT_NE(nav->path(), QStringLiteral("/welcome"));
+        ASSERT_NE(find_item(view->rootObject(), "narrowHome"), nullptr);
+        EXPECT_NE(find_item(view->rootObject(), "phoneMusicHome"), nullptr);
+        view->hide();
+    }
+    QQuickView* view = open(1280, 800);
+    auto* model = view->rootObject()->findChild<ListenHomeModel*>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(model->wide());
+    EXPECT_TRUE(model->nowPanel());
+    ASSERT_TRUE(spin_until([&] { return nav->path() == QStringLiteral("/welcome"); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(model->empty());
+    EXPECT_TRUE(model->redirected());
+}
+
+TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
+    const std::vector<api::LibraryItem> items = scanned();
+    ASSERT_GE(items.size(), 6u);
+    // Four distinct tracks, the first twice; two of them resumable.
+    played({items[0], items[1], items[0], items[2], items[3]}, {{items[0].id, 40}, {items[2].id, 20}});
+    auto done = settle(container->notifier(onboardingProvider).finish());
+    ASSERT_FALSE(done.error) << done.error_text<std::exception>();
+    container->invalidate(home::homeProvider);
+    container->invalidate(home::phoneHomeProvider);
+
+    auto nav = container->read(router::routerProvider);
+    QQuickView* view = open(1280, 800);
+    QQuickItem* root = view->rootObject();
+    auto* listen = root->findChild<ListenHomeModel*>();
+    ASSERT_NE(listen, nullptr);
+    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(listen->empty());
+    EXPECT_EQ(listen->resume().size(), 2);
+    EXPECT_EQ(listen->resume()[0].toMap()["title"].toString(), QString::fromStdString(items[0].title));
+    MusicHomeModel* page = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        page = root->findChild<MusicHomeModel*>();
+        return page && page->hasData();
+    }, std::chrono::seconds(20)));
+    QStringList kinds;
+    for (const QVariant& i : page->items()) kinds.push_back(i.toMap()["kind"].toString());
+    EXPECT_EQ(kinds.mid(0, 3), (QStringList{"title", "leading", "leading"}));
+    for (const char* kind : {"tiles", "recentlyPlayed", "recentlyAdded", "mostPlayed", "artists", "dashRow1",
+                             "dashRow2", "history"})
+        EXPECT_TRUE(kinds.contains(QString::fromLatin1(kind))) << kind << " in " << kinds.join(',').toStdString();
+    EXPECT_FALSE(kinds.contains("hero"));
+    EXPECT_EQ(page->view()["history"].toList().size(), 3);
+    EXPECT_EQ(page->view()["today"].toString(), QStringLiteral("21 minutes"));
+    EXPECT_NE(find_item(root, "resumeCard"), nullptr);
+    EXPECT_NE(find_item(root, "autoLists"), nullptr);
+    EXPECT_NE(find_item(root, "nowPanel"), nullptr);
+    EXPECT_NE(nav->path(), QStringLiteral("/welcome"));
+
+    shot(*view, "home-1280-en");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(page->view()["today"].toString(), QStringLiteral("21 minutes"));
+    shot(*view, "home-1280-fr");
+    view->resize(1600, 1000);
+    shot(*view, "home-1600-fr");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+    shot(*view, "home-1600-en");
+    if (auto* list = root->findChild<QQuickItem*>(QStringLiteral("homeList"))) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        shot(*view, "home-1600-en-end");
+    }
+
+    view->resize(700, 900);
+    ASSERT_TRUE(spin_until([&] { return !listen->wide(); }));
+    ASSERT_TRUE(spin_until([&] { return find_item(root, "narrowHome") != nullptr; }));
+    if (auto* hero = find_item(root, "hero")) EXPECT_EQ(hero->property("items").toList().size(), 4);  // every distinct item played
+    else ADD_FAILURE() << "no hero in the narrow layout";
+    shot(*view, "home-700-en");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    shot(*view, "home-700-fr");
+    if (auto* list = find_item(root, "homeList")) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 0));
+        shot(*view, "home-700-fr-dashboard");
+    }
+}
+
+}  // namespace
+}  // namespace kestova::library::testing
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // The process ends here: the static objects' teardown after the application (the core client
+    // and the playback singletons) is not what these tests check.
+    std::fflush(stdout);
+    std::_Exit(result);
+}
