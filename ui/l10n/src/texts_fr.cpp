@@ -295,6 +295,21 @@ std::string_view L10nFr::text(Text text) const {
     case Text::tagErrorNotFound: return "Ce titre n’est plus dans la bibliothèque.";
     case Text::tagErrorCoverRefused: return "Cette image ne peut pas servir de pochette (format ou taille).";
     case Text::tagErrorOther: return "La bibliothèque n’a pas pu faire ce changement.";
+    case Text::lyricsClickLine: return " · clic sur une ligne pour y aller";
+    case Text::lyricsFindOther: return "Chercher d’autres paroles";
+    case Text::lyricsDelete: return "Supprimer ces paroles";
+    case Text::lyricsNone: return "Pas de paroles pour ce titre";
+    case Text::lyricsSearch: return "Chercher les paroles";
+    case Text::lyricsSearchWeb: return "Chercher sur le web";
+    case Text::lyricsImport: return "Importer un .lrc";
+    case Text::lyricsTitleField: return "Titre";
+    case Text::lyricsArtistField: return "Artiste";
+    case Text::lyricsNoneFound: return "Aucune parole trouvée.";
+    case Text::lyricsSynced: return "synchronisées";
+    case Text::lyricsText: return "texte";
+    case Text::lyricsSearchButton: return "Chercher";
+    case Text::lyricsFileEmpty: return "Ce fichier ne contient pas de paroles.";
+    case Text::lyricsWebWord: return "paroles";
     }
     return {};
 }
