@@ -198,7 +198,7 @@ Item {
     Column {
         objectName: "noLyrics"
         anchors.centerIn: parent
-        width: Math.min(parent.width - 32, 520)
+        width: Math.min(parent.width - 32, 680)
         spacing: 14
         visible: model.mode === "none"
         KvIcon {

@@ -31,9 +31,10 @@ void write_file(const QString& path, const QByteArray& bytes) {
 // Answers finds from a script and counts them.
 struct ScriptedLyricsApi final : OnlineLyricsApi {
     std::optional<LyricsFound> answer;
+    std::vector<LyricsResult> results;
     int finds = 0;
     QCoro::Task<std::vector<LyricsResult>> search(QString, std::optional<QString>, std::optional<milliseconds>) override {
-        co_return std::vector<LyricsResult>{};
+        co_return results;
     }
     QCoro::Task<std::optional<QString>> fetch(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<LyricsFound>> find(LyricsFindQuery) override {
@@ -215,4 +216,77 @@ TEST(LyricsWeb, AddressEncodesTheWholeQuery) {
     EXPECT_EQ(lyrics_web_search_address(e, "Artiste inconnu", "paroles"),
               QStringLiteral("https://duckduckgo.com/?q=Song%20%26%20Dance%2B1%20paroles"));
     EXPECT_EQ(lyrics_import_label(QStringLiteral("/x/Bad\r\nName.lrc")), QStringLiteral("BadName.lrc"));
+}
+
+TEST(LyricsPanel, FollowsTheAnswerAndItsLines) {
+    LyricsRig r;
+    run(r.rig->queue().playAll({r.local("Song")}));
+    LyricsViewModel model;
+    model.setContainer(r.rig->container.get());
+    ASSERT_TRUE(wait_until([&] { return model.mode() == QStringLiteral("none"); }));
+    EXPECT_TRUE(model.showActions());
+    EXPECT_FALSE(model.showButtons());
+
+    const EntryRef e = r.rig->state().currentRef();
+    run(keepLyrics(*r.rig->container, e, QStringLiteral("[00:10.00]One\n[00:20.00]Two"), QStringLiteral("Song.lrc"), true));
+    ASSERT_TRUE(wait_until([&] { return model.mode() == QStringLiteral("synced"); }));
+    EXPECT_EQ(model.lines().size(), 2);
+    EXPECT_EQ(model.source(), QStringLiteral("Song.lrc"));
+    EXPECT_TRUE(model.showButtons());
+    EXPECT_EQ(model.currentIndex(), -1);
+    model.setPosition(20000);
+    EXPECT_EQ(model.currentIndex(), 1);
+
+    model.forget();
+    ASSERT_TRUE(wait_until([&] { return model.mode() == QStringLiteral("none"); }));
+    EXPECT_EQ(file_bytes(r.cacheFile(lyricsTitleKey("Song"))), "[none]");
+}
+
+// Without the core's lyrics service the search answers nothing: "No lyrics found.", no error.
+TEST(LyricsSearch, AnUnavailableCoreReadsAsNoResults) {
+    Rig rig;
+    run(rig.queue().playAll({entry("Song")}));
+    LyricsSearchModel search;
+    search.setContainer(rig.container.get());
+    search.begin(QStringLiteral("Unknown artist"), QStringLiteral("synced"), QStringLiteral("text"));
+    EXPECT_EQ(search.initialTitle(), QStringLiteral("Song"));
+    EXPECT_EQ(search.initialArtist(), QStringLiteral("Artist"));
+    search.search(QStringLiteral("   "), QString());
+    EXPECT_FALSE(search.busy());
+    search.search(QStringLiteral("Song"), QString());
+    ASSERT_TRUE(wait_until([&] { return search.searched(); }));
+    EXPECT_FALSE(search.busy());
+    EXPECT_TRUE(search.results().isEmpty());
+}
+
+TEST(LyricsSearch, PickingASyncedResultKeepsItAndCloses) {
+    LyricsRig r;
+    r.online->results.resize(2);
+    r.online->results[0].track = QStringLiteral("Nothing to keep");
+    r.online->results[0].source = QStringLiteral("tononkira");
+    r.online->results[1].track = QStringLiteral("Song");
+    r.online->results[1].artist = QStringLiteral("Artist");
+    r.online->results[1].source = QStringLiteral("lrclib");
+    r.online->results[1].lrc = QStringLiteral("[00:01.00]Hi");
+    state::Container& c = *r.rig->container;
+    run(c.notifier(queueProvider).playAll({r.local("Song")}));
+    LyricsSearchModel search;
+    search.setContainer(&c);
+    bool finished = false;
+    QObject::connect(&search, &LyricsSearchModel::finished, [&] { finished = true; });
+    search.begin(QStringLiteral("Unknown artist"), QStringLiteral("synced"), QStringLiteral("text"));
+    search.search(QStringLiteral("Song"), QStringLiteral("Artist"));
+    ASSERT_TRUE(wait_until([&] { return search.searched(); }));
+    ASSERT_EQ(search.results().size(), 2);
+    EXPECT_EQ(search.results()[1].toMap()[QStringLiteral("detail")].toString(), QStringLiteral("Artist · LRCLIB · synced"));
+
+    search.pick(0);  // neither text nor address: nothing happens
+    settle();
+    EXPECT_FALSE(finished);
+    search.pick(1);
+    ASSERT_TRUE(wait_until([&] { return finished; }));
+    const ChosenLyricsState& chosen = c.read(chosenLyricsProvider);
+    ASSERT_NE(chosen.lyrics, nullptr);
+    EXPECT_TRUE(chosen.lyrics->synced && chosen.lyrics->kept);
+    EXPECT_EQ(file_bytes(r.cacheFile(lyricsTitleKey("Song"))), "[re:LRCLIB]\n[00:01.00]Hi");
 }
