@@ -214,13 +214,36 @@ Item {
             style: KvType.title
             text: L10n.texts.lyricsNone
         }
-        Flow {
+        // The three actions, centred, wrapping onto further centred rows when the width is short.
+        Item {
             id: actions
             visible: model.showActions
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: Math.min(parent.width, implicitActionsWidth)
-            spacing: 8
-            readonly property real implicitActionsWidth: searchAction.width + webAction.width + importAction.width + 16
+            width: parent.width
+            height: implicitHeight
+            function relayout() {
+                var items = [searchAction, webAction, importAction]
+                var rows = [[]], widths = [0]
+                for (var i = 0; i < items.length; ++i) {
+                    var r = rows.length - 1
+                    if (rows[r].length > 0 && widths[r] + 8 + items[i].width > width) {
+                        rows.push([]); widths.push(0); ++r
+                    }
+                    widths[r] += (rows[r].length > 0 ? 8 : 0) + items[i].width
+                    rows[r].push(items[i])
+                }
+                var y = 0
+                for (var k = 0; k < rows.length; ++k) {
+                    var x = Math.max(0, (width - widths[k]) / 2)
+                    for (var j = 0; j < rows[k].length; ++j) {
+                        rows[k][j].x = x; rows[k][j].y = y
+                        x += rows[k][j].width + 8
+                    }
+                    y += 38 + 8
+                }
+                implicitHeight = y - 8
+            }
+            onWidthChanged: relayout()
+            Component.onCompleted: relayout()
             LyricsAction { id: searchAction; icon: 0xE30C; text: L10n.texts.lyricsSearch; onTapped: root.openSearch() }
             LyricsAction {
                 id: webAction
@@ -279,8 +302,9 @@ Item {
         id: action
         property int icon
         property string text
-        width: Math.min(actionRow.implicitWidth + 28, actions.parent.width)
+        width: Math.min(actionRow.implicitWidth + 28, actions.width)
         height: 38
+        onWidthChanged: Qt.callLater(actions.relayout)
         radius: 999
         hoverColor: KvTheme.colors.hover
         semanticLabel: text
