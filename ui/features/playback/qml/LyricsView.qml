@@ -66,7 +66,9 @@ Item {
                 id: syncedList
                 objectName: "syncedLines"
                 anchors.fill: parent
-                visible: !syncedArea.masked  // else drawn through the fade mask
+                // Faded at both edges through its layer (so it stays visible and takes taps).
+                layer.enabled: syncedArea.masked
+                layer.effect: OpacityMask { maskSource: fade }
                 model: root.model.mode === "synced" ? root.model.lines : []
                 topMargin: root.padTop
                 bottomMargin: 160
@@ -146,12 +148,6 @@ Item {
                     GradientStop { position: 0.86; color: "black" }
                     GradientStop { position: 1.0; color: "transparent" }
                 }
-            }
-            OpacityMask {
-                anchors.fill: parent
-                visible: syncedArea.masked
-                source: syncedList
-                maskSource: fade
             }
         }
         LyricsFooter {
