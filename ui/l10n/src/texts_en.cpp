@@ -822,6 +822,21 @@ std::string_view L10nEn::text(Text text) const {
     case Text::queueAddAll: return "Add the ";
     case Text::queueAddOne: return "Add to the queue";
     case Text::queueSaveAsPlaylist: return "Save as playlist";
+    case Text::lyricsClickLine: return " · click a line to go there";
+    case Text::lyricsFindOther: return "Find other lyrics";
+    case Text::lyricsDelete: return "Delete these lyrics";
+    case Text::lyricsNone: return "No lyrics for this track";
+    case Text::lyricsSearch: return "Search lyrics";
+    case Text::lyricsSearchWeb: return "Search the web";
+    case Text::lyricsImport: return "Import an .lrc";
+    case Text::lyricsTitleField: return "Title";
+    case Text::lyricsArtistField: return "Artist";
+    case Text::lyricsNoneFound: return "No lyrics found.";
+    case Text::lyricsSynced: return "synced";
+    case Text::lyricsText: return "text";
+    case Text::lyricsSearchButton: return "Search";
+    case Text::lyricsFileEmpty: return "This file has no lyrics.";
+    case Text::lyricsWebWord: return "lyrics";
     }
     return {};
 }

@@ -825,6 +825,21 @@ std::string_view L10nFr::text(Text text) const {
     case Text::queueAddAll: return "Ajouter les ";
     case Text::queueAddOne: return "Ajouter à la file";
     case Text::queueSaveAsPlaylist: return "Enregistrer en playlist";
+    case Text::lyricsClickLine: return " · clic sur une ligne pour y aller";
+    case Text::lyricsFindOther: return "Chercher d’autres paroles";
+    case Text::lyricsDelete: return "Supprimer ces paroles";
+    case Text::lyricsNone: return "Pas de paroles pour ce titre";
+    case Text::lyricsSearch: return "Chercher les paroles";
+    case Text::lyricsSearchWeb: return "Chercher sur le web";
+    case Text::lyricsImport: return "Importer un .lrc";
+    case Text::lyricsTitleField: return "Titre";
+    case Text::lyricsArtistField: return "Artiste";
+    case Text::lyricsNoneFound: return "Aucune parole trouvée.";
+    case Text::lyricsSynced: return "synchronisées";
+    case Text::lyricsText: return "texte";
+    case Text::lyricsSearchButton: return "Chercher";
+    case Text::lyricsFileEmpty: return "Ce fichier ne contient pas de paroles.";
+    case Text::lyricsWebWord: return "paroles";
     }
     return {};
 }

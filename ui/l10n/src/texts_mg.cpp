@@ -824,6 +824,21 @@ std::string_view L10nMg::text(Text text) const {
     case Text::queueAddAll: return "Ampio daholo ireo ";
     case Text::queueAddOne: return "Ampio ao amin'ny filaharana";
     case Text::queueSaveAsPlaylist: return "Tehirizo ho lisitra";
+    case Text::lyricsClickLine: return " · tsindrio andalana iray hankanesana any";
+    case Text::lyricsFindOther: return "Hitady tononkira hafa";
+    case Text::lyricsDelete: return "Hamafa ity tononkira ity";
+    case Text::lyricsNone: return "Tsy misy tononkira ity hira ity";
+    case Text::lyricsSearch: return "Hitady tononkira";
+    case Text::lyricsSearchWeb: return "Hitady amin'ny Internet";
+    case Text::lyricsImport: return "Hampiditra .lrc";
+    case Text::lyricsTitleField: return "Lohateny";
+    case Text::lyricsArtistField: return "Mpihira";
+    case Text::lyricsNoneFound: return "Tsy nahitana tononkira.";
+    case Text::lyricsSynced: return "mifanaraka amin'ny hira";
+    case Text::lyricsText: return "lahatsoratra";
+    case Text::lyricsSearchButton: return "Hitady";
+    case Text::lyricsFileEmpty: return "Tsy misy tononkira ity rakitra ity.";
+    case Text::lyricsWebWord: return "tononkira";
     }
     return {};
 }

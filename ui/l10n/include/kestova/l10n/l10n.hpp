@@ -838,6 +838,21 @@ enum class Language { en, fr, mg };
     X(queueAddAll)                                                                                \
     X(queueAddOne)                                                                                \
     X(queueSaveAsPlaylist)                                                                        \
+    X(lyricsClickLine)                                                                            \
+    X(lyricsFindOther)                                                                            \
+    X(lyricsDelete)                                                                               \
+    X(lyricsNone)                                                                                 \
+    X(lyricsSearch)                                                                               \
+    X(lyricsSearchWeb)                                                                            \
+    X(lyricsImport)                                                                               \
+    X(lyricsTitleField)                                                                           \
+    X(lyricsArtistField)                                                                          \
+    X(lyricsNoneFound)                                                                            \
+    X(lyricsSynced)                                                                               \
+    X(lyricsText)                                                                                 \
+    X(lyricsSearchButton)                                                                         \
+    X(lyricsFileEmpty)                                                                            \
+    X(lyricsWebWord)                                                                              \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
