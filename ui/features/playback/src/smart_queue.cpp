@@ -250,15 +250,13 @@ std::vector<int> spread(const std::vector<int>& positions, const std::vector<Com
 
 double weight_of(const TasteReader& taste, std::optional<int64_t> id, const QDateTime& now, int64_t nowMs,
                  bool favorite, int64_t gapMs) {
-    if (!id) return favorite ? 1.4 : 1.0;
-    const bool known = taste.has(*id);
-    const double s = std::clamp(known ? taste.score(*id, now) : 0.0, -4.0, 3.0);
+    // Without an entry the score is 0 and nothing was played: e^0 × the favourite's factor.
+    if (!id || !taste.has(*id)) return favorite ? 1.4 : 1.0;
+    const double s = std::clamp(taste.score(*id, now), -4.0, 3.0);
     double w = std::exp(0.35 * s);
     if (favorite) w *= 1.4;
-    if (known) {
-        const std::optional<QDateTime> last = taste.lastPlayed(*id);
-        if (last && last->isValid() && nowMs - last->toMSecsSinceEpoch() < gapMs) w *= 0.3;
-    }
+    const std::optional<QDateTime> last = taste.lastPlayed(*id);
+    if (last && last->isValid() && nowMs - last->toMSecsSinceEpoch() < gapMs) w *= 0.3;
     return w;
 }
 
@@ -508,7 +506,7 @@ std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>&
         const bool known = taste.has(t.id);
         const double share = known ? taste.partShare(t.id, dayPart) : 0.0;
         const double w = weight_of(taste, t.id, now, nowMs, t.favorite, gapMs) *
-                         (0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1) * (1.5 * share + 1);
+                         (t.playCount ? 0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1 : 1.0) * (1.5 * share + 1);
         bool loved = (known && taste.score(t.id, now) > 0.5) || t.favorite || t.playCount > 2;
         if (loved && recent.count(t.id)) loved = false;
         if (loved && known) {
