@@ -96,6 +96,18 @@ void BM_DailyMixNoHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_DailyMixNoHistory)->Unit(benchmark::kMillisecond);
 
+// What one pass over the items' flags and texts costs on this machine: the floor of the mix.
+void BM_PassOverItems100k(benchmark::State& state) {
+    static const Fixture f;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        for (const api::LibraryItem& t : f.items)
+            if (!t.video && !t.missing) sum += t.playCount + t.favorite + (t.artist ? t.artist->size() : 0) + t.path.size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PassOverItems100k)->Unit(benchmark::kMillisecond);
+
 void BM_RadioPicks3000(benchmark::State& state) {
     static const Fixture f;
     const std::vector<api::LibraryItem> first(f.items.begin(), f.items.begin() + 3000);
