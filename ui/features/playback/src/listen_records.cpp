@@ -17,23 +17,80 @@ namespace kestova::playback {
 namespace stored {
 
 namespace {
-struct TooDeep {};
+
+// Builds the value with its members in stored order. Members are appended without the ordered
+// map's linear search for an earlier equal key (which makes large objects quadratic); a repeated
+// key stays repeated and the readers' maps keep its last value. Nesting deeper than kMaxDepth
+// stops the parse.
+class OrderedBuilder final : public nlohmann::json_sax<Json> {
+public:
+    explicit OrderedBuilder(Json& root) : root_(root) {}
+
+    bool null() override { return put(Json(nullptr)); }
+    bool boolean(bool v) override { return put(Json(v)); }
+    bool number_integer(number_integer_t v) override { return put(Json(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return put(Json(v)); }
+    bool number_float(number_float_t v, const string_t&) override { return put(Json(v)); }
+    bool string(string_t& v) override { return put(Json(std::move(v))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool key(string_t& k) override {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    // The new value's place: the root, the end of the open array, or the open object's next member.
+    Json* place(Json v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Json& parent = *stack_.back();
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
+        }
+        auto& members = parent.get_ref<Json::object_t&>();
+        members.Container::emplace_back(std::move(key_), std::move(v));
+        return &members.Container::back().second;
+    }
+    bool put(Json v) {
+        place(std::move(v));
+        return true;
+    }
+    bool open(Json v) {
+        if (stack_.size() >= static_cast<std::size_t>(kMaxDepth)) return false;
+        stack_.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
+    }
+    Json& root_;
+    std::vector<Json*> stack_;
+    string_t key_;
+};
+
 }  // namespace
 
 std::optional<Json> read(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) return std::nullopt;
     const QByteArray utf8 = text->toUtf8();
+    Json root;
+    OrderedBuilder builder(root);
     try {
-        Json::parser_callback_t bound = [](int depth, Json::parse_event_t event, Json&) {
-            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-                depth >= kMaxDepth)
-                throw TooDeep{};
-            return true;
-        };
-        return Json::parse(utf8.constBegin(), utf8.constEnd(), bound);
+        if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &builder)) return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }
+    return root;
 }
 
 QString write(const Json& value) {

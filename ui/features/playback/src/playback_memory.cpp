@@ -153,7 +153,8 @@ std::optional<QString> resumeValue(microseconds position, microseconds duration)
 // PlaybackMemory
 
 struct PlaybackMemory::Writes {
-    detail::SerialQueue queue;
+    detail::SerialQueue queue;   // every read-modify-write of the stored keys
+    detail::SerialQueue starts;  // the starts of entries
 };
 
 PlaybackMemory::PlaybackMemory(state::Ref ref)
@@ -184,6 +185,7 @@ void PlaybackMemory::dispose() {
 
 QCoro::Task<void> PlaybackMemory::idle() {
     std::shared_ptr<Writes> w = writes_;
+    co_await w->starts.idle();
     co_await w->queue.idle();
 }
 
@@ -435,6 +437,20 @@ void PlaybackMemory::judge(bool skipped) {
 // ---- the start of an entry
 
 QCoro::Task<void> PlaybackMemory::started(EntryRef entry, bool skipped) {
+    std::shared_ptr<bool> alive = alive_;
+    std::shared_ptr<Writes> w = writes_;
+    // Named: g++ 12 destroys a temporary closure of a co_await expression twice.
+    auto job = [this, alive, entry, skipped]() -> QCoro::Task<void> {
+        if (*alive) co_await begin(entry, skipped);
+    };
+    try {
+        co_await w->starts.run(std::move(job));
+    } catch (...) {
+        warn("the start of an entry");
+    }
+}
+
+QCoro::Task<void> PlaybackMemory::begin(EntryRef entry, bool skipped) {
     std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<Writes> w = writes_;
     co_await flush();

@@ -3,8 +3,11 @@
 #include <QtCore/QTime>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -23,13 +26,6 @@ const QString kTasteKey = QStringLiteral("kv:taste:v1");
 constexpr int64_t kDayMs = 24LL * 3600 * 1000;
 
 double clamp_score(double s) { return std::clamp(s, Taste::kMinScore, Taste::kMaxScore); }
-
-// The score as written: 3 decimal places, read back as a number.
-double rounded_score(double s) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", s);
-    return std::strtod(text, nullptr);
-}
 
 // Milliseconds of a JSON number truncated to an integer, or none outside the range of dates.
 std::optional<int64_t> time_of(const Json& v) {
@@ -54,17 +50,29 @@ std::array<int, 4> parts_of(const Json& v) {
     return out;
 }
 
-TasteTracks bounded(TasteTracks tracks, int64_t nowMs) {
-    if (tracks.size() <= Taste::kMaxTracks) return tracks;
+// The tracks with `id` set to `entry`, bounded to kMaxTracks at `nowMs`: every entry gets a keep
+// value (its faded score's size, plus 1 when it started within the last 7 whole days); the
+// lowest go and the rest stay in keep order, lowest first.
+TasteTracks with_track(const TasteTracks& tracks, int64_t id, const TrackTaste& entry, int64_t nowMs) {
+    if (tracks.contains(id) || tracks.size() < Taste::kMaxTracks) {
+        TasteTracks next = tracks;
+        next.set(id, entry);
+        if (next.size() <= Taste::kMaxTracks) return next;
+    }
+    std::vector<TasteTracks::Entry> all;
+    all.reserve(tracks.size() + 1);
+    for (const auto& e : tracks)
+        if (e.first != id) all.push_back(e);
+    all.emplace_back(id, entry);
+    if (all.size() <= Taste::kMaxTracks) return TasteTracks(std::move(all));
     struct Keep {
         double keep;
         std::size_t index;
     };
     std::vector<Keep> keeps;
-    keeps.reserve(tracks.size());
-    const auto& entries = tracks.entries();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TrackTaste& t = entries[i].second;
+    keeps.reserve(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const TrackTaste& t = all[i].second;
         double keep = std::abs(Taste::decayed(t.updatedMs, nowMs, t.score));
         if (t.lastPlayedMs && (nowMs - *t.lastPlayedMs) / kDayMs < 7) keep += 1;
         keeps.push_back(Keep{keep, i});
@@ -73,7 +81,7 @@ TasteTracks bounded(TasteTracks tracks, int64_t nowMs) {
     std::vector<TasteTracks::Entry> kept;
     kept.reserve(Taste::kMaxTracks);
     for (std::size_t i = keeps.size() - Taste::kMaxTracks; i < keeps.size(); ++i)
-        kept.push_back(entries[keeps[i].index]);
+        kept.push_back(std::move(all[keeps[i].index]));
     return TasteTracks(std::move(kept));
 }
 
@@ -175,22 +183,18 @@ Taste Taste::withScore(int64_t id, int64_t nowMs, double delta, bool full) const
     }
     if (full) ++next.parts[dayPart(QDateTime::fromMSecsSinceEpoch(nowMs))];
     next.updatedMs = nowMs;
-    TasteTracks tracks = *tracks_;
-    tracks.set(id, next);
     Taste out = *this;
-    out.tracks_ = std::make_shared<const TasteTracks>(bounded(std::move(tracks), nowMs));
+    out.tracks_ = std::make_shared<const TasteTracks>(with_track(*tracks_, id, next, nowMs));
     return out;
 }
 
 Taste Taste::started(int64_t id, const QDateTime& now) const {
     const int64_t nowMs = now.toMSecsSinceEpoch();
-    TasteTracks tracks = *tracks_;
     const TrackTaste* old = tracks_->find(id);
     TrackTaste next = old ? *old : TrackTaste{{}, 0, nowMs, std::nullopt};
     next.lastPlayedMs = nowMs;
-    tracks.set(id, next);
     Taste out = *this;
-    out.tracks_ = std::make_shared<const TasteTracks>(bounded(std::move(tracks), nowMs));
+    out.tracks_ = std::make_shared<const TasteTracks>(with_track(*tracks_, id, next, nowMs));
     return out;
 }
 
@@ -204,30 +208,86 @@ Taste Taste::skipped(int64_t id, const QDateTime& now) const {
     return withScore(id, now.toMSecsSinceEpoch(), -1, false);
 }
 
+namespace {
+
+void put_int(std::string& out, int64_t v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+}
+
+// The shortest text that reads back as `v`, always with a fraction or an exponent (1.0, not 1).
+void put_real(std::string& out, double v) {
+    if (v == std::trunc(v) && std::abs(v) < 1e15) {  // the common case of link weights
+        put_int(out, static_cast<int64_t>(v));
+        out += ".0";
+        return;
+    }
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0.0);
+    const std::string_view text(buf, static_cast<std::size_t>(end - buf));
+    out += text;
+    if (text.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+// A score with 3 decimal places, trailing zeros after the first dropped (1.0, 0.25, 0.333): the
+// shortest text of the rounded number.
+void put_score(std::string& out, double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, clamp_score(v), std::chars_format::fixed, 3);
+    while (end[-1] == '0' && end[-2] != '.') --end;
+    out.append(buf, end);
+}
+
+}  // namespace
+
+// Written directly: the profile is rewritten whole after every change (up to 3,000 tracks and
+// 800 × 16 links), and no key needs escaping.
 QString Taste::encode() const {
-    Json tracks = Json::object();
+    std::string out;
+    out.reserve(tracks_->size() * 56 + links_->size() * 16 * 14 + 32);
+    out += "{\"t\":{";
+    bool first = true;
     for (const auto& [id, t] : *tracks_) {
-        Json item = Json::array();
-        item.push_back(rounded_score(t.score));
-        item.push_back(t.updatedMs);
+        if (!std::exchange(first, false)) out += ',';
+        out += '"';
+        put_int(out, id);
+        out += "\":[";
+        put_score(out, t.score);
+        out += ',';
+        put_int(out, t.updatedMs);
+        out += ',';
         if (t.lastPlayedMs) {
-            item.push_back(*t.lastPlayedMs);
+            put_int(out, *t.lastPlayedMs);
         } else {
-            item.push_back(nullptr);
+            out += "null";
         }
-        item.push_back(Json::array({t.parts[0], t.parts[1], t.parts[2], t.parts[3]}));
-        tracks[std::to_string(id)] = std::move(item);
+        out += ",[";
+        for (int i = 0; i < 4; ++i) {
+            if (i) out += ',';
+            put_int(out, t.parts[static_cast<std::size_t>(i)]);
+        }
+        out += "]]";
     }
-    Json links = Json::object();
+    out += "},\"n\":{";
+    first = true;
     for (const auto& [from, map] : *links_) {
-        Json inner = Json::object();
-        for (const auto& [to, w] : map) inner[std::to_string(to)] = w;
-        links[std::to_string(from)] = std::move(inner);
+        if (!std::exchange(first, false)) out += ',';
+        out += '"';
+        put_int(out, from);
+        out += "\":{";
+        bool inner = true;
+        for (const auto& [to, w] : map) {
+            if (!std::exchange(inner, false)) out += ',';
+            out += '"';
+            put_int(out, to);
+            out += "\":";
+            put_real(out, w);
+        }
+        out += '}';
     }
-    Json out = Json::object();
-    out["t"] = std::move(tracks);
-    out["n"] = std::move(links);
-    return stored::write(out);
+    out += "}}";
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
 }
 
 Taste Taste::parse(const std::optional<QString>& text) {
@@ -375,6 +435,11 @@ QCoro::Task<void> TasteController::finished(int64_t id, std::optional<int64_t> p
 
 QCoro::Task<void> TasteController::skipped(int64_t id) {
     return update([id](const Taste& t, const QDateTime& now) { return t.skipped(id, now); });
+}
+
+QCoro::Task<void> TasteController::idle() {
+    std::shared_ptr<Shared> sh = shared_;
+    co_await sh->queue.idle();
 }
 
 const state::NotifierProvider<TasteController> tasteProvider =

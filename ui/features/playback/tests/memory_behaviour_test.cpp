@@ -88,7 +88,8 @@ struct Memory {
     void start(const QueueEntry& e, bool skipped = false) {
         bool done = false;
         auto body = [&]() -> QCoro::Task<void> {
-            co_await memory().started(std::make_shared<const QueueEntry>(e), skipped);
+            const EntryRef ref = std::make_shared<const QueueEntry>(e);
+            co_await memory().started(ref, skipped);
             done = true;
         };
         auto running = body();

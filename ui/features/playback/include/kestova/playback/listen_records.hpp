@@ -27,39 +27,54 @@
 namespace kestova::playback {
 
 // A map that keeps its insertion order (the stored records are written in it): set() on a new
-// key appends, on a known key replaces the value in place. Lookups are hashed.
+// key appends, on a known key replaces the value in place. Small maps are searched in order;
+// beyond kLinear entries lookups go through a hash index.
 template <class K, class V>
 class OrderedMap {
 public:
     using Entry = std::pair<K, V>;
+    static constexpr std::size_t kLinear = 16;
 
     OrderedMap() = default;
     explicit OrderedMap(std::vector<Entry> entries) { assign(std::move(entries)); }
 
     const V* find(const K& key) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &entries_[it->second].second;
+        const std::size_t i = indexOf(key);
+        return i == npos ? nullptr : &entries_[i].second;
     }
-    bool contains(const K& key) const { return index_.count(key) != 0; }
+    bool contains(const K& key) const { return indexOf(key) != npos; }
     // The value of `key`, appended with `fallback` when missing.
     V& slot(const K& key, V fallback = V()) {
-        auto [it, inserted] = index_.try_emplace(key, entries_.size());
-        if (inserted) entries_.emplace_back(key, std::move(fallback));
-        return entries_[it->second].second;
+        std::size_t i = indexOf(key);
+        if (i == npos) {
+            i = entries_.size();
+            entries_.emplace_back(key, std::move(fallback));
+            if (!index_.empty()) {
+                index_.emplace(key, i);
+            } else if (entries_.size() > kLinear) {
+                reindex();
+            }
+        }
+        return entries_[i].second;
     }
     void set(const K& key, V value) { slot(key) = std::move(value); }
     void erase(const K& key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) return;
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-        reindex();
+        const std::size_t i = indexOf(key);
+        if (i == npos) return;
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        index_.clear();
+        if (entries_.size() > kLinear) reindex();
     }
     // Replaces every entry (of a repeated key the first place and the last value stay).
     void assign(std::vector<Entry> entries) {
+        entries_ = std::move(entries);
+        index_.clear();
+        if (entries_.size() > kLinear && reindex()) return;
+        if (entries_.size() <= kLinear && unique()) return;
+        std::vector<Entry> all = std::move(entries_);  // a repeated key: merge in order
         entries_.clear();
         index_.clear();
-        entries_.reserve(entries.size());
-        for (auto& [k, v] : entries) set(k, std::move(v));
+        for (auto& [k, v] : all) set(k, std::move(v));
     }
 
     std::size_t size() const noexcept { return entries_.size(); }
@@ -70,12 +85,32 @@ public:
     bool operator==(const OrderedMap& o) const { return entries_ == o.entries_; }
 
 private:
-    void reindex() {
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t indexOf(const K& key) const {
+        if (index_.empty()) {
+            for (std::size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i].first == key) return i;
+            return npos;
+        }
+        auto it = index_.find(key);
+        return it == index_.end() ? npos : it->second;
+    }
+    // False when a key is repeated.
+    bool reindex() {
         index_.clear();
-        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+        index_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (!index_.emplace(entries_[i].first, i).second) return false;
+        return true;
+    }
+    bool unique() const {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (entries_[j].first == entries_[i].first) return false;
+        return true;
     }
     std::vector<Entry> entries_;
-    std::unordered_map<K, std::size_t> index_;
+    std::unordered_map<K, std::size_t> index_;  // empty while the map is small
 };
 
 // Counts of seconds by artist text.

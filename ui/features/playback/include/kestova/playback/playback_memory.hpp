@@ -15,6 +15,10 @@
 // fails writes nothing, and the listening seconds it would have carried stay on the clock for the
 // next write. Write failures are logged and ignored; nothing is retried.
 //
+// Starts run one at a time in the order they were called (a start that the engine's own move to a
+// prepared entry triggered and a start the user asked for may overlap); the last one called gives
+// the current entry.
+//
 // Threads: UI thread only. Handlers of snapshots and timers catch and log every error.
 #pragma once
 
@@ -101,7 +105,7 @@ public:
     // Ends the snapshot subscription and the timer; listening time on the clock is not written.
     void dispose();
 
-    // Completes when every write started so far has ended (tests, orderly shut-down).
+    // Completes when every start and every write asked for so far has ended (tests, shut-down).
     QCoro::Task<void> idle();
 
 private:
@@ -120,6 +124,7 @@ private:
     void startClock();
     void stopClock();
     QCoro::Task<void> flush();
+    QCoro::Task<void> begin(EntryRef entry, bool skipped);
 
     state::Container* container_;
     std::shared_ptr<Clock> clock_;

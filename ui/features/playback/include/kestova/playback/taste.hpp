@@ -116,6 +116,8 @@ public:
     QCoro::Task<void> started(int64_t id);
     QCoro::Task<void> finished(int64_t id, std::optional<int64_t> previous);
     QCoro::Task<void> skipped(int64_t id);
+    // Completes when every change asked for so far has been applied and its write has ended.
+    QCoro::Task<void> idle();
 
 private:
     struct Shared;
