@@ -179,6 +179,8 @@ PlaybackMemory::~PlaybackMemory() {
 }
 
 void PlaybackMemory::dispose() {
+    // The container goes, and with it the store: updates still waiting stop at their next step.
+    *alive_ = false;
     snapshots_.cancel();
     timer_.reset();
 }
@@ -320,6 +322,7 @@ QCoro::Task<void> PlaybackMemory::writeJournal() {
         std::optional<QString> journal, months;
         try {
             journal = co_await s->read(kJournalKey);
+            if (!*alive) co_return;  // the store goes with the container
             months = co_await s->read(kMonthsKey);
         } catch (...) {
             warn("reading the listening records (the seconds wait for the next write)");
@@ -361,7 +364,9 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
         try {
             history = co_await s->read(kHistoryKey);
             if (listened) {
+                if (!*alive) co_return;  // the store goes with the container
                 journal = co_await s->read(kJournalKey);
+                if (!*alive) co_return;
                 months = co_await s->read(kMonthsKey);
             }
         } catch (...) {
@@ -516,6 +521,7 @@ QCoro::Task<void> PlaybackMemory::begin(EntryRef entry, bool skipped) {
                 warn("reading the history (nothing written)");
                 co_return;
             }
+            if (!*alive) co_return;
             const std::vector<PlayEntry> before = parseHistory(text);
             const std::vector<PlayEntry> after = notePlayed(before, play);
             PlaybackBatch batch;

@@ -102,7 +102,8 @@ public:
     QCoro::Task<ListenJournal> listenJournal();
     QCoro::Task<ListenMonths> listenMonths();
 
-    // Ends the snapshot subscription and the timer; listening time on the clock is not written.
+    // Ends the snapshot subscription and the timer; listening time on the clock is not written,
+    // and updates still waiting for the store are dropped (the store goes with the container).
     void dispose();
 
     // Completes when every start and every write asked for so far has ended (tests, shut-down).
