@@ -1,11 +1,10 @@
 // The daily mix over a library of 100,000 tracks with a full taste profile (3000 tracks, 800 with
-// 16 links each) and a play history of 50 plays: the listening home computes it on the UI thread.
+// 16 links each, the real profile type) and a play history of 50 plays: the listening home computes it on the UI thread.
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QDateTime>
 
 #include <random>
-#include <unordered_map>
 
 #include "kestova/playback/smart_queue.hpp"
 
@@ -13,33 +12,9 @@ namespace {
 
 using namespace kestova;
 
-class BenchTaste final : public playback::TasteReader {
-public:
-    struct Track {
-        double score;
-        QDateTime lastPlayed;
-        int parts[4];
-    };
-    std::unordered_map<int64_t, Track> tracks;
-    std::unordered_map<int64_t, std::vector<std::pair<int64_t, double>>> links;
-
-    bool has(int64_t id) const override { return tracks.count(id) > 0; }
-    double score(int64_t id, const QDateTime&) const override { return tracks.at(id).score; }
-    std::optional<QDateTime> lastPlayed(int64_t id) const override { return tracks.at(id).lastPlayed; }
-    double partShare(int64_t id, int part) const override {
-        const Track& t = tracks.at(id);
-        const int sum = t.parts[0] + t.parts[1] + t.parts[2] + t.parts[3];
-        return sum ? double(t.parts[part]) / sum : 0;
-    }
-    std::vector<std::pair<int64_t, double>> linksFrom(int64_t id) const override {
-        auto it = links.find(id);
-        return it == links.end() ? std::vector<std::pair<int64_t, double>>{} : it->second;
-    }
-};
-
 struct Fixture {
     std::vector<api::LibraryItem> items;
-    BenchTaste taste;
+    playback::Taste taste;
     std::vector<int64_t> recent;
     QDateTime now = QDateTime(QDate(2026, 5, 2), QTime(19, 30));
 
@@ -61,16 +36,22 @@ struct Fixture {
             t.playCount = rng() % 4 == 0 ? rng() % 20 : 0;
             items.push_back(std::move(t));
         }
+        // The profile as the taste controller holds it: the real type, read through its reader.
+        playback::TasteTracks tracks;
+        playback::TasteLinks links;
         for (int i = 0; i < 3000; ++i) {
             const int64_t id = 1 + rng() % 100000;
-            taste.tracks[id] = {double(int(rng() % 150) - 50) / 10.0, now.addSecs(-int64_t(rng() % (90 * 86400))),
-                                {int(rng() % 5), int(rng() % 5), int(rng() % 5), int(rng() % 5)}};
-            if (i < 800) {
-                auto& l = taste.links[id];
-                for (int k = 0; k < 16; ++k) l.emplace_back(1 + rng() % 100000, 1.0 + rng() % 4);
-            }
+            playback::TrackTaste t;
+            t.score = double(int(rng() % 150) - 50) / 10.0;
+            t.updatedMs = now.toMSecsSinceEpoch() - int64_t(rng() % (60LL * 86400)) * 1000;
+            t.lastPlayedMs = now.toMSecsSinceEpoch() - int64_t(rng() % (90LL * 86400)) * 1000;
+            t.parts = {int(rng() % 5), int(rng() % 5), int(rng() % 5), int(rng() % 5)};
+            tracks.set(id, t);
+            if (i < 800)
+                for (int k = 0; k < 16; ++k) links.slot(id).set(1 + rng() % 100000, 1.0 + rng() % 4);
             if (i < 50) recent.push_back(id);
         }
+        taste = playback::Taste(std::move(tracks), std::move(links));
     }
 };
 
@@ -79,7 +60,7 @@ void BM_DailyMix100k(benchmark::State& state) {
     uint64_t seed = 0;
     for (auto _ : state) {
         playback::SeededRandom random(++seed);
-        auto picks = playback::dailyMixPicks(f.items, f.now, 3, random, f.recent, f.taste);
+        auto picks = playback::dailyMixPicks(f.items, f.now, 3, random, f.recent, playback::ProfileTaste(f.taste));
         benchmark::DoNotOptimize(picks);
     }
 }
@@ -90,11 +71,23 @@ void BM_DailyMixNoHistory(benchmark::State& state) {
     uint64_t seed = 0;
     for (auto _ : state) {
         playback::SeededRandom random(++seed);
-        auto picks = playback::dailyMixPicks(f.items, f.now, 3, random, {}, f.taste);
+        auto picks = playback::dailyMixPicks(f.items, f.now, 3, random, {}, playback::ProfileTaste(f.taste));
         benchmark::DoNotOptimize(picks);
     }
 }
 BENCHMARK(BM_DailyMixNoHistory)->Unit(benchmark::kMillisecond);
+
+// What one pass over the items' flags and texts costs on this machine: the floor of the mix.
+void BM_PassOverItems100k(benchmark::State& state) {
+    static const Fixture f;
+    for (auto _ : state) {
+        std::size_t sum = 0;
+        for (const api::LibraryItem& t : f.items)
+            if (!t.video && !t.missing) sum += t.playCount + t.favorite + (t.artist ? t.artist->size() : 0) + t.path.size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_PassOverItems100k)->Unit(benchmark::kMillisecond);
 
 void BM_RadioPicks3000(benchmark::State& state) {
     static const Fixture f;
@@ -103,7 +96,7 @@ void BM_RadioPicks3000(benchmark::State& state) {
                                                 playback::TrackKey::ofItem(f.items[20])};
     playback::SeededRandom random(1);
     for (auto _ : state) {
-        auto picks = playback::radioPicks(25, {11}, first, f.now, random, seeds, f.taste);
+        auto picks = playback::radioPicks(25, {11}, first, f.now, random, seeds, playback::ProfileTaste(f.taste));
         benchmark::DoNotOptimize(picks);
     }
 }

@@ -6,6 +6,7 @@ import Kestova.Design
 import Kestova.Controls
 import Kestova.L10n
 import Kestova.Views
+import Kestova.Playback
 
 Item {
     id: row
@@ -77,14 +78,10 @@ Item {
                 color: KvTheme.colors.textFaint
                 text: row.index + 1
             }
-            Row {
+            Loader {
                 anchors.centerIn: parent
-                visible: row.playing
-                spacing: 2
-                Repeater {
-                    model: 3
-                    Rectangle { width: 3; height: 6 + index * 4; radius: 1; color: KvTheme.colors.accent; anchors.bottom: parent.bottom }
-                }
+                active: row.playing
+                sourceComponent: LivePlayingBars { size: 15; color: KvTheme.colors.play }
             }
         }
         // 2. cover and title

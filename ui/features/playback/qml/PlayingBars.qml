@@ -10,8 +10,10 @@ Item {
     property bool playing: false
     property real size: 16
 
-    // The animation's value, 0 → 1 in 900 ms, repeating.
-    property real t: 0
+    // The animation's value, 0 → 1 in 900 ms, repeating; a restart goes on from `offset`.
+    readonly property real t: (offset + phase) % 1
+    property real offset: 0
+    property real phase: 0
     readonly property bool moving: playing && !KvMotion.reduced
     readonly property real barWidth: 0.24 * size
     readonly property real gap: (size - 3 * barWidth) / 2
@@ -24,7 +26,7 @@ Item {
     NumberAnimation {
         id: cycle
         target: bars
-        property: "t"
+        property: "phase"
         from: 0
         to: 1
         duration: 900
@@ -35,9 +37,8 @@ Item {
             if (cycle.paused) {
                 cycle.resume()
             } else if (!cycle.running) {
-                const at = t  // start() resets the value; go on from where the bars stand
+                offset = t  // start() resets the phase; go on from where the bars stand
                 cycle.start()
-                cycle.currentTime = Math.round(at * cycle.duration)
             }
         } else if (cycle.running && !cycle.paused) {
             cycle.pause()
@@ -49,6 +50,7 @@ Item {
     Repeater {
         model: 3
         Rectangle {
+            objectName: "playingBar"
             required property int index
             x: index * (bars.barWidth + bars.gap)
             width: bars.barWidth

@@ -248,18 +248,20 @@ std::vector<int> spread(const std::vector<int>& positions, const std::vector<Com
 // ---------------------------------------------------------------------------------------------
 // Taste and similarity
 
+// The taste weight from a track's facts (none: not in the profile).
+double weight_from(const std::optional<TasteReader::Facts>& facts, int64_t nowMs, bool favorite, int64_t gapMs) {
+    // Without an entry the score is 0 and nothing was played: e^0 × the favourite's factor.
+    if (!facts) return favorite ? 1.4 : 1.0;
+    double w = std::exp(0.35 * std::clamp(facts->score, -4.0, 3.0));
+    if (favorite) w *= 1.4;
+    if (facts->lastPlayedMs && nowMs - *facts->lastPlayedMs < gapMs) w *= 0.3;
+    return w;
+}
+
 double weight_of(const TasteReader& taste, std::optional<int64_t> id, const QDateTime& now, int64_t nowMs,
                  bool favorite, int64_t gapMs) {
     if (!id) return favorite ? 1.4 : 1.0;
-    const bool known = taste.has(*id);
-    const double s = std::clamp(known ? taste.score(*id, now) : 0.0, -4.0, 3.0);
-    double w = std::exp(0.35 * s);
-    if (favorite) w *= 1.4;
-    if (known) {
-        const std::optional<QDateTime> last = taste.lastPlayed(*id);
-        if (last && last->isValid() && nowMs - last->toMSecsSinceEpoch() < gapMs) w *= 0.3;
-    }
-    return w;
+    return weight_from(taste.facts(*id, now), nowMs, favorite, gapMs);
 }
 
 struct Seed {
@@ -323,10 +325,12 @@ struct Normalised {
 
 bool music(const api::LibraryItem& item) { return !item.video && !item.missing; }
 
-// The radio over `items`: indexes into `items`, in the spread order.
+// The radio over `items`: indexes into `items`, in the spread order. `tasteWeights`, when given,
+// holds each item's taste weight with the radio's gap of 3 hours.
 std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const std::vector<const api::LibraryItem*>& items,
                                const QDateTime& now, RandomBits& random, const std::vector<TrackKey>& seedKeys,
-                               const TasteReader& taste, bool closeOnly) {
+                               const TasteReader& taste, bool closeOnly,
+                               const std::vector<double>* tasteWeights = nullptr) {
     const Seeds seeds(seedKeys, taste);
     std::vector<std::size_t> candidates;
     std::vector<double> closeness;
@@ -349,7 +353,9 @@ std::vector<std::size_t> radio(int n, const std::set<int64_t>& excluded, const s
     std::vector<double> weights(candidates.size());
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         const api::LibraryItem& item = *items[candidates[c]];
-        weights[c] = (closeness[c] + 0.15) * weight_of(taste, item.id, now, nowMs, item.favorite, gapMs);
+        const double w = tasteWeights ? (*tasteWeights)[candidates[c]]
+                                      : weight_of(taste, item.id, now, nowMs, item.favorite, gapMs);
+        weights[c] = (closeness[c] + 0.15) * w;
     }
     const std::vector<int> top = top_positions(order_keys(weights, random), static_cast<std::size_t>(n));
     KeyTable table;
@@ -379,6 +385,27 @@ std::vector<TrackKey> queueSeeds(const QueueState& queue, std::size_t count) {
     for (int p = queue.position; p >= 0 && seeds.size() < count; --p)
         if (EntryRef e = queue.at(p); e && e->isLibraryAudio()) seeds.push_back(TrackKey::ofEntry(*e));
     return seeds;
+}
+
+std::optional<TasteReader::Facts> TasteReader::facts(int64_t id, const QDateTime& now) const {
+    if (!has(id)) return std::nullopt;
+    Facts f;
+    f.score = score(id, now);
+    if (const std::optional<QDateTime> last = lastPlayed(id); last && last->isValid()) f.lastPlayedMs = last->toMSecsSinceEpoch();
+    for (int part = 0; part < 4; ++part) f.shares[static_cast<std::size_t>(part)] = partShare(id, part);
+    return f;
+}
+
+std::optional<TasteReader::Facts> ProfileTaste::facts(int64_t id, const QDateTime& now) const {
+    const TrackTaste* t = taste_.tracks().find(id);
+    if (!t) return std::nullopt;
+    Facts f;
+    f.score = Taste::decayed(t->updatedMs, now.toMSecsSinceEpoch(), t->score);
+    f.lastPlayedMs = t->lastPlayedMs;
+    const int sum = t->parts[0] + t->parts[1] + t->parts[2] + t->parts[3];
+    if (sum > 0)
+        for (std::size_t part = 0; part < 4; ++part) f.shares[part] = static_cast<double>(t->parts[part]) / sum;
+    return f;
 }
 
 const TasteReader& TasteReader::none() {
@@ -499,28 +526,29 @@ std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>&
 
     // One pass over the items (they are large, the pool is not): the pool, every track's mix
     // weight, and the loved tracks not heard of late.
+    const int64_t radioGapMs = std::chrono::milliseconds(std::chrono::hours(3)).count();
     std::vector<const api::LibraryItem*> pool;
     std::vector<double> weights;
+    std::vector<double> radioWeights;  // the taste weights the radio step uses
     std::vector<std::size_t> lovedList;
     std::vector<double> lovedWeights;
     for (const api::LibraryItem& t : items) {
         if (!music(t)) continue;
-        const bool known = taste.has(t.id);
-        const double share = known ? taste.partShare(t.id, dayPart) : 0.0;
-        const double w = weight_of(taste, t.id, now, nowMs, t.favorite, gapMs) *
-                         (0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1) * (1.5 * share + 1);
-        bool loved = (known && taste.score(t.id, now) > 0.5) || t.favorite || t.playCount > 2;
+        const std::optional<TasteReader::Facts> facts = taste.facts(t.id, now);
+        const double share = facts && dayPart >= 0 && dayPart < 4 ? facts->shares[static_cast<std::size_t>(dayPart)] : 0.0;
+        const double w = weight_from(facts, nowMs, t.favorite, gapMs) *
+                         (t.playCount ? 0.5 * std::log(static_cast<double>(t.playCount) + 1) + 1 : 1.0) * (1.5 * share + 1);
+        bool loved = (facts && facts->score > 0.5) || t.favorite || t.playCount > 2;
         if (loved && recent.count(t.id)) loved = false;
-        if (loved && known) {
-            const std::optional<QDateTime> last = taste.lastPlayed(t.id);
-            if (last && last->isValid() && (nowMs - last->toMSecsSinceEpoch()) / kDayMs <= 44) loved = false;
-        }
+        // Not heard for more than 44 whole days (or never, or not in the profile).
+        if (loved && facts && facts->lastPlayedMs && (nowMs - *facts->lastPlayedMs) / kDayMs <= 44) loved = false;
         if (loved) {
             lovedList.push_back(pool.size());
             lovedWeights.push_back(w);
         }
         pool.push_back(&t);
         weights.push_back(w);
+        radioWeights.push_back(weight_from(facts, nowMs, t.favorite, radioGapMs));
     }
     if (pool.empty()) return {};
 
@@ -554,7 +582,7 @@ std::vector<api::LibraryItem> dailyMixPicks(const std::vector<api::LibraryItem>&
     if (!seeds.empty()) {
         std::set<int64_t> excluded(taken.begin(), taken.end());
         excluded.insert(latest.begin(), latest.end());
-        for (std::size_t i : radio(10, excluded, pool, now, random, seeds, taste, false)) take(i);
+        for (std::size_t i : radio(10, excluded, pool, now, random, seeds, taste, false, &radioWeights)) take(i);
     }
 
     // The rest by how much each track is loved now.

@@ -309,3 +309,93 @@ TEST(SmartQueue, DailyMixTakesLovedTracksNotHeardForOverFortyFourDays) {
 
 }  // namespace
 }  // namespace kestova::playback
+
+namespace kestova::playback {
+namespace {
+
+// The daily mix written step by step from the public pieces, as plainly as it reads: the library
+// function (one pass, shared weights, partial orders) must pick and order exactly the same.
+std::vector<int64_t> plain_daily_mix(const std::vector<api::LibraryItem>& items, const QDateTime& now, int part,
+                                     RandomBits& random, const std::vector<int64_t>& recent, const TasteReader& taste) {
+    std::vector<api::LibraryItem> pool;
+    for (const auto& t : items)
+        if (!t.video && !t.missing) pool.push_back(t);
+    const auto loved = [&](const api::LibraryItem& t) {
+        return tasteWeight(taste, t.id, now, t.favorite, std::chrono::hours(12)) *
+               (0.5 * std::log(t.playCount + 1.0) + 1) * (1.5 * taste.partShare(t.id, part) + 1);
+    };
+    std::set<int64_t> taken;
+    std::vector<api::LibraryItem> picks;
+    const auto takeWeighted = [&](const std::vector<api::LibraryItem>& list, int k) {
+        std::vector<double> w;
+        for (const auto& t : list) w.push_back(loved(t));
+        for (int p : weightedOrder(w, random)) {
+            if (k < 1) break;
+            if (taken.insert(list[p].id).second) {
+                picks.push_back(list[p]);
+                --k;
+            }
+        }
+    };
+    std::vector<api::LibraryItem> lovedTracks;
+    for (const auto& t : pool) {
+        const bool liked = taste.score(t.id, now) > 0.5 || t.favorite || t.playCount > 2;
+        const bool recentOne = std::find(recent.begin(), recent.end(), t.id) != recent.end();
+        const auto last = taste.lastPlayed(t.id);
+        const bool old = !taste.has(t.id) || !last || last->msecsTo(now) / 86400000 > 44;
+        if (liked && !recentOne && old) lovedTracks.push_back(t);
+    }
+    takeWeighted(lovedTracks, 6);
+    const std::vector<int64_t> latest(recent.begin(), recent.begin() + std::min<std::size_t>(5, recent.size()));
+    std::vector<TrackKey> seeds;
+    for (int64_t id : latest)
+        for (const auto& t : pool)
+            if (t.id == id) {
+                seeds.push_back(TrackKey::ofItem(t));
+                break;
+            }
+    if (!seeds.empty()) {
+        std::set<int64_t> excluded(taken.begin(), taken.end());
+        excluded.insert(latest.begin(), latest.end());
+        for (const auto& t : radioPicks(10, excluded, pool, now, random, seeds, taste))
+            if (taken.insert(t.id).second) picks.push_back(t);
+    }
+    takeWeighted(pool, 30 - static_cast<int>(picks.size()));
+    std::vector<TrackKey> keys;
+    for (const auto& t : picks) keys.push_back(TrackKey::ofItem(t));
+    std::vector<int64_t> out;
+    for (int p : spreadArtists(weightedOrder(std::vector<double>(picks.size(), 1.0), random), keys))
+        out.push_back(picks[p].id);
+    return out;
+}
+
+TEST(SmartQueue, DailyMixFollowsTheStepsExactly) {
+    std::vector<api::LibraryItem> library;
+    for (int i = 1; i <= 600; ++i) {
+        api::LibraryItem t = item(i, i % 7 == 0 ? " Caf\u00c9 Noir " : "artist" + std::to_string(i % 25),
+                                  "album" + std::to_string(i % 60));
+        t.favorite = i % 17 == 0;
+        t.playCount = i % 5 == 0 ? i % 9 : 0;
+        t.video = i % 41 == 0;
+        t.missing = i % 43 == 0;
+        library.push_back(t);
+    }
+    TableTaste table;
+    for (int i = 1; i <= 600; i += 3)
+        table.tracks[i] = {double(i % 13) - 4, kNow.addSecs(-int64_t(i % 9 == 1 ? 0 : i % 90) * 86400 - (i % 24) * 3600),
+                           {i % 3, i % 2, i % 4, 1}};
+    for (int i = 1; i <= 30; ++i) table.links[i][i * 7 % 600 + 1] = 1 + i % 3;
+    const ProfileTaste taste{Taste(table)};
+    const std::vector<int64_t> recent{4, 7, 1, 300, 9999, 12, 21};
+    for (int part = 0; part < 4; ++part)
+        for (uint64_t seed : {1u, 2u, 3u}) {
+            SeededRandom a(seed), b(seed);
+            EXPECT_EQ(ids(dailyMixPicks(library, kNow, part, a, recent, taste)),
+                      plain_daily_mix(library, kNow, part, b, recent, taste))
+                << "part " << part << " seed " << seed;
+            EXPECT_EQ(a.next(), b.next()) << "the same number of draws";
+        }
+}
+
+}  // namespace
+}  // namespace kestova::playback

@@ -21,6 +21,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -73,6 +74,15 @@ public:
     // The co-listening links from the track: (other id, weight above 0).
     virtual std::vector<std::pair<int64_t, double>> linksFrom(int64_t id) const = 0;
 
+    // The reads of one track at once, none without entry; a profile may answer them from one
+    // lookup. By default from the reads above.
+    struct Facts {
+        double score = 0;                     // faded to the time asked
+        std::optional<int64_t> lastPlayedMs;  // milliseconds since 1970-01-01 UTC
+        std::array<double, 4> shares{};       // partShare of each day part
+    };
+    virtual std::optional<Facts> facts(int64_t id, const QDateTime& now) const;
+
     // The empty profile.
     static const TasteReader& none();
 };
@@ -86,6 +96,7 @@ public:
     std::optional<QDateTime> lastPlayed(int64_t id) const override { return taste_.lastPlayed(id); }
     double partShare(int64_t id, int part) const override { return taste_.partShare(id, part); }
     std::vector<std::pair<int64_t, double>> linksFrom(int64_t id) const override;
+    std::optional<Facts> facts(int64_t id, const QDateTime& now) const override;
 
 private:
     Taste taste_;
