@@ -16,6 +16,7 @@ const std::map<QString, QUrl>& screen_components() {
     static const std::map<QString, QUrl> components = {
         {QStringLiteral("TracksScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/TracksScreen.qml"))},
         {QStringLiteral("WelcomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Library/WelcomeScreen.qml"))},
+        {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
     };
     return components;
 }

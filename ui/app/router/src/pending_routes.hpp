@@ -10,7 +10,7 @@ namespace kestova::router {
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen", "MobilePlayer",       "FocusPlayerScreen", "WatchScreen",
     "ListenHomeScreen",   "DjScreen",           "GroupsScreen",      "MixScreen",
-    "GroupScreen",        "NowPlayingScreen",  "PlaylistsScreen",
+    "GroupScreen",        "PlaylistsScreen",
     "PlaylistPage",       "HistoryScreen",      "MonthRecapScreen",  "AlarmScreen",
     "MissingScreen",      "DuplicatesScreen",   "SearchScreen",
     "OnlineScreen",       "CinemaScreen",       "SeriesScreen",      "PersonalVideosScreen",
