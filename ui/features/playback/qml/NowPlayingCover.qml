@@ -14,6 +14,7 @@ Item {
     property int seed: 0
     property string path: ""
     property real radius: 32
+    property var colors: KvTheme.colors
 
     property rect origin: Qt.rect(0, 0, 0, 0)
     property real t: 1  // the flight's progress; 1 = in place
@@ -48,6 +49,7 @@ Item {
         radius: root.radius
         seed: root.seed
         path: root.path
+        colors: root.colors
         transformOrigin: Item.TopLeft
         readonly property point target: root.t < 1 ? root.mapToItem(null, 0, 0) : Qt.point(0, 0)
         readonly property real scaleFrom: root.origin.width > 0 && root.side > 0 ? root.origin.width / root.side : 1

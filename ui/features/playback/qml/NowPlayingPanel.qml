@@ -9,18 +9,20 @@ Rectangle {
     id: root
 
     property string tab: "lyrics"
+    property var colors: KvTheme.colors
     signal tabPicked(string tab)
 
     radius: 32
     color: "#8C0D141B"
     border.width: 1
-    border.color: Qt.rgba(KvTheme.colors.text.r, KvTheme.colors.text.g, KvTheme.colors.text.b, 0.06)
+    border.color: Qt.rgba(root.colors.text.r, root.colors.text.g, root.colors.text.b, 0.06)
 
     NowPlayingSegmented {
         id: tabs
         objectName: "nowTabs"
         x: 12; y: 12
         width: parent.width - 24
+        colors: root.colors
         values: ["lyrics", "queue", "sound"]
         labels: [L10n.texts.nowLyrics, L10n.texts.nowQueue, L10n.texts.nowSound]
         selected: root.tab

@@ -120,6 +120,7 @@ Item {
                         side: picture.width
                         seed: bar.seed
                         path: bar.coverKey
+                        colors: screen.colors
                     }
                 }
                 Switched {
@@ -131,6 +132,7 @@ Item {
                         playing: screen.playing
                         progress: bar.durationMs > 0 ? position.shown / bar.durationMs : 0
                         baseColor: screen.tones.card
+                        colors: screen.colors
                     }
                 }
             }
@@ -253,6 +255,7 @@ Item {
         width: 420
         height: Math.max(0, screen.height - 36)
         tab: screen.tab
+        colors: screen.colors
         onTabPicked: (value) => screen.tab = value
     }
 

@@ -18,6 +18,7 @@ Item {
     property real progress: 0
     property color baseColor: "#2A2F35"  // the palette's raised-surface tone
     property bool recordHidden: false
+    property var colors: KvTheme.colors  // the tokens the label's placeholder is made for
 
     readonly property real k: side / 372
     readonly property real targetAngle: VinylRules.armAngle(playing, progress)
@@ -109,6 +110,7 @@ Item {
             radius: size / 2
             seed: root.seed
             path: root.path
+            colors: root.colors
         }
     }
 
@@ -123,16 +125,20 @@ Item {
         border.color: "#2EFFFFFF"
     }
 
-    // 6. tone arm
+    // 6. tone arm, on a canvas that reaches past the square's top and right edges so that the
+    // counterweight and the base are not cut off
     Canvas {
         id: arm
         objectName: "toneArm"
-        anchors.fill: parent
+        readonly property real pad: 40 * root.k
+        x: 0; y: -pad
+        width: root.width + pad
+        height: root.height + pad
         property real angle: root.armAngle
         property color base: root.baseColor
         onAngleChanged: requestPaint()
         onBaseChanged: requestPaint()
         onWidthChanged: requestPaint()
-        onPaint: VinylPaint.arm(getContext("2d"), width, height, root.k, angle, base)
+        onPaint: VinylPaint.arm(getContext("2d"), root.k, pad, angle, base)
     }
 }

@@ -81,9 +81,11 @@ function shadowed(ctx, on) {
     ctx.shadowBlur = on ? 10 : 0
 }
 
-function arm(ctx, w, h, k, angle, base) {
+// `top` is how far the canvas reaches above the turntable's square, in pixels.
+function arm(ctx, k, top, angle, base) {
     ctx.reset()
     ctx.save()
+    ctx.translate(0, top)
     ctx.scale(k, k)
     ctx.beginPath()
     ctx.arc(340, 36, 30, 0, 2 * Math.PI)
