@@ -80,3 +80,17 @@ TEST(NowPlayingModel, FavouriteOutsideTheLibraryDoesNothing) {
     ASSERT_NE(c.read(queueProvider).current(), nullptr);
     EXPECT_FALSE(c.read(queueProvider).current()->favorite);
 }
+
+TEST(NowPlayingModel, OnlyTheFirstCoverAfterACaptureFlies) {
+    state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>())});
+    NowPlayingModel model;
+    model.setContainer(&c);
+    EXPECT_FALSE(model.takeCoverOrigin(false).isValid());  // no capture: the cover stands in place
+    c.read(coverOriginProvider)->capture(QStringLiteral("bar"), QRectF(10, 700, 56, 56));
+    EXPECT_EQ(model.takeCoverOrigin(false), QRectF(10, 700, 56, 56));
+    EXPECT_FALSE(model.takeCoverOrigin(false).isValid());  // taken once
+    c.read(coverOriginProvider)->capture(QStringLiteral("bar"), QRectF(10, 700, 56, 56));
+    EXPECT_FALSE(model.takeCoverOrigin(true).isValid());  // reduced motion drops it
+    EXPECT_FALSE(model.takeCoverOrigin(false).isValid());
+    EXPECT_EQ(c.read(coverOriginProvider)->rectOf(QStringLiteral("bar")), QRectF(10, 700, 56, 56));
+}
