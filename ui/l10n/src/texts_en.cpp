@@ -837,6 +837,24 @@ std::string_view L10nEn::text(Text text) const {
     case Text::lyricsSearchButton: return "Search";
     case Text::lyricsFileEmpty: return "This file has no lyrics.";
     case Text::lyricsWebWord: return "lyrics";
+    case Text::nowBack: return "Back";
+    case Text::nowShowVideo: return "Show the video";
+    case Text::nowNothingPlaying: return "Nothing playing";
+    case Text::nowAddFavorite: return "Add to favorites";
+    case Text::nowRemoveFavorite: return "Remove from favorites";
+    case Text::nowSpeed: return "Speed";
+    case Text::nowEqualizer: return "Equalizer";
+    case Text::nowRecord: return "Record";
+    case Text::nowShowCover: return "Show the cover";
+    case Text::nowShowRecord: return "Show the record";
+    case Text::nowWatchClip: return "Watch the clip";
+    case Text::nowLyrics: return "Lyrics";
+    case Text::nowQueue: return "Queue";
+    case Text::nowSound: return "Sound";
+    case Text::nowSleepTimer: return "Sleep timer";
+    case Text::nowEndOfTrack: return "End of track";
+    case Text::nowTimerOff: return "Turn off the timer";
+    case Text::nowStopsIn: return "Stops in ";
     }
     return {};
 }

@@ -840,6 +840,24 @@ std::string_view L10nFr::text(Text text) const {
     case Text::lyricsSearchButton: return "Chercher";
     case Text::lyricsFileEmpty: return "Ce fichier ne contient pas de paroles.";
     case Text::lyricsWebWord: return "paroles";
+    case Text::nowBack: return "Retour";
+    case Text::nowShowVideo: return "Revoir la vidéo";
+    case Text::nowNothingPlaying: return "Rien en lecture";
+    case Text::nowAddFavorite: return "Ajouter aux favoris";
+    case Text::nowRemoveFavorite: return "Retirer des favoris";
+    case Text::nowSpeed: return "Vitesse";
+    case Text::nowEqualizer: return "Égaliseur";
+    case Text::nowRecord: return "Vinyle";
+    case Text::nowShowCover: return "Afficher la pochette";
+    case Text::nowShowRecord: return "Afficher le vinyle";
+    case Text::nowWatchClip: return "Voir le clip";
+    case Text::nowLyrics: return "Paroles";
+    case Text::nowQueue: return "File";
+    case Text::nowSound: return "Son";
+    case Text::nowSleepTimer: return "Minuteur";
+    case Text::nowEndOfTrack: return "Fin du titre";
+    case Text::nowTimerOff: return "Désactiver le minuteur";
+    case Text::nowStopsIn: return "Arrêt dans ";
     }
     return {};
 }

@@ -839,6 +839,24 @@ std::string_view L10nMg::text(Text text) const {
     case Text::lyricsSearchButton: return "Hitady";
     case Text::lyricsFileEmpty: return "Tsy misy tononkira ity rakitra ity.";
     case Text::lyricsWebWord: return "tononkira";
+    case Text::nowBack: return "Hiverina";
+    case Text::nowShowVideo: return "Jereo indray ny horonan-tsary";
+    case Text::nowNothingPlaying: return "Tsy misy mandeha";
+    case Text::nowAddFavorite: return "Ampidiro amin'ny tiako indrindra";
+    case Text::nowRemoveFavorite: return "Esory amin'ny tiako indrindra";
+    case Text::nowSpeed: return "Hafainganana";
+    case Text::nowEqualizer: return "Mpandanja feo";
+    case Text::nowRecord: return "Kapila";
+    case Text::nowShowCover: return "Asehoy ny fonony";
+    case Text::nowShowRecord: return "Asehoy ho kapila";
+    case Text::nowWatchClip: return "Jereo ny horonantsary";
+    case Text::nowLyrics: return "Tononkira";
+    case Text::nowQueue: return "Filaharana";
+    case Text::nowSound: return "Feo";
+    case Text::nowSleepTimer: return "Fameram-potoana";
+    case Text::nowEndOfTrack: return "Fiafaran'ny hira";
+    case Text::nowTimerOff: return "Ajanony ny fameram-potoana";
+    case Text::nowStopsIn: return "Hijanona afaka ";
     }
     return {};
 }

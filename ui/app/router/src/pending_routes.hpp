@@ -13,7 +13,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "FocusPlayerScreen",
     "WatchScreen",
     "DjScreen",
-    "NowPlayingScreen",
     "AlarmScreen",
     "OnlineScreen",
     "CinemaScreen",

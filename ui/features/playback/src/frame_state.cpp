@@ -3,9 +3,16 @@
 
 #include "kestova/playback/playback_state.hpp"
 
+#include <utility>
+
 namespace kestova::playback {
 
-void CoverOrigin::capture(const QString& key, std::optional<QRectF> rect) { rects_[key] = rect; }
+void CoverOrigin::capture(const QString& key, std::optional<QRectF> rect) {
+    rects_[key] = rect;
+    latest_ = rect;
+}
+
+std::optional<QRectF> CoverOrigin::take() { return std::exchange(latest_, std::nullopt); }
 
 std::optional<QRectF> CoverOrigin::rectOf(const QString& key) const {
     auto it = rects_.find(key);

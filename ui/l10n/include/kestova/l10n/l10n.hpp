@@ -853,6 +853,24 @@ enum class Language { en, fr, mg };
     X(lyricsSearchButton)                                                                         \
     X(lyricsFileEmpty)                                                                            \
     X(lyricsWebWord)                                                                              \
+    X(nowBack)                                                                                    \
+    X(nowShowVideo)                                                                               \
+    X(nowNothingPlaying)                                                                          \
+    X(nowAddFavorite)                                                                             \
+    X(nowRemoveFavorite)                                                                          \
+    X(nowSpeed)                                                                                   \
+    X(nowEqualizer)                                                                               \
+    X(nowRecord)                                                                                  \
+    X(nowShowCover)                                                                               \
+    X(nowShowRecord)                                                                              \
+    X(nowWatchClip)                                                                               \
+    X(nowLyrics)                                                                                  \
+    X(nowQueue)                                                                                   \
+    X(nowSound)                                                                                   \
+    X(nowSleepTimer)                                                                              \
+    X(nowEndOfTrack)                                                                              \
+    X(nowTimerOff)                                                                                \
+    X(nowStopsIn)                                                                                 \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

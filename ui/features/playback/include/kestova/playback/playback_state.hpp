@@ -29,9 +29,12 @@ class CoverOrigin {
 public:
     void capture(const QString& key, std::optional<QRectF> rect);  // none: that view is not laid out
     std::optional<QRectF> rectOf(const QString& key) const;
+    // The latest capture, once: the next flying cover takes it and later ones stand in place.
+    std::optional<QRectF> take();
 
 private:
     std::map<QString, std::optional<QRectF>> rects_;
+    std::optional<QRectF> latest_;
 };
 extern const state::Provider<std::shared_ptr<CoverOrigin>> coverOriginProvider;
 
