@@ -19,12 +19,17 @@ Rectangle {
             reducedMotion: KvMotion.reduced
             background: KvTheme.colors.background
             textColor: KvTheme.colors.text
-            shells: ({ DesktopShell: desktopShell })
+            shells: ({ DesktopShell: desktopShell, MobileShell: mobileShell })
         }
     }
 
     Component {
         id: desktopShell
         DesktopShell { router: root.router }
+    }
+
+    Component {
+        id: mobileShell
+        MobileShell { router: root.router }
     }
 }

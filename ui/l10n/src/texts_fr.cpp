@@ -858,6 +858,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::nowEndOfTrack: return "Fin du titre";
     case Text::nowTimerOff: return "Désactiver le minuteur";
     case Text::nowStopsIn: return "Arrêt dans ";
+    case Text::mobileOpenNowPlaying: return "Ouvrir En lecture";
     }
     return {};
 }

@@ -857,6 +857,7 @@ std::string_view L10nMg::text(Text text) const {
     case Text::nowEndOfTrack: return "Fiafaran'ny hira";
     case Text::nowTimerOff: return "Ajanony ny fameram-potoana";
     case Text::nowStopsIn: return "Hijanona afaka ";
+    case Text::mobileOpenNowPlaying: return "Sokafy ny mandeha";
     }
     return {};
 }

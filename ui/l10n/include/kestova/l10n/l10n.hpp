@@ -871,6 +871,7 @@ enum class Language { en, fr, mg };
     X(nowEndOfTrack)                                                                              \
     X(nowTimerOff)                                                                                \
     X(nowStopsIn)                                                                                 \
+    X(mobileOpenNowPlaying)                                                                       \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
