@@ -56,6 +56,9 @@ bool probing() {
     return on;
 }
 
+// Probe runs may show the phone layout (KESTOVA_TEST_PHONE=1) to check its frame at phone sizes.
+bool probing_phone() { return probing() && qEnvironmentVariable("KESTOVA_TEST_PHONE") == QLatin1String("1"); }
+
 // One line on standard output; line breaks inside become "\n" so that a text stays one line.
 void probe(const QString& line) {
     if (!probing()) return;
@@ -140,7 +143,7 @@ void set_up_window(QQuickView* view) {
     const QSize allowance(std::clamp(outer.width() - content.width(), 0, kFrameAllowance),
                           std::clamp(outer.height() - content.height(), 0, kFrameAllowance));
     const QSize initial = kInitialContent + allowance;
-    view->setMinimumSize(kMinimumContent + allowance);
+    view->setMinimumSize(probing_phone() ? QSize() : kMinimumContent + allowance);
     view->resize(initial);
     if (QScreen* screen = view->screen()) {
         const QRect area = screen->availableGeometry();
@@ -425,6 +428,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
+        if (probing_phone())
+            overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;
         overrides.push_back(state::overrideWithValue(playback::appWindowProvider, std::shared_ptr<playback::AppWindow>(
             std::make_shared<playback::NativeAppWindow>([mainWindow]() -> QWindow* { return mainWindow.data(); }))));
