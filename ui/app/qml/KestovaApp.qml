@@ -19,7 +19,7 @@ Rectangle {
             reducedMotion: KvMotion.reduced
             background: KvTheme.colors.background
             textColor: KvTheme.colors.text
-            shells: ({ DesktopShell: desktopShell, MobileShell: mobileShell })
+            shells: ({ DesktopShell: desktopShell, get MobileShell() { return root.mobileShell() } })
         }
     }
 
@@ -28,8 +28,11 @@ Rectangle {
         DesktopShell { router: root.router }
     }
 
-    Component {
-        id: mobileShell
-        MobileShell { router: root.router }
+    // The phone frame is made from its file only when the route table asks for it, so the
+    // desktop app never loads the phone's views.
+    property Component _mobileShell: null
+    function mobileShell() {
+        if (!_mobileShell) _mobileShell = Qt.createComponent("qrc:/Kestova/Shell/MobileShell.qml")
+        return _mobileShell
     }
 }
