@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 
+#include "kestova/core_client/qml_values.hpp"
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -237,12 +238,7 @@ QCoro::Task<void> PhonePlayerModel::infoTask(state::Container* c) {
     QPointer<PhonePlayerModel> self(this);
     const std::optional<api::LibraryItem> found = co_await item(*c);
     if (!found || !self) co_return;
-    QVariantMap map{{QStringLiteral("id"), QVariant::fromValue<qint64>(found->id)},
-                    {QStringLiteral("title"), QString::fromStdString(found->title)},
-                    {QStringLiteral("path"), QString::fromStdString(found->path)},
-                    {QStringLiteral("video"), found->video}};
-    if (found->artist) map.insert(QStringLiteral("artist"), QString::fromStdString(*found->artist));
-    if (found->album) map.insert(QStringLiteral("album"), QString::fromStdString(*found->album));
+    const QVariantMap map = ui::to_qml(*found).toMap();  // the library's own item record
     emit self->trackInfo(map);
 }
 

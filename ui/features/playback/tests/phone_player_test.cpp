@@ -267,3 +267,62 @@ TEST(PhonePlayerScreen, SheetsOpenAndClose) {
     settle();
     EXPECT_FALSE(tall->property("opened").toBool());
 }
+
+namespace {
+// A library that knows one item by id.
+class OneItemLibrary final : public LibraryApi {
+public:
+    QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) override {
+        if (id != 3) co_return std::nullopt;
+        api::LibraryItem i;
+        i.id = 3;
+        i.title = "Song";
+        i.path = "/music/song.mp3";
+        co_return i;
+    }
+};
+}  // namespace
+
+TEST(PhonePlayerModel, RelativeSeeksInfoAndRefusedSharing) {
+    auto media = std::make_shared<ScriptedEngine>();
+    state::Container container{{state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(media)),
+                                state::overrideWithValue(libraryApiProvider,
+                                                         std::shared_ptr<LibraryApi>(std::make_shared<OneItemLibrary>()))}};
+    PhonePlayerModel model;
+    model.setContainer(&container);
+    int refused = 0;
+    QVariantMap info;
+    QObject::connect(&model, &PhonePlayerModel::shareRefused, [&] { ++refused; });
+    QObject::connect(&model, &PhonePlayerModel::trackInfo, [&](const QVariantMap& m) { info = m; });
+
+    QueueEntry gone = entry("Gone");
+    gone.libraryId = 9;  // no longer in the library: nothing happens
+    run(container.notifier(queueProvider).playAll({gone}, 0));
+    model.share();
+    model.info();
+    settle();
+    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(info.isEmpty());
+
+    QueueEntry song = entry("Song");
+    song.libraryId = 3;
+    run(container.notifier(queueProvider).playAll({song}, 0));
+    model.share();
+    model.info();
+    settle();
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(info.value(QStringLiteral("title")).toString(), QStringLiteral("Song"));
+
+    PlaybackSnapshot at4;
+    at4.status = PlaybackStatus::playing;
+    at4.position = 4s;
+    at4.duration = 200s;
+    media->send(at4);
+    settle();
+    media->seeks.clear();
+    model.seekBy(-10);
+    model.seekBy(10);
+    settle();
+    // Each jump starts from the snapshot of its own moment: the engine reported 0 after the first.
+    EXPECT_EQ(media->seeks, (std::vector<microseconds>{0s, 10s}));
+}
