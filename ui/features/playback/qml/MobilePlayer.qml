@@ -221,13 +221,19 @@ Item {
                             visible: opacity > 0
                             Behavior on opacity { NumberAnimation { duration: KvMotion.reduced ? 120 : 160 } }
                             readonly property real w: main.art === 0 ? 1 : main.art
+                            // Follows the finger at once; springs back when the swipe ends.
+                            property real dx: screen.swipeDx
+                            Behavior on dx {
+                                enabled: screen.swipeDx === 0
+                                NumberAnimation { duration: KvMotion.reduced ? 120 : 240; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.32, 0.64, 1.0, 1, 1] }
+                            }
                             transform: [
                                 Rotation {
                                     origin.x: swipeable.width / 2
                                     origin.y: swipeable.height / 2
-                                    angle: 360 * 0.03 * screen.swipeDx / swipeable.w
+                                    angle: 360 * 0.03 * swipeable.dx / swipeable.w
                                 },
-                                Translate { x: swipeable.width * screen.swipeDx / swipeable.w }
+                                Translate { x: swipeable.width * swipeable.dx / swipeable.w }
                             ]
                             Item {
                                 id: artFrame
@@ -450,11 +456,21 @@ Item {
                                 }
                                 onTapped: which === 0 ? bar.previous() : which === 2 ? bar.next() : bar.togglePlay()
                                 KvIcon {
+                                    id: glyph
                                     anchors.centerIn: parent
                                     icon: which === 0 ? KvIcons.fill(0xE5A4) : which === 2 ? KvIcons.fill(0xE5A6)
                                         : bar.playing ? KvIcons.fill(0xE39E) : KvIcons.fill(0xE3D0)
                                     size: which === 1 ? 36 : 30
                                     color: which === 1 ? screen.tones.onAction : screen.tones.onPanel
+                                    // A new play/pause glyph grows from 0.5 and turns in from −0.08 turn.
+                                    onIconChanged: if (which === 1) swap.restart()
+                                    ParallelAnimation {
+                                        id: swap
+                                        readonly property int duration: KvMotion.reduced ? 120 : 200
+                                        NumberAnimation { target: glyph; property: "opacity"; from: 0; to: 1; duration: swap.duration }
+                                        NumberAnimation { target: glyph; property: "scale"; from: 0.5; to: 1; duration: swap.duration; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.32, 0.64, 1.0, 1, 1] }
+                                        NumberAnimation { target: glyph; property: "rotation"; from: -28.8; to: 0; duration: swap.duration; easing.type: Easing.Bezier; easing.bezierCurve: [0.34, 1.32, 0.64, 1.0, 1, 1] }
+                                    }
                                 }
                             }
                         }
