@@ -856,6 +856,22 @@ std::string_view L10nEn::text(Text text) const {
     case Text::nowTimerOff: return "Turn off the timer";
     case Text::nowStopsIn: return "Stops in ";
     case Text::mobileOpenNowPlaying: return "Open Now playing";
+    case Text::phoneCollapse: return "Collapse the player";
+    case Text::phoneMoreOptions: return "More options";
+    case Text::phoneShowLyrics: return "Show lyrics";
+    case Text::phoneGet: return "Get";
+    case Text::phoneStartRadio: return "Start radio";
+    case Text::phoneMusicAlarm: return "Music alarm";
+    case Text::phoneOn: return "On";
+    case Text::phoneOff: return "Off";
+    case Text::phonePlaybackSpeed: return "Playback speed";
+    case Text::phoneBack10: return "Back 10 seconds";
+    case Text::phoneForward10: return "Forward 10 seconds";
+    case Text::phoneGoToAlbum: return "Go to album";
+    case Text::phoneGoToArtist: return "Go to artist";
+    case Text::phoneTrackInfo: return "Track info";
+    case Text::phoneShare: return "Share";
+    case Text::phoneShareRefused: return "This file can't be shared";
     }
     return {};
 }

@@ -859,6 +859,22 @@ std::string_view L10nFr::text(Text text) const {
     case Text::nowTimerOff: return "Désactiver le minuteur";
     case Text::nowStopsIn: return "Arrêt dans ";
     case Text::mobileOpenNowPlaying: return "Ouvrir En lecture";
+    case Text::phoneCollapse: return "Réduire le lecteur";
+    case Text::phoneMoreOptions: return "Plus d'options";
+    case Text::phoneShowLyrics: return "Afficher les paroles";
+    case Text::phoneGet: return "Zuroviz";
+    case Text::phoneStartRadio: return "Radio de ce titre";
+    case Text::phoneMusicAlarm: return "Réveil en musique";
+    case Text::phoneOn: return "Activé";
+    case Text::phoneOff: return "Désactivé";
+    case Text::phonePlaybackSpeed: return "Vitesse de lecture";
+    case Text::phoneBack10: return "Reculer de 10 secondes";
+    case Text::phoneForward10: return "Avancer de 10 secondes";
+    case Text::phoneGoToAlbum: return "Voir l'album";
+    case Text::phoneGoToArtist: return "Voir l'artiste";
+    case Text::phoneTrackInfo: return "Infos du morceau";
+    case Text::phoneShare: return "Partager";
+    case Text::phoneShareRefused: return "Ce fichier ne peut pas être partagé";
     }
     return {};
 }

@@ -858,6 +858,22 @@ std::string_view L10nMg::text(Text text) const {
     case Text::nowTimerOff: return "Ajanony ny fameram-potoana";
     case Text::nowStopsIn: return "Hijanona afaka ";
     case Text::mobileOpenNowPlaying: return "Sokafy ny mandeha";
+    case Text::phoneCollapse: return "Ahenoy ny mpamaky";
+    case Text::phoneMoreOptions: return "Safidy hafa";
+    case Text::phoneShowLyrics: return "Asehoy ny tononkira";
+    case Text::phoneGet: return "Haka";
+    case Text::phoneStartRadio: return "Radio avy amin'ity hira ity";
+    case Text::phoneMusicAlarm: return "Fanairana amin'ny mozika";
+    case Text::phoneOn: return "Alefa";
+    case Text::phoneOff: return "Tsy alefa";
+    case Text::phonePlaybackSpeed: return "Hafainganam-pamakiana";
+    case Text::phoneBack10: return "Hiverina 10 segondra";
+    case Text::phoneForward10: return "Handroso 10 segondra";
+    case Text::phoneGoToAlbum: return "Jereo ny rakikira";
+    case Text::phoneGoToArtist: return "Jereo ny mpanakanto";
+    case Text::phoneTrackInfo: return "Momba ilay hira";
+    case Text::phoneShare: return "Zarao";
+    case Text::phoneShareRefused: return "Tsy azo zaraina ity rakitra ity";
     }
     return {};
 }

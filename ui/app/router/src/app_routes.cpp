@@ -29,6 +29,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
         {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
+        {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
     };
     return components;
 }

@@ -9,7 +9,6 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "AlarmRingingScreen",
-    "MobilePlayer",
     "FocusPlayerScreen",
     "WatchScreen",
     "DjScreen",

@@ -14,7 +14,8 @@ Rectangle {
         sourceComponent: root.scene === "states" ? states
                        : root.scene === "trackbar" ? trackbars
                        : root.scene === "toasts" ? toasts
-                       : root.scene === "sheet" ? sheet : bar
+                       : root.scene === "sheet" ? sheet
+                       : root.scene === "phone-playing" ? phone : bar
     }
 
     Component {
@@ -133,6 +134,14 @@ Rectangle {
                 anchors.bottom: parent.bottom
                 windowWidth: root.width
             }
+        }
+    }
+
+    Component {
+        id: phone
+        Item {
+            MobilePlayer { anchors.fill: parent }
+            ToastHost { anchors.fill: parent }
         }
     }
 }

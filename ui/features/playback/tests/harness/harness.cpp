@@ -1,7 +1,7 @@
 // Draws one scene of the shared views and the playback bar into a PNG, for looking at them:
 //   views_harness <scene> <en|fr> <dark|light> <width> <height> <out.png>
-// Scenes: states, trackbar, toasts, sheet, bar-empty, bar-playing. The playing bar runs against a
-// scripted engine.
+// Scenes: states, trackbar, toasts, sheet, bar-empty, bar-playing, phone-playing. The playing bar
+// and the phone player run against a scripted engine.
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -42,9 +42,10 @@ int main(int argc, char** argv) {
     design::KvTheme::instance()->setMode(QString::fromUtf8(argv[3]));
 
     auto engine = std::make_shared<testing::ScriptedEngine>();
+    const bool playing = scene == QLatin1String("bar-playing") || scene == QLatin1String("phone-playing");
     std::vector<state::Override> overrides;
     overrides.push_back(state::overrideWithValue(
-        mediaEngineProvider, scene == QLatin1String("bar-playing") ? std::shared_ptr<MediaEngine>(engine) : nullptr));
+        mediaEngineProvider, playing ? std::shared_ptr<MediaEngine>(engine) : nullptr));
     state::Container container(std::move(overrides));
 
     QQuickView view;
@@ -60,9 +61,11 @@ int main(int argc, char** argv) {
     }
     view.show();
 
-    if (scene == QLatin1String("bar-playing")) {
+    if (playing) {
         QueueEntry e = testing::entry("Midnight Harbour Lights");
         e.artist = QStringLiteral("The Quiet Tides");
+        e.libraryId = 7;
+        e.qualityLabel = QStringLiteral("FLAC");
         // A cover picture from the environment shows the cover tones at work.
         if (const QByteArray cover = qgetenv("KV_HARNESS_COVER"); !cover.isEmpty())
             e.cover = QString::fromUtf8(cover);

@@ -872,6 +872,22 @@ enum class Language { en, fr, mg };
     X(nowTimerOff)                                                                                \
     X(nowStopsIn)                                                                                 \
     X(mobileOpenNowPlaying)                                                                       \
+    X(phoneCollapse)                                                                              \
+    X(phoneMoreOptions)                                                                           \
+    X(phoneShowLyrics)                                                                            \
+    X(phoneGet)                                                                                   \
+    X(phoneStartRadio)                                                                            \
+    X(phoneMusicAlarm)                                                                            \
+    X(phoneOn)                                                                                    \
+    X(phoneOff)                                                                                   \
+    X(phonePlaybackSpeed)                                                                         \
+    X(phoneBack10)                                                                                \
+    X(phoneForward10)                                                                             \
+    X(phoneGoToAlbum)                                                                             \
+    X(phoneGoToArtist)                                                                            \
+    X(phoneTrackInfo)                                                                             \
+    X(phoneShare)                                                                                 \
+    X(phoneShareRefused)                                                                          \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
