@@ -855,6 +855,8 @@ std::string_view L10nEn::text(Text text) const {
     case Text::nowEndOfTrack: return "End of track";
     case Text::nowTimerOff: return "Turn off the timer";
     case Text::nowStopsIn: return "Stops in ";
+    case Text::phoneLibraryTitle: return "Library";
+    case Text::phoneSortTitle: return "Sort";
     }
     return {};
 }

@@ -858,6 +858,8 @@ std::string_view L10nFr::text(Text text) const {
     case Text::nowEndOfTrack: return "Fin du titre";
     case Text::nowTimerOff: return "Désactiver le minuteur";
     case Text::nowStopsIn: return "Arrêt dans ";
+    case Text::phoneLibraryTitle: return "Bibliothèque";
+    case Text::phoneSortTitle: return "Trier";
     }
     return {};
 }

@@ -857,6 +857,8 @@ std::string_view L10nMg::text(Text text) const {
     case Text::nowEndOfTrack: return "Fiafaran'ny hira";
     case Text::nowTimerOff: return "Ajanony ny fameram-potoana";
     case Text::nowStopsIn: return "Hijanona afaka ";
+    case Text::phoneLibraryTitle: return "Tranomboky";
+    case Text::phoneSortTitle: return "Alaharo";
     }
     return {};
 }

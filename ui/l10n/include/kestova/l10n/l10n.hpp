@@ -871,6 +871,8 @@ enum class Language { en, fr, mg };
     X(nowEndOfTrack)                                                                              \
     X(nowTimerOff)                                                                                \
     X(nowStopsIn)                                                                                 \
+    X(phoneLibraryTitle)                                                                          \
+    X(phoneSortTitle)                                                                             \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
