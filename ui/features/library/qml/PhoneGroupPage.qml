@@ -205,7 +205,6 @@ Flickable {
                                 visible: !trackRow.current
                                 style: KvType.mono
                                 size: 14
-                                font.features: { "tnum": 1 }
                                 color: KvTheme.colors.textMuted
                                 text: trackRow.modelData.number
                             }

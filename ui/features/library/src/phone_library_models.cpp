@@ -6,6 +6,9 @@
 #include <random>
 
 #include "kestova/core_client/qml_values.hpp"
+#include "kestova/library/groups.hpp"
+#include "kestova/library/groups_models.hpp"
+#include "kestova/library/library_rules.hpp"
 #include "kestova/library/phone_library.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -139,6 +142,53 @@ QVariantMap PhoneLibrary::itemAt(QObject* tracks, int row) const {
         auto* model = qobject_cast<TracksModel*>(tracks);
         const api::LibraryItem* item = model ? model->itemAt(row) : nullptr;
         if (item) out = ui::to_qml(*item).toMap();
+    });
+    return out;
+}
+
+QString PhoneLibrary::metaLine(bool album, int year, const QString& details) const {
+    return phone_meta_line(album, year > 0 ? std::optional<int32_t>(year) : std::nullopt, details);
+}
+
+int PhoneLibrary::seedOf(const QString& name) const { return group_seed(name); }
+QString PhoneLibrary::coverUrl(const QString& path) const { return cover_url(path); }
+
+QVariantList PhoneLibrary::groupRows(QObject* page) const {
+    QVariantList out;
+    guarded("group rows", [&] {
+        auto* model = qobject_cast<GroupPageModel*>(page);
+        if (!model) return;
+        const auto& items = model->items();
+        const auto text = [](const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); };
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            const api::LibraryItem& item = items[static_cast<std::size_t>(i)];
+            out.push_back(QVariantMap{
+                {QStringLiteral("id"), static_cast<double>(item.id)},
+                {QStringLiteral("index"), i},
+                {QStringLiteral("title"), QString::fromStdString(item.title)},
+                {QStringLiteral("artist"), text(item.artist)},
+                {QStringLiteral("format"), text(item.quality)},
+                {QStringLiteral("missing"), item.missing},
+                {QStringLiteral("cover"), text(item.thumbnail)},
+                {QStringLiteral("number"), QString::number(phone_track_number(item, i))},
+                {QStringLiteral("duration"), item.duration ? formatClock(duration_ms(*item.duration)) : QString()}});
+        }
+    });
+    return out;
+}
+
+int PhoneLibrary::groupYear(QObject* page) const {
+    auto* model = qobject_cast<GroupPageModel*>(page);
+    if (!model || !model->page().group || !model->page().group->year) return 0;
+    return *model->page().group->year;
+}
+
+QVariantMap PhoneLibrary::groupItem(QObject* page, int index) const {
+    QVariantMap out;
+    guarded("group item", [&] {
+        auto* model = qobject_cast<GroupPageModel*>(page);
+        if (!model || index < 0 || index >= static_cast<int>(model->items().size())) return;
+        out = ui::to_qml(model->items()[static_cast<std::size_t>(index)]).toMap();
     });
     return out;
 }

@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/library/groups.hpp"
 #include "kestova/library/phone_library.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -151,6 +152,44 @@ TEST_F(PhoneTracks, FavouritesReadFavoritesAndKeepTheTracksTabActive) {
     auto* tracks = find_object<TracksModel>(root);
     ASSERT_TRUE(spin_until([&] { return !tracks->loading(); }));
     EXPECT_FALSE(find_in(root, "phoneShuffle")->property("actionable").toBool());
+}
+
+TEST_F(PhoneTracks, AnAlbumPageShowsItsPhoneFormWithHeroNumbersAndActions) {
+    auto start = settle(container->read(indexerApiProvider)->start());
+    ASSERT_FALSE(start.error) << start.error_text<std::exception>();
+    auto scan = settle(container->read(indexerApiProvider)->scan({QString::fromStdString(fixture().music.string())}));
+    ASSERT_FALSE(scan.error) << scan.error_text<std::exception>();
+    std::optional<api::LibraryGroup> album;
+    ASSERT_TRUE(spin_until([&] {
+        container->invalidate(groupsProvider(GroupKind::album));
+        spin_until([&] { return !container->read(groupsProvider(GroupKind::album)).isLoading(); });
+        const auto* v = container->read(groupsProvider(GroupKind::album)).value();
+        if (!v) return false;
+        for (const auto& g : *v)
+            if (g.trackCount >= 2 && g.year) album = g;
+        return album.has_value();
+    }, std::chrono::seconds(30)));
+    const QString name = QString::fromStdString(album->name);
+    auto view = open_screen(*container, QStringLiteral("GroupScreen.qml"),
+                            {{QStringLiteral("fixed"), QVariantMap{{QStringLiteral("kind"), QStringLiteral("album")}}},
+                             {QStringLiteral("params"), QVariantMap{{QStringLiteral("name"), name}}}},
+                            QSize(400, 800));
+    QQuickItem* root = view->rootObject();
+    ASSERT_NE(root, nullptr);
+    QQuickItem* phonePage = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        phonePage = find_in(root, "phoneGroupPage");
+        return phonePage && phonePage->property("tracks").toList().size() == static_cast<int>(album->trackCount);
+    }));
+    EXPECT_FALSE(find_in(root, "groupScroll")->isVisible());
+    EXPECT_EQ(phonePage->property("hero").toReal(), 380);
+    EXPECT_EQ(find_in(root, "phoneGroupTitle")->property("text").toString(), name);
+    EXPECT_TRUE(find_in(root, "phoneGroupMeta")->property("text").toString().startsWith(QString::number(*album->year) + " · "));
+    EXPECT_TRUE(find_in(root, "phoneGroupPlay")->property("actionable").toBool());
+    if (const QString dir = qEnvironmentVariable("KV_SHOTS_DIR"); !dir.isEmpty()) {
+        wait_ms(800);
+        view->grabWindow().save(dir + QStringLiteral("/phone-album.png"));
+    }
 }
 
 }  // namespace

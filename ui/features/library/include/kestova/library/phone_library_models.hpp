@@ -10,6 +10,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -62,6 +63,15 @@ public:
     Q_INVOKABLE QVariantMap itemAt(QObject* tracks, int row) const;
     // The loaded row of a library id in a TracksModel, -1 when it is not loaded.
     Q_INVOKABLE int rowOfId(QObject* tracks, double id) const;
+    // The group page's meta line (an album's year and the details, " · " between).
+    Q_INVOKABLE QString metaLine(bool album, int year, const QString& details) const;
+    Q_INVOKABLE int seedOf(const QString& name) const;
+    Q_INVOKABLE QString coverUrl(const QString& path) const;
+    // Of a GroupPageModel: the phone rows {id, index, title, artist, format, missing, cover,
+    // number, duration}, the group's year (0 for none) and track `index` as a library item record.
+    Q_INVOKABLE QVariantList groupRows(QObject* page) const;
+    Q_INVOKABLE int groupYear(QObject* page) const;
+    Q_INVOKABLE QVariantMap groupItem(QObject* page, int index) const;
     // Turns the queue's shuffle on when it is off, then plays the loaded rows of a TracksModel
     // from a row picked at random among them (a missing one opens the locate flow instead).
     Q_INVOKABLE void shuffle(QObject* tracks);
