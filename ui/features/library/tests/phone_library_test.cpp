@@ -100,7 +100,9 @@ TEST_F(PhoneTracks, TheFlagOffShowsThePhoneListHeaderTabsSortAndGrid) {
     EXPECT_TRUE(tracksTab->property("selected").toBool());
     EXPECT_FALSE(tracksTab->property("actionable").toBool());
     EXPECT_TRUE(spin_until([&] { return tracksTab->property("semanticLabel").toString() == "Tracks 5"; }));
-    EXPECT_TRUE(find_in(root, "phoneTab:/listen/music/albums")->property("actionable").toBool());
+    QQuickItem* albumsTab = find_in(root, "phoneTab:/listen/music/albums");
+    EXPECT_TRUE(albumsTab->property("actionable").toBool());
+    EXPECT_TRUE(spin_until([&] { return albumsTab->property("semanticLabel").toString() == "Albums 0"; }));
 
     // The sort chip: the name and direction of the current sort; a new sort keeps its own direction.
     QQuickItem* chip = find_in(root, "phoneSortChip");
@@ -189,6 +191,21 @@ TEST_F(PhoneTracks, AnAlbumPageShowsItsPhoneFormWithHeroNumbersAndActions) {
     if (const QString dir = qEnvironmentVariable("KV_SHOTS_DIR"); !dir.isEmpty()) {
         wait_ms(800);
         view->grabWindow().save(dir + QStringLiteral("/phone-album.png"));
+    }
+}
+
+TEST_F(PhoneTracks, MusicChipsMarkTheCurrentRouteOnly) {
+    auto view = open_screen(*container, QStringLiteral("MusicChips.qml"),
+                            {{QStringLiteral("route"), QStringLiteral("/listen/music/tracks")}}, QSize(400, 60));
+    QQuickItem* root = view->rootObject();
+    ASSERT_NE(root, nullptr);
+    for (const char* route : {"/listen/music/albums", "/listen/music/tracks", "/listen/music/artists",
+                              "/listen/music/playlists", "/listen/online"}) {
+        QQuickItem* chip = find_in(root, QStringLiteral("musicChip:") + QLatin1String(route));
+        ASSERT_NE(chip, nullptr) << route;
+        const bool current = QLatin1String(route) == QLatin1String("/listen/music/tracks");
+        EXPECT_EQ(chip->property("selected").toBool(), current) << route;
+        EXPECT_EQ(chip->property("actionable").toBool(), !current) << route;
     }
 }
 
