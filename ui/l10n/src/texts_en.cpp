@@ -872,6 +872,8 @@ std::string_view L10nEn::text(Text text) const {
     case Text::phoneTrackInfo: return "Track info";
     case Text::phoneShare: return "Share";
     case Text::phoneShareRefused: return "This file can't be shared";
+    case Text::phoneLibraryTitle: return "Library";
+    case Text::phoneSortTitle: return "Sort";
     }
     return {};
 }

@@ -875,6 +875,8 @@ std::string_view L10nFr::text(Text text) const {
     case Text::phoneTrackInfo: return "Infos du morceau";
     case Text::phoneShare: return "Partager";
     case Text::phoneShareRefused: return "Ce fichier ne peut pas être partagé";
+    case Text::phoneLibraryTitle: return "Bibliothèque";
+    case Text::phoneSortTitle: return "Trier";
     }
     return {};
 }

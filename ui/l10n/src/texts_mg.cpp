@@ -874,6 +874,8 @@ std::string_view L10nMg::text(Text text) const {
     case Text::phoneTrackInfo: return "Momba ilay hira";
     case Text::phoneShare: return "Zarao";
     case Text::phoneShareRefused: return "Tsy azo zaraina ity rakitra ity";
+    case Text::phoneLibraryTitle: return "Tranomboky";
+    case Text::phoneSortTitle: return "Alaharo";
     }
     return {};
 }

@@ -33,6 +33,30 @@ Item {
         tones: page.cover.length > 0 && coverSeed.hasSeed ? coverSeed.tones : CoverTones.neutral(KvTheme.colors)
     }
 
+    // The phone form of the page (PhoneGroupPage) over the same model.
+    PhoneLibrary { id: phoneLib }
+    TrackActionsSheet { id: phoneSheet; context: screen }
+    Loader {
+        anchors.fill: parent
+        active: phoneLib.phone && !page.gone
+        sourceComponent: PhoneGroupPage {
+            kind: screen.kind
+            title: screen.name
+            albumArtist: !screen.artistPage && page.hasGroup ? page.artist : ""
+            year: { page.tracks; return phoneLib.groupYear(page) }
+            cover: page.cover
+            tracks: { page.tracks; return phoneLib.groupRows(page) }
+            details: page.details
+            albums: page.albums
+            currentId: page.currentId
+            onPlayRequested: (index) => page.play(index)
+            onShuffleRequested: page.shuffle()
+            onMoreRequested: (index) => phoneSheet.show(phoneLib.groupItem(page, index), null)
+            onArtistRequested: page.openArtist()
+            onAlbumRequested: (name) => page.openAlbum(name)
+        }
+    }
+
     LibraryMessage {
         objectName: "groupGone"
         anchors.fill: parent
@@ -152,7 +176,7 @@ Item {
         id: scroller
         objectName: "groupScroll"
         anchors.fill: parent
-        visible: !page.gone
+        visible: !page.gone && !phoneLib.phone
         contentHeight: column.implicitHeight + 24
         boundsBehavior: Flickable.StopAtBounds
         clip: true

@@ -18,7 +18,7 @@ Item {
 
     readonly property string kind: fixed && fixed.kind === "artist" ? "artist" : "album"
     readonly property bool albums: kind === "album"
-    readonly property bool phone: (Window.window ? Window.window.width : width) < 720
+    readonly property bool phone: phoneLib.phone
     readonly property var grid: groups.grid(body.width)
 
     GroupsModel {
@@ -27,12 +27,19 @@ Item {
         phone: screen.phone
     }
     TrackActions { id: actions; host: screen }
+    PhoneLibrary { id: phoneLib }
+    Loader {
+        id: phoneHeader
+        width: screen.width
+        active: screen.phone
+        sourceComponent: PhoneLibraryHeader { route: screen.albums ? "/listen/music/albums" : "/listen/music/artists" }
+    }
 
     // ---------------------------------------------------------------------------------- header
     Column {
         id: header
         x: screen.phone ? 20 : 32
-        y: screen.phone ? 16 : 24
+        y: screen.phone ? phoneHeader.height + 12 : 24
         width: screen.width - 2 * x
         spacing: 14
 

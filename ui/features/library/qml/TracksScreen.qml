@@ -19,6 +19,17 @@ Item {
     readonly property bool compact: width < 1280
     readonly property real rowHeight: KvTheme.listRowHeight > 0 ? KvTheme.listRowHeight : 44
     readonly property var t: L10n.texts
+    // The phone layout is another view of the same model (PhoneTracksLayout).
+    readonly property bool phone: phoneLib.phone
+    readonly property TracksModel tracksModel: tracks
+
+    PhoneLibrary { id: phoneLib }
+    Loader {
+        id: phoneLayout
+        anchors.fill: parent
+        active: screen.phone
+        sourceComponent: PhoneTracksLayout { tracks: screen.tracksModel; favoritesOnly: screen.favoritesOnly }
+    }
 
     TracksModel {
         id: tracks
@@ -41,6 +52,7 @@ Item {
     // ---------------------------------------------------------------------------------- layout
     Column {
         id: top
+        visible: !screen.phone
         x: 32
         width: screen.width - 64
         y: 24
@@ -253,7 +265,7 @@ Item {
     Item {
         id: body
         anchors.top: parent.top
-        anchors.topMargin: top.y + top.height + 4
+        anchors.topMargin: screen.phone ? (phoneLayout.item ? phoneLayout.item.bodyTop : 0) : top.y + top.height + 4
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -266,7 +278,7 @@ Item {
         }
         SkeletonList {
             anchors.fill: parent
-            visible: tracks.error.length === 0 && tracks.total === 0 && tracks.loading
+            visible: tracks.error.length === 0 && tracks.total === 0 && tracks.loading && !screen.phone
             count: 8
             rowHeight: 44
             inset: 32
@@ -297,8 +309,8 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: 32
             anchors.rightMargin: 32
-            visible: tracks.error.length === 0 && tracks.total > 0
-            model: tracks
+            visible: tracks.error.length === 0 && tracks.total > 0 && !screen.phone
+            model: screen.phone ? null : tracks
             clip: true
             focus: true
             activeFocusOnTab: true

@@ -350,12 +350,9 @@ void TracksModel::tapChip(const QString& chip) {
 void TracksModel::setSort(const QString& column) {
     const std::optional<TrackSort> s = track_sort_of(column);
     if (!s) return;
-    if (*s == sort_) {
-        reverse_ = !reverse_;
-    } else {
-        sort_ = *s;
-        reverse_ = false;
-    }
+    const SortChoice next = choose_sort({sort_, reverse_}, *s);
+    sort_ = next.sort;
+    reverse_ = next.reverse;
     reload();
 }
 

@@ -888,6 +888,8 @@ enum class Language { en, fr, mg };
     X(phoneTrackInfo)                                                                             \
     X(phoneShare)                                                                                 \
     X(phoneShareRefused)                                                                          \
+    X(phoneLibraryTitle)                                                                          \
+    X(phoneSortTitle)                                                                             \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -33,6 +33,7 @@
 #include "kestova/api/records.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/library/library_rules.hpp"
+#include "kestova/library/phone_library.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::library {
@@ -110,7 +111,7 @@ public:
     QString query() const { return query_; }
     QString sort() const { return QString::fromStdString(sort_key(sort_)); }
     bool reverse() const noexcept { return reverse_; }
-    bool ascending() const noexcept { return (sort_ == TrackSort::duration) == reverse_; }
+    bool ascending() const noexcept { return sort_ascending(sort_, reverse_); }
     QString quick() const;
     int generation() const noexcept { return generation_; }
     int chosenCount() const noexcept { return static_cast<int>(selection_.chosen.size()); }

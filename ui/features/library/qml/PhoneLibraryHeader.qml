@@ -1,0 +1,139 @@
+// The library's phone header: the title, the pill search field that opens the search page on top
+// of the current one, and the tab strip of the library (`route` marks the active tab).
+import QtQuick
+import Kestova.Design
+import Kestova.Controls
+import Kestova.L10n
+import Kestova.Views
+import Kestova.Library
+
+Column {
+    id: header
+    property string route
+    property string title: ""
+    readonly property var t: L10n.texts
+    width: parent ? parent.width : 0
+    spacing: 12
+
+    PhoneLibrary { id: lib; watchCounts: true }
+
+    Item { width: 1; height: 4 }
+    KvText {
+        objectName: "phoneHeaderTitle"
+        x: 20
+        width: header.width - 40
+        style: KvType.display
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        text: header.title.length > 0 ? header.title : header.t.phoneLibraryTitle
+    }
+    Pressable {
+        objectName: "phoneSearch"
+        x: 20
+        width: header.width - 40
+        height: 48
+        radius: 999
+        pressScale: 0.98
+        semanticLabel: header.t.searchHint
+        onTapped: lib.push("/listen/search")
+        Rectangle {
+            anchors.fill: parent
+            radius: height / 2
+            color: KvTheme.colors.dark ? KvTheme.colors.surface
+                 : Qt.tint(KvTheme.colors.background, Qt.rgba(KvTheme.colors.text.r, KvTheme.colors.text.g, KvTheme.colors.text.b, 0.07))
+        }
+        Row {
+            x: 18
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 36
+            spacing: 10
+            KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: KvIcons.regular(0xE30C); size: 18; color: KvTheme.colors.textMuted }
+            KvText {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 28
+                style: KvType.body
+                color: KvTheme.colors.textMuted
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                text: header.t.searchHint
+            }
+        }
+    }
+    LibraryTabs { route: header.route }
+
+    // Five tabs; a count follows the label once the library counts are known.
+    component LibraryTabs: Item {
+        id: strip
+        property string route
+        width: header.width
+        height: 52
+        Flickable {
+            anchors.fill: parent
+            contentWidth: tabRow.implicitWidth + 40
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+            Row {
+                id: tabRow
+                x: 20
+                height: parent.height
+                spacing: 22
+                Repeater {
+                    model: [
+                        { route: "/listen", label: header.t.navHome, count: -1 },
+                        { route: "/listen/music/tracks", label: header.t.navTracks, count: lib.hasCounts ? lib.tracksCount : -1 },
+                        { route: "/listen/music/albums", label: header.t.navAlbums, count: lib.hasCounts ? lib.albumsCount : -1 },
+                        { route: "/listen/music/artists", label: header.t.navArtists, count: lib.hasCounts ? lib.artistsCount : -1 },
+                        { route: "/listen/music/playlists", label: header.t.navPlaylists, count: -1 }
+                    ]
+                    Pressable {
+                        id: tab
+                        required property var modelData
+                        readonly property bool active: modelData.route === strip.route
+                            || (modelData.route === "/listen/music/tracks" && strip.route === "/listen/music/favorites")
+                        readonly property string countText: modelData.count >= 0 ? String(modelData.count) : ""
+                        objectName: "phoneTab:" + modelData.route
+                        width: tabLabel.implicitWidth + (countText.length > 0 ? countLabel.implicitWidth + 6 : 0)
+                        height: strip.height
+                        actionable: !active
+                        selected: active
+                        cursorShape: active ? Qt.ArrowCursor : Qt.PointingHandCursor
+                        semanticLabel: countText.length > 0 ? modelData.label + " " + countText : modelData.label
+                        onTapped: lib.go(modelData.route)
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 6
+                            KvText {
+                                id: tabLabel
+                                style: KvType.label
+                                size: 16
+                                font.weight: tab.active ? 650 : 500
+                                color: tab.active ? KvTheme.colors.text : KvTheme.colors.textSecondary
+                                text: tab.modelData.label
+                            }
+                            KvText {
+                                id: countLabel
+                                visible: tab.countText.length > 0
+                                style: KvType.label
+                                size: 16
+                                color: tab.active ? KvTheme.colors.text : KvTheme.colors.textMuted
+                                text: tab.countText
+                            }
+                        }
+                        Rectangle {
+                            anchors.bottom: parent.bottom
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            height: 3
+                            radius: 1.5
+                            width: tab.active ? tab.width : Math.max(0, tab.width - 60)
+                            color: tab.active ? KvTheme.colors.text : "transparent"
+                            Behavior on width { NumberAnimation { duration: KvMotion.reduced ? 120 : 240; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard } }
+                            Behavior on color { ColorAnimation { duration: KvMotion.reduced ? 120 : 240; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard } }
+                        }
+                    }
+                }
+            }
+        }
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: KvTheme.colors.divider }
+    }
+}
