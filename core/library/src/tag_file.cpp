@@ -108,14 +108,19 @@ std::string extension_of(const fs::path& path) {
 }
 
 // The tag each writable format writes by default; created when the file has none.
-TagLib::Tag* primary_tag_for_write(TagLib::File* f) {
-    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) return m->ID3v2Tag(true);
-    if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) return fl->xiphComment(true);
-    if (auto* o = dynamic_cast<TagLib::Ogg::File*>(f)) return o->tag();
-    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) return mp4->tag();
-    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) return w->ID3v2Tag();
-    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return a->tag();
-    return nullptr;
+struct PrimaryTag {
+    TagLib::Tag* tag{};
+    bool on_disk{};  // the file had it before
+};
+
+PrimaryTag primary_tag_for_write(TagLib::File* f) {
+    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) return {m->ID3v2Tag(true), m->hasID3v2Tag()};
+    if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) return {fl->xiphComment(true), fl->hasXiphComment()};
+    if (auto* o = dynamic_cast<TagLib::Ogg::File*>(f)) return {o->tag(), true};  // always has its comment
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) return {mp4->tag(), mp4->hasMP4Tag()};
+    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) return {w->ID3v2Tag(), w->hasID3v2Tag()};
+    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return {a->tag(), a->hasID3v2Tag()};
+    return {};
 }
 
 // The tags present in the file, the primary one first.
@@ -445,11 +450,14 @@ tl::expected<void, TagError> write_into_copy(const fs::path& temp, const std::st
                                              const TagFields& fields, const std::optional<TagFields>& stored) {
     auto opened = open_media(temp, ext);
     if (!opened) return tl::unexpected(TagError{TagFailure::read, "The file could not be read: not a readable audio file"});
-    TagLib::Tag* tag = primary_tag_for_write(opened->file);
-    if (tag == nullptr) return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
-    TagLib::PropertyMap map = properties_of(tag);
-    apply_fields(map, fields, stored);
-    set_properties(tag, map);
+    const PrimaryTag primary = primary_tag_for_write(opened->file);
+    if (primary.tag == nullptr)
+        return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
+    TagLib::PropertyMap map = properties_of(primary.tag);
+    // A new primary tag has no keys to keep: the row's tags came from another tag of the file (an
+    // MP3's ID3v1, say), and the new one gets every field.
+    apply_fields(map, fields, primary.on_disk ? stored : std::nullopt);
+    set_properties(primary.tag, map);
     if (opened->file->readOnly()) return tl::unexpected(write_error("the file is read-only"));
     if (!save_file(opened->file)) return tl::unexpected(write_error("the tag writer failed"));
     return {};

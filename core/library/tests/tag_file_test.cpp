@@ -191,6 +191,20 @@ TEST(TagFile, FieldsEqualToTheRowKeepTheFilesKeys) {
     }
 }
 
+// Without its primary tag the row's tags came from another one: the new primary tag gets them all.
+TEST(TagFile, ANewPrimaryTagGetsEveryField) {
+    TempDir dir;
+    const fs::path file = dir.copy("mp3_320.mp3", "v1.mp3");
+    testing::write_id3v1(file, "Old", "Ann");
+    const TagFields row = read_tags(file).value_or(TagFields{});
+    ASSERT_EQ(row.artist, "Ann");
+    TagFields saved = row;
+    saved.title = "New";
+    ASSERT_TRUE(write_tags(file, saved, row).has_value());
+    ASSERT_EQ(testing::id3v2_frames(file).version, 4);
+    EXPECT_EQ(read_tags(file), saved);
+}
+
 // An ID3v2.3 tag stays 2.3: the frames of untouched fields keep their bytes (the year and day
 // stay TYER and TDAT, never a TDRC), and a changed year becomes a TYER of its own.
 TEST(TagFile, Id3v23TagKeepsItsVersionAndItsUntouchedFrames) {

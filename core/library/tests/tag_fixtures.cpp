@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <taglib/fileref.h>
+#include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 #include <taglib/textidentificationframe.h>
@@ -58,6 +59,17 @@ void write_id3v23(const fs::path& file, const std::vector<std::pair<std::string,
         tag->addFrame(frame);
     }
     if (!mp3.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers, TagLib::ID3v2::v3))
+        throw std::runtime_error("TagLib cannot save " + file.string());
+}
+
+void write_id3v1(const fs::path& file, const std::string& title, const std::string& artist) {
+    TagLib::MPEG::File mp3(file.c_str());
+    if (!mp3.isValid()) throw std::runtime_error("not an MP3: " + file.string());
+    mp3.strip(TagLib::MPEG::File::AllTags);
+    TagLib::ID3v1::Tag* tag = mp3.ID3v1Tag(true);
+    tag->setTitle(utf8(title));
+    tag->setArtist(utf8(artist));
+    if (!mp3.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripOthers))
         throw std::runtime_error("TagLib cannot save " + file.string());
 }
 

@@ -20,6 +20,8 @@ TagValues tag_values(const std::filesystem::path& file);
 
 // Replaces the tags of an MP3 file by an ID3v2.3 tag of these text frames, in this order.
 void write_id3v23(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& frames);
+// Replaces the tags of an MP3 file by an ID3v1 tag with this title and artist.
+void write_id3v1(const std::filesystem::path& file, const std::string& title, const std::string& artist);
 
 // The ID3v2 tag at the start of a file, as its bytes say: the major version and each frame's
 // whole bytes (header and body) by frame id; version 0 when the file starts with no tag.
