@@ -105,6 +105,17 @@ std::string replace_all(std::string s, char from, char to) {
     return s;
 }
 
+// The file link forms of an entry, lower-cased: no host, or the local host by name.
+constexpr std::string_view kFileLink = "file:///";
+constexpr std::string_view kLocalhostLink = "file://localhost/";
+
+// A relative entry on the playlist's folder, normalised lexically ("./", "../" and doubled
+// separators resolved without looking at the disk, so that it can equal a stored path). A
+// backslash separates names here too: playlists written on Windows use it.
+std::string joined_entry(const fs::path& base, std::string_view entry) {
+    return (base / replace_all(std::string(entry), '\\', '/')).lexically_normal().string();
+}
+
 Status write_all(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -212,14 +223,17 @@ M3uList parse_m3u(std::string_view raw, const std::string& m3u_path) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = detail::trim_unicode(rest.substr(0, end));
         if (!line.empty() && !line.starts_with('#')) {
-            if (detail::ascii_lower(line.substr(0, 8)) == "file:///") {
-                list.paths.push_back(file_link_path(line.substr(8)));
+            const std::string head = detail::ascii_lower(line.substr(0, kLocalhostLink.size()));
+            if (head.starts_with(kFileLink)) {
+                list.paths.push_back(file_link_path(line.substr(kFileLink.size())));
+            } else if (head == kLocalhostLink) {
+                list.paths.push_back(file_link_path(line.substr(kLocalhostLink.size())));
             } else if (line.find("://") != std::string_view::npos) {
                 ++list.links_skipped;
-            } else if (is_absolute_entry(line) || base.empty()) {
+            } else if (is_absolute_entry(line)) {
                 list.paths.emplace_back(line);
             } else {
-                list.paths.push_back((base / std::string(line)).string());
+                list.paths.push_back(joined_entry(base, line));
             }
         }
         if (end == std::string_view::npos) break;

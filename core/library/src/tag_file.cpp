@@ -24,6 +24,7 @@
 #include <taglib/flacfile.h>
 #include <taglib/flacpicture.h>
 #include <taglib/id3v1tag.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4coverart.h>
@@ -107,14 +108,19 @@ std::string extension_of(const fs::path& path) {
 }
 
 // The tag each writable format writes by default; created when the file has none.
-TagLib::Tag* primary_tag_for_write(TagLib::File* f) {
-    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) return m->ID3v2Tag(true);
-    if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) return fl->xiphComment(true);
-    if (auto* o = dynamic_cast<TagLib::Ogg::File*>(f)) return o->tag();
-    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) return mp4->tag();
-    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) return w->ID3v2Tag();
-    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return a->tag();
-    return nullptr;
+struct PrimaryTag {
+    TagLib::Tag* tag{};
+    bool on_disk{};  // the file had it before
+};
+
+PrimaryTag primary_tag_for_write(TagLib::File* f) {
+    if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f)) return {m->ID3v2Tag(true), m->hasID3v2Tag()};
+    if (auto* fl = dynamic_cast<TagLib::FLAC::File*>(f)) return {fl->xiphComment(true), fl->hasXiphComment()};
+    if (auto* o = dynamic_cast<TagLib::Ogg::File*>(f)) return {o->tag(), true};  // always has its comment
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(f)) return {mp4->tag(), mp4->hasMP4Tag()};
+    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f)) return {w->ID3v2Tag(), w->hasID3v2Tag()};
+    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return {a->tag(), a->hasID3v2Tag()};
+    return {};
 }
 
 // The tags present in the file, the primary one first.
@@ -232,32 +238,47 @@ void put_number(TagLib::PropertyMap& map, const char* key, std::optional<uint32_
     map.replace(key, TagLib::StringList(utf8(text)));
 }
 
-void apply_fields(TagLib::PropertyMap& map, const TagFields& f) {
-    put(map, "TITLE", f.title);
-    put(map, "ARTIST", f.artist);
-    put(map, "ALBUM", f.album);
-    put(map, "ALBUMARTIST", f.album_artist);
-    put(map, "GENRE", f.genre);
-    put(map, "COMMENT", f.comment);
-    put(map, "LYRICS", f.lyrics);
-    map.erase("YEAR");
-    if (f.year) {
-        char date[8];
-        std::snprintf(date, sizeof date, "%04d", static_cast<int>(*f.year));
-        map.replace("DATE", TagLib::StringList(utf8(date)));
-    } else {
-        map.erase("DATE");
+// Sets the keys of the fields that differ from `stored`. A field equal to it keeps its key as the
+// file has it: the row holds only a key's first value and a date's year, so writing it back would
+// drop a second artist or cut "2010-10-11" to "2010".
+void apply_fields(TagLib::PropertyMap& map, const TagFields& f, const std::optional<TagFields>& stored) {
+    auto changed = [&](auto member) { return !stored || f.*member != (*stored).*member; };
+    if (changed(&TagFields::title)) put(map, "TITLE", f.title);
+    if (changed(&TagFields::artist)) put(map, "ARTIST", f.artist);
+    if (changed(&TagFields::album)) put(map, "ALBUM", f.album);
+    if (changed(&TagFields::album_artist)) put(map, "ALBUMARTIST", f.album_artist);
+    if (changed(&TagFields::genre)) put(map, "GENRE", f.genre);
+    if (changed(&TagFields::comment)) put(map, "COMMENT", f.comment);
+    if (changed(&TagFields::lyrics)) put(map, "LYRICS", f.lyrics);
+    if (changed(&TagFields::year)) {
+        map.erase("YEAR");
+        if (f.year) {
+            char date[8];
+            std::snprintf(date, sizeof date, "%04d", static_cast<int>(*f.year));
+            map.replace("DATE", TagLib::StringList(utf8(date)));
+        } else {
+            map.erase("DATE");
+        }
     }
-    put_number(map, "TRACKNUMBER", f.track_number);
-    put_number(map, "DISCNUMBER", f.disc_number);
+    if (changed(&TagFields::track_number)) put_number(map, "TRACKNUMBER", f.track_number);
+    if (changed(&TagFields::disc_number)) put_number(map, "DISCNUMBER", f.disc_number);
+}
+
+// An ID3v2.3 tag is saved as 2.3 again, so that its frames keep their types (TYER and TDAT do
+// not become TDRC); any other tag, and a new one, is saved as 2.4.
+TagLib::ID3v2::Version id3v2_version_of(const TagLib::ID3v2::Tag* tag) {
+    return tag != nullptr && tag->header()->majorVersion() == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4;
 }
 
 // Saves every tag the file has. MP3 keeps its other tags as they are instead of copying
 // fields between ID3v1 and ID3v2, which would bring a removed field back from the other tag.
 bool save_file(TagLib::File* f) {
     if (auto* m = dynamic_cast<TagLib::MPEG::File*>(f))
-        return m->save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone, TagLib::ID3v2::v4,
+        return m->save(TagLib::MPEG::File::AllTags, TagLib::File::StripNone, id3v2_version_of(m->ID3v2Tag()),
                        TagLib::File::DoNotDuplicate);
+    if (auto* w = dynamic_cast<TagLib::RIFF::WAV::File*>(f))
+        return w->save(TagLib::RIFF::WAV::File::AllTags, TagLib::File::StripNone, id3v2_version_of(w->ID3v2Tag()));
+    if (auto* a = dynamic_cast<TagLib::RIFF::AIFF::File*>(f)) return a->save(id3v2_version_of(a->tag()));
     return f->save();
 }
 
@@ -426,14 +447,17 @@ private:
 };
 
 tl::expected<void, TagError> write_into_copy(const fs::path& temp, const std::string& ext,
-                                             const TagFields& fields) {
+                                             const TagFields& fields, const std::optional<TagFields>& stored) {
     auto opened = open_media(temp, ext);
     if (!opened) return tl::unexpected(TagError{TagFailure::read, "The file could not be read: not a readable audio file"});
-    TagLib::Tag* tag = primary_tag_for_write(opened->file);
-    if (tag == nullptr) return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
-    TagLib::PropertyMap map = properties_of(tag);
-    apply_fields(map, fields);
-    set_properties(tag, map);
+    const PrimaryTag primary = primary_tag_for_write(opened->file);
+    if (primary.tag == nullptr)
+        return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
+    TagLib::PropertyMap map = properties_of(primary.tag);
+    // A new primary tag has no keys to keep: the row's tags came from another tag of the file (an
+    // MP3's ID3v1, say), and the new one gets every field.
+    apply_fields(map, fields, primary.on_disk ? stored : std::nullopt);
+    set_properties(primary.tag, map);
     if (opened->file->readOnly()) return tl::unexpected(write_error("the file is read-only"));
     if (!save_file(opened->file)) return tl::unexpected(write_error("the tag writer failed"));
     return {};
@@ -475,13 +499,15 @@ std::optional<EmbeddedPicture> read_embedded_picture(const fs::path& path) {
     return std::nullopt;
 }
 
-tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& fields) {
+tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& fields,
+                                        const std::optional<TagFields>& stored) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return tl::unexpected(TagError{TagFailure::missing, "the file is no longer on disk"});
     if (!is_taggable_audio(path))
         return tl::unexpected(TagError{TagFailure::unsupported, "Tags cannot be written to this file type."});
     const TagFields clamped = clamp_tag_fields(fields);
+    if (stored && clamped == *stored) return {};  // nothing to change in the file
     const fs::path temp = tag_temp_path(path);
     const WriteInProgress in_progress(temp);
 
@@ -490,7 +516,7 @@ tl::expected<void, TagError> write_tags(const fs::path& path, const TagFields& f
         drop_temp();
         return tl::unexpected(write_error(copied.error()));
     }
-    if (auto written = write_into_copy(temp, extension_of(path), clamped); !written) {
+    if (auto written = write_into_copy(temp, extension_of(path), clamped, stored); !written) {
         drop_temp();
         return tl::unexpected(written.error());
     }

@@ -49,21 +49,27 @@ TEST(M3uText, LinesBecomeEntries) {
         "/abs/a.mp3\n"
         "sub/track.flac\n"
         "  ../up.mp3 \t\n"
+        "./here.mp3\n"
+        "sub//deep/../x.mp3\n"
+        "..\\music\\win-rel.mp3\n"
         "C:\\Music\\win.mp3\n"
         "\\\\server\\share\\unc.mp3\n"
         "file:///C:/Music/a%20b.mp3\n"
         "FILE:///home/u/caps%23.mp3\n"
+        "file://LocalHost/home/u/a%20b.mp3\n"
+        "file://server/share/a.mp3\n"
         "https://example.org/live.mp3\n"
         "rtsp://cam/stream\n"
         "\n   \n# comment\n"
         "/abs/a.mp3";
     auto list = parse_m3u(text, "/lists/mix.m3u");
     EXPECT_EQ(list.name, "mix");
-    EXPECT_EQ(list.links_skipped, 2u);
-    EXPECT_EQ(list.paths, (std::vector<std::string>{"/abs/a.mp3", "/lists/sub/track.flac", "/lists/../up.mp3",
-                                                    "C:\\Music\\win.mp3", "\\\\server\\share\\unc.mp3",
-                                                    "C:/Music/a b.mp3", "/home/u/caps#.mp3",
-                                                    "/abs/a.mp3"}));
+    EXPECT_EQ(list.links_skipped, 3u);
+    EXPECT_EQ(list.paths,
+              (std::vector<std::string>{"/abs/a.mp3", "/lists/sub/track.flac", "/up.mp3", "/lists/here.mp3",
+                                        "/lists/sub/x.mp3", "/music/win-rel.mp3", "C:\\Music\\win.mp3",
+                                        "\\\\server\\share\\unc.mp3", "C:/Music/a b.mp3", "/home/u/caps#.mp3",
+                                        "/home/u/a b.mp3", "/abs/a.mp3"}));
     struct Name {
         const char* file;
         const char* name;
@@ -144,10 +150,16 @@ TEST(M3uImport, MatchesLinesToLibraryRows) {
     const int64_t a = lib.add("/m/a.mp3", "A");
     const int64_t b = lib.add((lists / "sub/b.flac").string(), "B");
     const int64_t c = lib.add("C:\\Music\\a b.mp3", "C");
+    const int64_t d = lib.add((lib.dir.path() / "music/d.mp3").string(), "D");
+    const int64_t e = lib.add((lists / "e.mp3").string(), "E");
+    const int64_t upper = lib.add("/m/UPPER.mp3", "Upper");
+    const int64_t lower = lib.add("/m/upper.mp3", "Lower");
     const std::string lines[] = {
         "#EXTM3U", "#EXTINF:10,A", "/m/a.mp3", "sub/b.flac", "file:///C:/Music/a%20b.mp3",
         "https://example.org/stream.mp3", "rtmp://host/live", "/m/not-in-library.mp3", "/M/A.MP3", "   ",
-        "/m/a.mp3",
+        "/m/a.mp3", "../music/d.mp3", "./e.mp3", "sub//b.flac", "..\\music\\d.mp3", "file://localhost/m/a.mp3",
+        "/m/upper.mp3", "/m/UPPER.mp3",
+        "/M/Upper.MP3",  // two rows differ from it only in case: neither is taken
     };
     struct Case {
         const char* name;
@@ -164,10 +176,10 @@ TEST(M3uImport, MatchesLinesToLibraryRows) {
         auto report = import_playlist_m3u(slot, lib.db, file.string());
         ASSERT_TRUE(report) << k.name << ": " << report.error().text();
         EXPECT_EQ(report->playlist.name, "Night Drive") << k.name;
-        EXPECT_EQ(report->added, 5u) << k.name;
-        EXPECT_EQ(report->skipped, 3u) << k.name;
-        EXPECT_EQ(report->playlist.itemCount, 5u) << k.name;
-        EXPECT_EQ(entry_ids(lib, report->playlist.id), (Ids{a, b, c, a, a})) << k.name;
+        EXPECT_EQ(report->added, 12u) << k.name;
+        EXPECT_EQ(report->skipped, 4u) << k.name;
+        EXPECT_EQ(report->playlist.itemCount, 12u) << k.name;
+        EXPECT_EQ(entry_ids(lib, report->playlist.id), (Ids{a, b, c, a, a, d, e, b, d, a, lower, upper})) << k.name;
     }
 }
 
@@ -178,6 +190,8 @@ TEST(M3uImport, ReimportsAnExportWithEveryPathAsStored) {
         const char* line;
     } cases[] = {
         {"/m/plain.mp3", "/m/plain.mp3"},
+        {"/m/UPPER.mp3", "/m/UPPER.mp3"},
+        {"/m/upper.mp3", "/m/upper.mp3"},  // differs from the row before only in case
         {"/m/späce é.mp3", "/m/späce é.mp3"},
         {"/m/%41 stays.mp3", "/m/%41 stays.mp3"},
         {"/a:/b.mp3", "/a:/b.mp3"},

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "media_fixtures.hpp"
+#include "tag_fixtures.hpp"
 
 namespace kestova::library {
 namespace {
@@ -22,6 +23,7 @@ using testing::fixture;
 using testing::probe_json;
 using testing::probed_tag;
 using testing::TempDir;
+using Values = std::vector<std::string>;
 
 const char* const kWritable[] = {"mp3_320.mp3", "flac_24_96.flac", "pcm.wav", "aac.m4a",
                                  "vorbis.ogg",  "opus.opus",       "pcm.aiff"};
@@ -137,6 +139,102 @@ TEST(TagFile, TrackTotalsAndPicturesStay) {
     EXPECT_EQ(after->data, before->data);
 
     EXPECT_EQ(read_embedded_picture(fixture("mp3_320.mp3")), std::nullopt);
+}
+
+ino_t inode_of(const fs::path& file) {
+    struct stat st{};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A row holds a key's first value and a date's year. Fields saved as the row held them keep the
+// file's keys whole; changed fields are written as ever.
+TEST(TagFile, FieldsEqualToTheRowKeepTheFilesKeys) {
+    for (const char* name : {"mp3_320.mp3", "flac_24_96.flac", "vorbis.ogg", "opus.opus", "aac.m4a"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path file = dir.copy(name);
+        testing::set_tag_values(file, {{"TITLE", {"Old"}},
+                                       {"ARTIST", {"Ann", "Bob"}},
+                                       {"GENRE", {"Jazz", "Soul"}},
+                                       {"DATE", {"2010-10-11"}}});
+        TagFields row;
+        row.title = "Old";
+        row.artist = "Ann";
+        row.genre = "Jazz";
+        row.year = 2010;
+        ASSERT_EQ(read_tags(file), row);
+
+        TagFields saved = row;
+        saved.title = "New";
+        ASSERT_TRUE(write_tags(file, saved, row).has_value());
+        auto tags = testing::tag_values(file);
+        EXPECT_EQ(tags["TITLE"], Values{"New"});
+        EXPECT_EQ(tags["ARTIST"], (Values{"Ann", "Bob"}));
+        EXPECT_EQ(tags["GENRE"], (Values{"Jazz", "Soul"}));
+        EXPECT_EQ(tags["DATE"], Values{"2010-10-11"});
+
+        // Nothing to change: the file is not rewritten.
+        const ino_t inode = inode_of(file);
+        ASSERT_TRUE(write_tags(file, saved, saved).has_value());
+        EXPECT_EQ(inode_of(file), inode);
+
+        TagFields next = saved;
+        next.artist = "Cy";
+        next.year = 2011;
+        ASSERT_TRUE(write_tags(file, next, saved).has_value());
+        tags = testing::tag_values(file);
+        EXPECT_EQ(tags["ARTIST"], Values{"Cy"});
+        EXPECT_EQ(tags["DATE"], Values{"2011"});
+        EXPECT_EQ(tags["GENRE"], (Values{"Jazz", "Soul"}));
+        EXPECT_EQ(tags["TITLE"], Values{"New"});
+        EXPECT_FALSE(temp_files_in(dir.path()));
+    }
+}
+
+// Without its primary tag the row's tags came from another one: the new primary tag gets them all.
+TEST(TagFile, ANewPrimaryTagGetsEveryField) {
+    TempDir dir;
+    const fs::path file = dir.copy("mp3_320.mp3", "v1.mp3");
+    testing::write_id3v1(file, "Old", "Ann");
+    const TagFields row = read_tags(file).value_or(TagFields{});
+    ASSERT_EQ(row.artist, "Ann");
+    TagFields saved = row;
+    saved.title = "New";
+    ASSERT_TRUE(write_tags(file, saved, row).has_value());
+    ASSERT_EQ(testing::id3v2_frames(file).version, 4);
+    EXPECT_EQ(read_tags(file), saved);
+}
+
+// An ID3v2.3 tag stays 2.3: the frames of untouched fields keep their bytes (the year and day
+// stay TYER and TDAT, never a TDRC), and a changed year becomes a TYER of its own.
+TEST(TagFile, Id3v23TagKeepsItsVersionAndItsUntouchedFrames) {
+    TempDir dir;
+    const fs::path file = dir.copy("mp3_320.mp3", "old.mp3");
+    testing::write_id3v23(file, {{"TIT2", "Old"}, {"TPE1", "Ann"}, {"TYER", "2010"}, {"TDAT", "1110"}, {"TCON", "Jazz"}});
+    const auto before = testing::id3v2_frames(file);
+    ASSERT_EQ(before.version, 3);
+    ASSERT_EQ(before.frames.size(), 5u);
+    const TagFields row = read_tags(file).value_or(TagFields{});
+    ASSERT_EQ(row.year, 2010);
+
+    TagFields saved = row;
+    saved.title = "New";
+    ASSERT_TRUE(write_tags(file, saved, row).has_value());
+    auto after = testing::id3v2_frames(file);
+    EXPECT_EQ(after.version, 3);
+    for (const char* id : {"TPE1", "TYER", "TDAT", "TCON"}) EXPECT_EQ(after.frames[id], before.frames.at(id)) << id;
+    EXPECT_FALSE(after.frames.contains("TDRC"));
+    EXPECT_EQ(testing::tag_values(file)["TITLE"], Values{"New"});
+
+    TagFields next = saved;
+    next.year = 2011;
+    ASSERT_TRUE(write_tags(file, next, saved).has_value());
+    after = testing::id3v2_frames(file);
+    EXPECT_EQ(after.version, 3);
+    EXPECT_EQ(testing::tag_values(file)["DATE"], Values{"2011"});
+    EXPECT_TRUE(after.frames.contains("TYER"));
+    EXPECT_FALSE(after.frames.contains("TDAT") || after.frames.contains("TDRC"));
+    EXPECT_EQ(after.frames["TPE1"], before.frames.at("TPE1"));
 }
 
 TEST(TagFile, WriteKeepsPermissionBitsAndReplacesAStaleTemporaryFile) {

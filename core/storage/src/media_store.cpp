@@ -67,13 +67,20 @@ StorageResult<std::optional<MediaRecord>> get_media_by_path(Connection& c, const
 }
 
 StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const std::string& path) {
-    KV_TRY_ASSIGN(auto st,
-                  c.prepare("SELECT id FROM media WHERE path = ?1 COLLATE NOCASE ORDER BY missing, id LIMIT 1"));
-    KV_TRY(st.bind(1, path));
-    KV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return std::optional<int64_t>{};
-    KV_TRY_ASSIGN(int64_t id, st.integer(0));
-    return std::optional<int64_t>(id);
+    // The exact path first (the unique index answers it); only then a scan without case, which
+    // counts when it finds one row: of two names differing in case, neither is a guess.
+    for (const char* sql : {"SELECT id FROM media WHERE path = ?1",
+                            "SELECT id FROM media WHERE path = ?1 COLLATE NOCASE LIMIT 2"}) {
+        KV_TRY_ASSIGN(auto st, c.prepare(sql));
+        KV_TRY(st.bind(1, path));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) continue;
+        KV_TRY_ASSIGN(int64_t id, st.integer(0));
+        KV_TRY_ASSIGN(bool another, st.step());
+        if (another) return std::optional<int64_t>{};
+        return std::optional<int64_t>(id);
+    }
+    return std::optional<int64_t>{};
 }
 
 namespace {

@@ -172,16 +172,24 @@ TEST(MediaStore, PresenceUnderAPrefixOfIdsAndOfPresentRows) {
 TEST(MediaStore, PathLookups) {
     Db db;
     auto lower = db.add("/m/song.mp3");
-    auto upper_missing = db.add("/M/SONG.MP3");
+    auto upper = db.add("/m/SONG.mp3");
+    auto solo = db.add("/m/Solo.mp3");
     auto upper_present = db.add("/m/Song.mp3");
-    ASSERT_TRUE(set_media_missing(db.c, lower.id, true));
-    ASSERT_TRUE(set_media_missing(db.c, upper_missing.id, true));
-    EXPECT_EQ(*find_media_id_by_path(db.c, "/M/song.MP3"), upper_present.id);  // present wins
-    ASSERT_TRUE(set_media_missing(db.c, upper_present.id, true));
-    EXPECT_EQ(*find_media_id_by_path(db.c, "/M/song.MP3"), lower.id);  // then the lowest id
-    EXPECT_FALSE(*find_media_id_by_path(db.c, "/m/other.mp3"));
+    ASSERT_TRUE(set_media_missing(db.c, upper.id, true));
+    ASSERT_TRUE(set_media_missing(db.c, solo.id, true));
+    const struct {
+        const char* path;
+        std::optional<int64_t> id;
+    } lookups[] = {
+        {"/m/SONG.mp3", upper.id},  // the exact name, though missing and not the lowest id
+        {"/m/song.mp3", lower.id},
+        {"/M/solo.MP3", solo.id},   // the only one without case
+        {"/M/song.MP3", std::nullopt},  // several without case: none is a guess
+        {"/m/other.mp3", std::nullopt},
+    };
+    for (const auto& k : lookups) EXPECT_EQ(*find_media_id_by_path(db.c, k.path), k.id) << k.path;
     EXPECT_EQ((*get_media_by_path(db.c, "/m/Song.mp3"))->id, upper_present.id);
-    EXPECT_FALSE(*get_media_by_path(db.c, "/m/SONG.mp3"));  // exact
+    EXPECT_FALSE(*get_media_by_path(db.c, "/m/SOng.mp3"));  // exact
     auto absent = get_media_by_id(db.c, 999);
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error().message(), "task 999 not found");

@@ -79,17 +79,9 @@ Result<Unit> rename_media(lib::Library& library, int64_t id, std::string_view ne
     return Unit{};
 }
 
-}  // namespace
-
-Result<TagSheet> body(fn::tagsGet, int64_t id) {
-    auto library = lib::library_of_indexer();
-    if (!library) return fail(std::move(library.error()));
-    lib::Library& lib = **library;
-
-    auto row = lib::refresh_missing(lib, id);
-    if (!row) return library_code(row.error());
-
-    auto fields = lib.with_connection([&](st::Connection& c) -> st::StorageResult<TagFields> {
+// The tag columns of the row as stored (no normalisation).
+st::StorageResult<TagFields> stored_tag_fields(lib::Library& library, int64_t id) {
+    return library.with_connection([&](st::Connection& c) -> st::StorageResult<TagFields> {
         auto q = c.prepare(
             "SELECT title, artist, album, album_artist, year, genre, track_no, disc_no, comment, lyrics "
             "FROM media WHERE id = ?1");
@@ -120,6 +112,19 @@ Result<TagSheet> body(fn::tagsGet, int64_t id) {
         if (!bad) return st::storage_fail(std::move(bad.error()));
         return f;
     });
+}
+
+}  // namespace
+
+Result<TagSheet> body(fn::tagsGet, int64_t id) {
+    auto library = lib::library_of_indexer();
+    if (!library) return fail(std::move(library.error()));
+    lib::Library& lib = **library;
+
+    auto row = lib::refresh_missing(lib, id);
+    if (!row) return library_code(row.error());
+
+    auto fields = stored_tag_fields(lib, id);
     if (!fields) return storage_code(fields.error());
 
     TagSheet sheet;
@@ -133,6 +138,14 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
     auto library = lib::library_of_indexer();
     if (!library) return fail(std::move(library.error()));
     lib::Library& lib = **library;
+
+    // What the editor was shown: a field it sends back unchanged leaves the file's key alone.
+    std::optional<lib::TagFields> before;
+    if (write_file) {
+        auto stored = stored_tag_fields(lib, id);
+        if (!stored) return storage_code(stored.error());
+        before = to_library_fields(*stored);
+    }
 
     if (new_name) {
         const std::string_view name = text::trim_white(*new_name);
@@ -152,7 +165,7 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
         std::error_code ec;
         if (!fs::is_regular_file(path, ec)) return fail("file_missing");
         if (!lib::is_taggable_audio(path)) return fail("tags_unsupported");
-        if (auto written = lib::write_tags(path, clamped); !written)
+        if (auto written = lib::write_tags(path, clamped, before); !written)
             return fail(std::string(lib::tag_error_code(written.error().kind)));
         if (const auto size = fs::file_size(path, ec); !ec) written_size = static_cast<int64_t>(size);
     }

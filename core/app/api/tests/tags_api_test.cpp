@@ -6,12 +6,15 @@
 #include <kestova/library/tags.hpp>
 #include <kestova/storage/media_store.hpp>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "ffmpeg_tools.hpp"
 #include "media_fixtures.hpp"
+#include "tag_fixtures.hpp"
 
 namespace kestova::library {
 namespace {
@@ -74,6 +77,7 @@ protected:
 TEST_F(TagsApi, SaveClampsWritesTheFileAndStoresTheRow) {
     const fs::path file = media.copy("tagged.mp3", "song.mp3");
     const int64_t id = add(file);
+    exec("UPDATE media SET track_no = 7 WHERE id = ?1", id);  // as read from the file
     kestova::api::TagFields f;
     f.title = "  " + std::string(600, 'T') + " ";
     f.artist = "Artist";
@@ -111,6 +115,42 @@ TEST_F(TagsApi, SaveClampsWritesTheFileAndStoresTheRow) {
     EXPECT_FALSE(sheet->fields.comment || sheet->fields.trackNumber || sheet->fields.discNumber);
     EXPECT_TRUE(sheet->canWrite);
     EXPECT_FALSE(sheet->hasPicture);
+}
+
+// The editor sends back every field it was shown, and the row holds only a key's first value and
+// the year of a full date: what the user did not touch stays in the file as it was.
+TEST_F(TagsApi, SaveKeepsWhatTheUserDidNotTouch) {
+    using Values = std::vector<std::string>;
+    const fs::path file = media.copy("flac_24_96.flac", "two.flac");
+    testing::set_tag_values(file, {{"TITLE", {"Old"}}, {"ARTIST", {"Ann", "Bob"}}, {"DATE", {"2010-10-11"}}});
+    const int64_t id = add(file);
+    exec("UPDATE media SET title = 'Old', artist = 'Ann', year = 2010 WHERE id = ?1", id);  // as read
+    auto sheet = api::body(fn::tagsGet{}, id);
+    ASSERT_TRUE(sheet.has_value());
+
+    // A new name and nothing else: the file moves and keeps its tags as they were.
+    struct stat st{};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    auto moved = save(id, sheet->fields, true, "Renamed");
+    ASSERT_TRUE(moved.has_value()) << moved.error().message();
+    const fs::path renamed = moved->path;
+    EXPECT_EQ(renamed.filename(), "Renamed.flac");
+    struct stat after{};
+    ASSERT_EQ(::stat(renamed.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino);  // not rewritten
+    EXPECT_EQ(moved->title, "Old");
+
+    // Only the title changed: the second artist and the full date stay.
+    auto f = sheet->fields;
+    f.title = "New";
+    auto item = save(id, f, true);
+    ASSERT_TRUE(item.has_value()) << item.error().message();
+    auto tags = testing::tag_values(renamed);
+    EXPECT_EQ(tags["TITLE"], Values{"New"});
+    EXPECT_EQ(tags["ARTIST"], (Values{"Ann", "Bob"}));
+    EXPECT_EQ(tags["DATE"], Values{"2010-10-11"});
+    EXPECT_EQ(item->artist, "Ann");
+    EXPECT_EQ(row(id).year, 2010);
 }
 
 TEST_F(TagsApi, LibraryOnlySaveLeavesTheFileAlone) {

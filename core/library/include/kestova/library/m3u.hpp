@@ -12,8 +12,11 @@
 // Import reads an M3U or M3U8 file of at most 2 MiB (byte-order mark and "\r\n" accepted),
 // takes every line that is not empty and not a "#" line as an entry, looks each up in the library
 // by path (never opening, running or resolving it on disk) and creates a playlist named after the
-// file from the entries found, at most 5000. Links to other resources, files that are not in the
-// library and entries over the limit are counted, never errors.
+// file from the entries found, at most 5000. A file link names a path with no host or with
+// "localhost"; a relative entry is joined to the playlist's folder, "\" separating names as "/"
+// does, and normalised lexically ("./", "../", "//"). A path matches its row exactly, else the one
+// row it equals without case. Links to other resources, files that are not in the library and
+// entries over the limit are counted, never errors.
 //
 // Threads: any worker. The export holds the database slot only while reading the playlist; the
 // import reads and parses its file before taking the slot and holds it through the lookups and
@@ -54,7 +57,7 @@ std::string percent_decode(std::string_view text);
 // The usable lines of an M3U file.
 struct M3uList {
     std::string name;                // the file name without extension, else "Playlist"
-    std::vector<std::string> paths;  // entries in file order, relative ones joined to the file's folder
+    std::vector<std::string> paths;  // entries in file order, relative ones joined to the file's folder and normalised
     uint32_t links_skipped = 0;      // addresses of other resources
 };
 
@@ -62,8 +65,9 @@ struct M3uList {
 M3uList parse_m3u(std::string_view text, const std::string& m3u_path);
 // Reads and parses the file at `m3u_path`.
 Result<M3uList> read_m3u_file(const std::string& m3u_path);
-// Matches the entries to library rows (as written, then with backslashes, then with slashes) and
-// creates the playlist on the caller's locked connection.
+// Matches the entries to library rows (as written, then with backslashes, then with slashes; see
+// storage::find_media_id_by_path for case) and creates the playlist on the caller's locked
+// connection.
 Result<api::ImportReport> import_m3u_entries(storage::Connection& c, const M3uList& list);
 
 // The two calls, on `slot` opened for `db`.

@@ -91,9 +91,15 @@ std::string_view tag_error_code(TagFailure kind) noexcept;
 // other key, track and disc totals and pictures stay as they were. Absent fields remove their
 // keys; the year is written as the four-digit recording date and plain year items are removed.
 //
+// `stored` is what the row held before the save. A field equal to its value there was not
+// touched by the user and leaves its key exactly as the file has it (every value of it, its
+// frame, a full recording date behind an equal year); when every field is equal, the file is not
+// rewritten at all. An ID3v2.3 tag stays 2.3; other ID3v2 tags are written as 2.4.
+//
 // The new content is written into tag_temp_path(path) (an old one is replaced), flushed to disk,
 // given the original's permission bits and renamed over the file, so readers see either the old
 // or the new file. On failure the file is unchanged and no temporary file is left behind.
-tl::expected<void, TagError> write_tags(const std::filesystem::path& path, const TagFields& fields);
+tl::expected<void, TagError> write_tags(const std::filesystem::path& path, const TagFields& fields,
+                                        const std::optional<TagFields>& stored = std::nullopt);
 
 }  // namespace kestova::library

@@ -70,7 +70,8 @@ std::string position_key(int64_t media_id);
 
 StorageResult<MediaRecord> get_media_by_id(Connection& c, int64_t id);
 StorageResult<std::optional<MediaRecord>> get_media_by_path(Connection& c, const std::string& path);
-// Case-insensitive for ASCII letters; a present row before a missing one, then the lowest id.
+// The row at exactly this path; else the one row whose path equals it without regard to the case
+// of ASCII letters. Nothing when no row matches, or when several match only without case.
 StorageResult<std::optional<int64_t>> find_media_id_by_path(Connection& c, const std::string& path);
 // Inserts a row for the file, or refreshes size, missing flag, the given source columns and
 // modified_at of the row at that exact path; clears the path's tombstone. Answers the stored row.
