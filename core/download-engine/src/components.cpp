@@ -1,9 +1,9 @@
 #include "kestova/download/components.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
