@@ -203,8 +203,9 @@ uint64_t unprobed(storage::Connection& c) {
 // from the scan that adds them to the last row probed (its tag pass included).
 void BM_IndexerProbing(benchmark::State& state) {
     const fs::path tools = workspace().root / "tools";
-    const auto& record = download::pinned_component(download::ComponentKind::media_converter);
-    const fs::path dir = download::component_dir(tools, record);
+    const auto* record = download::pinned_component(download::ComponentKind::media_converter);
+    if (!record) std::abort();  // ffmpeg was missing when the core was built
+    const fs::path dir = download::component_dir(tools, *record);
     fs::create_directories(dir);
     for (const char* name : {"ffmpeg", "ffprobe"})
         fs::copy_file(fs::path("/usr/bin") / name, dir / download::executable_name(name), fs::copy_options::skip_existing);

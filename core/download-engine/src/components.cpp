@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -11,11 +12,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
 #include "kestova/json/json.hpp"
+#ifndef _WIN32
+#include "kestova/download/shipped_tools.hpp"
+#endif
 
 #ifndef KV_COMPONENT_HOST
 #define KV_COMPONENT_HOST "https://github.com"
@@ -82,7 +87,8 @@ int compare_versions(const std::vector<std::uint32_t>& a, const std::vector<std:
     return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// Verified files of this process: identity and change time when the digest last matched.
+// What a file's content was checked against, and when: its identity, size and times at the
+// check, and the digest it was compared with.
 struct Fingerprint {
     dev_t dev;
     ino_t ino;
@@ -102,27 +108,60 @@ std::optional<Fingerprint> fingerprint(const fs::path& p, std::string_view diges
                        lower(digest)};
 }
 
-std::mutex verified_mutex;
-std::map<std::string, Fingerprint> verified_files;
-
-Status verify_file(const fs::path& file, std::string_view expected, const std::string& component) {
-    auto integrity = [&](const std::string& why) {
-        return fail(component + " failed its integrity check: " + file.filename().string() + " " + why);
+// The outcomes of this process's digest checks by path: a file is read again only when its
+// fingerprint changed. Never destroyed: look-ups may run on other threads while the process exits.
+struct DigestChecks {
+    struct Outcome {
+        Fingerprint checked;
+        bool matched;
     };
+    std::mutex mutex;
+    std::map<std::string, Outcome> by_path;
+};
+
+DigestChecks& digest_checks() {
+    static auto* checks = new DigestChecks;
+    return *checks;
+}
+
+// Nothing when the file's content has the digest `expected`; else why not ("is missing",
+// "does not match its recorded digest", …).
+std::optional<std::string> digest_problem(const fs::path& file, std::string_view expected) {
     const auto before = fingerprint(file, expected);
-    if (!before) return integrity("is missing");
+    if (!before) return "is missing";
+    const std::string mismatch = "does not match its recorded digest";
+    DigestChecks& checks = digest_checks();
     {
-        std::lock_guard lock(verified_mutex);
-        auto it = verified_files.find(file.string());
-        if (it != verified_files.end() && it->second == *before) return {};
+        std::lock_guard lock(checks.mutex);
+        auto it = checks.by_path.find(file.string());
+        if (it != checks.by_path.end() && it->second.checked == *before) {
+            if (it->second.matched) return std::nullopt;
+            return mismatch;
+        }
     }
     auto digest = file_sha256(file);
-    if (!digest) return integrity("cannot be read: " + digest.error().message());
-    if (*digest != lower(expected)) return integrity("does not match its recorded digest");
-    // Changed while it was read: refuse rather than trust a mix.
-    if (fingerprint(file, expected) != before) return integrity("changed while it was checked");
-    std::lock_guard lock(verified_mutex);
-    verified_files[file.string()] = *before;
+    if (!digest) return "cannot be read: " + digest.error().message();
+    // Changed while it was read: refuse rather than trust a mix, and remember nothing.
+    if (fingerprint(file, expected) != before) return "changed while it was checked";
+    const bool matched = *digest == before->digest;
+    // File times advance in coarse steps: a file changed within the last moments could change
+    // again without a new time, so its outcome is not kept until its times are older.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t now_ns = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const std::int64_t settled_ns = std::chrono::nanoseconds(kDigestSettleTime).count();
+    if (now_ns - std::max(before->mtime_ns, before->ctime_ns) > settled_ns) {
+        std::lock_guard lock(checks.mutex);
+        checks.by_path.insert_or_assign(file.string(), DigestChecks::Outcome{*before, matched});
+    }
+    if (!matched) return mismatch;
+    return std::nullopt;
+}
+
+Status verify_file(const fs::path& file, std::string_view expected, const std::string& component) {
+    if (auto problem = digest_problem(file, expected)) {
+        return fail(component + " failed its integrity check: " + file.filename().string() + " " + *problem);
+    }
     return {};
 }
 
@@ -136,13 +175,69 @@ std::optional<std::string> listed_digest(const fs::path& dir, std::string_view f
     return std::nullopt;
 }
 
+// The digest that `file_name` in a version folder `dir` of `record` must have, when one is known.
+std::optional<std::string> known_digest(const PinnedComponent& record, const fs::path& dir, std::string_view file_name) {
+    if (record.artifact.type == ComponentArtifact::Type::executable && file_name == record.executable) {
+        return record.sha256;
+    }
+    for (const auto& companion : record.companions) {
+        if (companion.file_name == file_name) return companion.sha256;
+    }
+    return listed_digest(dir, file_name);
+}
+
 PinnedComponent make_record(ComponentArtifact artifact, std::string name, std::string version, std::string licence,
                             std::string address, std::string sha256, std::string executable, std::uint64_t size,
                             ComponentKind kind) {
     return PinnedComponent{std::move(artifact), std::move(name),    std::move(version),
                            std::move(licence),  std::move(address), std::move(sha256),
-                           std::move(executable), size,             kind};
+                           std::move(executable), size,             kind, {}};
 }
+
+#ifdef _WIN32
+std::vector<PinnedComponent> platform_records() {
+    const std::string host = KV_COMPONENT_HOST;
+    std::vector<PinnedComponent> r;
+    r.push_back(make_record({ComponentArtifact::Type::executable, executable_name("yt-dlp"), nullptr}, "yt-dlp",
+                            std::string(kPinnedExtractorVersion),
+                            "Unlicense (bundled Python runtime under its own licenses)",
+                            host + "/yt-dlp/yt-dlp/releases/download/2026.08.19/yt-dlp.exe", KV_YTDLP_SHA256,
+                            executable_name("yt-dlp"), 17840399, ComponentKind::extractor));
+    r.push_back(make_record({ComponentArtifact::Type::archive, {}, &ffmpeg_entry_filter}, "FFmpeg",
+                            "n8.1.2-50-g1a748fe2cd (LGPL, shared)", "LGPL-3.0-or-later",
+                            std::string(KV_FFMPEG_BUILDS_ADDRESS) +
+                                "/autobuild-2026-08-31-13-27/ffmpeg-n8.1.2-50-g1a748fe2cd-win64-lgpl-shared-8.1.zip",
+                            KV_FFMPEG_SHA256, executable_name("ffmpeg"), 70835150, ComponentKind::media_converter));
+    r.push_back(make_record({ComponentArtifact::Type::executable, executable_name("qjs"), nullptr}, "QuickJS-NG",
+                            "0.17.0", "MIT",
+                            host + "/quickjs-ng/quickjs/releases/download/v0.17.0/qjs-windows-x86_64.exe",
+                            KV_QUICKJS_SHA256, executable_name("qjs"), 2151363, ComponentKind::javascript_runtime));
+    return r;
+}
+#else
+// The system's programs that the build copied into the tools folder: each record's "download"
+// is the program itself, and ffprobe is pinned beside ffmpeg.
+std::vector<PinnedComponent> platform_records() {
+    using shipped::Program;
+    auto record = [](const Program& p, std::string name, std::string licence, std::string executable,
+                     ComponentKind kind) {
+        return make_record({ComponentArtifact::Type::executable, executable, nullptr}, std::move(name),
+                           std::string(p.version), std::move(licence), {}, std::string(p.sha256), executable, p.size,
+                           kind);
+    };
+    std::vector<PinnedComponent> r;
+    if (shipped::kYtDlp.present) {
+        r.push_back(record(shipped::kYtDlp, "yt-dlp", "Unlicense", executable_name("yt-dlp"), ComponentKind::extractor));
+    }
+    if (shipped::kFfmpeg.present && shipped::kFfprobe.present) {
+        r.push_back(record(shipped::kFfmpeg, "FFmpeg", "GPL-2.0-or-later", executable_name("ffmpeg"),
+                           ComponentKind::media_converter));
+        r.back().companions.push_back(
+            {executable_name("ffprobe"), std::string(shipped::kFfprobe.sha256), shipped::kFfprobe.size});
+    }
+    return r;
+}
+#endif
 
 }  // namespace
 
@@ -175,34 +270,22 @@ bool ffmpeg_entry_filter(std::string_view file_name) {
 }
 
 const std::vector<PinnedComponent>& pinned_components() {
-    static const std::vector<PinnedComponent> records = [] {
-        const std::string host = KV_COMPONENT_HOST;
-        std::vector<PinnedComponent> r;
-        r.push_back(make_record({ComponentArtifact::Type::executable, executable_name("yt-dlp"), nullptr}, "yt-dlp",
-                                std::string(kPinnedExtractorVersion),
-                                "Unlicense (bundled Python runtime under its own licenses)",
-                                host + "/yt-dlp/yt-dlp/releases/download/2026.08.19/yt-dlp.exe", KV_YTDLP_SHA256,
-                                executable_name("yt-dlp"), 17840399, ComponentKind::extractor));
-        r.push_back(make_record({ComponentArtifact::Type::archive, {}, &ffmpeg_entry_filter}, "FFmpeg",
-                                "n8.1.2-50-g1a748fe2cd (LGPL, shared)", "LGPL-3.0-or-later",
-                                std::string(KV_FFMPEG_BUILDS_ADDRESS) +
-                                    "/autobuild-2026-08-31-13-27/ffmpeg-n8.1.2-50-g1a748fe2cd-win64-lgpl-shared-8.1.zip",
-                                KV_FFMPEG_SHA256, executable_name("ffmpeg"), 70835150, ComponentKind::media_converter));
-        r.push_back(make_record({ComponentArtifact::Type::executable, executable_name("qjs"), nullptr}, "QuickJS-NG",
-                                "0.17.0", "MIT",
-                                host + "/quickjs-ng/quickjs/releases/download/v0.17.0/qjs-windows-x86_64.exe",
-                                KV_QUICKJS_SHA256, executable_name("qjs"), 2151363, ComponentKind::javascript_runtime));
-        return r;
-    }();
-    return records;
+    // Never destroyed: look-ups may run on other threads while the process exits.
+    static const auto* records = new std::vector<PinnedComponent>(platform_records());
+    return *records;
 }
 
-const PinnedComponent& pinned_component(ComponentKind kind) {
-    const auto& all = pinned_components();
-    for (const auto& r : all) {
-        if (r.kind == kind) return r;
+const PinnedComponent* pinned_component(ComponentKind kind) {
+    for (const auto& r : pinned_components()) {
+        if (r.kind == kind) return &r;
     }
-    return all.front();  // kind 3 has no record; callers never ask for it
+    return nullptr;
+}
+
+std::string pinned_extractor_version() {
+    const auto* record = pinned_component(ComponentKind::extractor);
+    if (record && parse_dotted_version(record->version)) return record->version;
+    return std::string(kPinnedExtractorVersion);
 }
 
 std::string digest_prefix16(std::string_view digest) { return std::string(digest.substr(0, 16)); }
@@ -212,13 +295,19 @@ fs::path component_dir(const fs::path& root, const PinnedComponent& record) {
 }
 
 std::optional<fs::path> find_component_executable(const ComponentRoots& roots, const PinnedComponent& record) {
+    auto usable = [&](const fs::path& root) -> std::optional<fs::path> {
+        const fs::path dir = component_dir(root, record);
+        fs::path p = dir / record.executable;
+        if (!is_regular_file_no_link(p)) return std::nullopt;
+        // A copy that is not what its digest says is not this component.
+        const auto expected = known_digest(record, dir, record.executable);
+        if (expected && digest_problem(p, *expected)) return std::nullopt;
+        return p;
+    };
     if (roots.secondary) {
-        const fs::path p = component_dir(*roots.secondary, record) / record.executable;
-        if (is_regular_file_no_link(p)) return p;
+        if (auto p = usable(*roots.secondary)) return p;
     }
-    const fs::path p = component_dir(roots.main, record) / record.executable;
-    if (is_regular_file_no_link(p)) return p;
-    return std::nullopt;
+    return usable(roots.main);
 }
 
 std::optional<std::vector<std::uint32_t>> parse_dotted_version(std::string_view text) {
@@ -274,22 +363,26 @@ std::optional<ActiveExtractor> read_active_extractor(const fs::path& main_root) 
     if (!parsed || !is_hex64(active->sha256)) return std::nullopt;
     const fs::path program = folder / digest_prefix16(active->sha256) / executable_name("yt-dlp");
     if (!is_regular_file_no_link(program)) return std::nullopt;
-    if (compare_versions(*parsed, *parse_dotted_version(kPinnedExtractorVersion)) <= 0) return std::nullopt;
+    if (compare_versions(*parsed, *parse_dotted_version(pinned_extractor_version())) <= 0) return std::nullopt;
     return ActiveExtractor{active->version, active->sha256, program, *parsed};
 }
 
 std::string current_extractor_version(const fs::path& main_root) {
     if (auto active = read_active_extractor(main_root)) return active->version;
-    return std::string(kPinnedExtractorVersion);
+    return pinned_extractor_version();
 }
 
 std::optional<fs::path> locate_extractor(const ComponentRoots& roots) {
     if (auto active = read_active_extractor(roots.main)) return active->program;
-    return find_component_executable(roots, pinned_component(ComponentKind::extractor));
+    const auto* record = pinned_component(ComponentKind::extractor);
+    if (!record) return std::nullopt;
+    return find_component_executable(roots, *record);
 }
 
 std::optional<std::string> ffmpeg_executable(const ComponentRoots& roots) {
-    auto found = find_component_executable(roots, pinned_component(ComponentKind::media_converter));
+    const auto* record = pinned_component(ComponentKind::media_converter);
+    if (!record) return std::nullopt;
+    auto found = find_component_executable(roots, *record);
     if (!found) return std::nullopt;
     return found->string();
 }
@@ -336,14 +429,11 @@ Result<fs::path> component_program(const ComponentRoots& roots, const PinnedComp
     const fs::path dir = found->parent_path();
     const fs::path program = dir / wanted;
     if (!is_regular_file_no_link(program)) return fail(record.name + " is incomplete: " + wanted + " is missing");
-    if (roots.secondary && is_under(program, *roots.secondary)) return program;  // shipped with the app
-    std::optional<std::string> expected;
-    if (record.artifact.type == ComponentArtifact::Type::executable && wanted == record.executable) {
-        expected = record.sha256;
-    } else {
-        expected = listed_digest(dir, wanted);
+    const auto expected = known_digest(record, dir, wanted);
+    if (!expected) {
+        if (roots.secondary && is_under(program, *roots.secondary)) return program;  // shipped with the app
+        return fail(record.name + " failed its integrity check: " + wanted + " has no recorded digest");
     }
-    if (!expected) return fail(record.name + " failed its integrity check: " + wanted + " has no recorded digest");
     if (auto ok = verify_file(program, *expected, record.name); !ok) return tl::unexpected(std::move(ok.error()));
     return program;
 }
@@ -355,7 +445,9 @@ Result<fs::path> verified_extractor(const ComponentRoots& roots) {
         }
         return active->program;
     }
-    return component_program(roots, pinned_component(ComponentKind::extractor));
+    const auto* record = pinned_component(ComponentKind::extractor);
+    if (!record) return fail("yt-dlp is not installed");
+    return component_program(roots, *record);
 }
 
 Status record_component_digests(const fs::path& dir) {

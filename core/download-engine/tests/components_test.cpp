@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kestova/download/components.hpp"
@@ -22,6 +25,7 @@ class Components : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(kSystemFfmpeg) || !fs::exists(kSystemFfprobe)) GTEST_SKIP() << "ffmpeg is not installed";
+        if (!pinned_component(ComponentKind::media_converter)) GTEST_SKIP() << "ffmpeg was missing when this was built";
         char tmpl[] = "/tmp/kv-tools-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -40,7 +44,7 @@ protected:
         fs::copy_file(kSystemFfprobe, dir / executable_name("ffprobe"));
         return dir;
     }
-    static const PinnedComponent& ffmpeg() { return pinned_component(ComponentKind::media_converter); }
+    static const PinnedComponent& ffmpeg() { return *pinned_component(ComponentKind::media_converter); }
 
     void write_active(const std::string& text) {
         fs::create_directories(roots_.main / "yt-dlp");
@@ -89,41 +93,108 @@ TEST_F(Components, LookupPrefersTheToolsFolderAndSkipsNonFiles) {
     EXPECT_EQ(shipped, root_ / "tools" / "ffmpeg" / ffmpeg().sha256.substr(0, 16));
 }
 
-TEST_F(Components, InstalledCopiesRunOnlyWhenTheirDigestsMatch) {
-    const fs::path dir = lay_out_ffmpeg(roots_.main);
-    auto unrecorded = component_program(roots_, ffmpeg(), "ffprobe");
-    ASSERT_FALSE(unrecorded);
-    EXPECT_EQ(unrecorded.error().message(), "FFmpeg failed its integrity check: ffprobe has no recorded digest");
+// Flips the first byte of a file in place and puts its modification time back: same size, same
+// time, other content.
+void flip_first_byte_keeping_time(const fs::path& file) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    char c = 0;
+    f.read(&c, 1);
+    f.seekp(0);
+    c = static_cast<char>(c ^ 0x55);
+    f.write(&c, 1);
+    f.close();
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
 
-    ASSERT_TRUE(record_component_digests(dir));
+std::int64_t ns_of(const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Waits until the file's last change is older than kDigestSettleTime, so that the outcome of its
+// next digest check is remembered.
+void let_settle(const fs::path& file) {
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::int64_t changed = std::max(ns_of(st.st_mtim), ns_of(st.st_ctim));
+    const std::int64_t settle = std::chrono::nanoseconds(kDigestSettleTime).count();
+    for (struct timespec now {}; ::clock_gettime(CLOCK_REALTIME, &now) == 0 && ns_of(now) - changed <= settle;)
+        std::this_thread::yield();
+}
+
+TEST_F(Components, ChangedCopiesReadAsNotInstalled) {
+    const fs::path shipped = lay_out_ffmpeg(*roots_.secondary);
+    const fs::path program = shipped / "ffmpeg";
+    let_settle(program);
+    EXPECT_EQ(ffmpeg_executable(roots_), program.string());
+
+    // Each change after a remembered check is seen: a longer file, the original content back, the
+    // same size and modification time with other content.
+    std::ofstream(program, std::ios::app) << '\0';
+    EXPECT_FALSE(ffmpeg_executable(roots_));
+    EXPECT_EQ(component_program(roots_, ffmpeg()).error().message(), "FFmpeg is not installed");
+    fs::copy_file(kSystemFfmpeg, program, fs::copy_options::overwrite_existing);
+    let_settle(program);
+    EXPECT_EQ(ffmpeg_executable(roots_), program.string());
+    flip_first_byte_keeping_time(program);
+    EXPECT_FALSE(ffmpeg_executable(roots_));
+
+    // The installed copy under the main root is the next candidate.
+    const fs::path installed = lay_out_ffmpeg(roots_.main);
+    EXPECT_EQ(ffmpeg_executable(roots_), (installed / "ffmpeg").string());
+
+    // ffprobe beside it is pinned too.
     auto probe = component_program(roots_, ffmpeg(), "ffprobe");
     ASSERT_TRUE(probe) << probe.error().message();
-    EXPECT_EQ(*probe, dir / "ffprobe");
     EXPECT_EQ(run_version(*probe), 0);
-    auto converter = component_program(roots_, ffmpeg());
-    ASSERT_TRUE(converter) << converter.error().message();
-    EXPECT_EQ(run_version(*converter), 0);
-
-    // A changed program is checked again and refused.
-    std::ofstream(dir / "ffprobe", std::ios::app) << '\0';
-    auto tampered = component_program(roots_, ffmpeg(), "ffprobe");
-    ASSERT_FALSE(tampered);
-    EXPECT_EQ(tampered.error().message(), "FFmpeg failed its integrity check: ffprobe does not match its recorded digest");
-
-    // The copy shipped in the tools folder is used as it is.
-    const fs::path shipped = lay_out_ffmpeg(*roots_.secondary);
-    auto from_tools = component_program(roots_, ffmpeg(), "ffprobe");
-    ASSERT_TRUE(from_tools) << from_tools.error().message();
-    EXPECT_EQ(*from_tools, shipped / "ffprobe");
+    std::ofstream(installed / "ffprobe", std::ios::app) << '\0';
+    EXPECT_EQ(component_program(roots_, ffmpeg(), "ffprobe").error().message(),
+              "FFmpeg failed its integrity check: ffprobe does not match its recorded digest");
+    fs::remove(installed / "ffprobe");
+    EXPECT_EQ(component_program(roots_, ffmpeg(), "ffprobe").error().message(),
+              "FFmpeg is incomplete: ffprobe is missing");
 
     ComponentRoots nothing{root_ / "empty", std::nullopt};
     EXPECT_EQ(component_program(nothing, ffmpeg()).error().message(), "FFmpeg is not installed");
 }
 
+// An unpacked archive's files are checked against the folder's digest list.
+TEST_F(Components, ArchiveFilesRunOnlyWhenListed) {
+    PinnedComponent archive = ffmpeg();
+    archive.artifact = {ComponentArtifact::Type::archive, {}, &ffmpeg_entry_filter};
+    archive.companions.clear();
+    const fs::path dir = lay_out_ffmpeg(roots_.main);
+    auto unrecorded = component_program(roots_, archive, "ffprobe");
+    ASSERT_FALSE(unrecorded);
+    EXPECT_EQ(unrecorded.error().message(), "FFmpeg failed its integrity check: ffprobe has no recorded digest");
+
+    ASSERT_TRUE(record_component_digests(dir));
+    auto probe = component_program(roots_, archive, "ffprobe");
+    ASSERT_TRUE(probe) << probe.error().message();
+    EXPECT_EQ(*probe, dir / "ffprobe");
+    auto converter = component_program(roots_, archive);
+    ASSERT_TRUE(converter) << converter.error().message();
+    EXPECT_EQ(run_version(*converter), 0);
+
+    std::ofstream(dir / "ffprobe", std::ios::app) << '\0';
+    EXPECT_EQ(component_program(roots_, archive, "ffprobe").error().message(),
+              "FFmpeg failed its integrity check: ffprobe does not match its recorded digest");
+
+    // A copy in the tools folder whose digest nothing records is used as it is.
+    const fs::path shipped = lay_out_ffmpeg(*roots_.secondary);
+    auto from_tools = component_program(roots_, archive, "ffprobe");
+    ASSERT_TRUE(from_tools) << from_tools.error().message();
+    EXPECT_EQ(*from_tools, shipped / "ffprobe");
+}
+
 TEST_F(Components, SingleFileDownloadIsCheckedAgainstItsRecord) {
     auto digest = file_sha256(kSystemFfprobe);
     ASSERT_TRUE(digest);
-    PinnedComponent record = pinned_component(ComponentKind::javascript_runtime);
+    PinnedComponent record;
+    record.artifact = {ComponentArtifact::Type::executable, "qjs", nullptr};
+    record.name = "QuickJS-NG";
+    record.executable = "qjs";
+    record.kind = ComponentKind::javascript_runtime;
     record.sha256 = *digest;
     const fs::path dir = component_dir(roots_.main, record);
     fs::create_directories(dir);
@@ -135,9 +206,29 @@ TEST_F(Components, SingleFileDownloadIsCheckedAgainstItsRecord) {
 
     // The same folder under a record whose digest differs past the folder's 16 characters.
     record.sha256[63] = record.sha256[63] == '0' ? '1' : '0';
-    auto refused = component_program(roots_, record);
-    ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message(), "QuickJS-NG failed its integrity check: qjs does not match its recorded digest");
+    EXPECT_FALSE(find_component_executable(roots_, record));
+    EXPECT_EQ(component_program(roots_, record).error().message(), "QuickJS-NG is not installed");
+}
+
+// The copies this build staged beside kestova_media are the ones the look-ups find there.
+TEST_F(Components, TheBuildsToolsFolderHoldsThePinnedPrograms) {
+    const ComponentRoots staged{root_ / "components", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)};
+    const fs::path ffmpeg_dir = component_dir(*staged.secondary, ffmpeg());
+    EXPECT_EQ(ffmpeg_executable(staged), (ffmpeg_dir / "ffmpeg").string());
+    EXPECT_EQ(ffmpeg().size, fs::file_size(ffmpeg_dir / "ffmpeg"));
+    ASSERT_EQ(ffmpeg().companions.size(), 1u);
+    EXPECT_EQ(ffmpeg().companions[0].size, fs::file_size(ffmpeg_dir / "ffprobe"));
+    auto probe = component_program(staged, ffmpeg(), "ffprobe");
+    ASSERT_TRUE(probe) << probe.error().message();
+    EXPECT_EQ(run_version(*probe), 0);
+
+    const auto* extractor = pinned_component(ComponentKind::extractor);
+    if (!extractor) GTEST_SKIP() << "yt-dlp was missing when this was built";
+    auto program = verified_extractor(staged);
+    ASSERT_TRUE(program) << program.error().message();
+    EXPECT_EQ(*program, component_dir(*staged.secondary, *extractor) / "yt-dlp");
+    EXPECT_EQ(current_extractor_version(staged.main), extractor->version);
+    EXPECT_EQ(pinned_component(ComponentKind::javascript_runtime), nullptr);
 }
 
 TEST(DottedVersion, ParsesStrictly) {
@@ -195,14 +286,23 @@ TEST_F(Components, ActiveExtractorWinsOnlyWhenNewerAndPresent) {
     auto digest = file_sha256(kSystemFfprobe);
     ASSERT_TRUE(digest);
     const fs::path program = install_active_program(*digest);
+    const std::string pinned = pinned_extractor_version();
+    const auto parts = parse_dotted_version(pinned);
+    ASSERT_TRUE(parts) << pinned;
+    const std::string year = std::to_string((*parts)[0]);
+    const std::string rest = pinned.substr(year.size());
     struct Case {
-        const char* version;
+        std::string version;
         bool used;
-    } cases[] = {{"2026.08.19.1", true}, {"2026.09.01", true}, {"2026.08.19", false}, {"2026.01.01", false}, {"2022.12.31", false}};
+    } cases[] = {{pinned + (parts->size() == 3 ? ".1" : ""), parts->size() == 3},
+                 {std::to_string((*parts)[0] + 1) + rest, true},
+                 {pinned, false},
+                 {std::to_string((*parts)[0] - 1) + rest, false},
+                 {"2022.12.31", false}};
     for (const auto& c : cases) {
         write_active(encode_active_extractor({c.version, *digest}));
         EXPECT_EQ(read_active_extractor(roots_.main).has_value(), c.used) << c.version;
-        EXPECT_EQ(current_extractor_version(roots_.main), c.used ? c.version : "2026.08.19") << c.version;
+        EXPECT_EQ(current_extractor_version(roots_.main), c.used ? c.version : pinned) << c.version;
         EXPECT_EQ(locate_extractor(roots_), c.used ? std::optional<fs::path>(program) : std::nullopt) << c.version;
     }
 

@@ -165,17 +165,15 @@ void set_indexer_budget(Library& library, const IndexerBudget& budget) {
 
 ProbeTools find_probe_tools(const Library& library) {
     if (auto prober = library.prober()) return ExternalTools{std::move(*prober)};
-    // Both programs are checked like every tool the app runs: a copy installed under the data
-    // folder only after its digest matched.
+    // Both programs are checked like every tool the app runs: only after their digests matched.
     const auto roots = library.tools().roots();
-    const auto& record = download::pinned_component(download::ComponentKind::media_converter);
-    auto ffmpeg = download::component_program(roots, record);
+    const auto* record = download::pinned_component(download::ComponentKind::media_converter);
+    if (!record) return NoTools{};
+    auto ffmpeg = download::component_program(roots, *record);
     if (!ffmpeg) return NoTools{};
-    const fs::path ffprobe = ffmpeg->parent_path() / download::executable_name("ffprobe");
-    if (!regular_file(ffprobe.native())) return NoTools{};
-    auto checked = download::component_program(roots, record, download::executable_name("ffprobe"));
-    if (!checked) return NoTools{};
-    return ConverterTools{std::move(*ffmpeg), std::move(*checked)};
+    auto ffprobe = download::component_program(roots, *record, download::executable_name("ffprobe"));
+    if (!ffprobe) return NoTools{};
+    return ConverterTools{std::move(*ffmpeg), std::move(*ffprobe)};
 }
 
 uint64_t change_counter() noexcept { return g_change_counter.load(std::memory_order_acquire); }
@@ -256,7 +254,14 @@ private:
 namespace {
 
 using TagBatch = std::vector<std::pair<int64_t, std::string>>;
-using TagResults = std::vector<std::pair<int64_t, std::optional<storage::TagFields>>>;
+// One row's tag read: its tags, and TagLib's length of the file, which fills the row's duration
+// until (and unless) the probe finds one.
+struct TagResult {
+    int64_t id;
+    std::optional<storage::TagFields> fields;
+    std::optional<double> length_secs;
+};
+using TagResults = std::vector<TagResult>;
 
 storage::ProbeFields to_fields(const ProbeResult& p) {
     storage::ProbeFields f;
@@ -296,12 +301,13 @@ TagResults read_tags_blocking(const TagBatch& batch) {
     TagResults out;
     out.reserve(batch.size());
     for (const auto& [id, path] : batch) {
+        TagsAndLength read = read_tags_and_length(fs::path(path));
         std::optional<storage::TagFields> fields;
-        if (auto tags = read_tags(fs::path(path))) {
-            storage::TagFields clamped = storage::clamp_tag_fields(std::move(*tags));
+        if (read.tags) {
+            storage::TagFields clamped = storage::clamp_tag_fields(std::move(*read.tags));
             if (!clamped.empty()) fields = std::move(clamped);
         }
-        out.emplace_back(id, std::move(fields));
+        out.push_back(TagResult{id, std::move(fields), read.length_secs});
     }
     return out;
 }
@@ -317,18 +323,23 @@ std::size_t store_tags(Library& library, const TagResults& results) {
     std::optional<storage::Transaction> tx;
     if (auto begun = storage::Transaction::begin(c)) tx.emplace(std::move(*begun));
     std::size_t stored = 0;
-    for (const auto& [id, fields] : results) {
+    for (const auto& [id, fields, length] : results) {
         storage::StorageResult<int64_t> r;
+        // A duration already known (probed) stays; TagLib's length only fills a gap.
         if (!fields) {
-            r = c.execute("UPDATE media SET tags_read = 1 WHERE id = ?1", id);
+            r = c.execute("UPDATE media SET tags_read = 1, "
+                          "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?2, duration_secs) END "
+                          "WHERE id = ?1",
+                          id, length);
         } else {
             const auto& t = *fields;
             r = c.execute(
                 "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, "
-                "year = ?6, genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1 "
+                "year = ?6, genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, "
+                "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?12, duration_secs) END "
                 "WHERE id = ?1",
                 id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_number, t.disc_number, t.comment,
-                t.lyrics);
+                t.lyrics, length);
         }
         if (r) {
             ++stored;
@@ -406,7 +417,10 @@ bool probe_media_record(Library& library, const ProbeTools& tools, const storage
 
     if (canceller->cancelled()) return false;
     if (!facts) return under_lock(library, [&](storage::Connection& c) { return storage::mark_media_probed(c, id); });
-    const storage::ProbeFields fields = to_fields(*facts);
+    storage::ProbeFields fields = to_fields(*facts);
+    // A probe that found no duration keeps the one the row has (TagLib's length from the tag read).
+    auto positive = [](const std::optional<double>& d) { return d && *d > 0.0; };
+    if (!positive(fields.duration_secs) && positive(row.duration_secs)) fields.duration_secs = row.duration_secs;
     return under_lock(library, [&](storage::Connection& c) { return storage::save_probe_result(c, id, fields, picture); });
 }
 
@@ -517,12 +531,11 @@ void stop_at_exit() {
 
 // Registers stop_at_exit once. The objects the loop reaches in other modules are created first,
 // so that they are destroyed only after it ran (exit handlers run in the reverse order of their
-// registration, interleaved with the destruction of static objects).
-void stop_loop_at_exit(const ToolLocator& tools) {
+// registration, interleaved with the destruction of static objects). The component records and
+// digest checks are never destroyed.
+void stop_loop_at_exit() {
     static std::once_flag once;
-    std::call_once(once, [&] {
-        const auto& record = download::pinned_component(download::ComponentKind::media_converter);
-        (void)download::component_program(tools.roots(), record);
+    std::call_once(once, [] {
         (void)platform::Clock::system();
         std::atexit(stop_at_exit);
     });
@@ -544,7 +557,7 @@ Status start_indexer(const std::string& database_path, const fs::path& data_fold
         if (!connection) return fail(connection.error().to_error());
         auto library = std::make_shared<Library>(tools, data_folder / "thumbnails", std::move(*connection),
                                                  [] { bump_change_counter(); });
-        stop_loop_at_exit(tools);
+        stop_loop_at_exit();
         auto runtime = std::make_shared<IndexerRuntime>();
         if (auto started = runtime->start(blocking_thread_count()); !started) return fail(std::move(started.error()));
         asio::co_spawn(asio::make_strand(runtime->executor()),

@@ -465,15 +465,19 @@ tl::expected<void, TagError> write_into_copy(const fs::path& temp, const std::st
 
 }  // namespace
 
-std::optional<TagFields> read_tags(const fs::path& path) {
+TagsAndLength read_tags_and_length(const fs::path& path) {
     auto opened = open_media(path, extension_of(path));
-    if (!opened) return std::nullopt;
+    if (!opened) return {};
+    TagsAndLength out;
+    out.length_secs = opened->file->audioProperties()->lengthInMilliseconds() / 1000.0;  // positive: usable()
     auto tags = present_tags(opened->file);
-    if (tags.empty()) return std::nullopt;
+    if (tags.empty()) return out;
     TagFields fields = clamp_tag_fields(fields_of(properties_of(tags.front())));
-    if (fields.empty()) return std::nullopt;
-    return fields;
+    if (!fields.empty()) out.tags = std::move(fields);
+    return out;
 }
+
+std::optional<TagFields> read_tags(const fs::path& path) { return read_tags_and_length(path).tags; }
 
 std::optional<double> read_bpm(const fs::path& path) {
     auto opened = open_media(path, extension_of(path));

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ffmpeg_tools.hpp"
 #include "indexer_runtime.hpp"
 #include "media_fixtures.hpp"
 
@@ -35,14 +36,7 @@ using app::api::body;
 using namespace std::chrono_literals;
 using testing::TempDir;
 
-void install_ffmpeg(const fs::path& tools_root) {
-    const auto& record = download::pinned_component(download::ComponentKind::media_converter);
-    const fs::path dir = download::component_dir(tools_root, record);
-    fs::create_directories(dir);
-    for (const char* name : {"ffmpeg", "ffprobe"})
-        fs::copy_file(fs::path("/usr/bin") / name, dir / download::executable_name(name),
-                      fs::copy_options::overwrite_existing);
-}
+void install_ffmpeg(const fs::path& tools_root) { testing::lay_out_ffmpeg(tools_root); }
 
 api::IndexStatus status_of(const std::string& db) {
     auto s = body(fn::indexerStatus{}, db);
@@ -238,15 +232,22 @@ TEST(Indexer, ExternalProberServesProbesAndPictures) {
                     calls->push_back({path, target, edge});
                     if (path.ends_with(".opus")) return std::nullopt;  // could not read it
                     ProbeResult r;
-                    r.duration = 42.5;
                     r.has_video = path.ends_with(".mkv");
+                    if (r.has_video) r.duration = 42.5;  // no duration for the MP3
                     if (r.has_video && target) std::ofstream(*target) << "picture";
                     return r;
                 }).has_value());
     ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
     const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0; });
     EXPECT_EQ(s.probePending, 0u);
-    EXPECT_EQ(s.noDuration, 1u);  // the file the prober could not read is probed without facts
+    // Where the prober found no duration, or could not read the file, TagLib's length stands.
+    EXPECT_EQ(s.noDuration, 0u);
+    for (const char* name : {"mp3_320.mp3", "opus.opus"}) {
+        const auto row = row_at(db, music / name);
+        EXPECT_TRUE(row.probed) << name;
+        ASSERT_TRUE(row.duration_secs) << name;
+        EXPECT_NEAR(*row.duration_secs, 1.0, 0.1) << name;
+    }
 
     const auto video = row_at(db, music / "video.mkv");
     EXPECT_EQ(video.duration_secs, 42.5);
@@ -258,6 +259,66 @@ TEST(Indexer, ExternalProberServesProbesAndPictures) {
     std::lock_guard<std::mutex> hold(*mutex);
     ASSERT_EQ(calls->size(), 3u);
     for (const auto& c : *calls) EXPECT_EQ(c.edge, 360) << c.path;
+}
+
+// A WAV file whose format chunk claims no channels: ffprobe refuses it, TagLib still measures it
+// from its byte rate.
+fs::path wav_without_channels(const fs::path& to) {
+    std::string bytes = testing::file_bytes(testing::fixture("pcm.wav"));
+    const auto fmt = bytes.find("fmt ");
+    EXPECT_NE(fmt, std::string::npos);
+    bytes[fmt + 10] = bytes[fmt + 11] = '\0';
+    std::ofstream(to, std::ios::binary) << bytes;
+    return to;
+}
+
+TEST(Indexer, TagLibsLengthStandsWhereTheProbeFindsNone) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "lengths.db").string();
+    const fs::path tools = dir.path() / "tools", music = dir.path() / "music";
+    install_ffmpeg(tools);
+    fs::create_directories(music);
+    const fs::path refused = wav_without_channels(music / "refused.wav");
+    ASSERT_NE(testing::run("ffprobe", {"-v", "error", "-i", refused.string()}).status, 0);
+    const fs::path mp3 = dir.copy("mp3_320.mp3", "music/probed.mp3");
+
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), tools.string()).has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0 && s.probePending == 0; });
+    ASSERT_EQ(s.probePending, 0u);
+    EXPECT_EQ(s.noDuration, 0u);
+
+    const auto row = row_at(db, refused);
+    EXPECT_TRUE(row.probed);
+    EXPECT_EQ(row.duration_secs, 1.0);
+    // ffprobe's duration, where it has one, replaces TagLib's.
+    const double probed = std::stod(testing::probe_json(mp3)["format"]["duration"].get<std::string>());
+    ASSERT_TRUE(row_at(db, mp3).duration_secs);
+    EXPECT_DOUBLE_EQ(*row_at(db, mp3).duration_secs, probed);
+}
+
+TEST(Indexer, AFileAddedToTheLibraryIsProbedWithoutAScan) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "added.db").string();
+    const fs::path tools = dir.path() / "tools", music = dir.path() / "music";
+    install_ffmpeg(tools);
+    fs::create_directories(music);
+    dir.copy("mp3_320.mp3", "music/scanned.mp3");
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), tools.string()).has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
+    // The scanned file done, the loop sleeps until it is woken.
+    ASSERT_EQ(wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0; }).probePending, 0u);
+
+    fs::create_directories(dir.path() / "elsewhere");
+    const fs::path added = dir.copy("opus.opus", "elsewhere/added.opus");
+    auto id = body(fn::libraryAddFile{}, db, added.string(), "added", false, fs::file_size(added));
+    ASSERT_TRUE(id.has_value()) << id.error().text();
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0 && s.tagsPending == 0; });
+    EXPECT_EQ(s.probePending, 0u);
+    const auto row = row_at(db, added);
+    EXPECT_TRUE(row.probed);
+    EXPECT_TRUE(row.duration_secs);
+    EXPECT_EQ(row.audio_codec, "opus");
 }
 
 TEST(Indexer, RefusedUpdatesDoNotSpinTheLoop) {

@@ -1,5 +1,6 @@
 // The library query calls, on the shared database slot. Each holds the slot's lock from its first
 // statement to its last conversion; the reply is built after the lock is released.
+#include <kestova/library/indexer.hpp>
 #include <kestova/library/library_queries.hpp>
 
 #include "kestova/app/api/bodies.hpp"
@@ -43,7 +44,13 @@ Result<std::optional<LibraryItem>> body(fn::libraryItemByPath, Text db, Text pat
 }
 
 Result<int64_t> body(fn::libraryAddFile, Text db, Text path, Text title, bool video, uint64_t size) {
-    return on_slot(db, [&](storage::Connection& c) { return library::library_add_file(c, path, title, video, size); });
+    auto id = on_slot(db, [&](storage::Connection& c) { return library::library_add_file(c, path, title, video, size); });
+    // The new row waits for the indexer's tags and probe: wake it rather than leave the row to
+    // the next scan. (After the slot's lock is released: the two locks are never nested.)
+    if (id) {
+        if (auto lib = library::library_of_indexer()) library::raise_wake(**lib);
+    }
+    return id;
 }
 
 Result<Unit> body(fn::libraryNotePlayed, Text db, int64_t id) {

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "kestova/download/shipped_tools.hpp"
 #include "kestova/library/duplicates_model.hpp"
 #include "kestova/library/health_data.hpp"
 #include "kestova/library/health_models.hpp"
@@ -28,7 +29,7 @@ protected:
         // The system's ffmpeg and ffprobe as the copies shipped in the tools folder, so that the
         // indexer probes durations.
         const fs::path tools = fs::path(data) / "tools";
-        const fs::path shipped = tools / "ffmpeg" / std::string(KV_TEST_FFMPEG_SHA256).substr(0, 16);
+        const fs::path shipped = tools / "ffmpeg" / std::string(download::shipped::kFfmpeg.sha256.substr(0, 16));
         fs::create_directories(shipped);
         for (const char* program : {"ffmpeg", "ffprobe"})
             fs::copy_file(fs::path("/usr/bin") / program, shipped / program, fs::copy_options::overwrite_existing);

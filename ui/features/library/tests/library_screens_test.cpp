@@ -163,6 +163,11 @@ TEST_F(Screens, TagEditorRefusesANumberThatIsNotWhole) {
     const std::string path = copy.string();
     auto id = settle(api().libraryAddFile(db, path, std::string("Blue Water"), false, fs::file_size(copy)));
     ASSERT_TRUE(id.value);
+    // The added file wakes the indexer: let it read the file's tags before the editor opens.
+    ASSERT_TRUE(spin_until([&] {
+        auto s = settle(api().indexerStatus(db));
+        return s.value && s.value->tagsPending == 0;
+    }, std::chrono::seconds(20)));
     auto view = open(QStringLiteral("TracksScreen.qml"), {{"fixed", QVariantMap{{"favoritesOnly", false}}}});
     QQuickItem* root = view->rootObject();
     auto* model = find_object<TracksModel>(root);
@@ -188,6 +193,7 @@ TEST_F(Screens, TagEditorRefusesANumberThatIsNotWhole) {
     QQuickItem* input = year->property("input").value<QQuickItem*>();
     ASSERT_NE(input, nullptr);
     input->forceActiveFocus();
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);  // over the year read from the file
     type(*view, "20x5");
     EXPECT_TRUE(editor->invalid());
     EXPECT_FALSE(save->property("actionable").toBool());

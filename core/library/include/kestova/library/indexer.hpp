@@ -6,7 +6,8 @@
 // blocking threads. Its loop reads the tags of new rows (batches of 64, newest first, on a
 // blocking thread; each batch's updates stored in one transaction), then probes unprobed rows (batches of 32, at most the budget's parallel
 // probes at once) and makes a picture for every video, then sleeps until the wake signal is
-// raised. Starting again for the same database path changes nothing; for another path the new
+// raised. The tag read also keeps TagLib's length of the file as the row's duration while the
+// row has none; a probe's duration replaces it, a probe that fails or finds no duration leaves it. Starting again for the same database path changes nothing; for another path the new
 // indexer is built first and the old runtime is then shut down (its tasks cancelled, its threads
 // joined, a blocking batch in progress finishing first) and its Library released with its prober
 // and budget.
@@ -222,8 +223,8 @@ void run_change_hook(const Library& library);
 void raise_wake(const Library& library);
 // Stores the budget under its lock and wakes the loop; takes effect from the next probe batch.
 void set_indexer_budget(Library& library, const IndexerBudget& budget);
-// The installed external prober; else ffmpeg of the FFmpeg component with ffprobe beside it as
-// a regular file; else none.
+// The installed external prober; else ffmpeg of the FFmpeg component with ffprobe beside it,
+// both found and digest-checked by download::component_program; else none.
 ProbeTools find_probe_tools(const Library& library);
 
 // The process-wide change counter: 0 at process start, read atomically.

@@ -59,6 +59,14 @@ bool remove_stale_tag_temp(const std::filesystem::path& temp,
 // through clamp_tag_fields. Nothing when the file cannot be read or every field is absent.
 std::optional<TagFields> read_tags(const std::filesystem::path& path);
 
+// One opening of the file for the indexer: its tags as read_tags answers them, and the length of
+// its audio in seconds (always positive) when the file could be read.
+struct TagsAndLength {
+    std::optional<TagFields> tags;
+    std::optional<double> length_secs;
+};
+TagsAndLength read_tags_and_length(const std::filesystem::path& path);
+
 // The tempo stored in the file's tags: the first value of a tempo key, trimmed, ',' read as
 // '.', between 30 and 300 inclusive. Nothing when the file cannot be read or no value qualifies.
 std::optional<double> read_bpm(const std::filesystem::path& path);
