@@ -271,18 +271,17 @@ StorageResult<bool> add_count(int64_t& sum, bool& negative, std::optional<int64_
 }
 
 // The groups of one kind, built from the rows as a scan meets them, and kept to take in rows
-// added later and declared plays. The answer is made again (in key order) after each change.
+// added later and declared plays; the answer (in key order) follows each change.
 class GroupSet {
 public:
     explicit GroupSet(MediaGroupKind kind) : by_album_(kind == MediaGroupKind::Album) { index_.reserve(4096); }
 
     // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
-    // groups. With `appending` (the rows come after those already taken in), false when a row
-    // cannot be taken in that way: its group's integer sums might overflow, or not overflow, in
-    // another order, or its durations no longer sum exactly. The set must be built again then.
+    // groups and brings the answer up to date. With `appending` (the rows come after those already
+    // taken in), false when a row cannot be taken in that way: its group's integer sums might
+    // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
+    // set must be built again then.
     StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending);
-    // The answer from the groups as they stand; the groups keep their texts.
-    StorageStatus finish();
     const std::vector<MediaGroupRow>& rows() const { return rows_; }
     // Adds a declared play count change to the group named `name`; false when the set must be
     // built again instead: a group not kept, a sum the scan would not have reached the same way (a
@@ -291,12 +290,19 @@ public:
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
+    StorageResult<MediaGroupRow> row_of(const Group& g) const;
+    // The answer in key order, from every group.
+    StorageStatus finish();
+    // The answer after rows were added: the groups they touched made again, new ones sorted in.
+    StorageStatus finish_appended(std::size_t groups_before);
 
     bool by_album_;
     std::deque<Group> groups_;  // never moved as it grows
     std::unordered_map<std::string, std::size_t> index_;  // NOCASE key → position in groups_
     std::vector<MediaGroupRow> rows_;
     std::vector<std::size_t> row_of_;  // position in groups_ → position in rows_
+    std::vector<std::size_t> order_;   // position in rows_ → position in groups_
+    std::vector<std::size_t> touched_;  // positions in groups_ that added rows went to
     // Texts worked out from the previous row's texts (see Memo).
     std::string key_;
     Memo last_name_;          // the previous row's group name → its position
@@ -316,13 +322,18 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
         return storage_fail(StorageError::sqlite(c.last_error()));
     }
     const RowValues row{owned.st, utf8};
+    const std::size_t groups_before = groups_.size();
+    touched_.clear();
     for (;;) {
         const int rc = sqlite3_step(owned.st);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return storage_fail(StorageError::sqlite(c.last_error()));
         KV_TRY_ASSIGN(const bool taken, add(row, appending));
         if (!taken) return false;
+        if (appending) touched_.push_back(last_);
     }
+    KV_TRY(appending ? finish_appended(groups_before) : finish());
+    return true;
 }
 
 StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
@@ -410,53 +421,78 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
     return true;
 }
 
+StorageResult<MediaGroupRow> GroupSet::row_of(const Group& g) const {
+    MediaGroupRow r;
+    r.name = g.name;
+    KV_TRY(check_utf8(r.name));
+    if (by_album_) {
+        r.detail = g.detail;
+        const bool named = g.greatest_album_artist.has_value();
+        const bool various = named && various_artist_names().count(*g.greatest_album_artist) > 0;
+        const bool many_artists = !g.has_album_artist && g.artists.size() >= 3;
+        if (various || many_artists) {
+            r.various_artists = true;
+        } else if (named) {
+            r.various_artists = false;
+        }
+    } else {
+        r.detail = std::to_string(g.albums.size());
+        r.various_artists = false;
+    }
+    KV_TRY(check_utf8(r.detail));
+    r.item_count = g.count;
+    r.total_duration = g.duration.value();
+    if (g.year) {
+        if (*g.year < std::numeric_limits<int32_t>::min() || *g.year > std::numeric_limits<int32_t>::max()) {
+            return storage_fail(StorageError::sqlite({0, "year " + std::to_string(*g.year) + " out of range"}));
+        }
+        r.year = static_cast<int32_t>(*g.year);
+    }
+    r.thumbnail = g.thumbnail;
+    KV_TRY(check_utf8(r.thumbnail));
+    r.last_added = g.last_added;
+    r.plays = g.plays < 0 ? 0 : static_cast<uint64_t>(g.plays);
+    r.size = g.size < 0 ? 0 : static_cast<uint64_t>(g.size);
+    r.hi_res = g.hi_res;
+    r.downloaded = g.downloaded;
+    return r;
+}
+
 StorageStatus GroupSet::finish() {
-    std::vector<std::size_t> order(groups_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    // A scan meets the albums in key order already; the artists, and groups added later, need sorting.
+    order_.resize(groups_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    // A scan meets the albums in key order already; the artists need sorting.
     const auto by_key = [&](std::size_t a, std::size_t b) { return groups_[a].key < groups_[b].key; };
-    if (!std::is_sorted(order.begin(), order.end(), by_key)) std::sort(order.begin(), order.end(), by_key);
+    if (!std::is_sorted(order_.begin(), order_.end(), by_key)) std::sort(order_.begin(), order_.end(), by_key);
     rows_.clear();
     rows_.reserve(groups_.size());
     row_of_.assign(groups_.size(), 0);
-    for (std::size_t at : order) {
-        const Group& g = groups_[at];
-        MediaGroupRow r;
-        r.name = g.name;
-        KV_TRY(check_utf8(r.name));
-        if (by_album_) {
-            r.detail = g.detail;
-            const bool named = g.greatest_album_artist.has_value();
-            const bool various = named && various_artist_names().count(*g.greatest_album_artist) > 0;
-            const bool many_artists = !g.has_album_artist && g.artists.size() >= 3;
-            if (various || many_artists) {
-                r.various_artists = true;
-            } else if (named) {
-                r.various_artists = false;
-            }
-        } else {
-            r.detail = std::to_string(g.albums.size());
-            r.various_artists = false;
-        }
-        KV_TRY(check_utf8(r.detail));
-        r.item_count = g.count;
-        r.total_duration = g.duration.value();
-        if (g.year) {
-            if (*g.year < std::numeric_limits<int32_t>::min() || *g.year > std::numeric_limits<int32_t>::max()) {
-                return storage_fail(StorageError::sqlite({0, "year " + std::to_string(*g.year) + " out of range"}));
-            }
-            r.year = static_cast<int32_t>(*g.year);
-        }
-        r.thumbnail = g.thumbnail;
-        KV_TRY(check_utf8(r.thumbnail));
-        r.last_added = g.last_added;
-        r.plays = g.plays < 0 ? 0 : static_cast<uint64_t>(g.plays);
-        r.size = g.size < 0 ? 0 : static_cast<uint64_t>(g.size);
-        r.hi_res = g.hi_res;
-        r.downloaded = g.downloaded;
+    for (std::size_t at : order_) {
+        KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
         row_of_[at] = rows_.size();
         rows_.push_back(std::move(r));
     }
+    return {};
+}
+
+StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    for (std::size_t at : touched_) {
+        if (at >= groups_before) break;
+        KV_TRY_ASSIGN(rows_[row_of_[at]], row_of(groups_[at]));
+    }
+    if (groups_.size() == groups_before) return {};
+    for (std::size_t at = groups_before; at < groups_.size(); ++at) {
+        const auto place = std::lower_bound(order_.begin(), order_.end(), at, [&](std::size_t a, std::size_t b) {
+            return groups_[a].key < groups_[b].key;
+        });
+        KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
+        rows_.insert(rows_.begin() + (place - order_.begin()), std::move(r));
+        order_.insert(place, at);
+    }
+    row_of_.resize(groups_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) row_of_[order_[i]] = i;
     return {};
 }
 
@@ -464,7 +500,7 @@ bool GroupSet::add_plays(std::string_view name, int64_t delta) {
     std::string key;
     fold_nocase(name, key);
     const auto it = index_.find(key);
-    if (it == index_.end() || it->second >= row_of_.size()) return false;
+    if (it == index_.end()) return false;
     Group& g = groups_[it->second];
     if (g.negative_plays) return false;
     int64_t plays = g.plays;
@@ -524,7 +560,6 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     bool taken = false;
     KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
         KV_TRY_ASSIGN(taken, cache.groups->scan(c, kGroupRowsAfter, from_id, true));
-        if (taken) KV_TRY(cache.groups->finish());
         return {};
     }));
     // A write that landed while the rows were read may have changed rows already taken in.
@@ -576,7 +611,6 @@ StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, Media
     if (!stamp) {
         GroupSet groups(kind);
         KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-        KV_TRY(groups.finish());
         return groups.rows();
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
@@ -589,7 +623,7 @@ StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, Media
         GroupSet groups(kind);
         KV_TRY(cache.watch.read(c, true, [&](int64_t) -> StorageStatus {
             KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-            return groups.finish();
+            return {};
         }));
         cache.groups = std::move(groups);
     }

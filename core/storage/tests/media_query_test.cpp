@@ -618,7 +618,10 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
         {"a tagged track joins an album", {add({"/n/1", "n1", "audio", "album = 'one', artist = 'P', duration_secs = 0.1"})}, false},
         {"new albums and artists sort in",
          {add({"/n/1", "n1", "audio", "album = 'Aardvark', artist = 'Zed', year = 2030, thumbnail = '/t/z.jpg'"}),
-          add({"/n/2", "n2", "audio", "album = 'Mid', album_artist = 'Various Artists', artist = 'A0'"})},
+          add({"/n/2", "n2", "audio", "album = 'Mid', album_artist = 'Various Artists', artist = 'A0'"}),
+          sql("INSERT INTO media (path, title, kind, album, artist, added_at, modified_at) VALUES "
+              "('/n/3', 'n3', 'audio', 'Zz', 'Yy', 1, 1), ('/n/4', 'n4', 'audio', 'Bb', 'Cc', 1, 1), "
+              "('/n/5', 'n5', 'audio', 'two', 'p', 1, 1)")},
          false},
         {"durations that a running sum would round differently",
          {add({"/n/1", "n1", "audio", "album = 'Sum', artist = 'S', duration_secs = -1e16"}),
