@@ -16,6 +16,11 @@
 // watch answers no); one that lands together with such a commit is not told apart. The
 // application is the only writer of its database (one instance runs at a time).
 //
+// The end of a commit is reported by the connection's write-ahead-log hook, which also runs the
+// automatic checkpoint in SQLite's place; "PRAGMA wal_autocheckpoint" would take the hook over, and
+// the watches of the file would then be spoilt by the commits of other connections (results are
+// read again, never kept wrong).
+//
 // Threads: a watch is used on its connection's thread, under that connection's lock; the hooks run
 // on the writers' threads and share one lock per database file with the watches.
 #pragma once
