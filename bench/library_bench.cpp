@@ -4,8 +4,9 @@
 // Goals (medians): a 200-track page by title ≤ 10 ms from the top and ≤ 20 ms from row 50,000;
 // newest first ≤ 5 ms; album groups ≤ 50 ms; artist groups (with the picture search) ≤ 100 ms.
 // The "AfterPlay" cases count a play before each call, as playback does all the time; the
-// "AfterInsert" cases add a track before each call, after which nothing kept from an earlier call
-// (page totals, groups, artist folders) still holds: the cost of the first call after a change.
+// "AfterInsert" cases add a track before each call: the cost of the first call after a change.
+// After an insert the page totals are counted again, while the groups and the artist folders take
+// in the added row alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -16,6 +16,7 @@
 #include <kestova/library/media_item.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/database_stamp.hpp>
+#include <kestova/storage/media_appends.hpp>
 #include <kestova/storage/media_fuzzy.hpp>
 #include <kestova/storage/media_store.hpp>
 
@@ -100,49 +101,64 @@ struct TextHash {
 template <class T>
 using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
-// The artists in the order met, so the search is deterministic.
-Result<std::vector<ArtistFolders>> scan_artist_folders(Connection& c) {
-    struct Folder {
-        std::size_t artist;   // the first artist met in it (index in out)
-        bool shared = false;  // tracks of another artist lie there too
-    };
-    TextMap<Folder> folders;
-    TextMap<std::size_t> spellings;  // artist as stored → index in out
-    TextMap<std::size_t> positions;  // artist key → index in out
-    std::vector<ArtistFolders> out;
-    auto scanned = storage::for_each_group_artist_path(c, [&](std::string_view artist, std::string_view path) {
+// The artist folders as a scan of the present tracks in table order meets them, the artists in
+// the order met so that the search is deterministic. Rows added later have higher ids and come
+// last in that order, so taking them in after the others gives what a new scan gives.
+class ArtistFolderScan {
+public:
+    void visit(std::string_view artist, std::string_view path) {
         const std::string_view folder_text = parent_folder(path);
         if (folder_text.empty()) return;
-        auto spelling = spellings.find(artist);
-        if (spelling == spellings.end()) {
+        auto spelling = spellings_.find(artist);
+        if (spelling == spellings_.end()) {
             std::string key = lower(artist);
-            auto [it, inserted] = positions.try_emplace(key, out.size());
-            if (inserted) out.push_back({std::move(key), std::string(artist), {}});
-            spelling = spellings.emplace(std::string(artist), it->second).first;
+            auto [it, inserted] = positions_.try_emplace(key, artists_.size());
+            if (inserted) artists_.push_back({std::move(key), std::string(artist), {}});
+            spelling = spellings_.emplace(std::string(artist), it->second).first;
         }
         const std::size_t at = spelling->second;
-        auto folder = folders.find(folder_text);
-        if (folder == folders.end()) {
-            folder = folders.emplace(std::string(folder_text), Folder{at}).first;
+        auto folder = folders_.find(folder_text);
+        if (folder == folders_.end()) {
+            folder = folders_.emplace(std::string(folder_text), Folder{at}).first;
         } else if (folder->second.artist != at) {
             folder->second.shared = true;
         }
-        auto& list = out[at].folders;
+        auto& list = artists_[at].folders;
         if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder_text; }) ==
                                    list.end()) {
             list.emplace_back(folder->first, false);
         }
-    });
-    if (!scanned) return storage_failure(scanned.error());
-    for (auto& artist : out) {
-        for (auto& [folder, shared] : artist.folders) shared = folders.find(folder)->second.shared;
     }
-    return out;
-}
+    // Reads the present tracks above `after_id` into the scan.
+    Status read(Connection& c, int64_t after_id) {
+        auto scanned = storage::for_each_group_artist_path(
+            c, [&](std::string_view artist, std::string_view path) { visit(artist, path); }, after_id);
+        if (!scanned) return storage_failure(scanned.error());
+        return {};
+    }
+    // The artists, each folder marked when tracks of another artist lie there too.
+    const std::vector<ArtistFolders>& artists() {
+        for (auto& artist : artists_) {
+            for (auto& [folder, shared] : artist.folders) shared = folders_.find(folder)->second.shared;
+        }
+        return artists_;
+    }
+
+private:
+    struct Folder {
+        std::size_t artist;   // the first artist met in it (index in artists_)
+        bool shared = false;  // tracks of another artist lie there too
+    };
+    TextMap<Folder> folders_;
+    TextMap<std::size_t> spellings_;  // artist as stored → index in artists_
+    TextMap<std::size_t> positions_;  // artist key → index in artists_
+    std::vector<ArtistFolders> artists_;
+};
 
 // What the picture search keeps with a connection: the artist folders as last scanned, until the
-// database changes; and the pictures found in each folder, until the folder's modification time
-// (or the folder itself) changes, which it does whenever an entry is added, removed or renamed.
+// database changes (rows added since are taken in, see media_appends.hpp); and the pictures found
+// in each folder, until the folder's modification time (or the folder itself) changes, which it
+// does whenever an entry is added, removed or renamed.
 struct PictureCache {
     struct FolderPictures {
         struct timespec modified {};
@@ -151,34 +167,59 @@ struct PictureCache {
         std::unordered_map<std::string, std::optional<std::string>> found;  // by picture name
     };
     std::optional<storage::DatabaseStamp> stamp;
-    std::vector<ArtistFolders> artists;
+    std::optional<ArtistFolderScan> scan;
+    storage::MediaAppendWatch watch;
     std::unordered_map<std::string, FolderPictures> folders;
 };
 constexpr char kPictureCacheKey = 0;
 
+// Brings the kept folders to `stamp` without a new scan where it can; false when they must be
+// scanned again.
+Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
+    if (!cache.scan || !cache.stamp) return false;
+    if (cache.stamp == stamp) return true;
+    // The declared changes (plays, favourites) name no column the folders are read from.
+    if (storage::declared_changes(c, *cache.stamp, stamp)) {
+        cache.watch.writes_declared();
+        return true;
+    }
+    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
+    Status taken;
+    auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
+        taken = cache.scan->read(c, from_id);
+        return {};
+    });
+    if (!read) return storage_failure(read.error());
+    if (!taken) return tl::unexpected(std::move(taken.error()));
+    return cache.watch.only_appended(false);
+}
+
 Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureCache& cache,
-                                                        std::vector<ArtistFolders>& scratch) {
+                                                        std::optional<ArtistFolderScan>& scratch) {
     auto stamp = storage::database_stamp(c);
     if (!stamp) return storage_failure(stamp.error());
     if (!*stamp) {
-        auto scanned = scan_artist_folders(c);
-        if (!scanned) return tl::unexpected(std::move(scanned.error()));
-        scratch = std::move(*scanned);
-        return &scratch;
+        scratch.emplace();
+        if (auto read = scratch->read(c, 0); !read) return tl::unexpected(std::move(read.error()));
+        return &scratch->artists();
     }
-    // The declared changes (plays, favourites) name no column the folders are read from.
-    if (cache.stamp && cache.stamp != *stamp && storage::declared_changes(c, *cache.stamp, **stamp)) {
-        cache.stamp = *stamp;
-    }
-    if (cache.stamp != *stamp) {
+    auto followed = follow_folders(c, cache, **stamp);
+    if (!followed || !*followed) {
         cache.stamp.reset();
-        auto scanned = scan_artist_folders(c);
+        cache.scan.reset();
+        if (!followed) return tl::unexpected(std::move(followed.error()));
+        ArtistFolderScan scan;
+        Status scanned;
+        auto read = cache.watch.read(c, true, [&](int64_t) -> storage::StorageStatus {
+            scanned = scan.read(c, 0);
+            return {};
+        });
+        if (!read) return storage_failure(read.error());
         if (!scanned) return tl::unexpected(std::move(scanned.error()));
-        cache.artists = std::move(*scanned);
-        cache.stamp = *stamp;
+        cache.scan = std::move(scan);
         // Only the folders of present artists (and their parents) stay remembered.
         std::unordered_map<std::string, PictureCache::FolderPictures> kept;
-        for (const auto& artist : cache.artists) {
+        for (const auto& artist : cache.scan->artists()) {
             for (const auto& [folder, shared] : artist.folders) {
                 for (const std::string& f : {folder, fs::path(folder).parent_path().string()}) {
                     if (auto it = cache.folders.find(f); it != cache.folders.end()) kept.insert(std::move(*it));
@@ -187,7 +228,8 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         }
         cache.folders = std::move(kept);
     }
-    return &cache.artists;
+    cache.stamp = **stamp;
+    return &cache.scan->artists();
 }
 
 // find_image through the folder's entry in the cache: one stat of the folder while it is unchanged.
@@ -218,7 +260,7 @@ std::optional<std::string> cached_image(PictureCache& cache, const std::string& 
 // Pictures of the artist groups, keyed by the lower-cased group artist.
 Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
     auto& cache = storage::connection_state<PictureCache>(c, &kPictureCacheKey);
-    std::vector<ArtistFolders> scratch;
+    std::optional<ArtistFolderScan> scratch;
     auto artists = artist_folders(c, cache, scratch);
     if (!artists) return tl::unexpected(std::move(artists.error()));
     auto find_image = [&](const fs::path& folder, std::string_view name) {

@@ -266,6 +266,10 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     ASSERT_TRUE(albums);
     ASSERT_EQ(albums->size(), 2u);
     EXPECT_EQ((*albums)[1].name, "Two");
+    // A track of another artist added beside Eve's makes the folder no longer hers alone.
+    lib.add((root / "Eve/One/2.mp3").string(), "c", "artist = 'Gil', album = 'One'");
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    EXPECT_EQ(cover_of("Gil"), std::nullopt);
 }
 
 // Everything the library screens read that is kept with a connection: both group lists (the

@@ -2,8 +2,12 @@
 // covering index media_page_groups) rather than by SQL aggregates, which for the artists sort
 // every row by the group expression first; and kept with the connection until the database
 // changes, since the library screens ask for the same groups again and again. A declared play
-// (see database_stamp.hpp) is added to the kept groups of its track instead, and a declared
-// favourite changes nothing here.
+// (see database_stamp.hpp) is added to the kept groups of its track instead, a declared
+// favourite changes nothing here, and rows added since (a scan, a file added by hand, and what
+// the indexer wrote to those rows after: see media_appends.hpp) are read alone and taken in.
+// Taken in after the others, rows give the groups a scan gives, field for field: texts and
+// counts by min, max and sums, the durations by an exact sum; where the order could matter (an
+// integer sum with negative terms, a duration sum that overflowed) the groups are built again.
 //
 // Every rule below reproduces the SQL that defines the groups (see media_query.hpp):
 // - names are grouped and ordered by SQLite's NOCASE collation, which folds ASCII letters only;
@@ -11,6 +15,7 @@
 // - lower() and trim() are SQLite's built-ins: ASCII letters only, spaces only;
 // - a flag built from "x IN (…) OR y" is absent (NULL) when x is NULL and y is false.
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -24,6 +29,7 @@
 
 #include "kestova/common/text.hpp"
 #include "kestova/storage/database_stamp.hpp"
+#include "kestova/storage/media_appends.hpp"
 #include "kestova/storage/media_query.hpp"
 #include "try.hpp"
 
@@ -70,10 +76,6 @@ void keep_max(std::optional<std::string>& kept, std::optional<std::string_view> 
     if (v && (!kept || *v > *kept)) kept = std::string(*v);
 }
 
-StorageStatus add_checked(int64_t& sum, int64_t v) {
-    if (__builtin_add_overflow(sum, v, &sum)) return storage_fail(StorageError::sqlite({1, "integer overflow"}));
-    return {};
-}
 
 StorageStatus check_utf8(const std::optional<std::string>& s) {
     if (s && !text::valid_utf8(*s)) return storage_fail(StorageError::sqlite({0, "invalid UTF-8 in a group"}));
@@ -155,18 +157,81 @@ struct Memo {
     }
 };
 
+// The exact sum of durations, rounded once when it is read: the same whatever order the rows come
+// in, so that groups built by one scan and groups that took in added rows later agree to the last
+// bit. It keeps non-overlapping partial sums (Shewchuk's, as Python's math.fsum does). Infinite
+// durations are summed apart; a finite sum that overflows on the way is no longer exact, and the
+// plain running sum is answered from then on.
+class DurationSum {
+public:
+    void add(double x) {
+        plain_ += x;
+        if (!std::isfinite(x)) {
+            special_ += x;
+            has_special_ = true;
+            return;
+        }
+        if (!exact_) return;
+        std::size_t kept = 0;
+        for (double y : partials_) {
+            if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+            const double hi = x + y;
+            if (!std::isfinite(hi)) {
+                exact_ = false;
+                return;
+            }
+            const double lo = y - (hi - x);
+            if (lo != 0.0) partials_[kept++] = lo;
+            x = hi;
+        }
+        partials_.resize(kept);
+        partials_.push_back(x);
+    }
+    bool exact() const { return exact_ || has_special_; }
+    double value() const {
+        if (has_special_) return special_;
+        if (!exact_) return plain_;
+        std::size_t n = partials_.size();
+        if (n == 0) return 0.0;
+        double hi = partials_[--n];
+        double lo = 0.0;
+        while (n > 0) {
+            const double x = hi;
+            const double y = partials_[--n];
+            hi = x + y;
+            lo = y - (hi - x);
+            if (lo != 0.0) break;
+        }
+        // Rounds half to even across the partials below.
+        if (n > 0 && ((lo < 0.0 && partials_[n - 1] < 0.0) || (lo > 0.0 && partials_[n - 1] > 0.0))) {
+            const double y = lo * 2.0;
+            const double x = hi + y;
+            if (y == x - hi) hi = x;
+        }
+        return hi + 0.0;  // a sum of negative zeros is zero, as the plain sum from 0 gives
+    }
+
+private:
+    std::vector<double> partials_;
+    double plain_ = 0.0;
+    double special_ = 0.0;
+    bool has_special_ = false;
+    bool exact_ = true;
+};
+
 struct Group {
     std::string key;  // the NOCASE key of the name
     std::string name;  // the smallest spelling
     std::optional<std::string> detail;  // album: the greatest album artist, else artist
     uint64_t count = 0;
-    double duration = 0;
+    DurationSum duration;
     std::optional<int64_t> year;
     std::optional<std::string> thumbnail;
     std::optional<int64_t> last_added;
     int64_t plays = 0;
     bool negative_plays = false;  // some row counts fewer than no plays
     int64_t size = 0;
+    bool negative_size = false;
     bool hi_res = false;
     bool downloaded = false;
     // Album: max(lower(trim(album_artist))), whether any row has an album artist, and the first
@@ -185,202 +250,281 @@ struct Group {
 constexpr std::string_view kGroupColumns =
     "SELECT album, album_artist, artist, CAST(duration_secs AS REAL), year, thumbnail, added_at, play_count, "
     "size_bytes, (bit_depth IS NOT NULL OR coalesce(sample_rate, 0) > 48000) + "
-    "2 * (task_id IS NOT NULL OR source_url IS NOT NULL) FROM media WHERE kind = 'audio' AND missing = 0";
+    "2 * (task_id IS NOT NULL OR source_url IS NOT NULL) FROM media WHERE ";
+// Every present audio row, through the covering index; or the rows above an id, through the
+// table's own order (the "+" keeps the planner off the index, which would visit every row).
+constexpr std::string_view kEveryGroupRow = "kind = 'audio' AND missing = 0";
+constexpr std::string_view kGroupRowsAfter = "id > ?1 AND +kind = 'audio' AND +missing = 0";
 
-// The groups in key order, with their keys and their play sums as counted (before the clamp of
-// MediaGroupRow::plays).
-struct BuiltGroups {
-    std::vector<MediaGroupRow> rows;
-    std::vector<std::string> keys;
-    std::vector<int64_t> plays;
-    std::vector<bool> negative_plays;
+// Adds a play count or a size to its group's sum. A scan fails on a sum that overflows, as SQL's
+// sum() does. Taken in after the others (`appending`), a negative value could make the partial
+// sums overflow where the scan's do not, or not where they do: false then, and on an overflow.
+StorageResult<bool> add_count(int64_t& sum, bool& negative, std::optional<int64_t> v, bool appending) {
+    if (!v) return true;
+    if (appending && (*v < 0 || negative)) return false;
+    if (__builtin_add_overflow(sum, *v, &sum)) {
+        if (appending) return false;
+        return storage_fail(StorageError::sqlite({1, "integer overflow"}));
+    }
+    if (*v < 0) negative = true;
+    return true;
+}
+
+// The groups of one kind, built from the rows as a scan meets them, and kept to take in rows
+// added later and declared plays; the answer (in key order) follows each change.
+class GroupSet {
+public:
+    explicit GroupSet(MediaGroupKind kind) : by_album_(kind == MediaGroupKind::Album) { index_.reserve(4096); }
+
+    // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
+    // groups and brings the answer up to date. With `appending` (the rows come after those already
+    // taken in), false when a row cannot be taken in that way: its group's integer sums might
+    // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
+    // set must be built again then.
+    StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending);
+    const std::vector<MediaGroupRow>& rows() const { return rows_; }
+    // Adds a declared play count change to the group named `name`; false when the set must be
+    // built again instead: a group not kept, a sum the scan would not have reached the same way (a
+    // negative count in the group, whose partial sums may overflow where the total does not).
+    bool add_plays(std::string_view name, int64_t delta);
+
+private:
+    StorageResult<bool> add(const RowValues& row, bool appending);
+    StorageResult<MediaGroupRow> row_of(const Group& g) const;
+    // The answer in key order, from every group.
+    StorageStatus finish();
+    // The answer after rows were added: the groups they touched made again, new ones sorted in.
+    StorageStatus finish_appended(std::size_t groups_before);
+
+    bool by_album_;
+    std::deque<Group> groups_;  // never moved as it grows
+    std::unordered_map<std::string, std::size_t> index_;  // NOCASE key → position in groups_
+    std::vector<MediaGroupRow> rows_;
+    std::vector<std::size_t> row_of_;  // position in groups_ → position in rows_
+    std::vector<std::size_t> order_;   // position in rows_ → position in groups_
+    std::vector<std::size_t> touched_;  // positions in groups_ that added rows went to
+    // Texts worked out from the previous row's texts (see Memo).
+    std::string key_;
+    Memo last_name_;          // the previous row's group name → its position
+    std::size_t last_ = 0;
+    Memo album_artist_memo_;  // album artist → lower(trim()) (albums) or whether a compilation name (artists)
+    Memo last_artist_;        // albums: the artist last added to the group at_last_artist_
+    std::size_t at_last_artist_ = 0;
+    std::string folded_;
 };
 
-StorageResult<BuiltGroups> build_groups(Connection& c, MediaGroupKind kind) {
-    const bool by_album = kind == MediaGroupKind::Album;
+StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
-    KV_TRY(prepare(c, std::string(kGroupColumns) + (by_album ? " AND album IS NOT NULL" : ""), owned));
+    KV_TRY(prepare(c, std::string(kGroupColumns) + std::string(where) + (by_album_ ? " AND album IS NOT NULL" : ""),
+                   owned));
+    if (sqlite3_bind_parameter_count(owned.st) > 0 && sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) {
+        return storage_fail(StorageError::sqlite(c.last_error()));
+    }
     const RowValues row{owned.st, utf8};
-
-    std::deque<Group> groups;  // never moved as it grows
-    std::unordered_map<std::string, std::size_t> index;  // NOCASE key → position in groups
-    index.reserve(4096);
-    std::string key;
-    Memo last_name;          // the previous row's group name → its position (in flag: none)
-    std::size_t last = 0;
-    Memo album_artist_memo;  // album artist → lower(trim()) (albums) or whether a compilation name (artists)
-    Memo last_artist;        // albums: the artist last added to the group at_last_artist
-    std::size_t at_last_artist = 0;
-    std::string folded;
+    const std::size_t groups_before = groups_.size();
+    touched_.clear();
     for (;;) {
         const int rc = sqlite3_step(owned.st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return storage_fail(StorageError::sqlite(c.last_error()));
-        KV_TRY_ASSIGN(const auto album, row.text(0));
-        KV_TRY_ASSIGN(const auto album_artist, row.text(1));
-        KV_TRY_ASSIGN(const auto artist, row.text(2));
-        // The group's name: the album, or the album artist unless absent or a compilation name,
-        // else the artist.
-        std::optional<std::string_view> name = album;
-        if (!by_album) {
-            bool compilation = false;
-            if (album_artist) {
-                if (!album_artist_memo.same(*album_artist)) {
-                    album_artist_memo.keep(*album_artist);
-                    album_artist_memo.flag = is_various_artists(*album_artist);
-                }
-                compilation = album_artist_memo.flag;
-            }
-            name = album_artist && !compilation ? album_artist : artist;
-        }
-        if (!name) continue;
-
-        if (!last_name.same(*name)) {
-            fold_nocase(*name, key);
-            if (auto it = index.find(key); it != index.end()) {
-                last = it->second;
-            } else {
-                last = groups.size();
-                index.emplace(key, last);
-                groups.emplace_back().key = key;
-                groups.back().name = std::string(*name);
-            }
-            last_name.keep(*name);
-            Group& g = groups[last];
-            if (*name < g.name) g.name = std::string(*name);
-        }
-        Group& g = groups[last];
-        ++g.count;
-
-        KV_TRY_ASSIGN(const auto duration, row.real(3));
-        if (duration) g.duration += *duration;
-        KV_TRY_ASSIGN(const auto year, row.integer(4));
-        if (year && (!g.year || *year > *g.year)) g.year = year;
-        KV_TRY_ASSIGN(const auto thumbnail, row.text(5));
-        keep_max(g.thumbnail, thumbnail);
-        KV_TRY_ASSIGN(const auto added, row.integer(6));
-        if (added && (!g.last_added || *added > *g.last_added)) g.last_added = added;
-        KV_TRY_ASSIGN(const auto plays, row.integer(7));
-        if (plays) {
-            KV_TRY(add_checked(g.plays, *plays));
-            if (*plays < 0) g.negative_plays = true;
-        }
-        KV_TRY_ASSIGN(const auto size, row.integer(8));
-        if (size) KV_TRY(add_checked(g.size, *size));
-        KV_TRY_ASSIGN(const auto flags, row.integer(9));
-        if (!flags) return storage_fail(conversion(9, "integer"));
-        g.hi_res = g.hi_res || (*flags & 1) != 0;
-        g.downloaded = g.downloaded || (*flags & 2) != 0;
-
-        if (by_album) {
-            keep_max(g.detail, album_artist ? album_artist : artist);
-            if (album_artist) {
-                g.has_album_artist = true;
-                if (!album_artist_memo.same(*album_artist)) {
-                    album_artist_memo.keep(*album_artist);
-                    album_artist_memo.output = lower_trim(*album_artist);
-                }
-                const std::string& lowered = album_artist_memo.output;
-                if (!g.greatest_album_artist || lowered > *g.greatest_album_artist) g.greatest_album_artist = lowered;
-            }
-            // A row that repeats the previous row's artist in the same album adds no artist.
-            if (artist && g.artists.size() < 3 && !(at_last_artist == last && last_artist.same(*artist))) {
-                last_artist.keep(*artist);
-                at_last_artist = last;
-                fold_nocase(*artist, folded);
-                if (std::find(g.artists.begin(), g.artists.end(), folded) == g.artists.end()) g.artists.push_back(folded);
-            }
-        } else if (album && (!g.has_last_album || *album != g.last_album)) {
-            g.last_album.assign(*album);
-            g.has_last_album = true;
-            fold_nocase(*album, folded);
-            g.albums.insert(folded);
-        }
+        KV_TRY_ASSIGN(const bool taken, add(row, appending));
+        if (!taken) return false;
+        if (appending) touched_.push_back(last_);
     }
-
-    std::vector<Group*> order;
-    order.reserve(groups.size());
-    for (Group& g : groups) order.push_back(&g);
-    // The index yields the albums in key order already; the artists need sorting.
-    const auto by_key = [](const Group* a, const Group* b) { return a->key < b->key; };
-    if (!std::is_sorted(order.begin(), order.end(), by_key)) std::sort(order.begin(), order.end(), by_key);
-    BuiltGroups out;
-    out.rows.reserve(groups.size());
-    out.keys.reserve(groups.size());
-    out.plays.reserve(groups.size());
-    for (Group* at : order) {
-        Group& g = *at;
-        MediaGroupRow r;
-        r.name = std::move(g.name);
-        KV_TRY(check_utf8(r.name));
-        if (by_album) {
-            r.detail = std::move(g.detail);
-            const bool named = g.greatest_album_artist.has_value();
-            const bool various = named && various_artist_names().count(*g.greatest_album_artist) > 0;
-            const bool many_artists = !g.has_album_artist && g.artists.size() >= 3;
-            if (various || many_artists) {
-                r.various_artists = true;
-            } else if (named) {
-                r.various_artists = false;
-            }
-        } else {
-            r.detail = std::to_string(g.albums.size());
-            r.various_artists = false;
-        }
-        KV_TRY(check_utf8(r.detail));
-        r.item_count = g.count;
-        r.total_duration = g.duration;
-        if (g.year) {
-            if (*g.year < std::numeric_limits<int32_t>::min() || *g.year > std::numeric_limits<int32_t>::max()) {
-                return storage_fail(StorageError::sqlite({0, "year " + std::to_string(*g.year) + " out of range"}));
-            }
-            r.year = static_cast<int32_t>(*g.year);
-        }
-        r.thumbnail = std::move(g.thumbnail);
-        KV_TRY(check_utf8(r.thumbnail));
-        r.last_added = g.last_added;
-        r.plays = g.plays < 0 ? 0 : static_cast<uint64_t>(g.plays);
-        r.size = g.size < 0 ? 0 : static_cast<uint64_t>(g.size);
-        r.hi_res = g.hi_res;
-        r.downloaded = g.downloaded;
-        out.rows.push_back(std::move(r));
-        out.keys.push_back(std::move(g.key));
-        out.plays.push_back(g.plays);
-        out.negative_plays.push_back(g.negative_plays);
-    }
-    return out;
-}
-
-// The groups of both kinds as last built on a connection, and the stamp they are valid under.
-struct GroupCache {
-    std::optional<DatabaseStamp> stamp;
-    std::optional<BuiltGroups> albums, artists;
-};
-constexpr char kGroupCacheKey = 0;
-
-// Adds a declared play count change to the group named `name`; false when the groups must be
-// built again instead: a group not kept, a sum the scan would not have reached the same way (a
-// negative count in the group, whose partial sums may overflow where the total does not).
-StorageResult<bool> add_plays(BuiltGroups& groups, std::string_view name, int64_t delta) {
-    std::string key;
-    fold_nocase(name, key);
-    const auto it = std::lower_bound(groups.keys.begin(), groups.keys.end(), key);
-    if (it == groups.keys.end() || *it != key) return false;
-    const auto at = static_cast<std::size_t>(it - groups.keys.begin());
-    if (groups.negative_plays[at]) return false;
-    int64_t plays = groups.plays[at];
-    if (__builtin_add_overflow(plays, delta, &plays) || plays < 0) return false;
-    groups.plays[at] = plays;
-    groups.rows[at].plays = static_cast<uint64_t>(plays);
+    KV_TRY(appending ? finish_appended(groups_before) : finish());
     return true;
 }
 
+StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
+    KV_TRY_ASSIGN(const auto album, row.text(0));
+    KV_TRY_ASSIGN(const auto album_artist, row.text(1));
+    KV_TRY_ASSIGN(const auto artist, row.text(2));
+    // The group's name: the album, or the album artist unless absent or a compilation name,
+    // else the artist.
+    std::optional<std::string_view> name = album;
+    if (!by_album_) {
+        bool compilation = false;
+        if (album_artist) {
+            if (!album_artist_memo_.same(*album_artist)) {
+                album_artist_memo_.keep(*album_artist);
+                album_artist_memo_.flag = is_various_artists(*album_artist);
+            }
+            compilation = album_artist_memo_.flag;
+        }
+        name = album_artist && !compilation ? album_artist : artist;
+    }
+    if (!name) return true;
+
+    if (!last_name_.same(*name)) {
+        fold_nocase(*name, key_);
+        if (auto it = index_.find(key_); it != index_.end()) {
+            last_ = it->second;
+        } else {
+            last_ = groups_.size();
+            index_.emplace(key_, last_);
+            groups_.emplace_back().key = key_;
+            groups_.back().name = std::string(*name);
+        }
+        last_name_.keep(*name);
+        Group& g = groups_[last_];
+        if (*name < g.name) g.name = std::string(*name);
+    }
+    Group& g = groups_[last_];
+    ++g.count;
+
+    KV_TRY_ASSIGN(const auto duration, row.real(3));
+    if (duration) {
+        g.duration.add(*duration);
+        if (appending && !g.duration.exact()) return false;
+    }
+    KV_TRY_ASSIGN(const auto year, row.integer(4));
+    if (year && (!g.year || *year > *g.year)) g.year = year;
+    KV_TRY_ASSIGN(const auto thumbnail, row.text(5));
+    keep_max(g.thumbnail, thumbnail);
+    KV_TRY_ASSIGN(const auto added, row.integer(6));
+    if (added && (!g.last_added || *added > *g.last_added)) g.last_added = added;
+    KV_TRY_ASSIGN(const auto plays, row.integer(7));
+    KV_TRY_ASSIGN(const bool plays_taken, add_count(g.plays, g.negative_plays, plays, appending));
+    KV_TRY_ASSIGN(const auto size, row.integer(8));
+    KV_TRY_ASSIGN(const bool size_taken, add_count(g.size, g.negative_size, size, appending));
+    if (!plays_taken || !size_taken) return false;
+    KV_TRY_ASSIGN(const auto flags, row.integer(9));
+    if (!flags) return storage_fail(conversion(9, "integer"));
+    g.hi_res = g.hi_res || (*flags & 1) != 0;
+    g.downloaded = g.downloaded || (*flags & 2) != 0;
+
+    if (by_album_) {
+        keep_max(g.detail, album_artist ? album_artist : artist);
+        if (album_artist) {
+            g.has_album_artist = true;
+            if (!album_artist_memo_.same(*album_artist)) {
+                album_artist_memo_.keep(*album_artist);
+                album_artist_memo_.output = lower_trim(*album_artist);
+            }
+            const std::string& lowered = album_artist_memo_.output;
+            if (!g.greatest_album_artist || lowered > *g.greatest_album_artist) g.greatest_album_artist = lowered;
+        }
+        // A row that repeats the previous row's artist in the same album adds no artist.
+        if (artist && g.artists.size() < 3 && !(at_last_artist_ == last_ && last_artist_.same(*artist))) {
+            last_artist_.keep(*artist);
+            at_last_artist_ = last_;
+            fold_nocase(*artist, folded_);
+            if (std::find(g.artists.begin(), g.artists.end(), folded_) == g.artists.end()) g.artists.push_back(folded_);
+        }
+    } else if (album && (!g.has_last_album || *album != g.last_album)) {
+        g.last_album.assign(*album);
+        g.has_last_album = true;
+        fold_nocase(*album, folded_);
+        g.albums.insert(folded_);
+    }
+    return true;
+}
+
+StorageResult<MediaGroupRow> GroupSet::row_of(const Group& g) const {
+    MediaGroupRow r;
+    r.name = g.name;
+    KV_TRY(check_utf8(r.name));
+    if (by_album_) {
+        r.detail = g.detail;
+        const bool named = g.greatest_album_artist.has_value();
+        const bool various = named && various_artist_names().count(*g.greatest_album_artist) > 0;
+        const bool many_artists = !g.has_album_artist && g.artists.size() >= 3;
+        if (various || many_artists) {
+            r.various_artists = true;
+        } else if (named) {
+            r.various_artists = false;
+        }
+    } else {
+        r.detail = std::to_string(g.albums.size());
+        r.various_artists = false;
+    }
+    KV_TRY(check_utf8(r.detail));
+    r.item_count = g.count;
+    r.total_duration = g.duration.value();
+    if (g.year) {
+        if (*g.year < std::numeric_limits<int32_t>::min() || *g.year > std::numeric_limits<int32_t>::max()) {
+            return storage_fail(StorageError::sqlite({0, "year " + std::to_string(*g.year) + " out of range"}));
+        }
+        r.year = static_cast<int32_t>(*g.year);
+    }
+    r.thumbnail = g.thumbnail;
+    KV_TRY(check_utf8(r.thumbnail));
+    r.last_added = g.last_added;
+    r.plays = g.plays < 0 ? 0 : static_cast<uint64_t>(g.plays);
+    r.size = g.size < 0 ? 0 : static_cast<uint64_t>(g.size);
+    r.hi_res = g.hi_res;
+    r.downloaded = g.downloaded;
+    return r;
+}
+
+StorageStatus GroupSet::finish() {
+    order_.resize(groups_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    // A scan meets the albums in key order already; the artists need sorting.
+    const auto by_key = [&](std::size_t a, std::size_t b) { return groups_[a].key < groups_[b].key; };
+    if (!std::is_sorted(order_.begin(), order_.end(), by_key)) std::sort(order_.begin(), order_.end(), by_key);
+    rows_.clear();
+    rows_.reserve(groups_.size());
+    row_of_.assign(groups_.size(), 0);
+    for (std::size_t at : order_) {
+        KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
+        row_of_[at] = rows_.size();
+        rows_.push_back(std::move(r));
+    }
+    return {};
+}
+
+StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    for (std::size_t at : touched_) {
+        if (at >= groups_before) break;
+        KV_TRY_ASSIGN(rows_[row_of_[at]], row_of(groups_[at]));
+    }
+    if (groups_.size() == groups_before) return {};
+    for (std::size_t at = groups_before; at < groups_.size(); ++at) {
+        const auto place = std::lower_bound(order_.begin(), order_.end(), at, [&](std::size_t a, std::size_t b) {
+            return groups_[a].key < groups_[b].key;
+        });
+        KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
+        rows_.insert(rows_.begin() + (place - order_.begin()), std::move(r));
+        order_.insert(place, at);
+    }
+    row_of_.resize(groups_.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) row_of_[order_[i]] = i;
+    return {};
+}
+
+bool GroupSet::add_plays(std::string_view name, int64_t delta) {
+    std::string key;
+    fold_nocase(name, key);
+    const auto it = index_.find(key);
+    if (it == index_.end()) return false;
+    Group& g = groups_[it->second];
+    if (g.negative_plays) return false;
+    int64_t plays = g.plays;
+    if (__builtin_add_overflow(plays, delta, &plays) || plays < 0) return false;
+    g.plays = plays;
+    rows_[row_of_[it->second]].plays = static_cast<uint64_t>(plays);
+    return true;
+}
+
+// The groups of one kind as last built on a connection, the stamp they are valid under, and the
+// watch over the rows added since.
+struct GroupCache {
+    std::optional<DatabaseStamp> stamp;
+    std::optional<GroupSet> groups;
+    MediaAppendWatch watch;
+};
+constexpr char kAlbumCacheKey = 0;
+constexpr char kArtistCacheKey = 0;
+
 // Applies declared changes to the kept groups; false when one of them cannot be applied. Of the
 // columns a change may name, the groups read only the play count; the changes leave every other
-// column as it was when the groups were built, so the track's groups are found from its row now.
-StorageResult<bool> apply_changes(Connection& c, GroupCache& cache, const std::vector<DeclaredChange>& changes) {
-    if (!cache.albums && !cache.artists) return true;
+// column as it was when the groups were built, so the track's group is found from its row now.
+StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
+                                  const std::vector<DeclaredChange>& changes) {
     for (const auto& change : changes) {
         if ((change.columns & media_column::kPlayCount) == 0) continue;
         if (!change.play_count_delta) return false;
@@ -394,42 +538,32 @@ StorageResult<bool> apply_changes(Connection& c, GroupCache& cache, const std::v
         KV_TRY_ASSIGN(const auto album, st.opt_text_view(1));
         KV_TRY_ASSIGN(const auto album_artist, st.opt_text_view(2));
         KV_TRY_ASSIGN(const auto artist, st.opt_text_view(3));
-        if (cache.albums && album) {
-            KV_TRY_ASSIGN(bool added, add_plays(*cache.albums, *album, *change.play_count_delta));
-            if (!added) return false;
-        }
-        const auto named = group_artist(album_artist, artist);
-        if (cache.artists && named) {
-            KV_TRY_ASSIGN(bool added, add_plays(*cache.artists, *named, *change.play_count_delta));
-            if (!added) return false;
-        }
+        const auto name = kind == MediaGroupKind::Album ? album : group_artist(album_artist, artist);
+        if (name && !groups.add_plays(*name, *change.play_count_delta)) return false;
     }
     return true;
 }
 
-// Brings the kept groups to `stamp`: through the declared changes since they were built, or by
-// dropping them.
-StorageStatus follow(Connection& c, GroupCache& cache, const DatabaseStamp& stamp) {
-    if (cache.stamp == stamp) return {};
-    std::optional<std::vector<DeclaredChange>> changes;
-    if (cache.stamp) changes = declared_changes(c, *cache.stamp, stamp);
-    cache.stamp.reset();  // until the groups are known to hold under the new stamp
-    bool kept = false;
-    if (changes) {
-        auto applied = apply_changes(c, cache, *changes);
-        if (!applied) {
-            cache.albums.reset();
-            cache.artists.reset();
-            return storage_fail(std::move(applied.error()));
-        }
-        kept = *applied;
+// Brings the kept groups to `stamp` without a scan of every row where it can: through the
+// declared changes since they were built, or by taking in the rows added since. False when they
+// must be built again.
+StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache, const DatabaseStamp& stamp) {
+    if (!cache.groups || !cache.stamp) return false;
+    if (cache.stamp == stamp) return true;
+    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
+        KV_TRY_ASSIGN(const bool applied, apply_changes(c, kind, *cache.groups, *changes));
+        if (!applied) return false;
+        cache.watch.writes_declared();
+        return true;
     }
-    if (!kept) {
-        cache.albums.reset();
-        cache.artists.reset();
-    }
-    cache.stamp = stamp;
-    return {};
+    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
+    bool taken = false;
+    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
+        KV_TRY_ASSIGN(taken, cache.groups->scan(c, kGroupRowsAfter, from_id, true));
+        return {};
+    }));
+    // A write that landed while the rows were read may have changed rows already taken in.
+    return taken && cache.watch.only_appended(false);
 }
 
 }  // namespace
@@ -440,12 +574,15 @@ std::optional<std::string_view> group_artist(std::optional<std::string_view> alb
 }
 
 StorageStatus for_each_group_artist_path(Connection& c,
-                                         const std::function<void(std::string_view artist, std::string_view path)>& visit) {
+                                         const std::function<void(std::string_view artist, std::string_view path)>& visit,
+                                         int64_t after_id) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
-    // Every present track is read: a table scan, never an index search that looks each one up.
-    KV_TRY(prepare(c, "SELECT album_artist, artist, path FROM media NOT INDEXED WHERE kind = 'audio' AND missing = 0",
+    // Every present track is read in table order: a table scan (or the rows above an id), never
+    // an index search that looks each one up.
+    KV_TRY(prepare(c, "SELECT album_artist, artist, path FROM media NOT INDEXED WHERE id > ?1 AND kind = 'audio' AND missing = 0",
                    owned));
+    if (sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     Memo album_artist_memo;  // whether the previous row's album artist is a compilation name
     for (;;) {
@@ -472,16 +609,26 @@ StorageStatus for_each_group_artist_path(Connection& c,
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
-        KV_TRY_ASSIGN(auto built, build_groups(c, kind));
-        return std::move(built.rows);
+        GroupSet groups(kind);
+        KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
+        return groups.rows();
     }
-    auto& cache = connection_state<GroupCache>(c, &kGroupCacheKey);
-    KV_TRY(follow(c, cache, *stamp));
-    auto& kept = kind == MediaGroupKind::Album ? cache.albums : cache.artists;
-    if (!kept) {
-        KV_TRY_ASSIGN(kept, build_groups(c, kind));
+    auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
+    auto followed = follow(c, kind, cache, *stamp);
+    if (!followed || !*followed) {
+        // Half-applied changes are dropped with the groups.
+        cache.stamp.reset();
+        cache.groups.reset();
+        if (!followed) return storage_fail(std::move(followed.error()));
+        GroupSet groups(kind);
+        KV_TRY(cache.watch.read(c, true, [&](int64_t) -> StorageStatus {
+            KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
+            return {};
+        }));
+        cache.groups = std::move(groups);
     }
-    return kept->rows;
+    cache.stamp = *stamp;
+    return cache.groups->rows();
 }
 
 }  // namespace kestova::storage

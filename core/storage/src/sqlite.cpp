@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kestova/common/text.hpp"
+#include "media_writes.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -78,7 +79,8 @@ struct StatementCache {
 // ------------------------------------------------------------------------------------------------
 // Connection
 
-Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_shared<StatementCache>()) {}
+Connection::Connection(sqlite3* db)
+    : db_(db), cache_(std::make_shared<StatementCache>()), media_writes_(track_media_writes(db)) {}
 
 StorageResult<Connection> Connection::open(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
@@ -105,6 +107,7 @@ Connection& Connection::operator=(Connection&& o) noexcept {
         close();
         db_ = std::exchange(o.db_, nullptr);
         cache_ = std::move(o.cache_);
+        media_writes_ = std::move(o.media_writes_);
     }
     return *this;
 }
@@ -116,6 +119,8 @@ void Connection::close() noexcept {
         cache_->clear();
         cache_.reset();
     }
+    if (db_ && media_writes_) stop_media_writes(db_, *media_writes_);
+    media_writes_.reset();
     if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 

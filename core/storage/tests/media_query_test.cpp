@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -309,12 +310,24 @@ TEST(QueryPlans, PagesAndGroupsUseTheirIndexes) {
             }
         }
     }
-    for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+    // The groups: every row through the covering index, then only the rows added since, by id.
+    auto group_scan_plan = [&](MediaGroupKind kind) {
         StatementLog log(lib.c);
-        ASSERT_TRUE(list_media_groups(lib.c, kind));
-        ASSERT_EQ(log.count_of("SELECT album"), 1u);
-        const std::string plan = plan_of(lib.c, log.sql[log.sql.size() - 1]);
+        EXPECT_TRUE(list_media_groups(lib.c, kind));
+        EXPECT_EQ(log.count_of("SELECT album"), 1u);
+        for (const auto& sql : log.sql) {
+            if (sql.rfind("SELECT album", 0) == 0) return plan_of(lib.c, sql);
+        }
+        return std::string();
+    };
+    for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+        const std::string plan = group_scan_plan(kind);
         EXPECT_NE(plan.find("USING COVERING INDEX media_page_groups (kind=? AND missing=?)"), std::string::npos) << plan;
+    }
+    lib.add({"/q/added", "added", "audio", "album = 'New', artist = 'N'"});
+    for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+        const std::string plan = group_scan_plan(kind);
+        EXPECT_NE(plan.find("USING INTEGER PRIMARY KEY (rowid>?)"), std::string::npos) << plan;
     }
     // Statements of other modules that read every present row keep their table scans or their
     // own indexes.
@@ -563,6 +576,173 @@ TEST(MediaGroups, DeclaredPlaysAreAppliedWithoutAScan) {
         ASSERT_TRUE(st && *st->step());
         EXPECT_EQ(query_media_page(lib.c, unplayed)->total, *st->count(0));
     }
+}
+
+// The groups with their durations to the last bit.
+std::vector<std::string> exactly(const std::vector<MediaGroupRow>& groups) {
+    std::vector<std::string> out;
+    for (const auto& g : groups) {
+        char duration[64];
+        std::snprintf(duration, sizeof duration, "%a", g.total_duration);
+        out.push_back(describe(g) + " | " + duration);
+    }
+    return out;
+}
+
+// Statements that read every present audio row.
+std::size_t full_scans(const StatementLog& log) {
+    return std::count_if(log.sql.begin(), log.sql.end(),
+                         [](const auto& s) { return s.find("FROM media WHERE kind = 'audio' AND missing = 0") != std::string::npos; });
+}
+
+// Kept groups take in the rows added since they were built, by this connection or another, and
+// what was written to those rows since; any other change (to a row they hold already, by a
+// writer this process does not see, or while the groups were read) builds them again. Either
+// way they equal, field for field and to the last bit of the durations, a build from every row
+// (which equals the defining aggregates: see above), or fail as it fails.
+TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
+    using Step = std::function<void(Library&, Connection& other)>;
+    auto add = [](Row r) -> Step { return [r](Library& lib, Connection&) { lib.add(r); }; };
+    auto sql = [](std::string text, bool through_other = false) -> Step {
+        return [text, through_other](Library& lib, Connection& other) {
+            auto done = (through_other ? other : lib.c).execute_batch(text);
+            EXPECT_TRUE(done) << done.error().message();
+        };
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // the groups are asked for after each
+        bool scanned;             // some step needed a scan of every row
+    };
+    const Case cases[] = {
+        {"a tagged track joins an album", {add({"/n/1", "n1", "audio", "album = 'one', artist = 'P', duration_secs = 0.1"})}, false},
+        {"new albums and artists sort in",
+         {add({"/n/1", "n1", "audio", "album = 'Aardvark', artist = 'Zed', year = 2030, thumbnail = '/t/z.jpg'"}),
+          add({"/n/2", "n2", "audio", "album = 'Mid', album_artist = 'Various Artists', artist = 'A0'"}),
+          sql("INSERT INTO media (path, title, kind, album, artist, added_at, modified_at) VALUES "
+              "('/n/3', 'n3', 'audio', 'Zz', 'Yy', 1, 1), ('/n/4', 'n4', 'audio', 'Bb', 'Cc', 1, 1), "
+              "('/n/5', 'n5', 'audio', 'two', 'p', 1, 1)")},
+         false},
+        {"durations that a running sum would round differently",
+         {add({"/n/1", "n1", "audio", "album = 'Sum', artist = 'S', duration_secs = -1e16"}),
+          add({"/n/2", "n2", "audio", "album = 'Sum', artist = 's', duration_secs = 0.3"})},
+         false},
+        {"a third artist makes a compilation", {add({"/n/1", "n1", "audio", "album = 'Two', artist = 'R'"})}, false},
+        {"rows added by another connection and tagged there before the next call",
+         {sql("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES ('/n/1', 'n1', 'audio', 7, 7), "
+              "('/n/2', 'n2', 'audio', 8, 8); "
+              "UPDATE media SET album = 'One', artist = 'Q', play_count = 2, size_bytes = 5, bit_depth = 24 "
+              "WHERE path IN ('/n/1', '/n/2')",
+              true)},
+         false},
+        {"a row added and removed between two calls", {sql("INSERT INTO media (path, title, kind, album, added_at, modified_at) "
+                                                           "VALUES ('/n/1', 'n1', 'audio', 'Gone', 1, 1); "
+                                                           "DELETE FROM media WHERE path = '/n/1'")},
+         false},
+        {"an insert rolled back", {sql("BEGIN; INSERT INTO media (path, title, kind, album, added_at, modified_at) "
+                                       "VALUES ('/n/1', 'n1', 'audio', 'Gone', 1, 1); ROLLBACK")},
+         false},
+        {"a video and a missing track", {add({"/n/1", "n1", "video", "album = 'One'"}),
+                                         add({"/n/2", "n2", "audio", "album = 'One', missing = 1"})},
+         false},
+        {"an added track is retagged after the groups took it in",
+         {add({"/n/1", "n1", "audio", "album = 'One', artist = 'P'"}), sql("UPDATE media SET album = 'Other' WHERE path = '/n/1'")},
+         true},
+        {"an older track is retagged elsewhere", {sql("UPDATE media SET album = 'Three' WHERE path = '/b/1'", true)}, true},
+        {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/2'")}, true},
+        {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/3'", true)}, true},
+        {"an older track's play is not declared", {sql("UPDATE media SET play_count = play_count + 1 WHERE path = '/b/1'")}, true},
+        {"an insert beside a change of an older track",
+         {sql("BEGIN; INSERT INTO media (path, title, kind, album, added_at, modified_at) VALUES ('/n/1', 'n1', 'audio', "
+              "'One', 1, 1); UPDATE media SET year = 1 WHERE path = '/b/4'; COMMIT",
+              true)},
+         true},
+        {"a negative play count added", {add({"/n/1", "n1", "audio", "album = 'One', artist = 'P', play_count = -3"})}, true},
+        {"a size that makes the sum overflow",
+         {add({"/n/1", "n1", "audio", "album = 'Big', artist = 'B', size_bytes = 9223372036854775807"}),
+          add({"/n/2", "n2", "audio", "album = 'Big2', artist = 'B', size_bytes = 9223372036854775807"})},
+         true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Library lib;
+        const Row base[] = {
+            {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
+            {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
+            {"/b/3", "b3", "audio", "album = 'Two', artist = 'P', thumbnail = '/t/two.jpg', sample_rate = 96000"},
+            {"/b/4", "b4", "audio", "album = 'Two', artist = 'Q', task_id = 'x'"},
+            {"/b/5", "b5", "audio", "album = 'Sum', artist = 'S', duration_secs = 1e16"},
+            {"/b/6", "b6", "audio", "album = 'Sum', artist = 'S', duration_secs = 1"},
+        };
+        for (const auto& r : base) lib.add(r);
+        auto other = open_database((lib.dir / "kestova.db").string());
+        ASSERT_TRUE(other);
+        for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
+        std::size_t scans = 0;
+        for (const auto& step : tc.steps) {
+            step(lib, *other);
+            for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
+                StatementLog log(lib.c);
+                const auto kept = list_media_groups(lib.c, kind);
+                scans += full_scans(log);
+                auto fresh = open_database((lib.dir / "kestova.db").string());
+                ASSERT_TRUE(fresh);
+                const auto built = list_media_groups(*fresh, kind);
+                ASSERT_EQ(kept.has_value(), built.has_value());
+                if (built) {
+                    EXPECT_EQ(exactly(*kept), exactly(*built));
+                } else {
+                    EXPECT_EQ(kept.error().message(), built.error().message());
+                }
+            }
+        }
+        EXPECT_EQ(scans > 0, tc.scanned) << scans;
+    }
+}
+
+// A write this process does not see (another program's) is taken for a change of every row; so
+// is a commit that lands while the groups read the rows added before it.
+TEST(MediaGroups, UnseenOrConcurrentWritesBuildTheGroupsAgain) {
+    Library lib;
+    lib.add({"/u/1", "a", "audio", "album = 'One', artist = 'P'"});
+    lib.add({"/u/2", "b", "audio", "album = 'Two', artist = 'P', sample_rate = 44100"});
+    auto albums = [&] {
+        std::vector<std::string> out;
+        const auto groups = list_media_groups(lib.c, MediaGroupKind::Album);
+        EXPECT_TRUE(groups) << groups.error().message();
+        if (groups) for (const auto& g : *groups) out.push_back(g.name + ":" + std::to_string(g.item_count));
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    ASSERT_EQ(albums(), (Names{"One:1", "Two:1"}));
+
+    sqlite3* outside = nullptr;
+    ASSERT_EQ(sqlite3_open((lib.dir / "kestova.db").c_str(), &outside), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outside, "UPDATE media SET album = 'Two' WHERE path = '/u/1'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(outside);
+    EXPECT_EQ(albums(), (Names{"Two:2"}));
+
+    // The rows added are read with coalesce(); overloaded, it lets another connection move an
+    // older track to another album in the middle of that read (after the stamp was taken).
+    auto other = open_database((lib.dir / "kestova.db").string());
+    ASSERT_TRUE(other);
+    struct Hook {
+        Connection* other;
+        bool done = false;
+    } hook{&*other};
+    auto coalesce = [](sqlite3_context* ctx, int, sqlite3_value** v) {
+        auto* h = static_cast<Hook*>(sqlite3_user_data(ctx));
+        if (!h->done) {
+            h->done = true;
+            EXPECT_TRUE(h->other->execute("UPDATE media SET album = 'One' WHERE path = '/u/2'"));
+        }
+        sqlite3_result_value(ctx, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
+    };
+    lib.add({"/u/3", "c", "audio", "album = 'Three', artist = 'P'"});
+    ASSERT_EQ(sqlite3_create_function(lib.c.handle(), "coalesce", 2, SQLITE_UTF8, &hook, coalesce, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(albums(), (Names{"One:1", "Three:1", "Two:1"}));
+    EXPECT_TRUE(hook.done);
 }
 
 TEST(FuzzySearch, FindsTyposAndSkipsMissingRows) {

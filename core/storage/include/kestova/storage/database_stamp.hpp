@@ -9,7 +9,8 @@
 // A writer may also declare what one of its writes changed (the play count or the favourite of
 // one track): a result kept under the stamp before it that depends on none of those columns, or
 // that can apply the change itself, then stays valid under the stamp after it, instead of being
-// computed again after every play.
+// computed again after every play. A result that can take in the rows added since it was read
+// keeps a MediaAppendWatch beside its stamp (media_appends.hpp).
 #pragma once
 
 #include <cstdint>

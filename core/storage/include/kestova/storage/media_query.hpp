@@ -8,8 +8,9 @@
 //
 // What is kept with the connection (see database_stamp.hpp): the total of each filter, so that
 // the pages of one list count their rows once, and the groups of both kinds. Both are computed
-// again after any change to the database, by this connection or another, and never kept inside
-// a transaction. The plain lists by title, date added and plays read the indexes on (kind,
+// again after a change to the database, by this connection or another, and never kept inside
+// a transaction; the groups instead take in declared plays and rows added since
+// (media_appends.hpp). The plain lists by title, date added and plays read the indexes on (kind,
 // missing, key) in their order, so a page costs its rows and the rows it skips, not the library.
 #pragma once
 
@@ -74,9 +75,11 @@ std::string artist_group_expression(std::string_view p);
 std::optional<std::string_view> group_artist(std::optional<std::string_view> album_artist,
                                              std::optional<std::string_view> artist);
 // Calls `visit` with the group artist and the path of every present audio track that has a group
-// artist, in table order (one scan of the table). The texts are valid during the call only.
+// artist and an id above `after_id`, in table order (one scan of the table, or of its rows above
+// that id). The texts are valid during the call only.
 StorageStatus for_each_group_artist_path(Connection& c,
-                                         const std::function<void(std::string_view artist, std::string_view path)>& visit);
+                                         const std::function<void(std::string_view artist, std::string_view path)>& visit,
+                                         int64_t after_id = 0);
 
 // The MATCH text for a search text: its first eight runs of letters and digits, each as a quoted
 // prefix phrase; nothing when the text holds no run.

@@ -24,6 +24,7 @@ namespace kestova::storage {
 
 class Statement;
 struct StatementCache;
+class MediaWriteTracker;
 
 class Connection {
 public:
@@ -32,7 +33,8 @@ public:
     static StorageResult<Connection> open(const std::string& path);
 
     Connection() = default;
-    Connection(Connection&& o) noexcept : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)) {}
+    Connection(Connection&& o) noexcept
+        : db_(std::exchange(o.db_, nullptr)), cache_(std::move(o.cache_)), media_writes_(std::move(o.media_writes_)) {}
     Connection& operator=(Connection&& o) noexcept;
     ~Connection();
     Connection(const Connection&) = delete;
@@ -67,10 +69,14 @@ public:
     // through this wrapper.
     sqlite3* handle() const noexcept { return db_; }
 
+    // What the connection reports of its writes to media rows (media_appends.hpp).
+    MediaWriteTracker* media_writes() const noexcept { return media_writes_.get(); }
+
 private:
     explicit Connection(sqlite3* db);
     sqlite3* db_ = nullptr;
     std::shared_ptr<StatementCache> cache_;
+    std::shared_ptr<MediaWriteTracker> media_writes_;
 };
 
 // One prepared statement. Parameters are 1-based, columns 0-based.

@@ -1,0 +1,67 @@
+// Which media rows the connections of this process wrote since a result was read, so that a
+// result kept with a connection (the groups, the artist folders) can take in the rows added since
+// instead of being read again from every row.
+//
+// Every connection that Connection::open makes reports, per database file, each write to a media
+// row (SQLite's pre-update hook: inserts, updates and deletes, those of conflict resolution
+// included) and each commit. A MediaAppendWatch kept beside a result knows the highest media id
+// the result read. The watch is spoilt when a commit of any connection of the file touched a row
+// at or below that id, or committed while the result was read, or when the schema changed. Media
+// ids are AUTOINCREMENT, so a new row's id lies above every id used before; while the watch is
+// unspoilt, the present rows above its id, read now, are exactly what the result lacks, including
+// what was written to them since they were inserted.
+//
+// Writers outside this process are not seen by the hooks: a change of the data version with no
+// commit of another connection of this process since the result was read is taken for one (the
+// watch answers no); one that lands together with such a commit is not told apart. The
+// application is the only writer of its database (one instance runs at a time).
+//
+// The end of a commit is reported by the connection's write-ahead-log hook, which also runs the
+// automatic checkpoint in SQLite's place; "PRAGMA wal_autocheckpoint" would take the hook over, and
+// the watches of the file would then be spoilt by the commits of other connections (results are
+// read again, never kept wrong).
+//
+// Threads: a watch is used on its connection's thread, under that connection's lock; the hooks run
+// on the writers' threads and share one lock per database file with the watches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "kestova/storage/sqlite.hpp"
+
+namespace kestova::storage {
+
+class MediaAppendWatch {
+public:
+    MediaAppendWatch();
+    ~MediaAppendWatch();
+    MediaAppendWatch(const MediaAppendWatch&) = delete;
+    MediaAppendWatch& operator=(const MediaAppendWatch&) = delete;
+
+    // Runs `read(from_id)` in one read transaction of `c` and follows it: with `fresh`, the result
+    // is read anew and `from_id` is 0 (the watch forgets what spoilt it before); otherwise the rows
+    // above the watch's id are read into the kept result and `from_id` is that id. Afterwards the
+    // watch's id is the highest media id of that transaction. The first call ties the watch to
+    // c's connection, whose own writes the watch tells apart (see writes_declared); every call
+    // passes the same connection. `c` must not be inside a transaction.
+    StorageStatus read(Connection& c, bool fresh, const std::function<StorageStatus(int64_t from_id)>& read);
+
+    // Whether the kept result lacks nothing but the rows above the watch's id: nothing spoilt the
+    // watch since its last read, and a change of the data version since then (`data_version_moved`)
+    // is borne out by a commit of another connection of this process. False before the first read.
+    bool only_appended(bool data_version_moved) const;
+
+    // The owning connection's writes since the last read were all declared changes, applied to the
+    // kept result by its owner (see database_stamp.hpp): they no longer spoil the watch.
+    void writes_declared();
+
+private:
+    friend struct FileJournal;
+    friend class MediaWriteTracker;
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace kestova::storage

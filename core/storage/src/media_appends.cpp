@@ -1,0 +1,243 @@
+#include "kestova/storage/media_appends.hpp"
+
+// Debian's SQLite is built with the pre-update hook; its declarations need this switch.
+#define SQLITE_ENABLE_PREUPDATE_HOOK 1
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "media_writes.hpp"
+#include "try.hpp"
+
+namespace kestova::storage {
+
+struct FileJournal;
+
+struct MediaAppendWatch::State {
+    const MediaWriteTracker* owner = nullptr;
+    std::shared_ptr<FileJournal> journal;
+    // Guarded by the journal's lock:
+    bool reading = false;
+    bool spoilt_by_owner = false;   // by a commit of the owning connection
+    bool spoilt_by_others = false;  // by anything else
+    bool settled = false;           // a read has completed
+    int64_t last_id = 0;
+    uint64_t others_commits = 0;    // commits of other connections since the last read began
+    std::optional<int64_t> schema_version;
+};
+
+// The watches and the writers of one database file.
+struct FileJournal {
+    std::mutex mutex;
+    std::vector<MediaAppendWatch::State*> watches;
+    int in_flight = 0;  // commits whose hook ran and whose end the connection has not reported yet
+};
+
+class MediaWriteTracker {
+public:
+    explicit MediaWriteTracker(std::shared_ptr<FileJournal> journal) : journal_(std::move(journal)) {}
+
+    const std::shared_ptr<FileJournal>& journal() const { return journal_; }
+
+    // The connection's thread only, as SQLite calls the hooks there.
+    void row_written(int64_t id) {
+        settle_commit();
+        touched_ = true;
+        lowest_ = std::min(lowest_, id);
+    }
+    void committing() {
+        std::lock_guard lock(journal_->mutex);
+        clear_in_flight();
+        for (MediaAppendWatch::State* w : journal_->watches) {
+            const bool own = w->owner == this;
+            if (!own) ++w->others_commits;
+            if (touched_ && (w->reading || lowest_ <= w->last_id)) (own ? w->spoilt_by_owner : w->spoilt_by_others) = true;
+        }
+        // Until the commit is over, a read that starts may or may not see it.
+        if (touched_) {
+            in_flight_ = true;
+            ++journal_->in_flight;
+        }
+        forget_rows();
+    }
+    void rolled_back() {
+        forget_rows();
+        settle_commit();
+    }
+    // The commit is over (or the connection went on to other work, so it must be).
+    void settle_commit() {
+        if (!in_flight_) return;
+        std::lock_guard lock(journal_->mutex);
+        clear_in_flight();
+    }
+    // With the journal's lock held.
+    void clear_in_flight() {
+        if (!in_flight_) return;
+        in_flight_ = false;
+        --journal_->in_flight;
+    }
+
+private:
+    void forget_rows() {
+        touched_ = false;
+        lowest_ = std::numeric_limits<int64_t>::max();
+    }
+
+    std::shared_ptr<FileJournal> journal_;
+    bool touched_ = false;
+    int64_t lowest_ = std::numeric_limits<int64_t>::max();
+    bool in_flight_ = false;
+};
+
+namespace {
+
+// One journal per database file (device and inode), while a connection to it is open.
+std::shared_ptr<FileJournal> journal_of(sqlite3* db) {
+    static auto* mutex = new std::mutex;
+    static auto* journals = new std::map<std::pair<dev_t, ino_t>, std::weak_ptr<FileJournal>>;
+    const char* file = sqlite3_db_filename(db, "main");
+    struct stat st {};
+    if (!file || !*file || ::stat(file, &st) != 0) return std::make_shared<FileJournal>();  // in memory: its own
+    std::lock_guard lock(*mutex);
+    for (auto it = journals->begin(); it != journals->end();) it = it->second.expired() ? journals->erase(it) : std::next(it);
+    auto& slot = (*journals)[{st.st_dev, st.st_ino}];
+    auto journal = slot.lock();
+    if (!journal) {
+        journal = std::make_shared<FileJournal>();
+        slot = journal;
+    }
+    return journal;
+}
+
+void on_preupdate(void* ctx, sqlite3*, int op, const char* schema, const char* table, sqlite3_int64 old_id,
+                  sqlite3_int64 new_id) {
+    if (std::strcmp(table, "media") != 0 || std::strcmp(schema, "main") != 0) return;
+    const int64_t id = op == SQLITE_INSERT ? new_id : op == SQLITE_DELETE ? old_id : std::min(old_id, new_id);
+    static_cast<MediaWriteTracker*>(ctx)->row_written(id);
+}
+
+int on_commit(void* ctx) {
+    static_cast<MediaWriteTracker*>(ctx)->committing();
+    return 0;
+}
+
+void on_rollback(void* ctx) { static_cast<MediaWriteTracker*>(ctx)->rolled_back(); }
+
+// Called after each commit in write-ahead-log mode. It takes the place of SQLite's own hook, whose
+// automatic checkpoint it keeps (at the default of 1000 pages).
+int on_wal_commit(void* ctx, sqlite3* db, const char* schema, int pages) {
+    static_cast<MediaWriteTracker*>(ctx)->settle_commit();
+    constexpr int kAutoCheckpointPages = 1000;
+    if (pages >= kAutoCheckpointPages) sqlite3_wal_checkpoint(db, schema);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+std::shared_ptr<MediaWriteTracker> track_media_writes(sqlite3* db) {
+    auto tracker = std::make_shared<MediaWriteTracker>(journal_of(db));
+    sqlite3_preupdate_hook(db, on_preupdate, tracker.get());
+    sqlite3_commit_hook(db, on_commit, tracker.get());
+    sqlite3_rollback_hook(db, on_rollback, tracker.get());
+    sqlite3_wal_hook(db, on_wal_commit, tracker.get());
+    return tracker;
+}
+
+void stop_media_writes(sqlite3* db, MediaWriteTracker& tracker) {
+    sqlite3_preupdate_hook(db, nullptr, nullptr);
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    sqlite3_rollback_hook(db, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(db, 1000);
+    tracker.settle_commit();
+}
+
+MediaAppendWatch::MediaAppendWatch() : state_(std::make_shared<State>()) {}
+
+MediaAppendWatch::~MediaAppendWatch() {
+    if (!state_->journal) return;
+    std::lock_guard lock(state_->journal->mutex);
+    auto& list = state_->journal->watches;
+    list.erase(std::remove(list.begin(), list.end(), state_.get()), list.end());
+}
+
+StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::function<StorageStatus(int64_t)>& read) {
+    State& s = *state_;
+    MediaWriteTracker* tracker = c.media_writes();
+    if (!s.journal && tracker) {
+        s.owner = tracker;
+        s.journal = tracker->journal();
+        std::lock_guard lock(s.journal->mutex);
+        s.journal->watches.push_back(&s);
+    }
+    int64_t from_id = 0;
+    if (s.journal) {
+        // This thread owns the connection: its own last commit is over.
+        tracker->settle_commit();
+        std::lock_guard lock(s.journal->mutex);
+        if (fresh) {
+            s.spoilt_by_owner = s.spoilt_by_others = false;
+            s.settled = false;
+        } else {
+            from_id = s.last_id;
+        }
+        s.reading = true;
+        s.others_commits = 0;
+        if (s.journal->in_flight > 0) s.spoilt_by_others = true;
+    }
+    struct ReadEnd {
+        State& s;
+        bool done = false;
+        int64_t last_id = 0;
+        std::optional<int64_t> schema_version;
+        ~ReadEnd() {
+            if (!s.journal) return;
+            std::lock_guard lock(s.journal->mutex);
+            s.reading = false;
+            if (!done) {
+                s.spoilt_by_others = true;
+                return;
+            }
+            if (s.schema_version && schema_version != s.schema_version) s.spoilt_by_others = true;
+            s.schema_version = schema_version;
+            s.last_id = last_id;
+            s.settled = true;
+        }
+    } end{s};
+    KV_TRY_ASSIGN(auto tx, Transaction::begin(c));
+    {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT (SELECT coalesce(max(id), 0) FROM media), "
+                                         "(SELECT schema_version FROM pragma_schema_version)"));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) return storage_fail(StorageError::sqlite({0, "no highest media id"}));
+        KV_TRY_ASSIGN(end.last_id, st.integer(0));
+        KV_TRY_ASSIGN(end.schema_version, st.opt_integer(1));
+    }
+    KV_TRY(read(from_id));
+    KV_TRY(tx.commit());
+    end.done = true;
+    return {};
+}
+
+bool MediaAppendWatch::only_appended(bool data_version_moved) const {
+    const State& s = *state_;
+    if (!s.journal) return false;
+    std::lock_guard lock(s.journal->mutex);
+    return s.settled && !s.reading && !s.spoilt_by_owner && !s.spoilt_by_others &&
+           (!data_version_moved || s.others_commits > 0);
+}
+
+void MediaAppendWatch::writes_declared() {
+    if (!state_->journal) return;
+    std::lock_guard lock(state_->journal->mutex);
+    state_->spoilt_by_owner = false;
+}
+
+}  // namespace kestova::storage
