@@ -1,7 +1,7 @@
 // The playback memory with the real core's playback-state table: tracks of the generated fixture
 // library played through the queue controller (over the scripted engine and a clock the test
 // moves) leave the stored history, positions, listening records and taste profile; a store whose
-// reads fail leaves every stored value as it was.
+// reads fail leaves every stored value as it was; a record the core refuses leaves the position.
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
