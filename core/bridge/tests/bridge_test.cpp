@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <latch>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "kestova/api/functions.hpp"
+#include "kestova/bridge/frames.hpp"
 #include "kestova/bridge/handler.hpp"
 #include "kestova/bridge/sink_slots.hpp"
 #include "kestova/bridge/ui_function.hpp"
@@ -128,6 +130,39 @@ TEST_F(Bridge, ReplyToAClosedPortIsDroppedWithAWarning) {
     }
     std::string err = ::testing::internal::GetCapturedStderr();
     FAIL() << "no warning for the closed port: " << err;
+}
+
+// With back traces on, an error reply still holds only the message and its causes; the trace
+// (absolute addresses) goes to standard error.
+TEST_F(Bridge, ErrorRepliesLeaveTheBackTraceOnStandardError) {
+    const Error traced = Error::from_parts("refused", {"lower"}, std::string("   0: frame [0x55d0c0ffee00]\n"));
+    ::testing::internal::CaptureStderr();
+    const api::WireBuffer frame = error_reply_frame("playbackSet", traced);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const Bytes bytes(frame.data, frame.data + frame.size);
+    std::free(frame.data);
+    const std::string text = "refused\n\nCaused by:\n    lower";
+    Bytes expected{1, static_cast<uint8_t>(text.size()), 0, 0, 0};
+    expected.insert(expected.end(), text.begin(), text.end());
+    EXPECT_EQ(bytes, expected);
+    EXPECT_NE(err.find("kestova_bridge: playbackSet failed: refused\n\nStack backtrace:\n   0: frame [0x55d0c0ffee00]\n"),
+              std::string::npos)
+        << err;
+
+    // Through a call: an error made while back traces are on.
+    Error::set_backtraces_enabled(true);
+    ::testing::internal::CaptureStderr();
+    call_async(api::fn::settingsSet::id, 105,
+               api::encode(api::fn::settingsSet::Args{"/nonexistent-kv/kestova.db", "ui", "dark"}));
+    const std::optional<Bytes> reply = Mailbox::instance().wait(105);
+    Error::set_backtraces_enabled(false);
+    const std::string called = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(reply && reply->size() > 5 && (*reply)[0] == 1);
+    const std::string message(reply->begin() + 5, reply->end());
+    EXPECT_EQ(message.rfind("invalid JSON: ", 0), 0u) << message;
+    EXPECT_EQ(message.find("Stack backtrace"), std::string::npos) << message;
+    EXPECT_NE(called.find("kestova_bridge: settingsSet failed: invalid JSON: "), std::string::npos) << called;
+    EXPECT_NE(called.find("Stack backtrace:"), std::string::npos) << called;
 }
 
 TEST_F(Bridge, SecondRegistrationEndsTheFirstStream) {

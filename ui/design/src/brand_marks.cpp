@@ -86,18 +86,20 @@ void arc_to(QPainterPath& path, QPointF from, double rx, double ry, double angle
     }
     const double phi = angleDeg * std::numbers::pi / 180.0;
     const double cosPhi = std::cos(phi), sinPhi = std::sin(phi);
-    const double dx = (from.x() - to.x()) / 2, dy = (from.y() - to.y()) / 2;
+    const double dx = from.x() / 2 - to.x() / 2, dy = from.y() / 2 - to.y() / 2;
     const double x1 = cosPhi * dx + sinPhi * dy, y1 = -sinPhi * dx + cosPhi * dy;
-    const double lambda = (x1 * x1) / (rx * rx) + (y1 * y1) / (ry * ry);
-    if (lambda > 1) {
-        rx *= std::sqrt(lambda);
-        ry *= std::sqrt(lambda);
+    // Worked on the end point measured in radii (ux, uy), so that neither tiny radii nor far end
+    // points overflow a square; radii too small to reach grow until they do.
+    const double reach = std::hypot(x1 / rx, y1 / ry);
+    if (reach > 1) {
+        rx *= reach;
+        ry *= reach;
     }
-    const double num = rx * rx * ry * ry - rx * rx * y1 * y1 - ry * ry * x1 * x1;
-    const double den = rx * rx * y1 * y1 + ry * ry * x1 * x1;
-    double coef = den == 0 ? 0 : std::sqrt(std::max(0.0, num / den));
+    const double ux = x1 / rx, uy = y1 / ry;
+    const double lambda = ux * ux + uy * uy;
+    double coef = lambda == 0 ? 0 : std::sqrt(std::max(0.0, (1 - lambda) / lambda));
     if (large == sweep) coef = -coef;
-    const double cx1 = coef * rx * y1 / ry, cy1 = -coef * ry * x1 / rx;
+    const double cx1 = coef * rx * uy, cy1 = -coef * ry * ux;
     const double cx = cosPhi * cx1 - sinPhi * cy1 + (from.x() + to.x()) / 2;
     const double cy = sinPhi * cx1 + cosPhi * cy1 + (from.y() + to.y()) / 2;
     auto angle = [](double ux, double uy, double vx, double vy) {
@@ -107,6 +109,12 @@ void arc_to(QPainterPath& path, QPointF from, double rx, double ry, double angle
     double delta = angle((x1 - cx1) / rx, (y1 - cy1) / ry, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
     if (!sweep && delta > 0) delta -= 2 * std::numbers::pi;
     if (sweep && delta < 0) delta += 2 * std::numbers::pi;
+    // What still overflows (radii or end points near the limits of a double) is drawn straight.
+    if (!std::isfinite(delta) || !std::isfinite(theta1) || !std::isfinite(cx) || !std::isfinite(cy) ||
+        !std::isfinite(rx) || !std::isfinite(ry)) {
+        path.lineTo(to);
+        return;
+    }
     const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(delta) / (std::numbers::pi / 2))));
     const double step = delta / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);

@@ -6,6 +6,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace kestova::design;
@@ -58,6 +60,21 @@ TEST(SvgPath, ArcsWithPackedFlags) {
     EXPECT_NEAR(std::abs(half.pointAtPercent(0.5).y()), 5, 0.05);
     const QPainterPath other = parse_svg_path("M0 0A5 5 0 0 0 10 0");
     EXPECT_NEAR(half.pointAtPercent(0.5).y(), -other.pointAtPercent(0.5).y(), 0.05);
+}
+
+// Radii and end points whose squares overflow or vanish: no NaN reaches the path, and an arc
+// with radii too small to span its end points still grows into the half ellipse that does.
+TEST(SvgPath, ArcsWithExtremeNumbers) {
+    for (const char* text : {"M0 0A1 1 0 0 0 1e200 0", "M0 0A1e300 1e300 0 1 1 1e300 1e300", "M-1e308 0A1 1 0 0 0 1e308 0",
+                             "M0 0A1 1e-300 0 0 1 1e20 1", "M0 0A1e-200 1e-200 0 0 1 10 0"}) {
+        const QPainterPath p = parse_svg_path(QString::fromLatin1(text));
+        for (const QPointF& pt : points(p)) EXPECT_TRUE(std::isfinite(pt.x()) && std::isfinite(pt.y())) << text;
+    }
+    const QPainterPath tiny = parse_svg_path("M0 0A1e-200 1e-200 0 0 1 10 0");
+    const QPainterPath half = parse_svg_path("M0 0A5 5 0 0 1 10 0");
+    EXPECT_EQ(tiny.currentPosition(), QPointF(10, 0));
+    EXPECT_NEAR(tiny.pointAtPercent(0.5).x(), half.pointAtPercent(0.5).x(), 1e-9);
+    EXPECT_NEAR(tiny.pointAtPercent(0.5).y(), half.pointAtPercent(0.5).y(), 1e-9);
 }
 
 TEST(SvgPath, FailuresCarryTheExactText) {

@@ -2,7 +2,7 @@
 //
 // Context added by a caller becomes the outer message with the lower error as its cause:
 //     return Error("could not open the library").caused_by(std::move(lower));
-// text() is what crosses the bridge:
+// text() renders it; the bridge's error replies are this text without the back trace section:
 //     message
 //     <blank line>
 //     Caused by:

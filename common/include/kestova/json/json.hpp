@@ -46,10 +46,11 @@ public:
     // The member's value, or null when there is none.
     const Value* find(std::string_view key) const noexcept;
 
-    std::size_t size() const noexcept { return members_.size(); }
-    bool empty() const noexcept { return members_.empty(); }
-    std::vector<Member>::const_iterator begin() const noexcept { return members_.begin(); }
-    std::vector<Member>::const_iterator end() const noexcept { return members_.end(); }
+    // Defined below Value: a member's type must be complete before the vector's members are used.
+    std::size_t size() const noexcept;
+    bool empty() const noexcept;
+    std::vector<Member>::const_iterator begin() const noexcept;
+    std::vector<Member>::const_iterator end() const noexcept;
 
 private:
     std::vector<Member> members_;
@@ -106,6 +107,11 @@ private:
 
     Storage v_;
 };
+
+inline std::size_t Object::size() const noexcept { return members_.size(); }
+inline bool Object::empty() const noexcept { return members_.empty(); }
+inline std::vector<Object::Member>::const_iterator Object::begin() const noexcept { return members_.begin(); }
+inline std::vector<Object::Member>::const_iterator Object::end() const noexcept { return members_.end(); }
 
 enum class DuplicateKeys { last_wins, refuse };
 

@@ -32,7 +32,7 @@ kestova::api::WireBuffer run_body(typename F::Args&& args) noexcept {
             }
         }();
         if constexpr (F::fallible) {
-            if (!outcome) return bridge::error_frame(outcome.error().text());
+            if (!outcome) return bridge::error_reply_frame(F::name, outcome.error());
             return bridge::value_frame(*outcome);
         } else {
             return bridge::value_frame(outcome);

@@ -268,22 +268,24 @@ private:
 
 // java.util.Random's generator with a fixed seed: the same initial assignment on every run (the
 // fixture script gives the reference implementation this sequence too, so that the two agree).
+// The state is unsigned: the generator's product wraps modulo 2^64 by design (only its low 48
+// bits are kept).
 class SeededRandom {
 public:
-    explicit SeededRandom(int64_t seed) : seed_((seed ^ kMultiplier) & kMask) {}
+    explicit SeededRandom(int64_t seed) : seed_((static_cast<uint64_t>(seed) ^ kMultiplier) & kMask) {}
     double nextDouble() {
         const int64_t hi = static_cast<int64_t>(next(26)) << 27;
         return static_cast<double>(hi + next(27)) * 0x1.0p-53;
     }
 
 private:
-    static constexpr int64_t kMultiplier = 0x5DEECE66DLL;
-    static constexpr int64_t kMask = (1LL << 48) - 1;
+    static constexpr uint64_t kMultiplier = 0x5DEECE66DULL;
+    static constexpr uint64_t kMask = (1ULL << 48) - 1;
     int next(int bits) {
-        seed_ = (seed_ * kMultiplier + 0xBLL) & kMask;
-        return static_cast<int>(static_cast<uint64_t>(seed_) >> (48 - bits));
+        seed_ = (seed_ * kMultiplier + 0xBULL) & kMask;
+        return static_cast<int>(seed_ >> (48 - bits));
     }
-    int64_t seed_;
+    uint64_t seed_;
 };
 
 struct Nearest {

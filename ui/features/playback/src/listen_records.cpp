@@ -93,8 +93,34 @@ std::optional<Json> read(const std::optional<QString>& text) {
     return root;
 }
 
-QString write(const Json& value) {
-    return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+QString write(const Json& value) { return QString::fromStdString(dump(value)); }
+
+QString write_within(const std::vector<std::pair<std::string, Json>>& members, bool object,
+                     const std::vector<std::size_t>& wanted, std::size_t budget) {
+    std::vector<std::string> pieces(members.size());
+    std::vector<bool> kept(members.size(), false);
+    std::size_t used = 2;  // the brackets
+    for (std::size_t i : wanted) {
+        std::string piece = object ? dump(Json(members[i].first)) + ':' : std::string();
+        piece += dump(members[i].second);
+        const std::size_t cost = piece.size() + (used > 2 ? 1 : 0);  // a comma before all but the first
+        if (used + cost > budget) break;
+        used += cost;
+        pieces[i] = std::move(piece);
+        kept[i] = true;
+    }
+    std::string out(1, object ? '{' : '[');
+    bool first = true;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!kept[i]) continue;
+        if (!first) out += ',';
+        out += pieces[i];
+        first = false;
+    }
+    out += object ? '}' : ']';
+    return QString::fromStdString(out);
 }
 
 std::optional<int64_t> decimal(const std::string& text) {
@@ -135,7 +161,7 @@ std::optional<QString> trimmed_artist(const std::optional<QString>& artist) {
     if (!artist) return std::nullopt;
     QString t = artist->trimmed();
     if (t.isEmpty()) return std::nullopt;
-    return t;
+    return clipped_record_text(t);
 }
 
 // The `n` entries with the largest values, largest first; unchanged when there are at most `n`.
@@ -193,9 +219,39 @@ const Json* member(const Json& object, const char* name) {
     return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<QString> artist_key(const std::string& name) { return QString::fromStdString(name); }
+std::optional<QString> artist_key(const std::string& name) { return clipped_record_text(QString::fromStdString(name)); }
+
+// Indices of the keys of `map`, greatest key first: the newest days or months.
+template <class V>
+std::vector<std::size_t> newest_first(const OrderedMap<QString, V>& map) {
+    std::vector<std::size_t> order(map.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto& entries = map.entries();
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].first > entries[b].first; });
+    return order;
+}
+
+// The `n` entries with the greatest keys, in their order.
+template <class V>
+void keep_newest(OrderedMap<QString, V>& map, std::size_t n) {
+    if (map.size() <= n) return;
+    const std::vector<std::size_t> order = newest_first(map);
+    std::vector<bool> kept(map.size(), false);
+    for (std::size_t i = 0; i < n; ++i) kept[order[i]] = true;
+    std::vector<std::pair<QString, V>> entries;
+    for (std::size_t i = 0; i < map.size(); ++i)
+        if (kept[i]) entries.push_back(map.entries()[i]);
+    map.assign(std::move(entries));
+}
 
 }  // namespace
+
+QString clipped_record_text(const QString& text) {
+    if (text.size() <= kRecordTextChars) return text;
+    qsizetype n = kRecordTextChars;
+    if (text[n - 1].isHighSurrogate()) --n;
+    return text.left(n);
+}
 
 // ---------------------------------------------------------------------------------------------
 // ListenJournal
@@ -219,21 +275,22 @@ ListenJournal ListenJournal::add(const QDateTime& time, int64_t seconds, const s
     std::vector<std::pair<QString, ListenDay>> kept;
     kept.reserve(days_.size() + 1);
     for (const auto& [k, d] : days_)
-        if (k > cutOff) kept.emplace_back(k, d);
+        if (k > cutOff && k <= key) kept.emplace_back(k, d);  // a day ahead of the clock would never age out
     OrderedMap<QString, ListenDay> next(std::move(kept));
     next.set(key, std::move(day));
     return ListenJournal(std::move(next));
 }
 
 QString ListenJournal::encode() const {
-    Json out = Json::object();
+    std::vector<std::pair<std::string, Json>> members;
+    members.reserve(days_.size());
     for (const auto& [key, day] : days_) {
         Json d = Json::object();
         d["s"] = day.seconds;
         d["a"] = artists_json(day.artists);
-        out[utf8(key)] = std::move(d);
+        members.emplace_back(utf8(key), std::move(d));
     }
-    return stored::write(out);
+    return stored::write_within(members, true, newest_first(days_), kRecordBytes);
 }
 
 ListenJournal ListenJournal::parse(const std::optional<QString>& text) {
@@ -248,8 +305,10 @@ ListenJournal ListenJournal::parse(const std::optional<QString>& text) {
         const std::optional<int64_t> seconds = s ? stored::integer(*s) : std::nullopt;
         if (!seconds || *seconds < 1) continue;
         day.seconds = *seconds;
+        keep_top(day.artists, kArtistsPerDay);
         days.set(QString::fromStdString(key), std::move(day));
     }
+    keep_newest(days, kDays);
     return ListenJournal(std::move(days));
 }
 
@@ -337,6 +396,8 @@ ListenMonths ListenMonths::add(const QDateTime& time, int64_t seconds, const std
     }
     month.seconds += seconds;
     OrderedMap<QString, ListenMonth> next = months_;
+    for (const auto& [k, m] : months_)
+        if (k > key) next.erase(k);  // a month ahead of the clock would never age out
     next.set(key, std::move(month));
     if (next.size() > kMonths) {
         std::vector<QString> keys;
@@ -348,16 +409,17 @@ ListenMonths ListenMonths::add(const QDateTime& time, int64_t seconds, const std
 }
 
 QString ListenMonths::encode() const {
-    Json out = Json::object();
+    std::vector<std::pair<std::string, Json>> members;
+    members.reserve(months_.size());
     for (const auto& [key, month] : months_) {
         Json m = Json::object();
         m["s"] = month.seconds;
         m["d"] = counts_json(month.days);
         m["a"] = artists_json(month.artists);
         m["t"] = counts_json(month.tracks);
-        out[utf8(key)] = std::move(m);
+        members.emplace_back(utf8(key), std::move(m));
     }
-    return stored::write(out);
+    return stored::write_within(members, true, newest_first(months_), kRecordBytes);
 }
 
 ListenMonths ListenMonths::parse(const std::optional<QString>& text) {
@@ -373,13 +435,16 @@ ListenMonths ListenMonths::parse(const std::optional<QString>& text) {
         month.seconds = *seconds;
         month.days = counts_of<int>(member(value, "d"), [](const std::string& name) -> std::optional<int> {
             const std::optional<int64_t> n = stored::decimal(name);
-            if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max()) return std::nullopt;
+            if (!n || *n < 1 || *n > 31) return std::nullopt;
             return static_cast<int>(*n);
         });
         month.tracks = counts_of<int64_t>(member(value, "t"), stored::decimal);
         month.artists = counts_of<QString>(member(value, "a"), artist_key);
+        keep_top(month.tracks, kTracksPerMonth);
+        keep_top(month.artists, kArtistsPerMonth);
         months.set(QString::fromStdString(key), std::move(month));
     }
+    keep_newest(months, kMonths);
     return ListenMonths(std::move(months));
 }
 

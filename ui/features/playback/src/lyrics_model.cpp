@@ -45,6 +45,8 @@ const QRegularExpression& offset_pattern() {
                                       QRegularExpression::CaseInsensitiveOption);
     return p;
 }
+// The longest time stamp: "[mmm:ss.xxx]".
+constexpr qsizetype kStampChars = 12;
 const QRegularExpression& stamp_pattern() {
     static const QRegularExpression p(QStringLiteral("\\[(\\d{1,3}):(\\d{1,2})(?:[.:](\\d{1,3}))?\\]"));
     return p;
@@ -102,22 +104,32 @@ LyricsRef parseLrc(const QString& text, std::optional<QString> source) {
         stamps.clear();
         qsizetype at = 0;
         for (;;) {
+            // Matched on the few characters a stamp can take: each match checks its whole subject
+            // first, and a line may hold thousands of stamps.
+            QStringView head = line.mid(at, kStampChars);
+            if (!head.isEmpty() && head.back().isHighSurrogate()) head.chop(1);
             const QRegularExpressionMatch m =
-                stampRe.match(line, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                stampRe.match(head, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
             if (!m.hasMatch()) break;
+            at += m.capturedEnd(0);
+            if (stamps.size() >= kLrcStampsPerLine) continue;  // read past the rest to find the words
             const int64_t minutes = m.capturedView(1).toLongLong();
             const int64_t seconds = m.capturedView(2).toLongLong();
             QString fraction = m.capturedView(3).toString();
             while (!fraction.isEmpty() && fraction.size() < 3) fraction.append(u'0');
             const int64_t ms = fraction.isEmpty() ? 0 : fraction.toLongLong();
             stamps.push_back(minutes * 60000 + seconds * 1000 + ms);
-            at = m.capturedEnd(0);
         }
         if (stamps.empty()) continue;
         const QStringView words = trim(line.mid(at));
         if (words.isEmpty()) continue;
-        for (int64_t stamp : stamps)
-            lines.push_back(LyricLine{milliseconds(std::max<int64_t>(0, stamp + offsetMs)), words.toString()});
+        // One copy of the words, shared by every line the stamps make of it.
+        const QString shared = words.toString();
+        for (int64_t stamp : stamps) {
+            if (lines.size() >= kLrcLineLimit) break;
+            lines.push_back(LyricLine{milliseconds(std::max<int64_t>(0, stamp + offsetMs)), shared});
+        }
+        if (lines.size() >= kLrcLineLimit) break;
     }
     if (lines.empty()) return nullptr;
     std::stable_sort(lines.begin(), lines.end(), [](const LyricLine& a, const LyricLine& b) { return a.start < b.start; });

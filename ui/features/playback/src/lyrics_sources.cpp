@@ -56,6 +56,9 @@ bool is_letter_or_number(char32_t c) {
     }
 }
 
+// The second line of a kept text that marks plain lyrics.
+bool is_plain_marker(QStringView line) { return line.trimmed() == QLatin1String("[plain]"); }
+
 // Writes one text under every key, one write after the other.
 QCoro::Task<void> write_all(std::shared_ptr<LyricsCache> cache, std::vector<QString> keys, QString text) {
     for (const QString& key : keys) co_await cache->write(key, text);
@@ -100,8 +103,18 @@ QString lyrics_source_label(const QString& sourceKey) {
 }
 
 QString lyrics_kept_text(const QString& text, const QString& label, bool synced) {
-    QString kept = QStringLiteral("[re:") + label + QStringLiteral("]\n");
-    if (!synced) kept += QStringLiteral("[plain]\n");
+    // The header is one line whatever the label holds: a line break in it would move the
+    // "[plain]" marker off the second line (or add lines to the lyrics).
+    QString header = label;
+    header.replace(u'\r', u' ').replace(u'\n', u' ');
+    QString kept = QStringLiteral("[re:") + header + QStringLiteral("]\n");
+    if (!synced) {
+        kept += QStringLiteral("[plain]\n");
+    } else if (is_plain_marker(QStringView(text).left(text.indexOf(u'\n')))) {
+        // An LRC text that opens with the marker line itself: a blank line before it keeps it
+        // from being read as the marker (LRC rules skip both lines).
+        kept += u'\n';
+    }
     return kept + text;
 }
 
@@ -111,7 +124,7 @@ LyricsRef parse_kept_lyrics(const QString& text) {
     const QString first = lines.first().trimmed();
     if (first.startsWith(QLatin1String("[re:")) && first.endsWith(u']')) label = first.mid(4, first.size() - 5);
     LyricsRef parsed;
-    if (lines.size() >= 2 && lines[1].trimmed() == QLatin1String("[plain]")) {
+    if (lines.size() >= 2 && is_plain_marker(lines[1])) {
         parsed = parsePlainLyrics(lines.mid(2).join(u'\n'), label);
     } else {
         parsed = parseLrc(text, label);

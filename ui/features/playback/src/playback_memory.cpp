@@ -104,18 +104,21 @@ std::vector<PlayEntry> parseHistory(const std::optional<QString>& text) {
 
 QString encodeHistory(const std::vector<PlayEntry>& list) {
     // Written here rather than through QJsonDocument, which drops the fraction of 215.0.
-    stored::Json out = stored::Json::array();
+    std::vector<std::pair<std::string, stored::Json>> elements;
+    std::vector<std::size_t> newestFirst;
+    elements.reserve(list.size());
     for (const PlayEntry& e : list) {
         stored::Json o = stored::Json::object();
         o["id"] = e.id;
-        o["title"] = e.title.toStdString();
+        o["title"] = clipped_record_text(e.title).toStdString();
         o["kind"] = e.kind == QLatin1String("video") ? "video" : "audio";
         o["at"] = static_cast<int64_t>(e.at.toMSecsSinceEpoch());
         o["position"] = e.position;
         o["duration"] = std::isfinite(e.duration) ? e.duration : 0.0;
-        out.push_back(std::move(o));
+        newestFirst.push_back(elements.size());
+        elements.emplace_back(std::string(), std::move(o));
     }
-    return stored::write(out);
+    return stored::write_within(elements, false, newestFirst, kRecordBytes);
 }
 
 std::vector<PlayEntry> notePlayed(const std::vector<PlayEntry>& list, const PlayEntry& entry) {
@@ -374,8 +377,17 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
             co_return;
         }
         if (!*alive) co_return;
+        // The resume position is a batch of its own: the store refuses a batch whole, and a record
+        // it refuses must not take the position down with it.
+        PlaybackBatch position;
+        position.emplace_back(positionKey(id), resume);
+        try {
+            co_await s->write(std::move(position));
+        } catch (...) {
+            warn("writing a position");
+        }
+        if (!*alive) co_return;
         PlaybackBatch batch;
-        batch.emplace_back(positionKey(id), resume);
         batch.emplace_back(kHistoryKey, encodeHistory(noteStopped(parseHistory(history), id, seconds)));
         if (listened) {
             const int64_t heard = takeHeard();
@@ -384,7 +396,7 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
         try {
             co_await s->write(std::move(batch));
         } catch (...) {
-            warn("writing a save");
+            warn("writing the history and listening records");
         }
     };
     try {
@@ -395,6 +407,9 @@ QCoro::Task<void> PlaybackMemory::save(microseconds position, microseconds durat
 }
 
 QCoro::Task<void> PlaybackMemory::flush() {
+    // Dropped with the container like any other start: what it needs after a wait is copied
+    // first, and `this` is not touched once the memory may be gone.
+    std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<Writes> w = writes_;
     if (currentId_ && lastSnapshot_ && lastSnapshot_->duration > 0us) {
         const PlaybackSnapshot last = *lastSnapshot_;
@@ -403,6 +418,7 @@ QCoro::Task<void> PlaybackMemory::flush() {
         stopClock();
         co_await writeJournal();
     }
+    if (!*alive) co_return;
     co_await w->queue.idle();
 }
 

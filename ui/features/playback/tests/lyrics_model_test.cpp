@@ -50,6 +50,7 @@ TEST(LrcParse, TableOfLines) {
          {{1000, "one"}, {2000, "two"}, {3000, "three"}}},
         {"tags, blanks and untimed lines give nothing", "[ar:Artist]\n[ti:Song]\n[00:05.00]\n[00:06.00]   \njust text\n", {}},
         {"not a stamp: four minute digits", "[1000:00]x", {}},
+        {"a surrogate pair right after a stamp", "[10:01.500]\xF0\x9F\x8E\xB5 la", {{601500, "\xF0\x9F\x8E\xB5 la"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,6 +75,40 @@ TEST(LrcParse, OffsetBeyond64BitsFails) {
     EXPECT_THROW(parseLrc(QStringLiteral("[offset:9223372036854775808]\n[00:01.00]A")), LrcOffsetError);
     EXPECT_THROW(parseLrc(QStringLiteral("[offset:-9223372036854775809]\n[00:01.00]A")), LrcOffsetError);
     EXPECT_THROW(parseLrc(QStringLiteral("[offset:+99999999999999999999999]\n[00:01.00]A")), LrcOffsetError);
+}
+
+// A sidecar just under the read limit: 52,000 stamps before one long line. Each stamp made its own
+// copy of the line once (about 27 GB); now the stamps are capped and the lines share one text.
+TEST(LrcParse, ManyStampsOnOneLongLineStayBounded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray hostile;
+    for (int i = 0; i < 52000; ++i) hostile += "[0:0]";
+    hostile += QByteArray(250000, 'x');
+    ASSERT_LE(hostile.size(), kLyricsFileLimit);
+    write_file(dir.filePath(QStringLiteral("Song.lrc")), hostile);
+
+    const LyricsRef l = run(loadSidecarLyrics(dir.filePath(QStringLiteral("Song.flac"))));
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->lines.size(), kLrcStampsPerLine);
+    for (const LyricLine& line : l->lines) {
+        EXPECT_EQ(line.start.count(), 0);
+        EXPECT_EQ(line.text.constData(), l->lines.front().text.constData());  // one shared text
+    }
+    EXPECT_EQ(l->lines.front().text.size(), 250000);
+
+    // Many such lines: the first kLrcLineLimit stamped lines of the text are kept (equal stamps
+    // keep their text order).
+    QString many;
+    const int textLines = int(kLrcLineLimit / kLrcStampsPerLine) + 50;
+    for (int n = 0; n < textLines; ++n) {
+        for (std::size_t i = 0; i < kLrcStampsPerLine; ++i) many += QStringLiteral("[1:00]");
+        many += QStringLiteral("line %1\n").arg(n);
+    }
+    const LyricsRef capped = parseLrc(many);
+    ASSERT_NE(capped, nullptr);
+    ASSERT_EQ(capped->lines.size(), kLrcLineLimit);
+    EXPECT_EQ(capped->lines.back().text, QStringLiteral("line %1").arg(kLrcLineLimit / kLrcStampsPerLine - 1));
 }
 
 TEST(PlainParse, BlankRunsShrinkAndEdgesGo) {

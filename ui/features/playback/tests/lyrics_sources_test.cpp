@@ -115,6 +115,38 @@ TEST(LyricsKept, PlainAndSyncedFormsReadBack) {
     EXPECT_EQ(bare->source, std::nullopt);
 }
 
+// What is kept reads back as it was chosen, whatever the label or the first line holds.
+TEST(LyricsKept, EveryTextReadsBackInItsOwnForm) {
+    struct Case {
+        const char* name;
+        QString text, label;
+        bool synced;
+        QString source;                // the label read back
+        std::vector<QString> lines;    // texts of the lines read back
+    } cases[] = {
+        {"synced text opening with the plain marker", "[plain]\n[00:01.00]A\n[00:02.00]B", "LRCLIB", true,
+         "LRCLIB", {"A", "B"}},
+        {"the marker with spaces and a carriage return", " [plain] \r\n[00:01.00]A", "x", true, "x", {"A"}},
+        {"plain lyrics with a line break in the label", "one\ntwo", "Song\nname.txt", false, "Song name.txt",
+         {"one", "two"}},
+        {"a label cannot add synced lines", "[00:05.00]A", "x\r\n[00:01.00]injected", true,
+         "x  [00:01.00]injected", {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LyricsRef l = parse_kept_lyrics(lyrics_kept_text(c.text, c.label, c.synced));
+        if (!l) {
+            ADD_FAILURE() << "no lyrics";
+            continue;
+        }
+        EXPECT_EQ(l->synced, c.synced);
+        EXPECT_EQ(l->source, c.source);
+        std::vector<QString> texts;
+        for (const LyricLine& line : l->lines) texts.push_back(line.text);
+        EXPECT_EQ(texts, c.lines);
+    }
+}
+
 TEST(LyricsCacheFiles, RoundTripAndNothingBeforeTheCore) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("a/lyrics"));

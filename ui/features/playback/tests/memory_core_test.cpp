@@ -1,7 +1,7 @@
 // The playback memory with the real core's playback-state table: tracks of the generated fixture
 // library played through the queue controller (over the scripted engine and a clock the test
 // moves) leave the stored history, positions, listening records and taste profile; a store whose
-// reads fail leaves every stored value as it was.
+// reads fail leaves every stored value as it was; a record the core refuses leaves the position.
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
 
@@ -33,16 +33,22 @@ T await(QCoro::Task<T> task) {
     return QCoro::waitFor(std::move(task));
 }
 
-// The real store, with reads that fail on demand.
+// The real store, with reads that fail on demand; `oversizeHistory` makes every history value
+// one byte longer than the core takes, so that the core refuses its batch.
 class FailingReads final : public PlaybackStore {
 public:
     explicit FailingReads(std::shared_ptr<PlaybackStore> real) : real_(std::move(real)) {}
     bool fail = false;
+    bool oversizeHistory = false;
     QCoro::Task<std::optional<QString>> read(QString key) override {
         if (fail) throw std::runtime_error("the database is locked");
         co_return co_await real_->read(std::move(key));
     }
-    QCoro::Task<void> write(PlaybackBatch batch) override { co_await real_->write(std::move(batch)); }
+    QCoro::Task<void> write(PlaybackBatch batch) override {
+        for (auto& [key, value] : batch)
+            if (oversizeHistory && key == QLatin1String("kv:playHistory:v1")) value = QString(1048577, u'x');
+        co_await real_->write(std::move(batch));
+    }
 
 private:
     std::shared_ptr<PlaybackStore> real_;
@@ -237,4 +243,32 @@ TEST_F(RealMemory, FailingReadsLeaveEveryStoredValue) {
     run(engine_->pause());
     idle();
     EXPECT_EQ(stored(), before);
+}
+
+// A title from the tags far over the store's limit per value is clipped: its play and resume
+// position are stored. A history the core refuses leaves the position written all the same.
+TEST_F(RealMemory, NoRecordTakesTheResumePositionDown) {
+    tracks_[0].title = QString(1'500'000, QChar(0xE9));  // 3 MB of UTF-8
+    run(queue().playAll(tracks_, 0, true));
+    playing(0);
+    listen(40s);
+    run(engine_->pause());
+    idle();
+    std::map<QString, std::optional<QString>> values = stored();
+    EXPECT_EQ(values.at(positionKey(id(0))), QStringLiteral("40"));
+    std::vector<PlayEntry> history = parseHistory(values.at(QStringLiteral("kv:playHistory:v1")));
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].title, QString(kRecordTextChars, QChar(0xE9)));
+    EXPECT_EQ(history[0].position, 40);
+    EXPECT_TRUE(values.at(QStringLiteral("kv:listenJournal:v1")));
+
+    store_->oversizeHistory = true;
+    run(queue().next());
+    playing(1);
+    listen(30s);
+    run(engine_->pause());
+    idle();
+    values = stored();
+    EXPECT_EQ(values.at(positionKey(id(1))), QStringLiteral("30"));
+    EXPECT_EQ(parseHistory(values.at(QStringLiteral("kv:playHistory:v1"))).size(), 1u);  // refused, as it was
 }

@@ -124,6 +124,28 @@ TEST(PlaybackMemoryRecords, HistoryCodec) {
     EXPECT_EQ(read[1].duration, 0.0);
 }
 
+// Long tag texts: each title is clipped and the oldest plays go until the text fits its bound.
+TEST(PlaybackMemoryRecords, HistoryStaysWithinItsBytes) {
+    std::vector<PlayEntry> list;
+    for (int64_t id = 1; id <= kHistoryLimit; ++id) {
+        PlayEntry e = play(id, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 - id * 1000));
+        e.title = QString(100'000, QChar(0x20AC)) + QString::number(id);  // three bytes a character
+        list.push_back(e);
+    }
+    const QString text = encodeHistory(list);
+    EXPECT_LE(std::size_t(text.toUtf8().size()), kRecordBytes);
+    const std::vector<PlayEntry> read = parseHistory(text);
+    ASSERT_GT(read.size(), 100u);
+    ASSERT_LT(read.size(), list.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].id, list[i].id);  // the newest kept, in order
+        EXPECT_EQ(read[i].title, QString(kRecordTextChars, QChar(0x20AC)));
+    }
+    // A surrogate pair is never cut in two.
+    const QString pairs = QString(kRecordTextChars - 1, u'a') + QString::fromUcs4(U"\U0001F3B5");
+    EXPECT_EQ(clipped_record_text(pairs), QString(kRecordTextChars - 1, u'a'));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Listening journal
 
@@ -193,6 +215,45 @@ TEST(ListenJournalTest, ParseDropsMalformedDays) {
         EXPECT_EQ(ListenJournal::parse(QString::fromUtf8(c.text)).encode(), QString::fromUtf8(c.encoded)) << c.text;
 }
 
+// Stored text from elsewhere: the reader keeps 35 days of 40 artists; a day ahead of the clock
+// goes at the next addition; long names are clipped and the text stays within its bound.
+TEST(ListenJournalTest, ReadAndWrittenRecordsStayBounded) {
+    QString text = QStringLiteral("{\"9999-12-31\":{\"s\":5,\"a\":{}}");
+    for (int d = 0; d < 60; ++d) {
+        text += QStringLiteral(",\"%1\":{\"s\":9,\"a\":{").arg(ListenJournal::dayKey(local(2025, 1, 1).addDays(d)));
+        for (int a = 0; a < 60; ++a) text += QStringLiteral("%1\"%2\":%3").arg(a ? "," : "").arg(a).arg(a + 1);
+        text += QStringLiteral("}}");
+    }
+    text += u'}';
+    const ListenJournal read = ListenJournal::parse(text);
+    EXPECT_EQ(read.days().size(), std::size_t(ListenJournal::kDays));
+    EXPECT_NE(read.day(QStringLiteral("9999-12-31")), nullptr);       // the greatest keys are kept
+    EXPECT_EQ(read.day(QStringLiteral("2025-01-26")), nullptr);       // the oldest went
+    for (const auto& [key, day] : read.days()) {
+        if (key == QLatin1String("9999-12-31")) continue;
+        EXPECT_EQ(day.artists.size(), ListenJournal::kArtistsPerDay) << key.toStdString();
+        EXPECT_FALSE(day.artists.contains(QStringLiteral("0")));     // the least heard went
+    }
+
+    const QDateTime now = local(2025, 3, 1);
+    const ListenJournal next = read.add(now, 10, std::nullopt);
+    EXPECT_EQ(next.day(QStringLiteral("9999-12-31")), nullptr);
+    EXPECT_NE(next.day(QStringLiteral("2025-03-01")), nullptr);
+
+    ListenJournal loud;
+    for (int d = 0; d < ListenJournal::kDays; ++d)
+        for (int a = 0; a < int(ListenJournal::kArtistsPerDay); ++a)
+            loud = loud.add(now.addDays(d), 1, QString::number(a) + QString(100'000, QChar(0x20AC)));
+    const QString encoded = loud.encode();
+    EXPECT_LE(std::size_t(encoded.toUtf8().size()), kRecordBytes);
+    const ListenJournal back = ListenJournal::parse(encoded);
+    const ListenDay* newest = back.day(ListenJournal::dayKey(now.addDays(ListenJournal::kDays - 1)));
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->artists.size(), ListenJournal::kArtistsPerDay);
+    EXPECT_EQ(newest->artists.entries().front().first.size(), kRecordTextChars);
+    EXPECT_EQ(back.day(ListenJournal::dayKey(now)), nullptr);  // the oldest day went
+}
+
 // ---------------------------------------------------------------------------------------------
 // Monthly record
 
@@ -230,6 +291,37 @@ TEST(ListenMonthsTest, MonthAccessors) {
     EXPECT_EQ(ListenMonths::parse(QStringLiteral("[1]")).months().size(), 0u);
     EXPECT_EQ(ListenMonths::parse(QStringLiteral("{\"a\":{\"s\":1.5},\"b\":{\"s\":2,\"d\":[]}}")).encode(),
               QStringLiteral("{\"b\":{\"s\":2,\"d\":{},\"a\":{},\"t\":{}}}"));
+}
+
+TEST(ListenMonthsTest, ReadAndWrittenRecordsStayBounded) {
+    QString text = QStringLiteral("{\"9999-12\":{\"s\":5}");
+    for (int m = 0; m < 40; ++m) {
+        text += QStringLiteral(",\"%1\":{\"s\":9,\"d\":{\"0\":1,\"32\":1,\"99999\":1,\"31\":1},\"t\":{")
+                    .arg(ListenMonths::monthKey(local(2020, 1, 1).addMonths(m)));
+        for (int t = 0; t < 150; ++t) text += QStringLiteral("%1\"%2\":%3").arg(t ? "," : "").arg(t).arg(t + 1);
+        text += QStringLiteral("}}");
+    }
+    text += u'}';
+    const ListenMonths read = ListenMonths::parse(text);
+    EXPECT_EQ(read.months().size(), ListenMonths::kMonths);
+    for (const auto& [key, month] : read.months()) {
+        if (key == QLatin1String("9999-12")) continue;
+        EXPECT_EQ(month.tracks.size(), ListenMonths::kTracksPerMonth) << key.toStdString();
+        EXPECT_EQ(month.days.size(), 1u) << key.toStdString();  // only 1 to 31 are days
+    }
+    const ListenMonths next = read.add(local(2023, 5, 2), 10, std::nullopt, std::nullopt);
+    EXPECT_FALSE(next.months().contains(QStringLiteral("9999-12")));
+    EXPECT_TRUE(next.months().contains(QStringLiteral("2023-05")));
+
+    ListenMonths loud;
+    for (int m = 0; m < int(ListenMonths::kMonths); ++m)
+        for (int a = 0; a < int(ListenMonths::kArtistsPerMonth); ++a)
+            loud = loud.add(local(2023, 1, 1).addMonths(m), 1, QString::number(a) + QString(100'000, QChar(0x20AC)), a);
+    const QString encoded = loud.encode();
+    EXPECT_LE(std::size_t(encoded.toUtf8().size()), kRecordBytes);
+    const ListenMonths back = ListenMonths::parse(encoded);
+    EXPECT_EQ(back[QStringLiteral("2024-12")].artists.size(), ListenMonths::kArtistsPerMonth);
+    EXPECT_FALSE(back.months().contains(QStringLiteral("2023-01")));  // the oldest month went
 }
 
 TEST(ListenMonthsTest, MonthOf) {

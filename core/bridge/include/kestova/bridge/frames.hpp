@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kestova/api/wire.hpp"
+#include "kestova/common/error.hpp"
 
 namespace kestova::bridge {
 
@@ -25,6 +26,11 @@ inline api::WireBuffer error_frame(std::string_view text) {
     w.put_text(text);
     return w.release();
 }
+
+// The error reply of a failed call of `function`: the error's message and its causes only. A back
+// trace the error carries (back traces switched on) goes to standard error, after the function's
+// name and the message, and never into the reply: it holds the process's addresses.
+api::WireBuffer error_reply_frame(std::string_view function, const Error& error);
 
 inline api::WireBuffer end_of_stream_frame() {
     api::Writer w(1);

@@ -26,6 +26,16 @@
 
 namespace kestova::playback {
 
+// Bytes of UTF-8 that one stored record of the playback memory (history, journal, monthly record)
+// takes at most: a quarter of the playback-state store's limit per value. Records over it lose
+// their oldest entries when they are encoded.
+inline constexpr std::size_t kRecordBytes = 256 * 1024;
+// Characters kept of a text taken from tags into a record (a title, an artist), so that the
+// newest entry of a record always fits within kRecordBytes.
+inline constexpr qsizetype kRecordTextChars = 512;
+// `text` cut to kRecordTextChars characters (never inside a surrogate pair).
+QString clipped_record_text(const QString& text);
+
 // A map that keeps its insertion order (the stored records are written in it): set() on a new
 // key appends, on a known key replaces the value in place. Small maps are searched in order;
 // beyond kLinear entries lookups go through a hash index.
@@ -144,11 +154,14 @@ public:
 
     // "2025-03-07": the local date, year padded to 4 digits, month and day to 2.
     static QString dayKey(const QDateTime& time);
-    // `seconds` more on the day of `time`, also credited to the trimmed `artist` when it is not
-    // blank; days up to and including the day 35 × 24 hours before `time` drop out. Under one
-    // second: the same journal.
+    // `seconds` more on the day of `time`, also credited to the trimmed `artist` (clipped) when it
+    // is not blank; days up to and including the day 35 × 24 hours before `time`, and days after
+    // it, drop out. Under one second: the same journal.
     ListenJournal add(const QDateTime& time, int64_t seconds, const std::optional<QString>& artist) const;
+    // The stored text, at most kRecordBytes: the days with the smallest keys go first.
     QString encode() const;
+    // At most 35 days (those with the greatest keys) of at most 40 artists each (the most heard;
+    // names clipped).
     static ListenJournal parse(const std::optional<QString>& text);
 
     // Seven local dates from six days before `now` to the date of `now`, oldest first (0 seconds
@@ -198,12 +211,15 @@ public:
     // The local start of the first day of a key's month: two integer parts split at "-" (year,
     // month; a month outside 1..12 rolls into the neighbouring years), else none.
     static std::optional<QDateTime> monthOf(const QString& key);
-    // `seconds` more in the month and on the day of `time`, credited to the trimmed `artist` when
-    // not blank and to `track` when given; the oldest month keys beyond 24 go. Under one second:
-    // the same record.
+    // `seconds` more in the month and on the day of `time`, credited to the trimmed `artist`
+    // (clipped) when not blank and to `track` when given; months after the month of `time` and
+    // the oldest month keys beyond 24 go. Under one second: the same record.
     ListenMonths add(const QDateTime& time, int64_t seconds, const std::optional<QString>& artist,
                      std::optional<int64_t> track) const;
+    // The stored text, at most kRecordBytes: the months with the smallest keys go first.
     QString encode() const;
+    // At most 24 months (those with the greatest keys), each of at most 50 artists (names
+    // clipped) and 100 tracks (the most heard) and of days 1 to 31 only.
     static ListenMonths parse(const std::optional<QString>& text);
 
     // The month of a key, or the empty month.

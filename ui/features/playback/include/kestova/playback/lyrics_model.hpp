@@ -5,7 +5,10 @@
 //   one after the other), "[offset:+n]" tags that shift the lines after them (a positive offset
 //   makes them start earlier). Metadata tags, untimed lines and stamped blank lines give nothing.
 //   An offset is clamped to ±24 h before it is added, so the sum never overflows; an offset number
-//   that does not fit a signed 64-bit integer fails the parse with LrcOffsetError.
+//   that does not fit a signed 64-bit integer fails the parse with LrcOffsetError. Of the stamps
+//   leading one line only the first kLrcStampsPerLine count, and the first kLrcLineLimit stamped
+//   lines of the text (in text order) are kept: the lines of one text line share one copy of
+//   its words, so what a parse holds stays in proportion to the text.
 // - parsePlainLyrics reads untimed text: leading blank lines vanish, runs of blank lines become one
 //   paragraph break, trailing ones go; fewer than two non-empty lines give nothing.
 // - Lyrics::indexAt is a halving search that allocates nothing: it runs once per frame while synced
@@ -23,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +38,9 @@ using std::chrono::milliseconds;
 
 // Files larger than this are never read as lyrics (sidecars, imports, cache files).
 inline constexpr qint64 kLyricsFileLimit = 524288;
+// Time stamps kept of the ones that lead one LRC line; lines kept of one LRC text.
+inline constexpr std::size_t kLrcStampsPerLine = 100;
+inline constexpr std::size_t kLrcLineLimit = 10000;
 
 struct LyricLine {
     milliseconds start{0};  // never negative; zero for plain lyrics

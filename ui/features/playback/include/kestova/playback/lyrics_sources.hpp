@@ -47,7 +47,8 @@ bool lyrics_id_usable(const QString& id);
 std::vector<QString> lyrics_keys_of(const QueueEntry& entry);
 // The label of a source key of the core ("youtube" -> "YouTube", ...; others unchanged).
 QString lyrics_source_label(const QString& sourceKey);
-// The kept form of a lyrics text.
+// The kept form of a lyrics text. Line breaks in the label become spaces; a synced text whose
+// first line is "[plain]" gets a blank line before it, so that it never reads back as plain.
 QString lyrics_kept_text(const QString& text, const QString& label, bool synced);
 // Lyrics of a kept text (kept = true), or none. Throws LrcOffsetError.
 LyricsRef parse_kept_lyrics(const QString& text);

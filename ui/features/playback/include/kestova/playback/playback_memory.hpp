@@ -13,7 +13,9 @@
 // resuming on). Writing: every read-modify-write of the stored keys runs through one serial queue,
 // so two updates of a key never overlap and none drops the other's addition. An update whose read
 // fails writes nothing, and the listening seconds it would have carried stay on the clock for the
-// next write. Write failures are logged and ignored; nothing is retried.
+// next write. Write failures are logged and ignored; nothing is retried. A save writes the resume
+// position in a batch of its own before the history and listening records, so that a record the
+// store refuses never loses the position; every record is also bounded in bytes (kRecordBytes).
 //
 // Starts run one at a time in the order they were called (a start that the engine's own move to a
 // prepared entry triggered and a start the user asked for may overlap); the last one called gives
@@ -66,6 +68,8 @@ inline constexpr int kHistoryLimit = 200;
 
 // The stored list, elements that do not read dropped; empty for none or unreadable text.
 std::vector<PlayEntry> parseHistory(const std::optional<QString>& text);
+// The stored text: titles clipped (clipped_record_text), at most kRecordBytes, the oldest plays
+// left out first.
 QString encodeHistory(const std::vector<PlayEntry>& list);
 // The list unchanged when its newest element is the same item started less than 6 hours before
 // `entry`; else `entry` in front, cut to 200 elements.
