@@ -3,8 +3,11 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
+
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -170,6 +173,32 @@ TEST(MpvEngine, PositionsArePublishedAboutFourTimesASecond) {
     const size_t beforeSeek = rec.size();
     run(engine.seek(milliseconds(500)));
     EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(900); }, milliseconds(200), beforeSeek));
+}
+
+TEST(MpvEngine, EventsOfAReplacedItemDoNotCountForTheNextOne) {
+    const MediaSource a = MediaSource::file(tone("first.flac", 4.0, 440), "A");
+    const MediaSource b = MediaSource::file(tone("second.flac", 4.0, 660), "B");
+    const MediaSource c = MediaSource::file(tone("third.flac", 4.0, 880), "C");
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a));
+    // The player starts and loads A while none of its events are read here: they are still queued
+    // when B replaces A and C is prepared behind B.
+    double at = -1;
+    while (mpv_get_property(engine.player()->handle, "time-pos", MPV_FORMAT_DOUBLE, &at) < 0) QThread::yieldCurrentThread();
+    run(engine.open(b));
+    run(engine.prepareNext(c));
+    ASSERT_TRUE(rec.waitFor([&](const auto& s) { return s.source == b && is(s, PlaybackStatus::playing); }));
+    // B plays once the player has loaded B: a seek now is B's.
+    char* path = mpv_get_property_string(engine.player()->handle, "path");
+    EXPECT_EQ(std::string(path ? path : ""), b.uri.toLocalFile().toStdString());
+    mpv_free(path);
+    EXPECT_EQ(playlist_file(engine, 0).toStdString(), b.uri.toLocalFile().toStdString());
+    run(engine.seek(milliseconds(2000)));
+    EXPECT_TRUE(wait_until([&] { return engine.current().position >= milliseconds(2000); }));
+    EXPECT_TRUE(engine.current().source == b);
+    EXPECT_TRUE(std::none_of(rec.all().begin(), rec.all().end(), [&](const auto& s) { return s.source == c; }))
+        << "the start of B was taken for C's";
 }
 
 // A local HTTP server that announces the whole file but sends only its first part.
