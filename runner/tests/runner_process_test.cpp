@@ -292,33 +292,43 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
     // A display of its own (its number comes back on standard output), a window manager on it, and
     // a sound server whose one output is a null sink.
     Helper display("Xvfb", {"-displayfd", "1", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, env);
-    ASSERT_TRUE(display.process().waitForReadyRead(10000));
+    // Limits below are only there so that a broken run ends; each wait ends on the state it awaits.
+    ASSERT_TRUE(display.process().waitForReadyRead(60000));
     const QString number = QString::fromUtf8(display.process().readAllStandardOutput()).trimmed();
     ASSERT_FALSE(number.isEmpty());
     env.insert("DISPLAY", ":" + number);
     Helper wm("openbox", {}, env);
     Helper sound("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix",
                                 "--load=module-null-sink sink_name=speakers"}, env);
-    QDeadlineTimer soundUp(10000);
-    while (!QFile::exists(run + "/pulse/native") && !soundUp.hasExpired()) QThread::msleep(50);
+    // The sound server is ready once it lists its sink (its socket comes before its modules).
+    auto sinkListed = [&] {
+        QProcess pactl;
+        pactl.setProcessEnvironment(env);
+        pactl.start("pactl", {"list", "short", "sinks"});
+        return pactl.waitForFinished(20000) && pactl.readAllStandardOutput().contains("speakers");
+    };
+    QDeadlineTimer soundUp(60000);
+    while (!sinkListed() && !soundUp.hasExpired()) QThread::msleep(50);
+    ASSERT_TRUE(sinkListed()) << "the sound server did not start";
 
     const QString song = home.filePath("Harbour Lights.mp3");
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", song});
-    ASSERT_TRUE(ffmpeg.waitForFinished(20000));
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
     ASSERT_EQ(ffmpeg.exitCode(), 0);
 
     QProcessEnvironment appEnv;
     appEnv.insert("QT_QPA_PLATFORM", "xcb");
     appEnv.insert("DISPLAY", ":" + number);
     App app(kRunner, home.path(), {song}, appEnv);
-    ASSERT_TRUE(app.waitFor("probe: ready", 20000)) << app.out().toStdString() << app.err().toStdString();
+    ASSERT_TRUE(app.waitFor("probe: ready", 60000)) << app.out().toStdString() << app.err().toStdString();
 
-    // "probe: playback <status> <position ms> <duration ms> <title>", asked until it plays.
+    // "probe: playback <status> <position ms> <duration ms> <title>", asked until it plays. Each
+    // question waits for its own answer: a late one must not stand in for the next.
     auto ask = [&](int index) -> QStringList {
         app.send("playback");
         const QString marker = "probe: playback ";
-        app.waitForCount(marker, index, 5000);
+        if (!app.waitForCount(marker, index, 60000)) return {};
         const QStringList lines = app.out().split('\n');
         QStringList last;
         for (const QString& l : lines)
@@ -327,18 +337,18 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
     };
     QStringList first;
     int asked = 0;
-    QDeadlineTimer playing(10000);
+    QDeadlineTimer playing(60000);
     do {
         first = ask(++asked);
         QThread::msleep(100);
-    } while ((first.isEmpty() || first[0] != "playing") && !playing.hasExpired());
+    } while (!first.isEmpty() && first[0] != "playing" && !playing.hasExpired());
     ASSERT_GE(first.size(), 4) << app.out().toStdString();
     EXPECT_EQ(first[0], "playing") << app.err().toStdString();
     EXPECT_EQ(first.mid(3).join(' '), "Harbour Lights");
     EXPECT_NEAR(first[2].toDouble(), 20'000, 200);
     // The position rises (polled: a loaded machine may start the output late).
     QStringList later;
-    QDeadlineTimer rising(8000);
+    QDeadlineTimer rising(60000);
     do {
         QThread::msleep(250);
         later = ask(++asked);

@@ -81,6 +81,11 @@ void WorkerPool::push(std::unique_ptr<Job> job) {
     if (worker) wake(worker->woken);
 }
 
+std::size_t WorkerPool::idle_workers() const {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
 void WorkerPool::work(Idle& self) {
     use_alternate_signal_stack();
     for (;;) {

@@ -229,7 +229,10 @@ TEST(WorkerPool, EachJobWakesOnlyTheWorkerThatWentIdleLast) {
     std::latch started(kWorkers);
     for (int i = 0; i < kWorkers; ++i) pool.push(make_job([&] { started.arrive_and_wait(); }));
     started.wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto all_idle = [&] {
+        while (pool.idle_workers() < kWorkers) std::this_thread::yield();
+    };
+    all_idle();
 
     std::mutex m;
     std::set<std::thread::id> ran_on;
@@ -244,8 +247,8 @@ TEST(WorkerPool, EachJobWakesOnlyTheWorkerThatWentIdleLast) {
             done.notify_one();
         }));
         done.wait(false);
-        // Long enough for the worker to be idle again, and asleep, even on a loaded machine.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The worker is back on the stack before the next push, however late it is scheduled.
+        all_idle();
     }
     EXPECT_EQ(ran_on.size(), 1u) << "jobs one at a time woke other workers";
 }

@@ -63,45 +63,42 @@ TEST(ProbeRun, FailuresAreMetadataErrors) {
     TempDir dir;
     const fs::path corrupt = dir.path() / "corrupt.mp4";
     std::ofstream(corrupt) << std::string(4096, '\x7f');
-    const auto sleeper = script(dir, "sleeps", "sleep 20");
+    // The fake probers outlast every limit given here, so that only the limit under test can end
+    // them: a run that ends in another way gives another message.
+    const auto sleeper = script(dir, "sleeps", "sleep 300");
     const auto failing = script(dir, "fails", "echo '{}'; exit 1");
-    // More than the 4 MiB cap, then a long sleep: the cap must end the run at once.
-    const auto flooding = script(dir, "floods", "head -c 5000000 /dev/zero; sleep 20");
-    const auto lingering = script(dir, "lingers", "echo '{\"streams\": []}'; exec 1>&-; sleep 20");
+    // More than the 4 MiB cap, then a long sleep: the cap ends the run long before the deadline.
+    const auto flooding = script(dir, "floods", "head -c 5000000 /dev/zero; sleep 300");
+    const auto lingering = script(dir, "lingers", "echo '{\"streams\": []}'; exec 1>&-; sleep 300");
     const auto garbled = script(dir, "garbles", "echo '{\"streams\": 3}'");
 
-    ProbeLimits quick;
-    quick.deadline = 300ms;
-    quick.exit_wait = 300ms;
+    ProbeLimits short_deadline;
+    short_deadline.deadline = 300ms;
+    ProbeLimits short_exit_wait;
+    short_exit_wait.exit_wait = 300ms;
     struct Case {
         fs::path program;
         std::string media;
+        ProbeLimits limits;
         std::string error_start;
     } cases[] = {
-        {kFfprobe, fixture("not_audio.mp3").string(), "metadata could not be read: ffprobe could not read the file"},
-        {kFfprobe, corrupt.string(), "metadata could not be read: ffprobe could not read the file"},
-        {kFfprobe, "relative/song.mp3", "metadata could not be read: relative media path"},
-        {sleeper, corrupt.string(), "metadata could not be read: ffprobe timed out"},
-        {failing, corrupt.string(), "metadata could not be read: ffprobe could not read the file"},
-        {flooding, corrupt.string(), "metadata could not be read: ffprobe could not read the file"},
-        {lingering, corrupt.string(), "metadata could not be read: ffprobe could not read the file"},
-        {garbled, corrupt.string(), "metadata could not be read: "},
-        {dir.path() / "absent", corrupt.string(), "metadata could not be read: "},
+        {kFfprobe, fixture("not_audio.mp3").string(), {}, "metadata could not be read: ffprobe could not read the file"},
+        {kFfprobe, corrupt.string(), {}, "metadata could not be read: ffprobe could not read the file"},
+        {kFfprobe, "relative/song.mp3", {}, "metadata could not be read: relative media path"},
+        {sleeper, corrupt.string(), short_deadline, "metadata could not be read: ffprobe timed out"},
+        {failing, corrupt.string(), {}, "metadata could not be read: ffprobe could not read the file"},
+        {flooding, corrupt.string(), {}, "metadata could not be read: ffprobe could not read the file"},
+        {lingering, corrupt.string(), short_exit_wait, "metadata could not be read: ffprobe could not read the file"},
+        {garbled, corrupt.string(), {}, "metadata could not be read: "},
+        {dir.path() / "absent", corrupt.string(), {}, "metadata could not be read: "},
     };
     for (const auto& c : cases) {
-        const auto start = std::chrono::steady_clock::now();
-        auto r = probe_media_blocking(c.program, c.media, c.program == kFfprobe ? ProbeLimits{} : quick);
-        const auto took = std::chrono::steady_clock::now() - start;
+        auto r = probe_media_blocking(c.program, c.media, c.limits);
         ASSERT_FALSE(r.has_value()) << c.program;
         EXPECT_TRUE(r.error().message().starts_with(c.error_start)) << c.program << ": " << r.error().message();
-        EXPECT_LT(took, 3s) << c.program;
+        EXPECT_EQ(r.error().message().find("timed out") != std::string::npos, c.program == sleeper)
+            << c.program << ": " << r.error().message();
     }
-    // The flooding prober was given a whole minute, yet the cap ended it.
-    ProbeLimits patient;
-    patient.deadline = 60s;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(probe_media_blocking(flooding, corrupt.string(), patient).has_value());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 std::pair<int, int> picture_size(const fs::path& jpg) {

@@ -172,6 +172,9 @@ private:
             ::close(fds[1]);
             return;
         }
+        // Out of the owner's group from this side too, before the first job starts: until the
+        // reaper has run its own setpgid, a kill of the owner's group would take the reaper along.
+        ::setpgid(pid, pid);
         reaper_fd_ = fds[1];
     }
 

@@ -272,19 +272,22 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         return;
     case MPV_EVENT_COMMAND_REPLY:
-        onCommandReply(event.reply_userdata, event.error);
+        onCommandReply(event.reply_userdata, event.error,
+                       event.data ? &static_cast<const mpv_event_command*>(event.data)->result : nullptr);
         return;
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if (event.error < 0) return;
         break;
     case MPV_EVENT_FILE_LOADED:
-        if (halted_) return;
+        // Only the item playing counts: an item that open() replaced may still report its load.
+        if (halted_ || !currentEntry_ || startedEntry_ != *currentEntry_) return;
         loaded_ = true;
         resync();
         recomputePlaying();
         return;
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (!currentEntry_ || end->playlist_entry_id != *currentEntry_) return;  // a replaced item's end
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             loaded_ = false;
             playingFlag_ = false;
@@ -403,9 +406,12 @@ void MpvEngine::recomputePlaying() {
 }
 
 void MpvEngine::onStartFile(int64_t entryId) {
+    startedEntry_ = entryId;
     if (halted_) return;
     if (!currentEntry_) {
-        currentEntry_ = entryId;  // the item that open() handed over
+        // The item that open() handed over, once the player has named its entry. Items that open()
+        // replaced may still start before it; they are not ours any more.
+        if (openedEntry_ == entryId) currentEntry_ = entryId;
         return;
     }
     if (!pendingNext_ || entryId == *currentEntry_) return;
@@ -419,10 +425,16 @@ void MpvEngine::onStartFile(int64_t entryId) {
     command(player_->handle, {"playlist-remove", "0"});
 }
 
-void MpvEngine::onCommandReply(uint64_t reply, int error) {
+void MpvEngine::onCommandReply(uint64_t reply, int error, const mpv_node* result) {
     const uint64_t kind = reply & kReplyKind;
-    if (error >= 0 || (kind != kOpenReply && kind != kAppendReply)) return;
+    if (kind != kOpenReply && kind != kAppendReply) return;
     if ((reply & ~kReplyKind) != generation_) return;  // an answer for an earlier open
+    if (error >= 0) {
+        // The player answers loadfile with the new entry's id before it starts the item.
+        const mpv_node* id = result ? map_get(*result, "playlist_entry_id") : nullptr;
+        if (kind == kOpenReply && id && id->format == MPV_FORMAT_INT64) openedEntry_ = id->u.int64;
+        return;
+    }
     if (kind == kAppendReply) {
         qCWarning(kvEngine, "the next item cannot be prepared: %s", mpv_error_string(error));
         pendingNext_.reset();
@@ -660,6 +672,7 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
     pendingNext_.reset();
     successorQueued_ = false;
     currentEntry_.reset();
+    openedEntry_.reset();
     halted_ = false;
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;
@@ -726,6 +739,7 @@ QCoro::Task<void> MpvEngine::stop() {
     pendingNext_.reset();
     successorQueued_ = false;
     currentEntry_.reset();
+    openedEntry_.reset();
     halted_ = false;
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;

@@ -59,7 +59,10 @@ void spin(std::chrono::milliseconds span) {
 }
 
 Recorder::Recorder(MediaEngine& engine) : stream_(engine.snapshots()) {
-    stream_.listen([this](const PlaybackSnapshot& s) { got_.push_back(s); });
+    stream_.listen([this](const PlaybackSnapshot& s) {
+        got_.push_back(s);
+        arrived_.push_back(std::chrono::steady_clock::now());
+    });
 }
 
 Recorder::~Recorder() { stream_.cancel(); }

@@ -62,6 +62,8 @@ public:
     explicit Recorder(MediaEngine& engine);
     ~Recorder();
     const std::vector<PlaybackSnapshot>& all() const { return got_; }
+    // When snapshot `i` arrived.
+    std::chrono::steady_clock::time_point arrival(size_t i) const { return arrived_.at(i); }
     // Waits for a published snapshot that satisfies `match`, looking at those after `from`.
     bool waitFor(const std::function<bool(const PlaybackSnapshot&)>& match,
                  std::chrono::milliseconds timeout = std::chrono::seconds(10), size_t from = 0);
@@ -69,6 +71,7 @@ public:
 
 private:
     std::vector<PlaybackSnapshot> got_;
+    std::vector<std::chrono::steady_clock::time_point> arrived_;
     state::Stream<PlaybackSnapshot> stream_;
 };
 

@@ -3,8 +3,11 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
+
 #include <QtCore/QFile>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThread>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -155,21 +158,63 @@ TEST(MpvEngine, PlayAfterTheEndRestartsAtZero) {
 TEST(MpvEngine, PositionsArePublishedAboutFourTimesASecond) {
     MpvEngine engine(quiet_config());
     Recorder rec(engine);
-    run(engine.open(MediaSource::file(tone("pace.flac", 4.0))));
+    run(engine.open(MediaSource::file(tone("pace.flac", 10.0))));
     ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(300); }));
+    // The snapshots after `mark` that carry a new position, until there are ten of them.
     const size_t mark = rec.size();
-    spin(milliseconds(2000));
-    int positions = 0;
-    for (size_t i = mark; i < rec.size(); ++i)
-        if (rec.all()[i].position != rec.all()[i - 1].position) ++positions;
-    // The bound that matters is the upper one (at most four a second); a loaded machine may
-    // deliver fewer wake-ups, so the lower one only checks that positions keep coming.
-    EXPECT_GE(positions, 3);
-    EXPECT_LE(positions, 9);
-    // A seek publishes the next position at once.
+    std::vector<size_t> moves;
+    size_t seen = mark;
+    ASSERT_TRUE(wait_until([&] {
+        for (; seen < rec.size(); ++seen)
+            if (rec.all()[seen].position != rec.all()[seen - 1].position) moves.push_back(seen);
+        return moves.size() >= 10;
+    }, seconds(60)));
+    // At most four a second: the nine intervals take about 2.25 s. The bound (one per 200 ms, plus
+    // one) leaves room for a coarse timer and a late delivery at either end; a player reporting
+    // every few tens of milliseconds without the limit exceeds it many times over.
+    const auto span = rec.arrival(moves.back()) - rec.arrival(moves.front());
+    EXPECT_LE(static_cast<long>(moves.size() - 1), 1 + span / milliseconds(200))
+        << duration_cast<milliseconds>(span).count() << " ms";
+}
+
+TEST(MpvEngine, ASeekPublishesTheNextPositionAtOnce) {
+    // With an interval longer than the waits below, no position after the first is published
+    // within them unless the seek lets it through.
+    MpvEngine::Config config = quiet_config();
+    config.positionInterval = seconds(40);
+    MpvEngine engine(config);
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("pace.flac", 10.0))));
+    ASSERT_TRUE(wait_until([&] { return engine.current().position > milliseconds(1500); }, seconds(15)));
     const size_t beforeSeek = rec.size();
     run(engine.seek(milliseconds(500)));
-    EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(900); }, milliseconds(200), beforeSeek));
+    EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(900); }, seconds(20), beforeSeek));
+}
+
+TEST(MpvEngine, EventsOfAReplacedItemDoNotCountForTheNextOne) {
+    const MediaSource a = MediaSource::file(tone("first.flac", 4.0, 440), "A");
+    const MediaSource b = MediaSource::file(tone("second.flac", 4.0, 660), "B");
+    const MediaSource c = MediaSource::file(tone("third.flac", 4.0, 880), "C");
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a));
+    // The player starts and loads A while none of its events are read here: they are still queued
+    // when B replaces A and C is prepared behind B.
+    double at = -1;
+    while (mpv_get_property(engine.player()->handle, "time-pos", MPV_FORMAT_DOUBLE, &at) < 0) QThread::yieldCurrentThread();
+    run(engine.open(b));
+    run(engine.prepareNext(c));
+    ASSERT_TRUE(rec.waitFor([&](const auto& s) { return s.source == b && is(s, PlaybackStatus::playing); }));
+    // B plays once the player has loaded B: a seek now is B's.
+    char* path = mpv_get_property_string(engine.player()->handle, "path");
+    EXPECT_EQ(std::string(path ? path : ""), b.uri.toLocalFile().toStdString());
+    mpv_free(path);
+    EXPECT_EQ(playlist_file(engine, 0).toStdString(), b.uri.toLocalFile().toStdString());
+    run(engine.seek(milliseconds(2000)));
+    EXPECT_TRUE(wait_until([&] { return engine.current().position >= milliseconds(2000); }));
+    EXPECT_TRUE(engine.current().source == b);
+    EXPECT_TRUE(std::none_of(rec.all().begin(), rec.all().end(), [&](const auto& s) { return s.source == c; }))
+        << "the start of B was taken for C's";
 }
 
 // A local HTTP server that announces the whole file but sends only its first part.

@@ -75,24 +75,39 @@ TEST_F(Folders, LaunchSequenceScansAndTheGenerationPollRefreshes) {
         return p.value && p.value->total >= fixture().tracks.size();
     }, std::chrono::seconds(20)));
     spin_until([&] { return !container->read(libraryStatsProvider).isLoading(); });
+    // The scan card of this library: every file counted, never above the total, and in the end
+    // every file done.
+    ScanCounts counts;
+    ASSERT_TRUE(spin_until([&] {
+        auto status = settle(api().indexerStatus(db));
+        if (!status.value) return false;
+        counts = scanCounts(*status.value);
+        EXPECT_LE(counts.done, counts.total);
+        return counts.total >= static_cast<int64_t>(fixture().tracks.size()) && counts.done == counts.total;
+    }, std::chrono::seconds(60)));
+
     // A tick that sees a new generation invalidates the library providers; a steady one does not.
-    const int refreshes = service->refreshes();
-    ASSERT_FALSE(settle(service->tick()).error);
-    ASSERT_FALSE(settle(service->tick()).error);
-    EXPECT_LE(service->refreshes(), refreshes + 1);
-    const uint64_t seen = *service->lastGeneration();
-    auto gen = settle(api().indexerGeneration());
-    if (*gen.value == seen) {
-        const int steady = service->refreshes();
+    // (The generation only grows, and the poll timer ticks too: a tick that leaves the last
+    // generation as it was means that no tick saw a change.)
+    bool sawSteady = false, sawNew = false;
+    auto tick = [&] {
+        const int before = service->refreshes();
+        const std::optional<uint64_t> last = service->lastGeneration();
         ASSERT_FALSE(settle(service->tick()).error);
-        EXPECT_EQ(service->refreshes(), steady);
-    }
-    // The scan card of this library: every file counted, never above the total.
-    auto status = settle(api().indexerStatus(db));
-    ASSERT_TRUE(status.value);
-    const ScanCounts counts = scanCounts(*status.value);
-    EXPECT_GE(counts.total, static_cast<int64_t>(fixture().tracks.size()));
-    EXPECT_LE(counts.done, counts.total);
+        const bool changed = service->lastGeneration() != last;
+        EXPECT_EQ(service->refreshes() > before, changed);
+        (changed ? sawNew : sawSteady) = true;
+    };
+    // The indexer's last batch may still move the generation on; then it rests.
+    ASSERT_TRUE(spin_until([&] {
+        tick();
+        return sawSteady;
+    }, std::chrono::seconds(30)));
+    // A scan moves it on again.
+    sawNew = false;
+    ASSERT_FALSE(settle(scanFolders(*container)).error);
+    tick();
+    EXPECT_TRUE(sawNew);
 }
 
 TEST_F(Folders, SaveWithRenameWritesTheFileAndMovesIt) {

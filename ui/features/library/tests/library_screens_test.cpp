@@ -129,11 +129,10 @@ TEST_F(Screens, TracksListKeyboardAndScreenshots) {
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(model->chosenCount(), 3);
-    wait_ms(100);
     QQuickItem* count = find_item(root, "selectionCount");
     ASSERT_NE(count, nullptr);
-    EXPECT_TRUE(count->isVisible());
-    EXPECT_EQ(count->property("text").toString(), "3 selected");
+    EXPECT_TRUE(spin_until([&] { return count->isVisible() && count->property("text").toString() == "3 selected"; }))
+        << count->property("text").toString().toStdString();
     QTest::keyClick(view.get(), Qt::Key_PageDown);
     EXPECT_GT(model->cursor(), 10);
     EXPECT_EQ(model->chosenCount(), 1);

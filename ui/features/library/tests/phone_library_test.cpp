@@ -94,15 +94,19 @@ TEST_F(PhoneTracks, TheFlagOffShowsThePhoneListHeaderTabsSortAndGrid) {
     EXPECT_EQ(find_in(root, "phoneCount")->property("text").toString(), "5 tracks");
     ASSERT_TRUE(spin_until([&] { return find_in(root, "track-more-" + QString::number(ids.front())) != nullptr; }));
 
-    // The tab strip: Tracks active and without action, the counts once known.
-    QQuickItem* tracksTab = find_in(root, "phoneTab:/listen/music/tracks");
-    ASSERT_NE(tracksTab, nullptr);
-    EXPECT_TRUE(tracksTab->property("selected").toBool());
-    EXPECT_FALSE(tracksTab->property("actionable").toBool());
-    EXPECT_TRUE(spin_until([&] { return tracksTab->property("semanticLabel").toString() == "Tracks 5"; }));
-    QQuickItem* albumsTab = find_in(root, "phoneTab:/listen/music/albums");
-    EXPECT_TRUE(albumsTab->property("actionable").toBool());
-    EXPECT_TRUE(spin_until([&] { return albumsTab->property("semanticLabel").toString() == "Albums 0"; }));
+    // The tab strip: Tracks active and without action, the counts once known. The strip makes its
+    // tabs again when the counts arrive: each look finds them anew.
+    auto tab = [&](const QString& route) { return find_in(root, "phoneTab:" + route); };
+    auto labelled = [&](const QString& route, const QString& label) {
+        QQuickItem* t = tab(route);
+        return t && t->property("semanticLabel").toString() == label;
+    };
+    ASSERT_NE(tab("/listen/music/tracks"), nullptr);
+    EXPECT_TRUE(tab("/listen/music/tracks")->property("selected").toBool());
+    EXPECT_FALSE(tab("/listen/music/tracks")->property("actionable").toBool());
+    EXPECT_TRUE(spin_until([&] { return labelled("/listen/music/tracks", "Tracks 5"); }));
+    EXPECT_TRUE(tab("/listen/music/albums")->property("actionable").toBool());
+    EXPECT_TRUE(spin_until([&] { return labelled("/listen/music/albums", "Albums 0"); }));
 
     // The sort chip: the name and direction of the current sort; a new sort keeps its own direction.
     QQuickItem* chip = find_in(root, "phoneSortChip");

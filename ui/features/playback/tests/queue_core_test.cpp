@@ -158,12 +158,16 @@ TEST_F(RealQueue, PreviousGoesBackBeforeThreeSecondsAndRestartsAfter) {
     auto c = container(engine, QJsonObject{{"gapless", false}, {"autoplay", false}});
     const std::vector<QueueEntry> tracks = first_tracks(2);
     QueueController& queue = c->notifier(queueProvider);
-    for (const auto& [at, back] : {std::pair{2900ms, true}, std::pair{3100ms, false}}) {
+    // A second either side of the limit: a paused player may report its position up to an audio
+    // buffer (0.2 s) short of where a seek put it.
+    for (const auto& [at, back] : {std::pair{2000ms, true}, std::pair{4000ms, false}}) {
         run(queue.playAll(tracks, 1));
         ASSERT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::playing; }));
         run(engine->pause());
+        // Paused before the seek, so that the position stays where the seek put it.
+        ASSERT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::paused; }));
         run(engine->seek(at));
-        ASSERT_TRUE(wait_until([&, at = at] { return std::chrono::abs(engine->current().position - at) < 50ms; }));
+        ASSERT_TRUE(wait_until([&, at = at] { return std::chrono::abs(engine->current().position - at) < 250ms; }));
         run(queue.previous());
         EXPECT_EQ(c->read(queueProvider).position, back ? 0 : 1) << at.count();
         if (!back) EXPECT_TRUE(wait_until([&] { return engine->current().position < 1s; }));

@@ -56,6 +56,9 @@ public:
 
     void push(std::unique_ptr<Job> job);
     std::size_t size() const noexcept { return threads_.size(); }
+    // How many workers stand idle at this moment (watching or asleep); a worker that finished a job
+    // counts once it is back on the stack, ready for the next push.
+    std::size_t idle_workers() const;
 
 private:
     // One idle worker's wake-up, on a cache line of its own so that watching it touches nothing
@@ -67,7 +70,7 @@ private:
 
     void work(Idle& self);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::deque<std::unique_ptr<Job>> queue_;  // under mutex_; not empty only while no worker is idle
     std::vector<Idle*> idle_;                 // under mutex_; the stack of idle workers
     bool stopping_ = false;                   // under mutex_

@@ -12,7 +12,9 @@
 // known duration is published as an error ("stream ended early") instead of `ended`, so that the
 // caller can reopen it; a successor that was prepared behind it is not started.
 //
-// Events: libmpv's wakeup callback only posts; events are drained on the UI thread. Positions are
+// Events: libmpv's wakeup callback only posts; events are drained on the UI thread. The start,
+// load and end of an item count only for the player's entry that open() was answered with (or the
+// successor it moves on to): an item that open() replaced may still report them. Positions are
 // published at most once per positionInterval (a seek publishes the next position at once); the
 // buffered extent is never published by itself. No exception leaves an event handler.
 //
@@ -101,7 +103,7 @@ private:
     void onTrackList(const mpv_node& list);
     void onError(const QString& message);
     void onStartFile(int64_t entryId);
-    void onCommandReply(uint64_t reply, int error);
+    void onCommandReply(uint64_t reply, int error, const mpv_node* result);
     void onDevices(const mpv_node& list);
     void onChapters(const mpv_node& list);
     void setNumber(const char* name, double value);
@@ -139,6 +141,8 @@ private:
     std::optional<MediaSource> pendingNext_;
     bool successorQueued_ = false;           // pendingNext_ sits at index 1 of the player's playlist
     std::optional<int64_t> currentEntry_;    // playlist entry id of the item playing
+    std::optional<int64_t> openedEntry_;     // the entry id of open()'s item, from the player's answer
+    int64_t startedEntry_ = -1;              // the entry of the last start-file event
     uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
     std::optional<MediaSource> chapterSource_;
     std::vector<AudioOutput> devices_;       // as the player lists them
