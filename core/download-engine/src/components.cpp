@@ -175,7 +175,8 @@ bool ffmpeg_entry_filter(std::string_view file_name) {
 }
 
 const std::vector<PinnedComponent>& pinned_components() {
-    static const std::vector<PinnedComponent> records = [] {
+    // Never destroyed: worker threads may still read it while exit() runs.
+    static const std::vector<PinnedComponent>& records = *new std::vector<PinnedComponent>([] {
         const std::string host = KV_COMPONENT_HOST;
         std::vector<PinnedComponent> r;
         r.push_back(make_record({ComponentArtifact::Type::executable, executable_name("yt-dlp"), nullptr}, "yt-dlp",
@@ -193,7 +194,7 @@ const std::vector<PinnedComponent>& pinned_components() {
                                 host + "/quickjs-ng/quickjs/releases/download/v0.17.0/qjs-windows-x86_64.exe",
                                 KV_QUICKJS_SHA256, executable_name("qjs"), 2151363, ComponentKind::javascript_runtime));
         return r;
-    }();
+    }());
     return records;
 }
 
