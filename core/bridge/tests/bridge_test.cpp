@@ -1,7 +1,9 @@
 // The bridge machinery linked in directly: dispatch, streams, the pool and UI functions.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -116,20 +118,53 @@ TEST_F(Bridge, PendingAndBuiltBodiesAnswerTheirFrames) {
     EXPECT_EQ(call_sync(150), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Standard error diverted into a pipe while it lives; waitFor() reads until a text arrives.
+class StderrPipe {
+public:
+    StderrPipe() {
+        int fds[2];
+        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+        read_ = fds[0];
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[1]);
+    }
+    ~StderrPipe() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        ::close(read_);
+    }
+    StderrPipe(const StderrPipe&) = delete;
+    StderrPipe& operator=(const StderrPipe&) = delete;
+
+    // True once `text` was written; false when `limit` passes without it.
+    bool waitFor(const std::string& text, std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (seen_.find(text) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{read_, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[512];
+            const ssize_t n = ::read(read_, buffer, sizeof buffer);
+            if (n > 0) seen_.append(buffer, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+    const std::string& seen() const { return seen_; }
+
+private:
+    int read_ = -1;
+    int saved_ = -1;
+    std::string seen_;
+};
+
 TEST_F(Bridge, ReplyToAClosedPortIsDroppedWithAWarning) {
     Mailbox::instance().close(103);
-    ::testing::internal::CaptureStderr();
+    StderrPipe err;
     call_async(86, 103);
-    call_async(86, 104);
-    // Jobs run in order on a free worker; wait for a later one and then a little for the first.
-    ASSERT_TRUE(Mailbox::instance().wait(104));
-    for (int i = 0; i < 200; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (::testing::internal::GetCapturedStderr().find("port 103") != std::string::npos) return;
-        ::testing::internal::CaptureStderr();
-    }
-    std::string err = ::testing::internal::GetCapturedStderr();
-    FAIL() << "no warning for the closed port: " << err;
+    // One capture for the whole wait, so that a line written at any moment is kept.
+    EXPECT_TRUE(err.waitFor("port 103", std::chrono::seconds(10))) << "no warning for the closed port: " << err.seen();
 }
 
 // With back traces on, an error reply still holds only the message and its causes; the trace

@@ -40,8 +40,9 @@ bool is_forbidden(char32_t c) {
 }  // namespace
 
 const std::error_category& naming_category() noexcept {
-    static const NamingCategory category;
-    return category;
+    // Never destroyed: workers may still build error codes while exit() runs.
+    static const NamingCategory* const category = new NamingCategory();
+    return *category;
 }
 
 std::error_code make_error_code(NamingError e) noexcept { return {static_cast<int>(e), naming_category()}; }

@@ -353,8 +353,10 @@ std::size_t store_tags(Library& library, const TagResults& results) {
 }
 
 std::optional<std::vector<storage::MediaRecord>> select_probe_batch(Library& library) {
-    static const std::string sql = "SELECT " + std::string(storage::kMediaColumns) +
-                                   " FROM media WHERE probed = 0 AND missing = 0 ORDER BY added_at DESC LIMIT ?1";
+    // Never destroyed: an indexer thread may still be here while exit() runs (see Clock::system).
+    static const std::string& sql = *new std::string(
+        "SELECT " + std::string(storage::kMediaColumns) +
+        " FROM media WHERE probed = 0 AND missing = 0 ORDER BY added_at DESC LIMIT ?1");
     auto rows = library.with_connection([](storage::Connection& c) -> storage::StorageResult<std::vector<storage::MediaRecord>> {
         auto st = c.prepare(sql);
         if (!st) return storage::storage_fail(std::move(st.error()));

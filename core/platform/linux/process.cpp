@@ -279,8 +279,10 @@ private:
 // ---- clock and deadline --------------------------------------------------------------------------
 
 const Clock& Clock::system() {
-    static const SystemClock clock;
-    return clock;
+    // Never destroyed: threads that are not joined (the indexer's blocking work) still read it
+    // while exit() runs the destructors of statics.
+    static const SystemClock* const clock = new SystemClock();
+    return *clock;
 }
 
 Deadline Deadline::after(std::chrono::milliseconds duration, const Clock& clock) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,24 @@ std::string first_line(Job& job) {
 }
 
 }  // namespace
+
+// Threads that are not joined (the indexer's blocking work) still read the system clock while
+// exit() destroys the statics. An exit handler registered before the clock's first use runs after
+// the destructors of statics made later, as such a thread would.
+namespace {
+void read_system_clock() { (void)Clock::system().now(); }
+}  // namespace
+
+TEST(ProcessDeathTest, TheSystemClockStaysUsableDuringExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit(read_system_clock);
+            read_system_clock();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST(Process, ReportsExitCodesAndSignals) {
     struct Case {

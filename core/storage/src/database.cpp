@@ -252,11 +252,12 @@ StorageError as_migration(int64_t step, const StorageError& e) {
 }  // namespace
 
 const std::vector<Migration>& build_migrations() {
-    static const std::vector<Migration> steps = {
+    // Never destroyed: a worker may still open a database while exit() runs.
+    static const std::vector<Migration>* const steps = new std::vector<Migration>{
         {1, kStep1}, {2, kStep2}, {3, kStep3}, {4, kStep4}, {5, kStep5},
         {6, kStep6}, {7, kStep7}, {8, kStep8}, {9, kStep9}, {10, kStep10},
     };
-    return steps;
+    return *steps;
 }
 
 StorageStatus set_pragma(Connection& c, Pragma p) {

@@ -55,7 +55,8 @@ std::string lower_trim(std::string_view s) {
 
 // The compilation names, read once from their SQL list text ('a', 'b', …).
 const std::unordered_set<std::string>& various_artist_names() {
-    static const std::unordered_set<std::string> names = [] {
+    // Never destroyed: worker threads may still read it while exit() runs.
+    static const std::unordered_set<std::string>& names = *new std::unordered_set<std::string>([] {
         std::unordered_set<std::string> out;
         std::string_view rest = kVariousArtistNames;
         for (std::size_t open = rest.find('\''); open != std::string_view::npos; open = rest.find('\'')) {
@@ -64,7 +65,7 @@ const std::unordered_set<std::string>& various_artist_names() {
             rest.remove_prefix(close + 1);
         }
         return out;
-    }();
+    }());
     return names;
 }
 

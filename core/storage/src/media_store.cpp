@@ -111,7 +111,8 @@ std::string parameter(int n) { return "?" + std::to_string(n); }
 
 // The batch insert of `1 << shape` rows: ?1 is the time stamp, then seven values per row.
 const std::string& batch_upsert_sql(std::size_t shape) {
-    static const std::array<std::string, kBatchShapes> texts = [] {
+    // Never destroyed: the indexer may still write while exit() runs.
+    static const std::array<std::string, kBatchShapes>& texts = *new std::array<std::string, kBatchShapes>([] {
         std::array<std::string, kBatchShapes> out;
         for (std::size_t k = 0; k < kBatchShapes; ++k) {
             std::string sql(kUpsertHead);
@@ -125,13 +126,14 @@ const std::string& batch_upsert_sql(std::size_t shape) {
             out[k] = sql + std::string(kUpsertConflict);
         }
         return out;
-    }();
+    }());
     return texts[shape];
 }
 
 // The tombstone removal of `1 << shape` paths.
 const std::string& batch_unremove_sql(std::size_t shape) {
-    static const std::array<std::string, kBatchShapes> texts = [] {
+    // Never destroyed: the indexer may still write while exit() runs.
+    static const std::array<std::string, kBatchShapes>& texts = *new std::array<std::string, kBatchShapes>([] {
         std::array<std::string, kBatchShapes> out;
         for (std::size_t k = 0; k < kBatchShapes; ++k) {
             std::string sql = "DELETE FROM media_removed WHERE path IN (";
@@ -142,7 +144,7 @@ const std::string& batch_unremove_sql(std::size_t shape) {
             out[k] = sql + ")";
         }
         return out;
-    }();
+    }());
     return texts[shape];
 }
 
@@ -194,8 +196,10 @@ StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows) 
 }
 
 StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m) {
-    static const std::string kUpsert = std::string(kUpsertHead) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)" +
-                                       std::string(kUpsertConflict) + " RETURNING " + std::string(kMediaColumns);
+    // Never destroyed: the indexer may still write while exit() runs.
+    static const std::string& kUpsert = *new std::string(std::string(kUpsertHead) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)" +
+                                                         std::string(kUpsertConflict) + " RETURNING " +
+                                                         std::string(kMediaColumns));
     const int64_t now = now_millis();
     // Stores the row and answers it as stored (the RETURNING row is the read-back).
     auto store = [&]() -> StorageResult<MediaRecord> {

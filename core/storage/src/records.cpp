@@ -40,7 +40,8 @@ std::optional<TaskState> parse_task_state(std::string_view t) { return parse<Tas
 std::optional<HistoryStatus> parse_history_status(std::string_view t) { return parse<HistoryStatus>(kStatuses, t); }
 
 const std::string& media_columns_prefixed() {
-    static const std::string list = [] {
+    // Never destroyed: worker threads may still read it while exit() runs.
+    static const std::string& list = *new std::string([] {
         std::string out;
         std::string_view rest = kMediaColumns;
         while (!rest.empty()) {
@@ -51,7 +52,7 @@ const std::string& media_columns_prefixed() {
             rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 2);
         }
         return out;
-    }();
+    }());
     return list;
 }
 

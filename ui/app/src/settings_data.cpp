@@ -138,10 +138,14 @@ PrefsStores PrefsStores::core(const std::string& dbPath) {
     return s;
 }
 
+// Each await below may return after the controller is gone (the providers start load() and drop
+// it): `alive` is checked after every one before a member is touched.
 template <class Prefs>
 QCoro::Task<void> PrefsController<Prefs>::load() {
+    const std::weak_ptr<int> alive = alive_;
     try {
-        Prefs loaded = co_await read();
+        Prefs loaded = co_await read(stores_);
+        if (alive.expired()) co_return;
         stored_ = loaded;
         if (!writing_ && !pending_) {
             value_ = std::move(loaded);
@@ -150,6 +154,7 @@ QCoro::Task<void> PrefsController<Prefs>::load() {
     } catch (...) {
         log_failure("loading");
     }
+    if (alive.expired()) co_return;
     loaded_ = true;
 }
 
@@ -160,52 +165,56 @@ QCoro::Task<void> PrefsController<Prefs>::save(Prefs prefs) {
     pending_ = std::move(prefs);
     if (writing_) co_return;  // the running writer takes the newest value after its current write
     writing_ = true;
+    const std::weak_ptr<int> alive = alive_;
     while (pending_) {
         Prefs next = std::move(*pending_);
         pending_.reset();
+        bool written = false;
         try {
-            co_await write(stored_, next);
-            stored_ = next;
+            co_await write(stores_, stored_, next);
+            written = true;
         } catch (...) {
             log_failure("saving");
         }
+        if (alive.expired()) co_return;
+        if (written) stored_ = std::move(next);
     }
     writing_ = false;
 }
 
-QCoro::Task<AppearancePrefs> AppearanceController::read() {
-    const std::optional<QString> theme = co_await stores_.playbackRead(QStringLiteral("kv:theme"));
-    const std::optional<QString> language = co_await stores_.playbackRead(QStringLiteral("kv:lang"));
-    const QJsonValue appearance = co_await stores_.settingsRead(QStringLiteral("appearance"));
+QCoro::Task<AppearancePrefs> AppearanceController::read(PrefsStores stores) const {
+    const std::optional<QString> theme = co_await stores.playbackRead(QStringLiteral("kv:theme"));
+    const std::optional<QString> language = co_await stores.playbackRead(QStringLiteral("kv:lang"));
+    const QJsonValue appearance = co_await stores.settingsRead(QStringLiteral("appearance"));
     co_return appearance_from(theme, language, appearance);
 }
 
-QCoro::Task<void> AppearanceController::write(const AppearancePrefs& stored, const AppearancePrefs& next) {
+QCoro::Task<void> AppearanceController::write(PrefsStores stores, AppearancePrefs stored, AppearancePrefs next) const {
     if (next.theme != stored.theme) {
         QVariantMap change{{QStringLiteral("kv:theme"), theme_name(next.theme)}};
-        co_await stores_.playbackWrite(change);
+        co_await stores.playbackWrite(change);
     }
     if (next.language != stored.language) {
         QVariantMap change{{QStringLiteral("kv:lang"), next.language ? QVariant(*next.language) : QVariant()}};
-        co_await stores_.playbackWrite(change);
+        co_await stores.playbackWrite(change);
     }
     const QJsonValue json = appearance_json(next);
-    co_await stores_.settingsWrite(QStringLiteral("appearance"), json);
+    co_await stores.settingsWrite(QStringLiteral("appearance"), json);
 }
 
-QCoro::Task<PlaybackPrefs> PlaybackPrefsController::read() {
-    const std::optional<QString> resume = co_await stores_.playbackRead(QStringLiteral("kv:resume"));
-    const QJsonValue playback = co_await stores_.settingsRead(QStringLiteral("playback"));
+QCoro::Task<PlaybackPrefs> PlaybackPrefsController::read(PrefsStores stores) const {
+    const std::optional<QString> resume = co_await stores.playbackRead(QStringLiteral("kv:resume"));
+    const QJsonValue playback = co_await stores.settingsRead(QStringLiteral("playback"));
     co_return playback_from(resume, playback);
 }
 
-QCoro::Task<void> PlaybackPrefsController::write(const PlaybackPrefs& stored, const PlaybackPrefs& next) {
+QCoro::Task<void> PlaybackPrefsController::write(PrefsStores stores, PlaybackPrefs stored, PlaybackPrefs next) const {
     if (next.resume != stored.resume) {
         QVariantMap change{{QStringLiteral("kv:resume"), next.resume ? QVariant() : QVariant(QStringLiteral("0"))}};
-        co_await stores_.playbackWrite(change);
+        co_await stores.playbackWrite(change);
     }
     const QJsonValue json = playback_json(next);
-    co_await stores_.settingsWrite(QStringLiteral("playback"), json);
+    co_await stores.settingsWrite(QStringLiteral("playback"), json);
 }
 
 template class PrefsController<AppearancePrefs>;

@@ -4,9 +4,15 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFuture>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QPromise>
 #include <QtCore/QTimer>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
+
+#include <memory>
 
 #include "kestova/app/settings_data.hpp"
 
@@ -225,6 +231,87 @@ TEST(Preferences, OverlappingSavesEndWithTheNewestValue) {
     settle(300);
     EXPECT_DOUBLE_EQ(fake.settings["appearance"].toObject()["textScale"].toDouble(), 1.3);
     EXPECT_EQ(fake.log, (QStringList{"appearance", "appearance"}));
+}
+
+// Stores whose every call waits until the test opens the gate; `answered` counts the calls that
+// went on after it. The fakes copy what they need before waiting, so they outlive any owner.
+struct GatedStores {
+    std::shared_ptr<QPromise<void>> gate = std::make_shared<QPromise<void>>();
+    std::shared_ptr<int> answered = std::make_shared<int>(0);
+
+    GatedStores() { gate->start(); }
+    PrefsStores stores() const {
+        const QFuture<void> opened = gate->future();
+        const std::shared_ptr<int> count = answered;
+        PrefsStores s;
+        s.playbackRead = [opened, count](QString) -> QCoro::Task<std::optional<QString>> {
+            QFuture<void> f = opened;
+            std::shared_ptr<int> n = count;
+            co_await f;
+            ++*n;
+            co_return QStringLiteral("light");
+        };
+        s.playbackWrite = [opened, count](QVariantMap) -> QCoro::Task<void> {
+            QFuture<void> f = opened;
+            std::shared_ptr<int> n = count;
+            co_await f;
+            ++*n;
+        };
+        s.settingsRead = [opened, count](QString) -> QCoro::Task<QJsonValue> {
+            QFuture<void> f = opened;
+            std::shared_ptr<int> n = count;
+            co_await f;
+            ++*n;
+            co_return QJsonValue(QJsonObject{{"textScale", 1.2}});
+        };
+        s.settingsWrite = [opened, count](QString, QJsonValue) -> QCoro::Task<void> {
+            QFuture<void> f = opened;
+            std::shared_ptr<int> n = count;
+            co_await f;
+            ++*n;
+        };
+        return s;
+    }
+    void open() const { gate->finish(); }
+    bool waitAnswered(int n) const {
+        QElapsedTimer t;
+        t.start();
+        while (*answered < n && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return *answered == n;
+    }
+};
+
+// The providers start load() and drop it; the container may go (a screen test that ends early,
+// the app closing during start-up) while a store still has to answer. The late answers must not
+// reach the destroyed controller (AddressSanitizer reports it when they do).
+TEST(Preferences, AnswersAfterTheControllerIsGoneAreDropped) {
+    {
+        GatedStores gated;
+        auto c = std::make_unique<AppearanceController>(gated.stores());
+        c->load();
+        c.reset();
+        gated.open();
+        EXPECT_TRUE(gated.waitAnswered(3));  // theme, language, appearance: the read ran to its end
+    }
+    {
+        FakeStores fake;
+        GatedStores gated;
+        PrefsStores held = gated.stores();
+        held.playbackRead = fake.stores().playbackRead;
+        held.settingsRead = fake.stores().settingsRead;
+        auto c = std::make_unique<AppearanceController>(held);
+        run(c->load());
+        AppearancePrefs changed = c->value();
+        changed.theme = ThemePref::light;
+        changed.language = "mg";
+        c->save(changed);
+        changed.textScale = 1.1;
+        c->save(changed);  // queued behind the first write
+        c.reset();
+        gated.open();
+        EXPECT_TRUE(gated.waitAnswered(3));  // theme, language, appearance of the first save only
+    }
 }
 
 int main(int argc, char** argv) {

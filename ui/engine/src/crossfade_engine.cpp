@@ -1,5 +1,7 @@
 #include "kestova/engine/crossfade_engine.hpp"
 
+#include <QtCore/QPointer>
+
 #include <algorithm>
 #include <exception>
 
@@ -82,9 +84,12 @@ QCoro::Task<void> CrossfadeEngine::crossover() {
     fadeTimer_ = new QTimer(this);
     fadeTimer_->setInterval(kFadeTick);
     QTimer* timer = fadeTimer_;
+    // Detached: the engine (and with it `incoming`) may be destroyed while a step waits.
+    const QPointer<CrossfadeEngine> self(this);
     co_await incoming->setVolume(0);
+    if (!self) co_return;
     co_await incoming->play();
-    if (fadeTimer_ != timer) co_return;  // paused, reset or disposed meanwhile
+    if (!self || fadeTimer_ != timer) co_return;  // paused, reset or disposed meanwhile
     hub_.publish(withVolume(incoming->current()));
     fadeStart_ = clock_();
     connect(timer, &QTimer::timeout, this, [this] {
@@ -116,8 +121,11 @@ void CrossfadeEngine::cancelTimer() {
 
 QCoro::Task<void> CrossfadeEngine::armStandby(MediaSource source) {
     MediaEngine* standbyEngine = standby();
+    const QPointer<CrossfadeEngine> self(this);
     co_await standbyEngine->setVolume(0);
+    if (!self) co_return;
     co_await standbyEngine->open(source, false);
+    if (!self) co_return;
     if (pendingNext_ && pendingNext_->uri == source.uri && !fadeTimer_) armed_ = true;
 }
 
@@ -125,9 +133,14 @@ QCoro::Task<void> CrossfadeEngine::endFade(MediaEngine* outgoing) {
     cancelTimer();
     outgoing_ = nullptr;
     if (outgoing == active_) co_return;
+    // Detached from tick(): the engine may be destroyed while a step waits.
+    const QPointer<CrossfadeEngine> self(this);
     co_await outgoing->stop();
+    if (!self) co_return;
     co_await outgoing->setVolume(volume_);
+    if (!self) co_return;
     co_await active_->setVolume(volume_);
+    if (!self) co_return;
     if (pendingNext_ && !armed_ && !fadeTimer_) co_await armStandby(*pendingNext_);
 }
 

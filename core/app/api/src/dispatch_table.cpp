@@ -79,8 +79,9 @@ bridge::DispatchTable make_table(TypeList<F...>) {
 namespace kestova::bridge {
 
 const DispatchTable& dispatch_table() noexcept {
-    static const DispatchTable table = app::api::make_table(kestova::api::AllFunctions{});
-    return table;
+    // Never destroyed: pool workers dispatch while exit() runs the destructors of statics.
+    static const DispatchTable* const table = new DispatchTable(app::api::make_table(kestova::api::AllFunctions{}));
+    return *table;
 }
 
 }  // namespace kestova::bridge

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/bridge/crash_report.hpp"
@@ -25,26 +25,22 @@ namespace {
 
 constexpr const char* kBacktraceVariable = "KESTOVA_BACKTRACE";
 
-// The process's choice as it stood when the core was loaded; nullopt when the variable is unset.
-std::optional<std::string> read_backtrace_choice() {
-    const char* value = std::getenv(kBacktraceVariable);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-const std::optional<std::string> g_backtraceChoice = read_backtrace_choice();
+// Backtraces are on unless the variable is set to "0" (any other value, or none, means on).
+bool backtraces_chosen(const char* choice) { return !choice || std::string_view(choice) != "0"; }
+
+// The process's choice as it stood when the core was loaded. A plain bool: a pool worker may read
+// it while exit() destroys the statics, so it must have no destructor.
+const bool g_backtracesChosen = backtraces_chosen(std::getenv(kBacktraceVariable));
 
 void write_stderr_line(const std::string& line) {
     // One write so that the line never interleaves with another thread's.
     [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// Backtraces are on unless the variable is set to "0" (any other value, or none, means on).
-bool backtraces_chosen(const std::optional<std::string>& choice) { return !choice || *choice != "0"; }
-
 }  // namespace
 
 Unit body(fn::initApp) {
-    Error::set_backtraces_enabled(backtraces_chosen(g_backtraceChoice));
+    Error::set_backtraces_enabled(g_backtracesChosen);
     bridge::install_crash_report();
     return {};
 }

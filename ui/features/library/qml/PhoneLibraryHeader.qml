@@ -78,28 +78,36 @@ Column {
                 x: 20
                 height: parent.height
                 spacing: 22
+                // The model is the fixed list of routes: labels and counts are bindings of each
+                // tab, so a new count or language updates the tabs instead of making them again.
                 Repeater {
-                    model: [
-                        { route: "/listen", label: header.t.navHome, count: -1 },
-                        { route: "/listen/music/tracks", label: header.t.navTracks, count: lib.hasCounts ? lib.tracksCount : -1 },
-                        { route: "/listen/music/albums", label: header.t.navAlbums, count: lib.hasCounts ? lib.albumsCount : -1 },
-                        { route: "/listen/music/artists", label: header.t.navArtists, count: lib.hasCounts ? lib.artistsCount : -1 },
-                        { route: "/listen/music/playlists", label: header.t.navPlaylists, count: -1 }
-                    ]
+                    model: ["/listen", "/listen/music/tracks", "/listen/music/albums", "/listen/music/artists",
+                            "/listen/music/playlists"]
                     Pressable {
                         id: tab
-                        required property var modelData
-                        readonly property bool active: modelData.route === strip.route
-                            || (modelData.route === "/listen/music/tracks" && strip.route === "/listen/music/favorites")
-                        readonly property string countText: modelData.count >= 0 ? String(modelData.count) : ""
-                        objectName: "phoneTab:" + modelData.route
+                        required property string modelData
+                        readonly property string route: modelData
+                        readonly property string label: route === "/listen" ? header.t.navHome
+                            : route === "/listen/music/tracks" ? header.t.navTracks
+                            : route === "/listen/music/albums" ? header.t.navAlbums
+                            : route === "/listen/music/artists" ? header.t.navArtists
+                            : header.t.navPlaylists
+                        readonly property int count: !lib.hasCounts ? -1
+                            : route === "/listen/music/tracks" ? lib.tracksCount
+                            : route === "/listen/music/albums" ? lib.albumsCount
+                            : route === "/listen/music/artists" ? lib.artistsCount
+                            : -1
+                        readonly property bool active: route === strip.route
+                            || (route === "/listen/music/tracks" && strip.route === "/listen/music/favorites")
+                        readonly property string countText: count >= 0 ? String(count) : ""
+                        objectName: "phoneTab:" + route
                         width: tabLabel.implicitWidth + (countText.length > 0 ? countLabel.implicitWidth + 6 : 0)
                         height: strip.height
                         actionable: !active
                         selected: active
                         cursorShape: active ? Qt.ArrowCursor : Qt.PointingHandCursor
-                        semanticLabel: countText.length > 0 ? modelData.label + " " + countText : modelData.label
-                        onTapped: lib.go(modelData.route)
+                        semanticLabel: countText.length > 0 ? label + " " + countText : label
+                        onTapped: lib.go(route)
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 6
@@ -109,7 +117,7 @@ Column {
                                 size: 16
                                 font.weight: tab.active ? 650 : 500
                                 color: tab.active ? KvTheme.colors.text : KvTheme.colors.textSecondary
-                                text: tab.modelData.label
+                                text: tab.label
                             }
                             KvText {
                                 id: countLabel

@@ -193,7 +193,7 @@ FoldersState LibraryFoldersController::build(state::Ref ref) {
     auto queue = queue_;
     const SettingsAccess settings = ref.read(settingsAccessProvider);
     // The load is the queue's first task: every change waits for it.
-    queue->run([this, queue, settings]() -> QCoro::Task<void> {
+    queue->run([this, alive = lifetime(), queue, settings]() -> QCoro::Task<void> {
         FoldersState next;
         next.loaded = true;
         try {
@@ -202,22 +202,25 @@ FoldersState LibraryFoldersController::build(state::Ref ref) {
         } catch (...) {
             next.error = state::error_text(std::current_exception());
         }
-        if (queue == queue_) setState(std::move(next));
+        if (!alive.expired() && queue == queue_) setState(std::move(next));
     });
     return FoldersState{};
 }
 
 QCoro::Task<std::vector<WatchedFolder>> LibraryFoldersController::current() {
+    const std::weak_ptr<const void> alive = lifetime();
     auto queue = queue_;
     std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
     co_await queue->run(std::move(nothing));
+    if (alive.expired()) co_return std::vector<WatchedFolder>{};
     co_return state().folders;
 }
 
 QCoro::Task<void> LibraryFoldersController::change(
     std::function<std::vector<WatchedFolder>(std::vector<WatchedFolder>)> edit) {
     auto queue = queue_;
-    std::function<QCoro::Task<void>()> work = [this, edit]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> work = [this, alive = lifetime(), edit]() -> QCoro::Task<void> {
+        if (alive.expired()) co_return;  // the earlier tasks of the queue outlived the controller
         std::vector<WatchedFolder> next = edit(state().folders);
         co_await save(std::move(next));
     };
@@ -267,7 +270,7 @@ OnboardingState OnboardingController::build(state::Ref ref) {
     queue_ = std::make_shared<SerialQueue>();
     auto queue = queue_;
     const SettingsAccess settings = ref.read(settingsAccessProvider);
-    queue->run([this, queue, settings]() -> QCoro::Task<void> {
+    queue->run([this, alive = lifetime(), queue, settings]() -> QCoro::Task<void> {
         OnboardingState next{false, true};
         try {
             const QJsonValue stored = co_await settings.read(QStringLiteral("onboardingDone"));
@@ -275,21 +278,24 @@ OnboardingState OnboardingController::build(state::Ref ref) {
         } catch (const std::exception& e) {
             qCWarning(kvIndexing) << "onboarding flag not read:" << e.what();
         }
-        if (queue == queue_) setState(next);
+        if (!alive.expired() && queue == queue_) setState(next);
     });
     return OnboardingState{};
 }
 
 QCoro::Task<bool> OnboardingController::loadedFlag() {
+    const std::weak_ptr<const void> alive = lifetime();
     auto queue = queue_;
     std::function<QCoro::Task<void>()> nothing = []() -> QCoro::Task<void> { co_return; };
     co_await queue->run(std::move(nothing));
+    if (alive.expired()) co_return false;
     co_return state().done;
 }
 
 QCoro::Task<void> OnboardingController::finish() {
     auto queue = queue_;
-    std::function<QCoro::Task<void>()> work = [this]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> work = [this, alive = lifetime()]() -> QCoro::Task<void> {
+        if (alive.expired()) co_return;  // the earlier tasks of the queue outlived the controller
         setState(OnboardingState{true, true});
         const state::Ref ref = *ref_;
         const SettingsAccess settings = ref.read(settingsAccessProvider);

@@ -108,7 +108,7 @@ DismissedState MissingDismissedController::build(state::Ref ref) {
     auto queue = queue_;
     const SettingsAccess settings = ref.read(settingsAccessProvider);
     // The load is the queue's first task: a change waits for the set it changes.
-    queue->run([this, queue, settings]() -> QCoro::Task<void> {
+    queue->run([this, alive = lifetime(), queue, settings]() -> QCoro::Task<void> {
         DismissedState next;
         next.loaded = true;
         try {
@@ -118,14 +118,15 @@ DismissedState MissingDismissedController::build(state::Ref ref) {
             next.error = state::error_text(std::current_exception());
             qCWarning(kvHealth) << "hidden groups not read:" << next.error;
         }
-        if (queue == queue_) setState(next);
+        if (!alive.expired() && queue == queue_) setState(next);
     });
     return DismissedState{};
 }
 
 QCoro::Task<void> MissingDismissedController::dismiss(QString key) {
     auto queue = queue_;
-    std::function<QCoro::Task<void>()> work = [this, key]() -> QCoro::Task<void> {
+    std::function<QCoro::Task<void>()> work = [this, alive = lifetime(), key]() -> QCoro::Task<void> {
+        if (alive.expired()) co_return;  // the earlier tasks of the queue outlived the controller
         std::vector<QString> keys = state().keys;
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
         co_await save(std::move(keys));
@@ -135,7 +136,11 @@ QCoro::Task<void> MissingDismissedController::dismiss(QString key) {
 
 QCoro::Task<void> MissingDismissedController::showAll() {
     auto queue = queue_;
-    std::function<QCoro::Task<void>()> work = [this]() -> QCoro::Task<void> { co_await save({}); };
+    std::function<QCoro::Task<void>()> work = [this, alive = lifetime()]() -> QCoro::Task<void> {
+        if (alive.expired()) co_return;  // the earlier tasks of the queue outlived the controller
+        std::vector<QString> none;
+        co_await save(std::move(none));
+    };
     co_await queue->run(std::move(work));
 }
 

@@ -327,7 +327,9 @@ QCoro::Task<void> SearchModel::play(api::SearchHit hit, std::vector<api::SearchH
         }
         auto alive = alive_;
         QPointer<QQuickItem> host = host_;
-        co_await views::open_media(*c, hit.item, false, [alive, host] { return *alive && host && host->isVisible(); });
+        // Named first: g++ 12 destroys a capturing lambda in a co_await expression twice.
+        std::function<bool()> shown = [alive, host] { return *alive && host && host->isVisible(); };
+        co_await views::open_media(*c, hit.item, false, shown);
     } catch (const std::exception& e) {
         qCWarning(kvSearch) << "open hit failed:" << e.what();
     }

@@ -1,6 +1,7 @@
 // The phone layouts: the sort rule of the phone sort sheet (and of the desktop column headers,
 // which share it) as a table, and the phone tracks layout over the real core in an offscreen
 // window with the desktop-shell flag off. With KV_SHOTS_DIR set: a 400 × 800 screenshot.
+#include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -8,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/library/folders.hpp"
 #include "kestova/library/groups.hpp"
 #include "kestova/library/phone_library.hpp"
 #include "kestova/library/tracks_model.hpp"
@@ -196,6 +198,31 @@ TEST_F(PhoneTracks, AnAlbumPageShowsItsPhoneFormWithHeroNumbersAndActions) {
         wait_ms(800);
         view->grabWindow().save(dir + QStringLiteral("/phone-album.png"));
     }
+}
+
+TEST_F(PhoneTracks, AHeldTabStaysThroughNewCountsAndLanguage) {
+    addRows(2);
+    auto view = open_screen(*container, QStringLiteral("TracksScreen.qml"), {}, QSize(400, 800));
+    QQuickItem* root = view->rootObject();
+    ASSERT_NE(root, nullptr);
+    QPointer<QQuickItem> tracksTab = find_in(root, "phoneTab:/listen/music/tracks");
+    QPointer<QQuickItem> albumsTab = find_in(root, "phoneTab:/listen/music/albums");
+    ASSERT_TRUE(tracksTab && albumsTab);
+    ASSERT_TRUE(spin_until([&] { return tracksTab && tracksTab->property("semanticLabel").toString() == "Tracks 2"; }));
+
+    const QPoint at = albumsTab->mapToScene(QPointF(albumsTab->width() / 2, albumsTab->height() / 2)).toPoint();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(spin_until([&] { return albumsTab && albumsTab->property("pressed").toBool(); }));
+
+    // The tabs take the new count and texts in place: the held tab keeps its press.
+    addRows(1, "More");
+    refreshLibrary(*container);
+    EXPECT_TRUE(spin_until([&] { return tracksTab && tracksTab->property("semanticLabel").toString() == "Tracks 3"; }));
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    EXPECT_TRUE(spin_until([&] { return tracksTab && !tracksTab->property("semanticLabel").toString().startsWith("Tracks"); }));
+    ASSERT_TRUE(albumsTab);
+    EXPECT_TRUE(albumsTab->property("pressed").toBool());
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, at);
 }
 
 TEST_F(PhoneTracks, MusicChipsMarkTheCurrentRouteOnly) {

@@ -108,8 +108,10 @@ QCoro::Task<void> MiniController::enter() {
 
 QCoro::Task<void> MiniController::leave() {
     if (!state().compact) co_return;
+    const std::weak_ptr<const void> alive = lifetime();
     std::shared_ptr<AppWindow> window = ref().read(appWindowProvider);
     if (window) co_await guard(window->leaveCompact());
+    if (alive.expired()) co_return;
     MiniState s = state();
     s.compact = false;
     setState(s);

@@ -66,7 +66,9 @@ void DjOwnerNotifier::clear() { setState(nullptr); }
 QCoro::Task<void> DjOwnerNotifier::release() {
     std::shared_ptr<DjAudioOwner> owner = state();
     if (!owner) co_return;
+    const std::weak_ptr<const void> alive = lifetime();
     co_await owner->release();
+    if (alive.expired()) co_return;
     setState(nullptr);
 }
 

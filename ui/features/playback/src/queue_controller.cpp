@@ -118,6 +118,19 @@ std::optional<app::PlaybackPrefs> loaded_playback_prefs(state::Container& contai
 
 // ---------------------------------------------------------------------------------------------
 // The controller
+//
+// Its coroutines are often started and dropped (snapshots, taps, preference changes), so the
+// controller may be rebuilt or destroyed while one waits. After every await each checks `alive`
+// (a copy of alive_ taken before the first) before it touches a member.
+
+namespace {
+
+bool gone(const std::weak_ptr<bool>& alive) {
+    const std::shared_ptr<bool> a = alive.lock();
+    return !a || !*a;
+}
+
+}  // namespace
 
 QueueController::QueueController() : random_(SeededRandom::fromDevice()) {}
 
@@ -176,9 +189,11 @@ std::vector<int> QueueController::orderFor(const std::vector<EntryRef>& entries,
 }
 
 QCoro::Task<void> QueueController::load(LoadArgs args) {
+    const std::weak_ptr<bool> alive = alive_;
     // A new chain of loads: earlier skips of missing files do not count against this one.
     missingSkips_ = 0;
     co_await ref().notifier(djAudioOwnerProvider).release();
+    if (gone(alive)) co_return;
     EntryRef entry;
     std::shared_ptr<MediaEngine> e;
     for (;;) {
@@ -188,7 +203,7 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
         if (!entry->libraryId) break;
         const PresenceCheck present = ref().read(presenceCheckProvider);
         const bool here = co_await present(*entry->libraryId);
-        if (state().currentRef() != entry) co_return;
+        if (gone(alive) || state().currentRef() != entry) co_return;
         if (here) break;
         const QueueState& s = state();
         const int size = static_cast<int>(s.order.size());
@@ -207,10 +222,10 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     std::optional<microseconds> start = args.startAt;
     if (!start && !args.fromStart) {
         start = co_await memory->startFor(entry);
-        if (state().currentRef() != entry) co_return;
+        if (gone(alive) || state().currentRef() != entry) co_return;
     }
     co_await memory->started(entry, args.skipped);
-    if (state().currentRef() != entry) co_return;
+    if (gone(alive) || state().currentRef() != entry) co_return;
     prepared_.reset();
     reopenedVideoId_.reset();
     lastOnlinePosition_ = 0us;
@@ -224,14 +239,15 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     } else {
         if (e->current().source) {
             co_await e->stop();
-            if (state().currentRef() != entry) co_return;
+            if (gone(alive) || state().currentRef() != entry) co_return;
         }
         source = co_await resolveOnline(entry, false, true);
-        if (state().currentRef() != entry || !source) co_return;
+        if (gone(alive) || state().currentRef() != entry || !source) co_return;
     }
     co_await e->open(std::move(*source), true, start);
-    if (state().currentRef() != entry) co_return;
+    if (gone(alive) || state().currentRef() != entry) co_return;
     co_await continueIfEnding();
+    if (gone(alive)) co_return;
     co_await prepareNext();
 }
 
@@ -253,6 +269,7 @@ QCoro::Task<void> QueueController::advance(bool skipped) {
 }
 
 QCoro::Task<void> QueueController::prepareNext() {
+    const std::weak_ptr<bool> alive = alive_;
     if (djOwns()) co_return;
     std::shared_ptr<MediaEngine> e = engine();
     const EntryRef current = state().currentRef();
@@ -275,15 +292,19 @@ QCoro::Task<void> QueueController::prepareNext() {
     if (candidate) {
         const std::shared_ptr<PlaybackMemory> memory = ref().read(playbackMemoryProvider);
         const std::optional<microseconds> resume = co_await memory->startFor(candidate);
+        if (gone(alive)) co_return;
         if (resume) candidate.reset();
     }
     if (candidate && candidate->libraryId) {
         const PresenceCheck present = ref().read(presenceCheckProvider);
-        if (!co_await present(*candidate->libraryId)) candidate.reset();
+        const bool here = co_await present(*candidate->libraryId);
+        if (gone(alive)) co_return;
+        if (!here) candidate.reset();
     }
     if (candidate) {
         if (candidate->isOnline()) {
             source = co_await resolveOnline(candidate, false, false);
+            if (gone(alive)) co_return;
             if (!source) candidate.reset();
         } else {
             source = candidate->source;
@@ -330,9 +351,12 @@ QCoro::Task<void> QueueController::follow(PlaybackSnapshot s) {
     QueueState next = state();
     next.position = *place;
     setState(std::move(next));
-    co_await ref().read(playbackMemoryProvider)->started(entry, false);
-    if (state().currentRef() != entry) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    const std::shared_ptr<PlaybackMemory> memory = ref().read(playbackMemoryProvider);
+    co_await memory->started(entry, false);
+    if (gone(alive) || state().currentRef() != entry) co_return;
     co_await continueIfEnding();
+    if (gone(alive)) co_return;
     co_await prepareNext();
 }
 
@@ -387,7 +411,8 @@ QCoro::Task<void> QueueController::previous() {
     }
     s.position = s.position > 0 ? s.position - 1 : size - 1;
     setState(std::move(s));
-    co_await load(LoadArgs{});
+    LoadArgs args;
+    co_await load(std::move(args));
 }
 
 QCoro::Task<void> QueueController::togglePlay() {
@@ -423,7 +448,9 @@ QCoro::Task<void> QueueController::cycleRepeat() {
     }
     const RepeatSetting engineMode = s.repeat == RepeatSetting::one ? RepeatSetting::one : RepeatSetting::off;
     setState(std::move(s));
+    const std::weak_ptr<bool> alive = alive_;
     if (std::shared_ptr<MediaEngine> e = engine()) co_await e->setRepeatMode(engineMode);
+    if (gone(alive)) co_return;
     co_await prepareNext();
 }
 
@@ -501,10 +528,13 @@ void QueueController::markFavorite(int64_t libraryId, bool favorite) {
 
 QCoro::Task<std::vector<api::LibraryItem>> QueueController::closeTracks(std::vector<TrackKey> keys, int count,
                                                                         std::set<int64_t> exclude) {
+    const std::weak_ptr<bool> alive = alive_;
     try {
         std::shared_ptr<LibraryApi> library = ref().read(libraryApiProvider);
         const api::LibraryPage page = co_await library->tracks(3000, 0);
+        if (gone(alive)) co_return std::vector<api::LibraryItem>{};
         co_await ref().notifier(tasteProvider).loaded();
+        if (gone(alive)) co_return std::vector<api::LibraryItem>{};
         const Taste taste = ref().read(tasteProvider);
         const QDateTime now = ref().read(clockProvider)->now();
         co_return radioPicks(count, exclude, page.items, now, random_, keys, taste);
@@ -523,16 +553,20 @@ QCoro::Task<void> QueueController::continueIfEnding() {
     if (s.repeat != RepeatSetting::off || !current || !current->isLibraryAudio()) co_return;
     if (static_cast<int>(s.order.size()) - s.position - 1 > 1) co_return;
     continuing_ = true;
+    const std::weak_ptr<bool> alive = alive_;
     struct Clear {
         bool& flag;
-        ~Clear() { flag = false; }
-    } clear{continuing_};
+        const std::weak_ptr<bool>& alive;
+        ~Clear() {
+            if (!gone(alive)) flag = false;
+        }
+    } clear{continuing_, alive};
     std::vector<TrackKey> keys = queueSeeds(s);
     std::set<int64_t> exclude;
     for (const EntryRef& e : s.entries)
         if (e->libraryId) exclude.insert(*e->libraryId);
     const std::vector<api::LibraryItem> picks = co_await closeTracks(std::move(keys), 10, std::move(exclude));
-    if (picks.empty() || state().currentRef() != current) co_return;
+    if (gone(alive) || picks.empty() || state().currentRef() != current) co_return;
     QueueState next = state();
     for (const api::LibraryItem& item : picks) {
         next.order.push_back(static_cast<int>(next.entries.size()));
@@ -545,8 +579,9 @@ QCoro::Task<int> QueueController::startRadio(QueueEntry entry, QString unknownAr
     if (!entry.libraryId) co_return 0;
     std::vector<TrackKey> keys{TrackKey::ofEntry(entry)};
     std::set<int64_t> exclude{*entry.libraryId};
+    const std::weak_ptr<bool> alive = alive_;
     const std::vector<api::LibraryItem> picks = co_await closeTracks(std::move(keys), 25, std::move(exclude));
-    if (picks.empty()) co_return 0;
+    if (gone(alive) || picks.empty()) co_return 0;
     std::vector<QueueEntry> entries;
     for (const api::LibraryItem& item : picks) entries.push_back(queue_entry_of(item, unknownArtist));
     const int count = static_cast<int>(picks.size());
@@ -571,6 +606,7 @@ QCoro::Task<int> QueueController::startRadio(QueueEntry entry, QString unknownAr
 // Online entries
 
 QCoro::Task<std::optional<MediaSource>> QueueController::resolveOnline(EntryRef entry, bool fresh, bool report) {
+    const std::weak_ptr<bool> alive = alive_;
     if (report) ref().notifier(onlinePlaybackProvider).resolving(entry);
     std::shared_ptr<OnlineStreams> streams = ref().read(onlineStreamsProvider);
     const QString id = entry->onlineVideoId.value_or(QString());
@@ -579,11 +615,13 @@ QCoro::Task<std::optional<MediaSource>> QueueController::resolveOnline(EntryRef 
         failure = nullptr;
         try {
             MediaSource source = co_await streams->resolve(entry->source, id, fresh, !report, entry->isVideo);
+            if (gone(alive)) co_return std::nullopt;
             if (report) ref().notifier(onlinePlaybackProvider).done(entry);
             co_return source;
         } catch (...) {
             failure = std::current_exception();
         }
+        if (gone(alive)) co_return std::nullopt;
         const bool slow = OnlineFailure::of(failure).kind() == OnlineFailureKind::slow;
         // One more attempt only for a time-out of the entry being loaded.
         if (attempt > 0 || !slow || !report || state().currentRef() != entry) break;
@@ -607,12 +645,15 @@ void QueueController::watchOnline(const PlaybackSnapshot& s) {
 }
 
 QCoro::Task<void> QueueController::reopenOnline(EntryRef entry, microseconds position) {
+    const std::weak_ptr<bool> alive = alive_;
     std::optional<MediaSource> source = co_await resolveOnline(entry, true, true);
+    if (gone(alive)) co_return;
     std::shared_ptr<MediaEngine> e = engine();
     if (!source || !e || state().currentRef() != entry) co_return;
     std::optional<microseconds> at;
     if (position > 0us) at = position;
     co_await e->open(std::move(*source), true, at);
+    if (gone(alive)) co_return;
     co_await prepareNext();
 }
 
@@ -622,6 +663,7 @@ QCoro::Task<void> QueueController::replaceCurrent(QueueEntry replacement, std::o
         co_await playAll(std::move(alone));
         co_return;
     }
+    const std::weak_ptr<bool> alive = alive_;
     const EntryRef before = state().currentRef();
     auto entry = std::make_shared<const QueueEntry>(std::move(replacement));
     std::optional<MediaSource> resolved;
@@ -632,7 +674,7 @@ QCoro::Task<void> QueueController::replaceCurrent(QueueEntry replacement, std::o
         } catch (...) {
             resolved.reset();
         }
-        if (state().currentRef() != before) co_return;
+        if (gone(alive) || state().currentRef() != before) co_return;
     }
     std::shared_ptr<MediaEngine> e = engine();
     if (resolved && e && before) {

@@ -149,6 +149,7 @@ void SystemMediaSync::syncDj(SystemMediaApi& api) {
 
 QCoro::Task<void> SystemMediaSync::pressed(QString name) {
     if (!api_) co_return;
+    const std::weak_ptr<const void> alive = lifetime();
     if (std::shared_ptr<DjAudioOwner> dj = ref().read(djAudioOwnerProvider)) {
         if (name == QLatin1String("play")) {
             if (!ref().read(djProvider).anyPlaying()) co_await dj->toggleSession();
@@ -157,6 +158,7 @@ QCoro::Task<void> SystemMediaSync::pressed(QString name) {
         } else if (name == QLatin1String("next")) {
             co_await dj->next();
         }
+        if (alive.expired()) co_return;
         sync();
         co_return;
     }

@@ -1,7 +1,10 @@
 // The play queue against a scripted engine: the pure rules as tables, loads, hand-overs, the end
 // of entries, missing files, the DJ mixer's claim, the continuation, online entries, the sleep
 // timer and audio-only mode.
+#include <QtCore/QFuture>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPromise>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 
 #include <gtest/gtest.h>
@@ -216,6 +219,25 @@ TEST(QueueController, EveryLoadChainStartsWithNoSkipsCounted) {
     EXPECT_EQ(rig.engine->opens, names({"q.mp3"}));
     QCoro::waitFor(std::move(first));  // the overtaken chain ends without opening anything
     EXPECT_EQ(rig.engine->opens, names({"q.mp3"}));
+}
+
+TEST(QueueController, ALoadThatOutlivesItsContainerEndsWithoutTouchingIt) {
+    // Loads are started and dropped (taps, snapshots): the container, and the controller with it,
+    // may go while one waits for the file check. AddressSanitizer reports it if the load goes on.
+    QPromise<void> gate;
+    gate.start();
+    const QFuture<void> opened = gate.future();
+    Rig rig({}, {state::overrideWithValue(presenceCheckProvider, PresenceCheck([opened](int64_t) -> QCoro::Task<bool> {
+        QFuture<void> f = opened;
+        co_await f;
+        co_return true;
+    }))});
+    auto load = rig.queue().playAll({library_entry("a", 1), library_entry("b", 2)});
+    settle();
+    rig.container.reset();
+    gate.finish();
+    QCoro::waitFor(std::move(load));
+    EXPECT_TRUE(rig.engine->opens.empty());
 }
 
 TEST(QueueController, TheDjMixerGetsTheTransportAndHandsTheAudioBack) {

@@ -220,9 +220,11 @@ QCoro::Task<void> SmartPlaylistsController::write(std::vector<SmartPlaylist> nex
 }
 
 QCoro::Task<void> SmartPlaylistsController::save(SmartPlaylist playlist) {
+    const std::weak_ptr<const void> alive = lifetime();
     std::shared_ptr<library::Gate> gate = loaded_;
     library::Gate::Awaiter wait{gate};
     co_await wait;
+    if (alive.expired()) co_return;
     std::vector<SmartPlaylist> next = state().list;
     auto it = std::find_if(next.begin(), next.end(), [&](const SmartPlaylist& p) { return p.id == playlist.id; });
     if (it != next.end()) {
@@ -234,9 +236,11 @@ QCoro::Task<void> SmartPlaylistsController::save(SmartPlaylist playlist) {
 }
 
 QCoro::Task<void> SmartPlaylistsController::remove(QString id) {
+    const std::weak_ptr<const void> alive = lifetime();
     std::shared_ptr<library::Gate> gate = loaded_;
     library::Gate::Awaiter wait{gate};
     co_await wait;
+    if (alive.expired()) co_return;
     std::vector<SmartPlaylist> next = state().list;
     std::erase_if(next, [&](const SmartPlaylist& p) { return p.id == id; });
     co_await write(std::move(next));

@@ -30,6 +30,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestova::app {
@@ -105,11 +106,16 @@ struct PrefsStores {
 };
 
 // One record, loaded once and saved serially. Prefs is AppearancePrefs or PlaybackPrefs.
+//
+// load() and save() may be started and dropped: a task still waiting on a store when the
+// controller is destroyed ends without touching it (the stores it uses stay alive in the task).
 template <class Prefs>
 class PrefsController {
 public:
     explicit PrefsController(PrefsStores stores) : stores_(std::move(stores)) {}
     virtual ~PrefsController() = default;
+    PrefsController(const PrefsController&) = delete;
+    PrefsController& operator=(const PrefsController&) = delete;
 
     // Loads from the stores; a failed read leaves the defaults and is logged. Later calls reload.
     QCoro::Task<void> load();
@@ -120,12 +126,14 @@ public:
     std::function<void(const Prefs&)> onChanged;  // after every change of value()
 
 protected:
-    virtual QCoro::Task<Prefs> read() = 0;
+    // Both may outlive the controller, so they work on their arguments only, never on members.
+    virtual QCoro::Task<Prefs> read(PrefsStores stores) const = 0;
     // Writes `next` given what the stores hold (`stored`).
-    virtual QCoro::Task<void> write(const Prefs& stored, const Prefs& next) = 0;
-    PrefsStores stores_;
+    virtual QCoro::Task<void> write(PrefsStores stores, Prefs stored, Prefs next) const = 0;
 
 private:
+    PrefsStores stores_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the controller
     Prefs value_{};
     Prefs stored_{};
     std::optional<Prefs> pending_;
@@ -138,8 +146,8 @@ public:
     using PrefsController::PrefsController;
 
 protected:
-    QCoro::Task<AppearancePrefs> read() override;
-    QCoro::Task<void> write(const AppearancePrefs& stored, const AppearancePrefs& next) override;
+    QCoro::Task<AppearancePrefs> read(PrefsStores stores) const override;
+    QCoro::Task<void> write(PrefsStores stores, AppearancePrefs stored, AppearancePrefs next) const override;
 };
 
 class PlaybackPrefsController final : public PrefsController<PlaybackPrefs> {
@@ -147,8 +155,8 @@ public:
     using PrefsController::PrefsController;
 
 protected:
-    QCoro::Task<PlaybackPrefs> read() override;
-    QCoro::Task<void> write(const PlaybackPrefs& stored, const PlaybackPrefs& next) override;
+    QCoro::Task<PlaybackPrefs> read(PrefsStores stores) const override;
+    QCoro::Task<void> write(PrefsStores stores, PlaybackPrefs stored, PlaybackPrefs next) const override;
 };
 
 }  // namespace kestova::app

@@ -566,9 +566,14 @@ protected:
         if (!slot_) throw StateError("state: notifier used before its first build");
         return slot_->currentRef();
     }
+    // Expires when the controller is destroyed (with its container, or when disposed). A member
+    // coroutine that may outlive the controller (started and dropped) copies it before its first
+    // await and checks it after each one before touching a member.
+    std::weak_ptr<const void> lifetime() const noexcept { return lifetime_; }
 
 private:
     detail::NotifierSlot<S>* slot_ = nullptr;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
     template <class N>
     friend class NotifierElement;
 };
