@@ -207,3 +207,44 @@ TEST(Folders, StoredShapesAndKinds) {
 }
 
 }  // namespace
+
+namespace {
+TEST(TracksEmpty, ANarrowedListThatMatchesNothingIsNotAnEmptyLibrary) {
+    struct Case {
+        bool favoritesOnly;
+        const char* filter;
+        bool chipOn;
+        EmptyTracks shown;
+    } cases[] = {
+        {false, "", false, EmptyTracks::library},     {false, "zzz", false, EmptyTracks::noMatch},
+        {false, "  ", false, EmptyTracks::library},   {false, "", true, EmptyTracks::noMatch},
+        {true, "", false, EmptyTracks::favorites},    {true, "zzz", false, EmptyTracks::noMatch},
+        {true, "", true, EmptyTracks::noMatch},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(empty_tracks(c.favoritesOnly, QString::fromUtf8(c.filter), c.chipOn), c.shown)
+            << c.favoritesOnly << " '" << c.filter << "' " << c.chipOn;
+
+    struct Title {
+        l10n::Language language;
+        const char* filter;
+        const char* chip;
+        const char* title;
+    } titles[] = {
+        {l10n::Language::en, " zzz ", "", "No results for “zzz”"},
+        {l10n::Language::en, "", "Hi-res", "No results for “Hi-res”"},
+        {l10n::Language::fr, "zzz", "", "Aucun résultat pour « zzz »"},
+        {l10n::Language::mg, "zzz", "", nullptr},
+    };
+    for (const Title& t : titles) {
+        const l10n::L10n& texts = l10n::lookup_l10n(t.language);
+        const QString got = no_match_title(texts, QString::fromUtf8(t.filter), QString::fromUtf8(t.chip));
+        if (t.title) {
+            EXPECT_EQ(got.toStdString(), t.title);
+        }
+        // Every language uses its search screen's text with the query in it.
+        EXPECT_TRUE(got.contains(QStringLiteral("zzz")) || got.contains(QStringLiteral("Hi-res"))) << got.toStdString();
+        EXPECT_FALSE(got.contains(QLatin1Char('{')));
+    }
+}
+}  // namespace

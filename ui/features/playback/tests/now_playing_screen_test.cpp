@@ -2,6 +2,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
+#include <QtQuick/QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -112,4 +114,47 @@ TEST(NowPlayingScreen, NothingPlayingThenAnEntryWithItsChips) {
     settle();
     EXPECT_TRUE(s.find("recordChip")->property("active").toBool());
     EXPECT_NE(s.find("toneArm"), nullptr);
+}
+
+namespace {
+// The colours every visible text and glyph of `item` draws with, in tree order.
+void ink_of(QQuickItem* item, QStringList& out) {
+    if (!item->isVisible()) return;
+    const QVariant color = item->property("color");
+    if (item->inherits("QQuickText") && color.isValid())
+        out << QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') +
+                   item->property("text").toString().left(24) + QLatin1Char('=') + color.value<QColor>().name(QColor::HexArgb);
+    for (QQuickItem* child : item->childItems()) ink_of(child, out);
+}
+void set_theme(QQmlEngine& engine, QQuickItem* root, const char* mode) {
+    QQmlExpression set(engine.contextForObject(root), root, QStringLiteral("KvTheme.mode = \"%1\"").arg(QLatin1String(mode)));
+    set.evaluate();
+    EXPECT_FALSE(set.hasError()) << set.error().toString().toStdString();
+}
+}  // namespace
+
+// The player draws with the fixed dark set whatever the app's theme: every tab of its panel
+// shows the same colours in the light theme as in the dark one.
+TEST(NowPlayingScreen, EveryTabKeepsTheDarkColoursInTheLightTheme) {
+    for (const char* tab : {"queue", "lyrics", "sound"}) {
+        Screen s({{QStringLiteral("tab"), QString::fromLatin1(tab)}});
+        ASSERT_TRUE(s.root);
+        QueueEntry song = entry("Song");
+        QueueEntry next = entry("Next one");
+        run(s.container.notifier(queueProvider).playAll({song, next}, 0, true));
+        settle();
+        QQuickItem* panel = s.find("nowPanel");
+        ASSERT_NE(panel, nullptr);
+        set_theme(s.engine, s.root.get(), "dark");
+        settle();
+        QStringList dark;
+        ink_of(panel, dark);
+        set_theme(s.engine, s.root.get(), "light");
+        settle();
+        QStringList light;
+        ink_of(panel, light);
+        set_theme(s.engine, s.root.get(), "dark");
+        EXPECT_GT(dark.size(), 3) << tab;
+        EXPECT_EQ(light, dark) << tab;
+    }
 }

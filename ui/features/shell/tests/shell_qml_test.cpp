@@ -419,17 +419,26 @@ TEST(GlobalShortcuts, SpeedStepsAndSeekTargets) {
     EXPECT_EQ(seek_target(seconds(175), seconds(10), seconds(0)), seconds(185));  // length not known yet
 }
 
+// A shell over a scripted engine that plays at 30 s of a 180 s track.
+struct PlayingShell {
+    std::shared_ptr<playback::testing::ScriptedEngine> engine = std::make_shared<playback::testing::ScriptedEngine>();
+    ShellScene scene{{1400, 900}, {state::overrideWithValue(playback::mediaEngineProvider,
+                                                            std::shared_ptr<playback::MediaEngine>(engine))}};
+    PlayingShell() {
+        playback::PlaybackSnapshot at;
+        at.status = playback::PlaybackStatus::playing;
+        at.position = std::chrono::seconds(30);
+        at.duration = std::chrono::seconds(180);
+        at.volume = 0.5;
+        engine->set(at);
+    }
+};
+
 TEST(DesktopShell, PlainKeysTypeIntoTheFieldModifiedOnesStillAct) {
-    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
-    ShellScene scene({1400, 900}, {state::overrideWithValue(playback::mediaEngineProvider,
-                                                            std::shared_ptr<playback::MediaEngine>(engine))});
+    PlayingShell playing;
+    auto& engine = playing.engine;
+    auto& scene = playing.scene;
     ASSERT_TRUE(scene.shell);
-    playback::PlaybackSnapshot at;
-    at.status = playback::PlaybackStatus::playing;
-    at.position = std::chrono::seconds(30);
-    at.duration = std::chrono::seconds(180);
-    at.volume = 0.5;
-    engine->set(at);
 
     auto* input = scene.find("searchInput");
     ASSERT_NE(input, nullptr);
@@ -462,6 +471,31 @@ TEST(DesktopShell, PlainKeysTypeIntoTheFieldModifiedOnesStillAct) {
     EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.0);
     QTest::keyClick(&scene.view, Qt::Key_M);     // unmute restores what was muted
     EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.5);
+}
+
+// A click outside the focused field (on the list) takes the focus from it: plain keys act again.
+TEST(DesktopShell, AClickOutsideTheFieldGivesTheKeysBack) {
+    PlayingShell playing;
+    auto& engine = playing.engine;
+    auto& scene = playing.scene;
+    ASSERT_TRUE(scene.shell);
+
+    auto* input = scene.find("searchInput");
+    ASSERT_NE(input, nullptr);
+    const QPointF field = input->mapToScene(QPointF(input->width() / 2, input->height() / 2));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, field.toPoint());
+    ASSERT_TRUE(input->hasActiveFocus());
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, field.toPoint());  // inside: stays
+    EXPECT_TRUE(input->hasActiveFocus());
+
+    auto* list = scene.root->property("list").value<QQuickItem*>();
+    const QPointF row = list->mapToScene(QPointF(200, 100));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, row.toPoint());
+    EXPECT_FALSE(input->hasActiveFocus());
+    QTest::keyClick(&scene.view, Qt::Key_Right);
+    EXPECT_EQ(input->property("text").toString(), QString());
+    ASSERT_EQ(engine->seeks.size(), 1u);
+    EXPECT_EQ(engine->seeks.back(), std::chrono::seconds(40));
 }
 
 int main(int argc, char** argv) {
