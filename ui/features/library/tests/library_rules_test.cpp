@@ -2,6 +2,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <cmath>
 
@@ -245,6 +247,50 @@ TEST(TracksEmpty, ANarrowedListThatMatchesNothingIsNotAnEmptyLibrary) {
         // Every language uses its search screen's text with the query in it.
         EXPECT_TRUE(got.contains(QStringLiteral("zzz")) || got.contains(QStringLiteral("Hi-res"))) << got.toStdString();
         EXPECT_FALSE(got.contains(QLatin1Char('{')));
+    }
+}
+}  // namespace
+
+namespace {
+// Where a first run looks for media: the profile's folders when USERPROFILE is set, else the XDG
+// user folders (user-dirs.dirs), else ~/Music and ~/Videos.
+TEST(SuggestedFolders, ProfileThenXdgUserFoldersThenTheHomeDefaults) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_MUSIC_DIR=\"$HOME/Musique\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n");
+    dirs.close();
+    struct Case {
+        const char* profile;
+        const char* home;
+        bool withConfig;
+        const char* music;
+        const char* videos;
+    } cases[] = {
+        {"/profile", "/home/ana", true, "/profile/Music", "/profile/Videos"},
+        {"", "/home/ana", true, "/home/ana/Musique", "/home/ana/Videos"},  // videos set to the home: none
+        {"", "/home/ana", false, "/home/ana/Music", "/home/ana/Videos"},
+        {"", "", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString configHome = c.withConfig ? config.path() : config.filePath(QStringLiteral("absent"));
+        const auto env = [&](const char* name) -> QString {
+            const std::string n = name;
+            if (n == "USERPROFILE") return QString::fromUtf8(c.profile);
+            if (n == "HOME") return QString::fromUtf8(c.home);
+            if (n == "XDG_CONFIG_HOME") return configHome;
+            return {};
+        };
+        const std::vector<WatchedFolder> got = suggestion_candidates(env);
+        if (!c.music) {
+            EXPECT_TRUE(got.empty()) << c.home;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.home;
+        EXPECT_EQ(got[0], (WatchedFolder{QString::fromUtf8(c.music), FolderKind::music}));
+        EXPECT_EQ(got[1], (WatchedFolder{QString::fromUtf8(c.videos), FolderKind::video}));
     }
 }
 }  // namespace

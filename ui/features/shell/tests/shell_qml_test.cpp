@@ -498,6 +498,25 @@ TEST(DesktopShell, AClickOutsideTheFieldGivesTheKeysBack) {
     EXPECT_EQ(engine->seeks.back(), std::chrono::seconds(40));
 }
 
+// At the default 1280 × 800 every entry of the Listen space fits whole in the sidebar.
+TEST(SidebarView, EveryListenEntryFitsAt1280By800) {
+    ShellScene scene({1280, 800});
+    ASSERT_TRUE(scene.shell);
+    scene.shell->setProperty("uri", "/listen");
+    scene.shell->setProperty("location", "/listen");
+    wait_ms(50);
+    QQuickItem* list = scene.find("sidebarSections");
+    ASSERT_NE(list, nullptr);
+    for (const char* route : {"nav:/listen", "nav:/listen/music/favorites", "nav:/listen/focus/books"}) {
+        QQuickItem* entry = scene.find(route);
+        ASSERT_NE(entry, nullptr) << route;
+        const QRectF box = entry->mapRectToItem(list, QRectF(0, 0, entry->width(), entry->height()));
+        EXPECT_GE(box.top(), 0) << route;
+        EXPECT_LE(box.bottom(), list->height()) << route;
+    }
+    EXPECT_FALSE(scene.find("sidebarMoreBelow")->isVisible());
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
