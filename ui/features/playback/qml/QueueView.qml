@@ -134,6 +134,7 @@ Item {
                 radius: 12
                 color: view.colors.currentRow
                 CoverArt {
+                    colors: view.colors
                     id: nowCover
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -264,6 +265,7 @@ Item {
                             }
                         }
                         CoverArt {
+                            colors: view.colors
                             id: cover
                             x: handle.width
                             anchors.verticalCenter: parent.verticalCenter

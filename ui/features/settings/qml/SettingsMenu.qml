@@ -65,11 +65,13 @@ Item {
         anchorItem: pill
         alignRight: true
         open: menu.open
-        popupWidth: Math.max(pill.width, 180)
+        // As wide as the longest choice (device names can be long), within the window's reach.
+        popupWidth: Math.min(460, Math.max(pill.width, 180, column.widest + 34 + 14))
         onDismissed: menu.open = false
         Column {
             id: column
             width: parent.width
+            property real widest: 0
             Repeater {
                 model: menu.choices
                 Pressable {
@@ -82,9 +84,14 @@ Item {
                     onTapped: { menu.open = false; menu.chosen(modelData.value) }
                     KvText {
                         x: 34
+                        width: parent.width - 34 - 10
                         anchors.verticalCenter: parent.verticalCenter
                         style: KvType.label
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         text: parent.modelData.text
+                        onImplicitWidthChanged: column.widest = Math.max(column.widest, implicitWidth)
+                        Component.onCompleted: column.widest = Math.max(column.widest, implicitWidth)
                     }
                     KvIcon {
                         visible: parent.index === menu.currentIndex

@@ -1,5 +1,6 @@
-// The settings menus in a real window: the list opens over everything, even from a short card that
-// clips its content and under rows drawn after it, so every choice can be picked by pointer.
+// Settings views in a real window: a menu's list opens over everything, even from a short card
+// that clips its content and under rows drawn after it, so every choice can be picked by pointer;
+// the about section shows the licence text of every component it lists.
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -15,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
 
 namespace {
 
@@ -56,12 +58,12 @@ constexpr const char* kCard = R"(
 struct CardScene {
     QQuickView view;
     QQuickItem* root = nullptr;
-    CardScene() {
+    explicit CardScene(const char* qml = kCard) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(500, 500);
         QQmlComponent component(view.engine());
-        component.setData(kCard, QUrl());
+        component.setData(qml, QUrl());
         root = qobject_cast<QQuickItem*>(component.create());
         EXPECT_NE(root, nullptr) << component.errorString().toStdString();
         if (!root) return;
@@ -116,4 +118,27 @@ TEST(SettingsMenu, EscapeAndAPressOutsideCloseTheList) {
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
     EXPECT_FALSE(menu->property("open").toBool());
     EXPECT_EQ(root->property("picked").toString(), QString());
+}
+
+TEST(AboutSection, ShowListsEveryLicenceWithItsText) {
+    CardScene scene(R"(
+        import QtQuick
+        import Kestova.Settings
+        Flickable {
+            contentHeight: about.height
+            AboutSection { id: about; width: 460; model: SettingsModel {} }
+        })");
+    ASSERT_NE(scene.root, nullptr);
+    QQuickItem* show = find_item(scene.root, "licencesAction");
+    ASSERT_NE(show, nullptr);
+    QMetaObject::invokeMethod(show, "activate");
+    wait_ms(50);
+    for (const char* name : {"licence:Manrope (font)", "licence:JetBrains Mono (font)", "licence:Phosphor Icons"}) {
+        QQuickItem* entry = find_item(scene.root, QString::fromUtf8(name));
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_TRUE(entry->isVisible()) << name;
+        QQuickItem* text = find_item(entry, "licenceText");
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_GT(text->property("text").toString().size(), 100) << name;
+    }
 }
