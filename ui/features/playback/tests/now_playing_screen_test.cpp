@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "scripted_engine.hpp"
+#include "kestova/router/router.hpp"
 #include "kestova/playback/vinyl.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
@@ -40,10 +41,10 @@ struct Screen {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
-    explicit Screen(const QVariantMap& params) {
+    explicit Screen(const QVariantMap& params, const char* file = "NowPlayingScreen.qml") {
         engine.addImportPath(QStringLiteral("qrc:/"));
         container.attach(&engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestova/Playback/") + QLatin1String(file)));
         std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("params"), params}}));
         EXPECT_TRUE(object) << component.errorString().toStdString();
         root.reset(qobject_cast<QQuickItem*>(object.release()));
@@ -133,8 +134,8 @@ void set_theme(QQmlEngine& engine, QQuickItem* root, const char* mode) {
 }
 }  // namespace
 
-// The player draws with the fixed dark set whatever the app's theme: every tab of its panel
-// shows the same colours in the light theme as in the dark one.
+// The player draws with the fixed dark set whatever the app's theme: with every tab of its panel
+// the screen shows the same colours in the light theme as in the dark one.
 TEST(NowPlayingScreen, EveryTabKeepsTheDarkColoursInTheLightTheme) {
     for (const char* tab : {"queue", "lyrics", "sound"}) {
         Screen s({{QStringLiteral("tab"), QString::fromLatin1(tab)}});
@@ -143,8 +144,7 @@ TEST(NowPlayingScreen, EveryTabKeepsTheDarkColoursInTheLightTheme) {
         QueueEntry next = entry("Next one");
         run(s.container.notifier(queueProvider).playAll({song, next}, 0, true));
         settle();
-        QQuickItem* panel = s.find("nowPanel");
-        ASSERT_NE(panel, nullptr);
+        QQuickItem* panel = s.root.get();  // the whole screen: the main column and the panel
         set_theme(s.engine, s.root.get(), "dark");
         settle();
         QStringList dark;
@@ -156,5 +156,18 @@ TEST(NowPlayingScreen, EveryTabKeepsTheDarkColoursInTheLightTheme) {
         set_theme(s.engine, s.root.get(), "dark");
         EXPECT_GT(dark.size(), 3) << tab;
         EXPECT_EQ(light, dark) << tab;
+    }
+}
+
+// The bar's lyrics and queue buttons open those tabs of the player.
+TEST(PlaybackBarView, LyricsAndQueueButtonsOpenTheirTabs) {
+    Screen s({}, "PlaybackBar.qml");
+    ASSERT_TRUE(s.root);
+    for (const auto& [button, location] : {std::pair{"queueButton", "/now?tab=queue"}, std::pair{"lyricsButton", "/now?tab=lyrics"}}) {
+        QQuickItem* b = s.find(button);
+        ASSERT_NE(b, nullptr) << button;
+        QMetaObject::invokeMethod(b, "activate");
+        settle();
+        EXPECT_EQ(s.container.read(router::routerProvider)->location().toStdString(), location) << button;
     }
 }
