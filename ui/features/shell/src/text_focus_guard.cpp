@@ -38,9 +38,11 @@ bool TextFocusGuard::eventFilter(QObject* watched, QEvent* event) {
     if (!field) return false;
     const auto* press = static_cast<QMouseEvent*>(event);
     if (field->contains(field->mapFromScene(press->scenePosition()))) return false;
-    // The field and the scopes around it let go; the home's own chain takes the keys.
+    // The field lets go: the keys go to the focus scope around it (a dialog keeps its Escape),
+    // and from there up to the home's shortcuts; with no scope left, to the home itself.
     field->setFocus(false);
-    home_->forceActiveFocus(Qt::MouseFocusReason);
+    QQuickItem* now = window_->activeFocusItem();
+    if (!now || now == window_->contentItem() || textFieldOf(now)) home_->forceActiveFocus(Qt::MouseFocusReason);
     return false;
 }
 

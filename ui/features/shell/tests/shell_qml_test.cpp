@@ -496,6 +496,30 @@ TEST(DesktopShell, AClickOutsideTheFieldGivesTheKeysBack) {
     EXPECT_EQ(input->property("text").toString(), QString());
     ASSERT_EQ(engine->seeks.size(), 1u);
     EXPECT_EQ(engine->seeks.back(), std::chrono::seconds(40));
+
+    // In a dialog, a click beside its field leaves the keys with the dialog: Escape still closes it.
+    QQmlComponent dialogComponent(scene.view.engine());
+    dialogComponent.setData(R"(
+        import QtQuick
+        FocusScope {
+            objectName: "dialogScope"
+            property bool escaped: false
+            x: 300; y: 100; width: 400; height: 300
+            Keys.onEscapePressed: escaped = true
+            TextInput { objectName: "dialogField"; width: 200; height: 30; focus: true }
+        })",
+                            QUrl());
+    auto* dialog = qobject_cast<QQuickItem*>(dialogComponent.create(qmlContext(scene.shell)));
+    ASSERT_NE(dialog, nullptr) << dialogComponent.errorString().toStdString();
+    dialog->setParentItem(scene.shell->property("content").value<QQuickItem*>());
+    QQuickItem* dialogField = find_item(dialog, QStringLiteral("dialogField"));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, dialogField->mapToScene(QPointF(10, 10)).toPoint());
+    ASSERT_TRUE(dialogField->hasActiveFocus());
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, dialog->mapToScene(QPointF(200, 200)).toPoint());
+    EXPECT_FALSE(dialogField->hasActiveFocus());
+    QTest::keyClick(&scene.view, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->property("escaped").toBool());
+    delete dialog;
 }
 
 // At the default 1280 × 800 every entry of the Listen space fits whole in the sidebar.

@@ -1,6 +1,7 @@
 // Takes the keyboard focus from a text field when a press lands outside it (on a list, a
 // button, an empty part of the window), so that plain keys such as Space reach the shortcuts
-// again instead of typing into a field nobody looks at any more. The focus goes to `home`.
+// again instead of typing into a field nobody looks at any more. The focus goes to the focus scope
+// around the field (so a dialog still has its keys), else to `home`.
 //
 // It watches the window of `home`; a press inside the focused field (or one that no longer
 // exists) changes nothing, and the press itself goes on to its target as usual.
