@@ -5,11 +5,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringConverter>
 #include <QtGui/QGuiApplication>
+#include <QtQuickControls2/QQuickStyle>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickView>
 
 #include "kestova/app/start_up.hpp"
+#include "kestova/covers/covers_qml.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
 #include "single_instance.hpp"
@@ -52,6 +54,11 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Media"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestova.media"));
+    QGuiApplication::setWindowIcon(kestova::covers::KestovaLogo::icon());
+    // Qt Quick's own dialogs (drawn where the desktop has no file-chooser portal) take the
+    // application palette, which follows the app's theme, in this style.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
     kestova::runner::SingleInstance single;
     if (single.claim(QCoreApplication::applicationFilePath(), arguments) ==

@@ -465,3 +465,30 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     EXPECT_EQ(app.finish(8000), 0);
     EXPECT_TRUE(app.err().contains("kestova: closed cleanly")) << app.err().toStdString();
 }
+
+// A returning user whose library holds tracks stays on the listening home, whether or not the
+// welcome screen was ever finished: only the home itself sends an empty first run to "/welcome".
+// The window carries the app's icon.
+TEST(RunnerProcess, ALibraryWithTracksStartsOnTheListeningHome) {
+    QTemporaryDir home;
+    {
+        App first(kRunner, home.path());  // creates and migrates the database
+        ASSERT_TRUE(first.waitFor("probe: ready")) << first.err().toStdString();
+        first.send("close-window");
+        ASSERT_EQ(first.finish(8000), 0);
+    }
+    run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
+            "INSERT INTO media (path, title, kind, size_bytes, duration_secs, probed, added_at, modified_at) "
+            "VALUES ('/music/one.flac', 'One', 'audio', 1000, 200, 1, 1, 1);");
+
+    App second(kRunner, home.path());
+    ASSERT_TRUE(second.waitFor("probe: ready")) << second.err().toStdString();
+    // The sidebar counts the track once the library's figures are read.
+    QDeadlineTimer deadline(8000);
+    while (item_property(second, "nav:/listen/music/tracks", "badgeText") != "1" && !deadline.hasExpired())
+        second.waitFor("\n", 100, second.out().size());
+    EXPECT_EQ(item_property(second, "nav:/listen/music/tracks", "badgeText"), "1");
+    EXPECT_EQ(ask(second, "route", "probe: route "), "/listen");
+    EXPECT_FALSE(second.out().contains("probe: route /welcome")) << second.out().toStdString();
+    EXPECT_EQ(ask(second, "icon", "probe: icon "), "16,24,32,48,64,128,256");
+}

@@ -2,6 +2,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Router
 import Kestova.Shell
+import Kestova.Views
 
 // The root view of the main app: the router's pages on the theme's background, the shell
 // route's pages inside the desktop frame.
@@ -22,6 +23,9 @@ Rectangle {
             shells: ({ DesktopShell: desktopShell, get MobileShell() { return root.mobileShell() } })
         }
     }
+
+    // Folder and file dialogs where the desktop has no file-chooser portal.
+    FileDialogHost {}
 
     Component {
         id: desktopShell

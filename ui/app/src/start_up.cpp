@@ -12,6 +12,7 @@
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
@@ -167,20 +168,6 @@ void leave_welcome() {
     if (r && r->path() == QLatin1String("/welcome")) r->go(QStringLiteral("/listen"));
 }
 
-// Sends a user whose onboarding flag is unset to "/welcome", unless something was opened or
-// another place was reached meanwhile.
-QCoro::Task<void> welcome_first_run() {
-    try {
-        Session& s = session();
-        if (!s.container) co_return;
-        const bool done = co_await s.container->notifier(library::onboardingProvider).loadedFlag();
-        auto& r = session().router;
-        if (!done && r && r->path() == QLatin1String("/listen")) r->go(QStringLiteral("/welcome"));
-    } catch (...) {
-        qWarning("start-up: the onboarding flag was not read: %s", qPrintable(what_of(std::current_exception())));
-    }
-}
-
 // Plays a launched file as a queue of one: the library's entry when the library holds the file,
 // else a bare entry titled by the file name. Cinema and focus items play as music or video until
 // their screens exist.
@@ -272,6 +259,11 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("window %1 %2 %3 %4 %5")
                   .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
                   .arg((s.view->windowStates() & Qt::WindowMaximized) ? QStringLiteral("maximized") : QStringLiteral("normal")));
+    } else if (command == QLatin1String("icon")) {
+        // "probe: icon <sizes>": the sizes the window's icon is drawn at, or "none".
+        QStringList sizes;
+        for (const QSize& size : s.view->icon().availableSizes()) sizes << QString::number(size.width());
+        probe(QStringLiteral("icon ") + (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(','))));
     } else if (command == QLatin1String("resize")) {
         s.view->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1).toInt());
     } else if (command == QLatin1String("item")) {
@@ -472,8 +464,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     co_await open_launch(launch);
     // 15. Arguments of later launches.
     install_open_with_handler();
-    // A first run goes to the welcome screen (the listening home will make this choice itself).
-    if (!launch.hasMedia()) welcome_first_run();
+    // The router redirects nothing: the listening home sends a first run to "/welcome" itself.
     probe(QStringLiteral("ready"));
 }
 

@@ -21,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)  // the root view's file dialogs
 
 using namespace kestova;
 

@@ -1,5 +1,7 @@
 #include "kestova/covers/covers_qml.hpp"
 
+#include <QtGui/QPixmap>
+
 #include "kestova/covers/cover_image.hpp"
 
 #include <QtCore/QCoreApplication>
@@ -207,6 +209,19 @@ void KestovaLogo::draw(QPainter* painter, QPointF origin, double size) {
         painter->drawRoundedRect(bar, 1.25, 1.25);
     }
     painter->restore();
+}
+
+QIcon KestovaLogo::icon() {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        draw(&painter, QPointF(0, 0), size);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 // CoverImage

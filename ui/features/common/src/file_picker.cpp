@@ -1,5 +1,5 @@
-// The open-files dialog through the desktop portal: Qt's own dialogs need a widgets application or
-// a platform theme, and the app has neither; the portal draws the desktop's native dialog.
+// The file and folder dialogs: the desktop portal's file chooser draws the desktop's own dialog;
+// where there is no portal (or it refuses), the app's own Qt Quick dialogs take its place.
 #include <QtCore/QDebug>
 #include <QtCore/QEventLoop>
 #include <QtCore/QUrl>
@@ -13,6 +13,10 @@
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <qcoro/qcorosignal.h>
 
+#include <optional>
+#include <tuple>
+
+#include "kestova/views/file_dialogs.hpp"
 #include "kestova/views/open_media.hpp"
 
 namespace {
@@ -66,6 +70,7 @@ class PortalResponse final : public QObject {
 public:
     using QObject::QObject;
 public slots:
+    // 0: picked, 1: cancelled by the user, 2: ended another way (no dialog could be shown).
     void response(uint code, const QVariantMap& results) {
         QStringList files;
         if (code == 0) {
@@ -74,22 +79,20 @@ public slots:
                 if (url.isLocalFile()) files << url.toLocalFile();
             }
         }
-        emit done(files);
+        emit done(code <= 1, files);
     }
 signals:
-    void done(QStringList files);
+    void done(bool shown, QStringList files);
 };
 
 }  // namespace
 
 namespace {
 
-QCoro::Task<QStringList> portal_request(QString method, QString title, QVariantMap options) {
+// The portal's answer; none when there is no portal to ask or it could not show a dialog.
+QCoro::Task<std::optional<QStringList>> portal_request(QString method, QString title, QVariantMap options) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        qWarning("file dialog: no session bus, so no dialog");
-        co_return QStringList();
-    }
+    if (!bus.isConnected()) co_return std::nullopt;
     const QString token = QStringLiteral("kestova") + QUuid::createUuid().toString(QUuid::Id128);
     options.insert(QStringLiteral("handle_token"), token);
 
@@ -107,11 +110,39 @@ QCoro::Task<QStringList> portal_request(QString method, QString title, QVariantM
     QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
     co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
     if (watcher.isError()) {
-        qWarning("file dialog: the desktop portal refused: %s", qPrintable(watcher.error().message()));
-        co_return QStringList();
+        qInfo("file dialog: no desktop portal (%s): the app draws its own", qPrintable(watcher.error().message()));
+        co_return std::nullopt;
     }
-    const QStringList files = co_await qCoro(&receiver, &PortalResponse::done);
-    co_return files;
+    const std::tuple<bool, QStringList> answer = co_await qCoro(&receiver, &PortalResponse::done);
+    if (!std::get<0>(answer)) co_return std::nullopt;
+    co_return std::get<1>(answer);
+}
+
+// The same request for the app's own dialog.
+DialogRequest fallback_request(const QString& method, const QString& title, const QVariantMap& options) {
+    DialogRequest r;
+    r.title = title;
+    if (method == QLatin1String("SaveFile"))
+        r.kind = DialogRequest::Kind::saveFile;
+    else if (options.value(QStringLiteral("directory")).toBool())
+        r.kind = DialogRequest::Kind::folder;
+    else if (options.value(QStringLiteral("multiple")).toBool())
+        r.kind = DialogRequest::Kind::openFiles;
+    r.suggestedName = options.value(QStringLiteral("current_name")).toString();
+    for (const PortalFilter& f : options.value(QStringLiteral("filters")).value<QList<PortalFilter>>()) {
+        QStringList globs;
+        for (const PortalPattern& p : f.patterns) globs << p.pattern;
+        r.nameFilters << QStringLiteral("%1 (%2)").arg(f.label, globs.join(QLatin1Char(' ')));
+    }
+    return r;
+}
+
+QCoro::Task<QStringList> file_dialog(QString method, QString title, QVariantMap options) {
+    if (std::optional<QStringList> picked = co_await portal_request(method, title, options)) co_return *picked;
+    const DialogRequest request = fallback_request(method, title, options);
+    if (std::optional<QStringList> picked = co_await FileDialogBroker::instance().ask(request)) co_return *picked;
+    qWarning("file dialog: neither the desktop portal nor the app's window can show a dialog");
+    co_return QStringList();
 }
 
 void register_filter_types() {
@@ -124,11 +155,11 @@ void register_filter_types() {
 }  // namespace
 
 QCoro::Task<QStringList> portal_open_file(QString title, QVariantMap options) {
-    co_return co_await portal_request(QStringLiteral("OpenFile"), std::move(title), std::move(options));
+    co_return co_await file_dialog(QStringLiteral("OpenFile"), std::move(title), std::move(options));
 }
 
 QCoro::Task<QStringList> portal_save_file(QString title, QVariantMap options) {
-    co_return co_await portal_request(QStringLiteral("SaveFile"), std::move(title), std::move(options));
+    co_return co_await file_dialog(QStringLiteral("SaveFile"), std::move(title), std::move(options));
 }
 
 QVariantMap portal_type_group(QString label, QStringList extensions) {

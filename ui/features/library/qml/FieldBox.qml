@@ -1,5 +1,5 @@
 // A one-line text box without the Controls module: a hint while empty, a border that shows
-// focus, a change and an error.
+// focus, a change and an error. `leadingInset` leaves room at the start for a glyph.
 import QtQuick
 import Kestova.Design
 import Kestova.Views
@@ -11,6 +11,7 @@ Rectangle {
     property bool changed: false
     property bool invalid: false
     property bool numeric: false
+    property real leadingInset: 0
     property alias input: input
     signal edited(string text)
     signal accepted()
@@ -26,7 +27,7 @@ Rectangle {
     TextInput {
         id: input
         anchors.fill: parent
-        anchors.leftMargin: 12
+        anchors.leftMargin: 12 + root.leadingInset
         anchors.rightMargin: 12
         verticalAlignment: TextInput.AlignVCenter
         clip: true
@@ -41,7 +42,7 @@ Rectangle {
     }
     KvText {
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: 12 + root.leadingInset
         anchors.verticalCenter: parent.verticalCenter
         visible: input.text.length === 0
         style: KvType.body

@@ -1,4 +1,5 @@
 // A small popup menu of entries {act, label, hint, style} ("accent", "danger", "divider").
+// Escape hides it and tells `dismissed`, so its owner can give the focus back.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -8,6 +9,7 @@ Rectangle {
     id: menu
     property var entries: []
     signal chosen(string act)
+    signal dismissed()
     objectName: "contextMenu"
     visible: false
     width: 250
@@ -17,7 +19,7 @@ Rectangle {
     color: KvTheme.colors.surfaceRaised
     border.color: KvTheme.colors.popupBorder
     z: 100
-    Keys.onEscapePressed: visible = false
+    Keys.onEscapePressed: { visible = false; dismissed() }
 
     Column {
         id: column

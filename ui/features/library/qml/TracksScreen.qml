@@ -283,18 +283,27 @@ Item {
             rowHeight: 44
             inset: 32
         }
+        readonly property bool noRows: tracks.error.length === 0 && !tracks.loading && tracks.total === 0
         LibraryMessage {
             anchors.fill: parent
-            visible: tracks.error.length === 0 && !tracks.loading && tracks.total === 0
-                     && screen.favoritesOnly && tracks.query.length === 0
+            visible: parent.noRows && tracks.emptyView === "favorites"
             icon: KvIcons.regular(0xE2A8)
             title: screen.t.noFavoritesTitle
             text: screen.t.noFavoritesText
         }
-        LibraryEmpty {
+        // A filter or a chip that matches nothing: the library itself is not empty.
+        LibraryMessage {
+            objectName: "tracksNoMatch"
             anchors.fill: parent
-            visible: tracks.error.length === 0 && !tracks.loading && tracks.total === 0
-                     && !(screen.favoritesOnly && tracks.query.length === 0)
+            visible: parent.noRows && tracks.emptyView === "noMatch"
+            icon: KvIcons.regular(0xE30C)
+            title: tracks.noMatchTitle
+            text: screen.t.searchNoResultText
+        }
+        LibraryEmpty {
+            objectName: "tracksLibraryEmpty"
+            anchors.fill: parent
+            visible: parent.noRows && tracks.emptyView === "library"
             icon: KvIcons.regular(0xE340)
             title: screen.t.noTracksTitle
             baseMessage: screen.t.noTracksText
@@ -390,6 +399,7 @@ Item {
     MenuBox {
         id: contextMenu
         onChosen: (act) => { visible = false; list.forceActiveFocus(); tracks.run(act) }
+        onDismissed: list.forceActiveFocus()
     }
     MenuBox {
         id: addMenu

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -442,19 +443,52 @@ const state::StreamProvider<api::IndexStatus> indexStatusProvider =
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+// XDG_<NAME>_DIR of a user-dirs.dirs text: "$HOME/…" or an absolute path, in double quotes.
+QString user_dir(const QString& dirs, const QString& key, const QString& home) {
+    for (const QString& raw : dirs.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(key + QLatin1Char('='))) continue;
+        QString value = line.mid(key.size() + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        if (value.startsWith(QLatin1String("$HOME"))) value = home + value.mid(5);
+        if (!value.startsWith(QLatin1Char('/'))) return {};
+        // A folder set to the home folder itself means "none" to the XDG tools.
+        return QDir::cleanPath(value) == QDir::cleanPath(home) ? QString() : QDir::cleanPath(value);
+    }
+    return {};
+}
+}  // namespace
+
+std::vector<WatchedFolder> suggestion_candidates(const std::function<QString(const char*)>& env) {
+    const QString profile = env("USERPROFILE");
+    if (!profile.isEmpty())
+        return {WatchedFolder{profile + QStringLiteral("/Music"), FolderKind::music},
+                WatchedFolder{profile + QStringLiteral("/Videos"), FolderKind::video}};
+    const QString home = env("HOME");
+    if (home.isEmpty()) return {};
+    QString config = env("XDG_CONFIG_HOME");
+    if (config.isEmpty()) config = home + QStringLiteral("/.config");
+    QString dirs;
+    QFile file(config + QStringLiteral("/user-dirs.dirs"));
+    if (file.open(QIODevice::ReadOnly)) dirs = QString::fromUtf8(file.read(64 * 1024));
+    const QString music = user_dir(dirs, QStringLiteral("XDG_MUSIC_DIR"), home);
+    const QString videos = user_dir(dirs, QStringLiteral("XDG_VIDEOS_DIR"), home);
+    return {WatchedFolder{music.isEmpty() ? home + QStringLiteral("/Music") : music, FolderKind::music},
+            WatchedFolder{videos.isEmpty() ? home + QStringLiteral("/Videos") : videos, FolderKind::video}};
+}
+
 QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<IndexerApi> api,
                                                          std::function<QString(const char*)> env) {
-    const QString profile = env ? env("USERPROFILE") : qEnvironmentVariable("USERPROFILE");
+    if (!env) env = [](const char* name) { return qEnvironmentVariable(name); };
     std::vector<WatchedFolder> out;
-    if (profile.isEmpty()) co_return out;
-    const std::pair<const char*, FolderKind> candidates[] = {{"Music", FolderKind::music}, {"Videos", FolderKind::video}};
-    for (const auto& [name, kind] : candidates) {
-        const QString path = profile + QLatin1Char('/') + QLatin1String(name);
+    for (const WatchedFolder& candidate : suggestion_candidates(env)) {
         std::error_code ec;
-        const bool isDir = std::filesystem::is_directory(path.toStdString(), ec);
+        const bool isDir = std::filesystem::is_directory(candidate.path.toStdString(), ec);
         if (ec && ec != std::errc::no_such_file_or_directory) throw std::filesystem::filesystem_error("folder check", ec);
         if (!isDir) continue;
-        if (co_await api->count(path) > 0) out.push_back(WatchedFolder{path, kind});
+        if (co_await api->count(candidate.path) > 0) out.push_back(candidate);
     }
     co_return out;
 }

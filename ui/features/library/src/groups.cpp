@@ -474,8 +474,13 @@ GroupPage group_page(const l10n::L10n& texts, const GroupKey& key, const std::ve
                 break;
             }
     if (artist && albumGroups) {
+        // The artist's albums are the albums the artist's tracks are on (a compilation included),
+        // the rule by which the artists list counts them.
+        std::set<QString> onTracks;
+        for (const auto& t : tracks)
+            if (t.album) onTracks.insert(lower(*t.album));
         for (const auto& g : *albumGroups)
-            if (g.detail && lower(*g.detail) == name) page.albums.push_back(g);
+            if (onTracks.count(lower(g.name))) page.albums.push_back(g);
         std::stable_sort(page.albums.begin(), page.albums.end(), [](const auto& a, const auto& b) {
             return a.year.value_or(0) > b.year.value_or(0);
         });

@@ -212,6 +212,16 @@ QString filled(std::string_view text, std::initializer_list<std::pair<const char
     return out;
 }
 
+EmptyTracks empty_tracks(bool favoritesOnly, const QString& filter, bool chipOn) {
+    if (!filter.trimmed().isEmpty() || chipOn) return EmptyTracks::noMatch;
+    return favoritesOnly ? EmptyTracks::favorites : EmptyTracks::library;
+}
+
+QString no_match_title(const l10n::L10n& texts, const QString& filter, const QString& chipLabel) {
+    const QString query = filter.trimmed().isEmpty() ? chipLabel : filter.trimmed();
+    return filled(texts.text(l10n::Text::searchNoResultTitle), {{"query", query}});
+}
+
 QString counted(const l10n::L10n& t, std::optional<l10n::Text> zero, l10n::Text one, l10n::Text other, int64_t count) {
     const l10n::PluralForm form = l10n::plural_form(t.language(), static_cast<double>(count), zero.has_value());
     const std::string_view text = form == l10n::PluralForm::zero ? t.text(*zero)

@@ -360,6 +360,23 @@ QString TracksModel::countText() const {
     return counted(texts(), Text::tracksCountZero, Text::tracksCountOne, Text::tracksCountOther, total_);
 }
 
+QString TracksModel::emptyView() const {
+    switch (empty_tracks(favoritesOnly_, query_, quick_ != Quick::none)) {
+        case EmptyTracks::noMatch: return QStringLiteral("noMatch");
+        case EmptyTracks::favorites: return QStringLiteral("favorites");
+        case EmptyTracks::library: break;
+    }
+    return QStringLiteral("library");
+}
+
+QString TracksModel::noMatchTitle() const {
+    const QString chip = quick_ == Quick::neverPlayed ? t(Text::chipNeverPlayed)
+                         : quick_ == Quick::hiRes     ? t(Text::chipHiRes)
+                         : quick_ == Quick::addedThisMonth ? t(Text::chipAddedThisMonth)
+                                                           : QString();
+    return no_match_title(texts(), query_, chip);
+}
+
 QString TracksModel::selectedText() const {
     return counted(texts(), std::nullopt, Text::selectedOne, Text::selectedOther, chosenCount());
 }

@@ -185,14 +185,21 @@ TEST(GroupPageValues, ArtistPageDetailsMostPlayedAndAlbums) {
     const uint32_t plays[] = {0, 7, 2, 9, 1, 7, 3, 0, 4, 5};
     for (int i = 0; i < 10; ++i) tracks.push_back(track(i + 1, std::nullopt, plays[i], 900));
     tracks[3].quality = "FLAC";
+    // The artist's tracks are on three albums of their own and on a compilation; one is a single.
+    const char* onAlbum[] = {"Old", "Old", "new", "New", "Undated", "Undated", "Summer Mix", "Old", "New", nullptr};
+    for (int i = 0; i < 10; ++i)
+        if (onAlbum[i]) tracks[i].album = onAlbum[i];
     std::vector<api::LibraryGroup> albums{group("Old", 0, 1999, "maren"), group("New", 0, 2021, "MAREN"),
-                                          group("Other", 0, 2020, "someone"), group("Undated", 0, std::nullopt, "Maren")};
-    const std::vector<api::LibraryGroup> artists{group("Maren", 0, std::nullopt, "3")};
+                                          group("Other", 0, 2020, "maren"), group("Undated", 0, std::nullopt, "Maren"),
+                                          group("Summer Mix", 0, 2022, "Various Artists")};
+    // The artists list's count of the same artist, as the core gives it: distinct albums of its tracks.
+    const std::vector<api::LibraryGroup> artists{group("Maren", 0, std::nullopt, "4")};
     const GroupPage page = group_page(en(), GroupKey{GroupKind::artist, "maren"}, &artists, &albums, tracks);
     ASSERT_TRUE(page.group);  // found although the case differs
-    EXPECT_EQ(page.details.toStdString(), "3 albums · 10 tracks · 2 h 30 min · played 38 times");
+    EXPECT_EQ(page.details.toStdString(), "4 albums · 10 tracks · 2 h 30 min · played 38 times");
+    EXPECT_EQ(static_cast<int64_t>(page.albums.size()), artist_album_count(*page.group));
     EXPECT_EQ(page.mostPlayed, (std::vector<int>{3, 1, 5, 9, 8}));
-    EXPECT_EQ(names(page.albums), (std::vector<std::string>{"New", "Old", "Undated"}));
+    EXPECT_EQ(names(page.albums), (std::vector<std::string>{"Summer Mix", "New", "Old", "Undated"}));
     EXPECT_FALSE(page.singleFormat);  // mixed formats
 }
 

@@ -139,13 +139,16 @@ TEST_F(GroupScreens, ArtistAndAlbumPages) {
                      {{"fixed", QVariantMap{{"kind", "artist"}}}, {"params", QVariantMap{{"name", "Maren Solvik"}}}});
     auto* page = view->rootObject()->findChild<GroupPageModel*>();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(spin_until([&] { return page->tracksLoaded() && page->albums().size() == 2; }));
-    // Her two albums, newest first; the compilation track counts for her as well.
-    EXPECT_EQ(page->albums().front().toMap().value("name").toString(), "Harbour Songs");
+    ASSERT_TRUE(spin_until([&] { return page->tracksLoaded() && page->albums().size() == 3; }));
+    // Her two albums and the compilation she is on, newest first: the 3 albums the artists list
+    // gives her.
+    QStringList names;
+    for (const QVariant& a : page->albums()) names << a.toMap().value("name").toString();
+    EXPECT_EQ(names, (QStringList{"Summer Compilation", "Harbour Songs", "Northern Lights"}));
     EXPECT_EQ(page->items().size(), 8u);
-    EXPECT_TRUE(page->details().startsWith("2 albums · 8 tracks")) << page->details().toStdString();
+    EXPECT_TRUE(page->details().startsWith("3 albums · 8 tracks")) << page->details().toStdString();
     EXPECT_TRUE(find_item(view->rootObject(), "artistAlbums")->isVisible());
-    EXPECT_EQ(count_shadows(view->rootObject()), 2);  // the album cards have theirs
+    EXPECT_EQ(count_shadows(view->rootObject()), 3);  // the album cards have theirs
     shots(*view, "artist-page");
 
     auto album = open(QStringLiteral("GroupScreen.qml"),

@@ -2,6 +2,8 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 
 #include <cmath>
 
@@ -206,4 +208,89 @@ TEST(Folders, StoredShapesAndKinds) {
     EXPECT_EQ(folders_from_json(folders_to_json(list)), list);
 }
 
+}  // namespace
+
+namespace {
+TEST(TracksEmpty, ANarrowedListThatMatchesNothingIsNotAnEmptyLibrary) {
+    struct Case {
+        bool favoritesOnly;
+        const char* filter;
+        bool chipOn;
+        EmptyTracks shown;
+    } cases[] = {
+        {false, "", false, EmptyTracks::library},     {false, "zzz", false, EmptyTracks::noMatch},
+        {false, "  ", false, EmptyTracks::library},   {false, "", true, EmptyTracks::noMatch},
+        {true, "", false, EmptyTracks::favorites},    {true, "zzz", false, EmptyTracks::noMatch},
+        {true, "", true, EmptyTracks::noMatch},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(empty_tracks(c.favoritesOnly, QString::fromUtf8(c.filter), c.chipOn), c.shown)
+            << c.favoritesOnly << " '" << c.filter << "' " << c.chipOn;
+
+    struct Title {
+        l10n::Language language;
+        const char* filter;
+        const char* chip;
+        const char* title;
+    } titles[] = {
+        {l10n::Language::en, " zzz ", "", "No results for “zzz”"},
+        {l10n::Language::en, "", "Hi-res", "No results for “Hi-res”"},
+        {l10n::Language::fr, "zzz", "", "Aucun résultat pour « zzz »"},
+        {l10n::Language::mg, "zzz", "", nullptr},
+    };
+    for (const Title& t : titles) {
+        const l10n::L10n& texts = l10n::lookup_l10n(t.language);
+        const QString got = no_match_title(texts, QString::fromUtf8(t.filter), QString::fromUtf8(t.chip));
+        if (t.title) {
+            EXPECT_EQ(got.toStdString(), t.title);
+        }
+        // Every language uses its search screen's text with the query in it.
+        EXPECT_TRUE(got.contains(QStringLiteral("zzz")) || got.contains(QStringLiteral("Hi-res"))) << got.toStdString();
+        EXPECT_FALSE(got.contains(QLatin1Char('{')));
+    }
+}
+}  // namespace
+
+namespace {
+// Where a first run looks for media: the profile's folders when USERPROFILE is set, else the XDG
+// user folders (user-dirs.dirs), else ~/Music and ~/Videos.
+TEST(SuggestedFolders, ProfileThenXdgUserFoldersThenTheHomeDefaults) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QFile dirs(config.filePath(QStringLiteral("user-dirs.dirs")));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+               "XDG_MUSIC_DIR=\"$HOME/Musique\"\nXDG_VIDEOS_DIR=\"$HOME/\"\n");
+    dirs.close();
+    struct Case {
+        const char* profile;
+        const char* home;
+        bool withConfig;
+        const char* music;
+        const char* videos;
+    } cases[] = {
+        {"/profile", "/home/ana", true, "/profile/Music", "/profile/Videos"},
+        {"", "/home/ana", true, "/home/ana/Musique", "/home/ana/Videos"},  // videos set to the home: none
+        {"", "/home/ana", false, "/home/ana/Music", "/home/ana/Videos"},
+        {"", "", false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString configHome = c.withConfig ? config.path() : config.filePath(QStringLiteral("absent"));
+        const auto env = [&](const char* name) -> QString {
+            const std::string n = name;
+            if (n == "USERPROFILE") return QString::fromUtf8(c.profile);
+            if (n == "HOME") return QString::fromUtf8(c.home);
+            if (n == "XDG_CONFIG_HOME") return configHome;
+            return {};
+        };
+        const std::vector<WatchedFolder> got = suggestion_candidates(env);
+        if (!c.music) {
+            EXPECT_TRUE(got.empty()) << c.home;
+            continue;
+        }
+        ASSERT_EQ(got.size(), 2u) << c.home;
+        EXPECT_EQ(got[0], (WatchedFolder{QString::fromUtf8(c.music), FolderKind::music}));
+        EXPECT_EQ(got[1], (WatchedFolder{QString::fromUtf8(c.videos), FolderKind::video}));
+    }
+}
 }  // namespace

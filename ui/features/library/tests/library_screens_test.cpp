@@ -144,6 +144,12 @@ TEST_F(Screens, TracksListKeyboardAndScreenshots) {
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isVisible());
     QTest::keyClick(view.get(), Qt::Key_Escape);
+    // Escape closes the menu and the list has the keys again.
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(list->hasActiveFocus());
+    const int before = model->cursor();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(model->cursor(), before + 1);
 
     model->click(3);
     model->pointerDown(7, false, true);

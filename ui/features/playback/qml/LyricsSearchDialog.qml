@@ -11,6 +11,8 @@ import Kestova.Playback
 
 Item {
     id: dialog
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
 
     property alias container: search.container
     readonly property alias model: search
@@ -44,7 +46,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: KvTheme.colors.scrim
+        color: dialog.colors.scrim
         MouseArea { anchors.fill: parent; onClicked: dialog.close() }
     }
     Rectangle {
@@ -54,8 +56,8 @@ Item {
         height: content.implicitHeight + 48
         anchors.centerIn: parent
         radius: 18
-        color: KvTheme.colors.surfaceRaised
-        border.color: KvTheme.colors.popupBorder
+        color: dialog.colors.surfaceRaised
+        border.color: dialog.colors.popupBorder
         Keys.onEscapePressed: dialog.close()
         MouseArea { anchors.fill: parent }
 
@@ -65,7 +67,7 @@ Item {
             width: parent.width - 48
             spacing: 12
 
-            KvText { width: parent.width; style: KvType.heading; text: L10n.texts.lyricsSearch }
+            KvText { color: dialog.colors.text; width: parent.width; style: KvType.heading; text: L10n.texts.lyricsSearch }
             SearchField { id: titleField; objectName: "lyricsTitleField"; width: parent.width; hint: L10n.texts.lyricsTitleField }
             SearchField { id: artistField; objectName: "lyricsArtistField"; width: parent.width; hint: L10n.texts.lyricsArtistField }
 
@@ -81,7 +83,7 @@ Item {
                 visible: !search.busy && search.searched && search.results.length === 0
                 horizontalAlignment: Text.AlignHCenter
                 style: KvType.bodySm
-                color: KvTheme.colors.textMuted
+                color: dialog.colors.textMuted
                 text: L10n.texts.lyricsNoneFound
             }
             ListView {
@@ -100,7 +102,7 @@ Item {
                     width: results.width
                     height: 52
                     radius: 10
-                    hoverColor: KvTheme.colors.hover
+                    hoverColor: dialog.colors.hover
                     enabled: search.picking < 0
                     semanticLabel: modelData.track
                     onTapped: search.pick(index)
@@ -109,11 +111,11 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20 - trailing.width - 8
                         spacing: 2
-                        KvText { width: parent.width; style: KvType.labelStrong; elide: Text.ElideRight; maximumLineCount: 1; text: row.modelData.track }
+                        KvText { color: dialog.colors.text; width: parent.width; style: KvType.labelStrong; elide: Text.ElideRight; maximumLineCount: 1; text: row.modelData.track }
                         KvText {
                             width: parent.width
                             style: KvType.caption
-                            color: KvTheme.colors.textMuted
+                            color: dialog.colors.textMuted
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             text: row.modelData.detail
@@ -133,7 +135,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: search.picking !== row.index && row.modelData.hasDuration
                             style: KvType.monoStyle(11.5, 500)
-                            color: KvTheme.colors.textMuted
+                            color: dialog.colors.textMuted
                             text: KvViews.formatClock(row.modelData.durationMs)
                         }
                     }
@@ -161,9 +163,9 @@ Item {
         property string hint
         height: 40
         radius: 8
-        color: KvTheme.colors.surface
+        color: dialog.colors.surface
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? dialog.accent : KvTheme.colors.border
+        border.color: input.activeFocus ? dialog.accent : dialog.colors.border
         TextInput {
             id: input
             anchors.fill: parent
@@ -172,9 +174,9 @@ Item {
             verticalAlignment: TextInput.AlignVCenter
             clip: true
             selectByMouse: true
-            color: KvTheme.colors.text
+            color: dialog.colors.text
             cursorDelegate: Rectangle { width: 2; color: dialog.accent; visible: input.cursorVisible }
-            selectionColor: KvTheme.colors.accentSoft
+            selectionColor: dialog.colors.accentSoft
             font.family: KvType.body.font.family
             font.pixelSize: 14
             activeFocusOnTab: true
@@ -187,7 +189,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             visible: input.text.length === 0
             style: KvType.body
-            color: KvTheme.colors.textFaint
+            color: dialog.colors.textFaint
             text: field.hint
         }
     }
@@ -199,7 +201,7 @@ Item {
         width: buttonText.implicitWidth + 32
         height: 36
         radius: 999
-        hoverColor: filled ? "transparent" : KvTheme.colors.hover
+        hoverColor: filled ? "transparent" : dialog.colors.hover
         semanticLabel: label
         opacity: enabled ? 1 : 0.5
         Rectangle {
@@ -212,7 +214,7 @@ Item {
             id: buttonText
             anchors.centerIn: parent
             style: KvType.labelStrong
-            color: button.filled ? "#062320" : KvTheme.colors.text
+            color: button.filled ? "#062320" : dialog.colors.text
             text: button.label
         }
     }

@@ -16,6 +16,8 @@ import Kestova.Playback
 
 Item {
     id: root
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
 
     property alias container: model.container
     property real fontSize: 26
@@ -46,6 +48,7 @@ Item {
         id: searchDialog
         LyricsSearchDialog {
             container: root.container
+            colors: root.colors
             onClosed: destroy()
         }
     }
@@ -84,11 +87,12 @@ Item {
                     width: syncedList.width - root.padLeft - root.padRight
                     height: line.height + 12
                     radius: 10
-                    hoverColor: KvTheme.colors.hover
+                    hoverColor: root.colors.hover
                     pressScale: 0.99
                     semanticLabel: modelData.text
                     onTapped: root.model.seekToLine(index)
                     KvText {
+                        color: root.colors.text
                         id: line
                         y: 6
                         width: parent.width
@@ -201,9 +205,10 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             icon: 0xE660
             size: 40
-            color: KvTheme.colors.textFaint
+            color: root.colors.textFaint
         }
         KvText {
+            color: root.colors.text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -262,6 +267,7 @@ Item {
             height: parent.height
             spacing: 8
             KvIcon {
+                color: root.colors.textMuted
                 anchors.verticalCenter: parent.verticalCenter
                 icon: 0xE23A
                 size: 16
@@ -270,12 +276,13 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 24 - (buttons ? 80 : 0)
                 style: KvType.caption
-                color: KvTheme.colors.textMuted
+                color: root.colors.textMuted
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 text: label
             }
             IconButton {
+                iconColor: root.colors.textMuted
                 objectName: "findOtherLyrics"
                 visible: buttons
                 anchors.verticalCenter: parent.verticalCenter
@@ -284,6 +291,7 @@ Item {
                 onTapped: root.openSearch()
             }
             IconButton {
+                iconColor: root.colors.textMuted
                 objectName: "deleteLyrics"
                 visible: buttons
                 anchors.verticalCenter: parent.verticalCenter
@@ -302,21 +310,22 @@ Item {
         height: 38
         onWidthChanged: Qt.callLater(actions.relayout)
         radius: 999
-        hoverColor: KvTheme.colors.hover
+        hoverColor: root.colors.hover
         semanticLabel: text
         Rectangle {
             anchors.fill: parent
             radius: 999
             color: "transparent"
             border.width: 1
-            border.color: KvTheme.colors.borderStrong
+            border.color: root.colors.borderStrong
         }
         Row {
             id: actionRow
             anchors.centerIn: parent
             spacing: 8
-            KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: action.icon; size: 16; color: KvTheme.colors.text }
+            KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: action.icon; size: 16; color: root.colors.text }
             KvText {
+                color: root.colors.text
                 anchors.verticalCenter: parent.verticalCenter
                 style: KvType.labelStrong
                 size: 13

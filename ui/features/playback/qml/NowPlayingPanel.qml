@@ -75,6 +75,8 @@ Rectangle {
         }
         onLoaded: {
             try {
+                // Every tab draws with the panel's colour set (the dark player's, in "/now").
+                if ("colors" in item) item.colors = Qt.binding(() => root.colors)
                 for (var key in settings) if (key in item) item[key] = settings[key]
             } catch (e) { console.warn("now playing panel: " + e) }
         }

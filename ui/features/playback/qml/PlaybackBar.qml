@@ -39,28 +39,6 @@ Item {
 
     PlaybackBarModel { id: model }
 
-    // The queue panel, over the page above the bar's right end, while the queue button is on.
-    property bool queueOpen: false
-    Loader {
-        objectName: "queuePanel"
-        active: root.queueOpen
-        parent: root.Window.window ? root.Window.window.contentItem : root
-        z: 150
-        width: 400
-        height: Math.min(640, (parent ? parent.height : 640) - root.height - 24)
-        x: (parent ? parent.width : width) - width - 16
-        y: (parent ? parent.height : height) - root.height - height - 8
-        sourceComponent: Rectangle {
-            radius: 18
-            color: KvTheme.colors.surfaceRaised
-            border.width: 1
-            border.color: KvTheme.colors.popupBorder
-            // Taps inside the panel stay in it.
-            MouseArea { anchors.fill: parent }
-            QueueView { anchors.fill: parent; rowHeight: 50 }
-        }
-    }
-
     Rectangle {
         anchors.fill: parent
         color: root.mix(KvTheme.colors.playerBar, root.tones.card, root.dark ? 0.35 : 0.45)
@@ -279,6 +257,7 @@ Item {
                     value: model.hasLength ? position.shown / model.durationMs : 0
                     buffered: model.hasLength ? model.bufferedMs / model.durationMs : -1
                     positionMs: position.shown
+                    bpm: model.bpm
                     step: model.seekStep
                     wavy: true
                     playing: model.moving
@@ -320,7 +299,7 @@ Item {
             pressScale: 0.9
         }
         SideButton { objectName: "lyricsButton"; icon: 0xE660; label: L10n.texts.barLyrics; onTapped: model.openLyrics() }
-        SideButton { objectName: "queueButton"; icon: 0xE6AC; label: L10n.texts.barQueue; selected: root.queueOpen; onTapped: root.queueOpen = !root.queueOpen }
+        SideButton { objectName: "queueButton"; icon: 0xE6AC; label: L10n.texts.barQueue; onTapped: model.openQueue() }
         SideButton { objectName: "miniButton"; icon: 0xE64C; label: L10n.texts.barMiniPlayer; onTapped: model.enterMiniPlayer() }
         SideButton {
             objectName: "muteButton"

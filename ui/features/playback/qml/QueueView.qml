@@ -12,6 +12,8 @@ import Kestova.Playback
 
 Item {
     id: view
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     property real rowHeight: 50
     property real padding: 16
     property real bottomPadding: padding
@@ -43,7 +45,7 @@ Item {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             style: KvType.overline
-            color: KvTheme.colors.textMuted
+            color: view.colors.textMuted
             text: label.text.toUpperCase()
         }
         Item {
@@ -65,7 +67,7 @@ Item {
             style: KvType.labelStrong
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: titles.current ? KvTheme.colors.play : KvTheme.colors.text
+            color: titles.current ? view.colors.play : view.colors.text
             text: titles.entry.title || ""
         }
         KvText {
@@ -74,7 +76,7 @@ Item {
             style: KvType.caption
             elide: Text.ElideRight
             maximumLineCount: 1
-            color: KvTheme.colors.textSecondary
+            color: view.colors.textSecondary
             text: titles.entry.artist || ""
         }
     }
@@ -82,7 +84,7 @@ Item {
     component Clock: KvText {
         style: KvType.mono
         size: 12
-        color: KvTheme.colors.textMuted
+        color: view.colors.textMuted
     }
 
     component Pill: Pressable {
@@ -92,15 +94,15 @@ Item {
         height: 26
         width: pillRow.width + 20
         radius: 999
-        hoverColor: KvTheme.colors.hover
+        hoverColor: view.colors.hover
         semanticLabel: text
-        Rectangle { anchors.fill: parent; radius: 999; color: "transparent"; border.width: 1; border.color: KvTheme.colors.border }
+        Rectangle { anchors.fill: parent; radius: 999; color: "transparent"; border.width: 1; border.color: view.colors.border }
         Row {
             id: pillRow
             anchors.centerIn: parent
             spacing: 6
-            KvIcon { visible: pill.icon !== 0; icon: pill.icon; size: 14; color: KvTheme.colors.text; anchors.verticalCenter: parent.verticalCenter }
-            KvText { style: KvType.captionStrong; text: pill.text; anchors.verticalCenter: parent.verticalCenter }
+            KvIcon { visible: pill.icon !== 0; icon: pill.icon; size: 14; color: view.colors.text; anchors.verticalCenter: parent.verticalCenter }
+            KvText { color: view.colors.text; style: KvType.captionStrong; text: pill.text; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 
@@ -130,8 +132,9 @@ Item {
                 width: parent.width
                 height: view.rowHeight + 4
                 radius: 12
-                color: KvTheme.colors.currentRow
+                color: view.colors.currentRow
                 CoverArt {
+                    colors: view.colors
                     id: nowCover
                     x: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -139,7 +142,7 @@ Item {
                     radius: 8
                     seed: queue.now.seed || 0
                     path: queue.now.cover || ""
-                    LivePlayingBars { anchors.centerIn: parent; size: 16; color: KvTheme.colors.play }
+                    LivePlayingBars { anchors.centerIn: parent; size: 16; color: view.colors.play }
                 }
                 Titles {
                     x: nowCover.x + nowCover.width + 12
@@ -172,7 +175,7 @@ Item {
                 objectName: "queueNothingNext"
                 visible: queue.upcomingCount === 0
                 style: KvType.bodySm
-                color: KvTheme.colors.textMuted
+                color: view.colors.textMuted
                 text: view.t.queueNothingNext
             }
 
@@ -202,7 +205,7 @@ Item {
                         height: view.rowHeight
                         radius: 12
                         pressScale: 1
-                        hoverColor: KvTheme.colors.hover
+                        hoverColor: view.colors.hover
                         semanticLabel: slotItem.modelData.title
                         cursorShape: Qt.ArrowCursor
                         // A single tap, Enter and Space do nothing; a double tap plays.
@@ -220,7 +223,7 @@ Item {
                             anchors.fill: parent
                             visible: row.dragged
                             radius: 12
-                            color: KvTheme.colors.surfaceRaised
+                            color: view.colors.surfaceRaised
                             border.width: 1
                             border.color: "#35C9BD"
                         }
@@ -239,7 +242,7 @@ Item {
                             objectName: "queueHandle"
                             width: 28
                             height: parent.height
-                            KvIcon { anchors.centerIn: parent; icon: 0xEAE2; size: 16; color: KvTheme.colors.textFaint }
+                            KvIcon { anchors.centerIn: parent; icon: 0xEAE2; size: 16; color: view.colors.textFaint }
                             MouseArea {
                                 id: handleArea
                                 anchors.fill: parent
@@ -262,6 +265,7 @@ Item {
                             }
                         }
                         CoverArt {
+                            colors: view.colors
                             id: cover
                             x: handle.width
                             anchors.verticalCenter: parent.verticalCenter
@@ -284,6 +288,7 @@ Item {
                             text: slotItem.modelData.duration
                         }
                         IconButton {
+                            iconColor: view.colors.textMuted
                             objectName: "queueRemove"
                             visible: row.hovered || removeHover.hovered
                             anchors.right: parent.right
@@ -308,9 +313,9 @@ Item {
                 width: parent.width
                 height: visible ? cardColumn.height + 24 : 0
                 radius: 14
-                color: Qt.rgba(KvTheme.colors.play.r, KvTheme.colors.play.g, KvTheme.colors.play.b, 0.10)
+                color: Qt.rgba(view.colors.play.r, view.colors.play.g, view.colors.play.b, 0.10)
                 border.width: 1
-                border.color: Qt.rgba(KvTheme.colors.play.r, KvTheme.colors.play.g, KvTheme.colors.play.b, 0.25)
+                border.color: Qt.rgba(view.colors.play.r, view.colors.play.g, view.colors.play.b, 0.25)
 
                 Column {
                     id: cardColumn
@@ -321,8 +326,9 @@ Item {
                     Item {
                         width: parent.width
                         height: 30
-                        KvIcon { id: spark; icon: 0xE6A2; size: 18; color: KvTheme.colors.play; anchors.verticalCenter: parent.verticalCenter }
+                        KvIcon { id: spark; icon: 0xE6A2; size: 18; color: view.colors.play; anchors.verticalCenter: parent.verticalCenter }
                         KvText {
+                            color: view.colors.text
                             anchors.left: spark.right
                             anchors.leftMargin: 8
                             anchors.right: addAll.left
@@ -353,7 +359,7 @@ Item {
                                 width: parent.width - x - 42
                                 anchors.verticalCenter: parent.verticalCenter
                                 style: KvType.bodySm
-                                color: KvTheme.colors.textSecondary
+                                color: view.colors.textSecondary
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                                 text: modelData.line
@@ -365,7 +371,8 @@ Item {
                                 diameter: 34
                                 iconSize: 16
                                 icon: 0xE3D4
-                                fill: KvTheme.colors.surfaceRaised
+                                fill: view.colors.surfaceRaised
+                                iconColor: view.colors.text
                                 label: view.t.queueAddOne
                                 semanticLabel: view.t.queueAddOne + " · " + modelData.title
                                 onTapped: queue.addSuggestion(index, view.t.artistUnknown)
@@ -388,15 +395,15 @@ Item {
         radius: 999
         actionable: queue.canSave
         opacity: queue.canSave ? 1 : 0.5
-        hoverColor: KvTheme.colors.hover
+        hoverColor: view.colors.hover
         semanticLabel: view.t.queueSaveAsPlaylist
         onTapped: view.save()
-        Rectangle { anchors.fill: parent; radius: 999; color: "transparent"; border.width: 1; border.color: KvTheme.colors.borderStrong }
+        Rectangle { anchors.fill: parent; radius: 999; color: "transparent"; border.width: 1; border.color: view.colors.borderStrong }
         Row {
             anchors.centerIn: parent
             spacing: 8
-            KvIcon { icon: 0xE6AA; size: 16; color: KvTheme.colors.text; anchors.verticalCenter: parent.verticalCenter }
-            KvText { style: KvType.labelStrong; text: view.t.queueSaveAsPlaylist; anchors.verticalCenter: parent.verticalCenter }
+            KvIcon { icon: 0xE6AA; size: 16; color: view.colors.text; anchors.verticalCenter: parent.verticalCenter }
+            KvText { color: view.colors.text; style: KvType.labelStrong; text: view.t.queueSaveAsPlaylist; anchors.verticalCenter: parent.verticalCenter }
         }
     }
 }

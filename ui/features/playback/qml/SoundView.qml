@@ -11,6 +11,8 @@ import Kestova.Playback
 
 Item {
     id: root
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     objectName: "soundView"
 
     property real leftPadding: 12
@@ -44,17 +46,18 @@ Item {
                     width: parent.width - eqSwitch.width - 12
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
-                    KvText { style: KvType.heading; size: 15; text: L10n.texts.soundEqualizer }
+                    KvText { color: root.colors.text; style: KvType.heading; size: 15; text: L10n.texts.soundEqualizer }
                     KvText {
                         objectName: "soundCaption"
                         width: parent.width
                         style: KvType.caption
                         wrapMode: Text.Wrap
-                        color: KvTheme.colors.textMuted
+                        color: root.colors.textMuted
                         text: sound.unsupported ? L10n.texts.soundUnsupported : L10n.texts.soundAppliedToAll
                     }
                 }
                 SoundSwitch {
+                    colors: root.colors
                     id: eqSwitch
                     objectName: "equalizerSwitch"
                     anchors.right: parent.right
@@ -77,18 +80,19 @@ Item {
                     id: outputText
                     width: parent.width - outputSwitch.width - 12
                     anchors.verticalCenter: parent.verticalCenter
-                    KvText { style: KvType.body; size: 14; text: L10n.texts.soundPerOutput }
+                    KvText { color: root.colors.text; style: KvType.body; size: 14; text: L10n.texts.soundPerOutput }
                     KvText {
                         objectName: "setForCaption"
                         visible: sound.perOutput
                         width: parent.width
                         elide: Text.ElideRight
                         style: KvType.caption
-                        color: KvTheme.colors.textMuted
+                        color: root.colors.textMuted
                         text: L10n.texts.soundSetFor + sound.outputName
                     }
                 }
                 SoundSwitch {
+                    colors: root.colors
                     id: outputSwitch
                     objectName: "perOutputSwitch"
                     anchors.right: parent.right
@@ -112,6 +116,7 @@ Item {
                     Repeater {
                         model: 5  // every preset but custom
                         SoundPill {
+                            colors: root.colors
                             required property int index
                             objectName: "preset" + index
                             label: [L10n.texts.soundPresetFlat, L10n.texts.soundPresetBass, L10n.texts.soundPresetVoice,
@@ -128,6 +133,7 @@ Item {
                     Repeater {
                         model: 6
                         EqBand {
+                            colors: root.colors
                             required property int index
                             objectName: "band" + index
                             width: parent.width / 6
@@ -144,9 +150,10 @@ Item {
 
             // ---- speed
             Item { width: 1; height: 22 }
-            KvText { style: KvType.heading; size: 15; text: L10n.texts.soundSpeed }
+            KvText { color: root.colors.text; style: KvType.heading; size: 15; text: L10n.texts.soundSpeed }
             Item { width: 1; height: 10 }
             SoundSegmented {
+                colors: root.colors
                 objectName: "speedChoice"
                 width: parent.width
                 values: sound.speeds
@@ -166,10 +173,11 @@ Item {
                     id: normText
                     width: parent.width - normSwitch.width - 12
                     anchors.verticalCenter: parent.verticalCenter
-                    KvText { style: KvType.labelStrong; text: L10n.texts.soundNormalization }
-                    KvText { style: KvType.caption; color: KvTheme.colors.textMuted; text: L10n.texts.soundNormalizationNote }
+                    KvText { color: root.colors.text; style: KvType.labelStrong; text: L10n.texts.soundNormalization }
+                    KvText { style: KvType.caption; color: root.colors.textMuted; text: L10n.texts.soundNormalizationNote }
                 }
                 SoundSwitch {
+                    colors: root.colors
                     id: normSwitch
                     objectName: "normalizeSwitch"
                     anchors.right: parent.right

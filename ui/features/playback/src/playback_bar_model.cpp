@@ -55,6 +55,8 @@ void PlaybackBarModel::subscribe() {
     snapshot_watch_.cancel();
     engine_watch_.cancel();
     resolving_watch_.cancel();
+    bpm_watch_.cancel();
+    bpm_address_.clear();
     state::Container* c = effectiveContainer();
     if (!c) {
         qWarning("playback bar: no state container; the bar stays empty");
@@ -96,9 +98,37 @@ void PlaybackBarModel::readQueue() {
         resolving_ = resolving;
         if (entryDiffers) emit entryChanged();
         if (queueDiffers) emit queueChanged();
+        watchBpm();
     } catch (...) {
         qWarning("playback bar: reading the queue failed: %s", qPrintable(state::error_text(std::current_exception())));
     }
+}
+
+// The tempo follows the current entry's source; a tempo that arrives for an earlier entry is
+// dropped with its subscription.
+void PlaybackBarModel::watchBpm() {
+    const QString address = entry_ ? entry_->source.uri.toString() : QString();
+    if (address == bpm_address_ && (bpm_watch_.active() || address.isEmpty())) return;
+    bpm_address_ = address;
+    bpm_watch_.cancel();
+    setBpm(0);
+    state::Container* c = effectiveContainer();
+    if (!c || address.isEmpty()) return;
+    try {
+        const auto read = [this](const state::AsyncValue<std::optional<double>>& v) {
+            const std::optional<double>* bpm = v.value();
+            setBpm(bpm && *bpm && std::isfinite(**bpm) && **bpm > 0 ? **bpm : 0);
+        };
+        bpm_watch_ = c->watch(trackBpmProvider(address), read, true);
+    } catch (...) {
+        qWarning("playback bar: reading the tempo failed: %s", qPrintable(state::error_text(std::current_exception())));
+    }
+}
+
+void PlaybackBarModel::setBpm(double bpm) {
+    if (bpm == bpm_) return;
+    bpm_ = bpm;
+    emit bpmChanged();
 }
 
 void PlaybackBarModel::readSnapshot() {

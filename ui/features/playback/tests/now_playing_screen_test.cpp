@@ -2,6 +2,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExpression>
+#include <QtQuick/QQuickItem>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "scripted_engine.hpp"
+#include "kestova/router/router.hpp"
 #include "kestova/playback/vinyl.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
@@ -38,10 +41,10 @@ struct Screen {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 
-    explicit Screen(const QVariantMap& params) {
+    explicit Screen(const QVariantMap& params, const char* file = "NowPlayingScreen.qml") {
         engine.addImportPath(QStringLiteral("qrc:/"));
         container.attach(&engine);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestova/Playback/") + QLatin1String(file)));
         std::unique_ptr<QObject> object(component.createWithInitialProperties({{QStringLiteral("params"), params}}));
         EXPECT_TRUE(object) << component.errorString().toStdString();
         root.reset(qobject_cast<QQuickItem*>(object.release()));
@@ -112,4 +115,59 @@ TEST(NowPlayingScreen, NothingPlayingThenAnEntryWithItsChips) {
     settle();
     EXPECT_TRUE(s.find("recordChip")->property("active").toBool());
     EXPECT_NE(s.find("toneArm"), nullptr);
+}
+
+namespace {
+// The colours every visible text and glyph of `item` draws with, in tree order.
+void ink_of(QQuickItem* item, QStringList& out) {
+    if (!item->isVisible()) return;
+    const QVariant color = item->property("color");
+    if (item->inherits("QQuickText") && color.isValid())
+        out << QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') +
+                   item->property("text").toString().left(24) + QLatin1Char('=') + color.value<QColor>().name(QColor::HexArgb);
+    for (QQuickItem* child : item->childItems()) ink_of(child, out);
+}
+void set_theme(QQmlEngine& engine, QQuickItem* root, const char* mode) {
+    QQmlExpression set(engine.contextForObject(root), root, QStringLiteral("KvTheme.mode = \"%1\"").arg(QLatin1String(mode)));
+    set.evaluate();
+    EXPECT_FALSE(set.hasError()) << set.error().toString().toStdString();
+}
+}  // namespace
+
+// The player draws with the fixed dark set whatever the app's theme: with every tab of its panel
+// the screen shows the same colours in the light theme as in the dark one.
+TEST(NowPlayingScreen, EveryTabKeepsTheDarkColoursInTheLightTheme) {
+    for (const char* tab : {"queue", "lyrics", "sound"}) {
+        Screen s({{QStringLiteral("tab"), QString::fromLatin1(tab)}});
+        ASSERT_TRUE(s.root);
+        QueueEntry song = entry("Song");
+        QueueEntry next = entry("Next one");
+        run(s.container.notifier(queueProvider).playAll({song, next}, 0, true));
+        settle();
+        QQuickItem* panel = s.root.get();  // the whole screen: the main column and the panel
+        set_theme(s.engine, s.root.get(), "dark");
+        settle();
+        QStringList dark;
+        ink_of(panel, dark);
+        set_theme(s.engine, s.root.get(), "light");
+        settle();
+        QStringList light;
+        ink_of(panel, light);
+        set_theme(s.engine, s.root.get(), "dark");
+        EXPECT_GT(dark.size(), 3) << tab;
+        EXPECT_EQ(light, dark) << tab;
+    }
+}
+
+// The bar's lyrics and queue buttons open those tabs of the player.
+TEST(PlaybackBarView, LyricsAndQueueButtonsOpenTheirTabs) {
+    Screen s({}, "PlaybackBar.qml");
+    ASSERT_TRUE(s.root);
+    for (const auto& [button, location] : {std::pair{"queueButton", "/now?tab=queue"}, std::pair{"lyricsButton", "/now?tab=lyrics"}}) {
+        QQuickItem* b = s.find(button);
+        ASSERT_NE(b, nullptr) << button;
+        QMetaObject::invokeMethod(b, "activate");
+        settle();
+        EXPECT_EQ(s.container.read(router::routerProvider)->location().toStdString(), location) << button;
+    }
 }

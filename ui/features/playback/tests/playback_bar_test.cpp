@@ -148,3 +148,26 @@ TEST(PlaybackBar, LeftBlockOpensThePlayerOfTheEntry) {
             EXPECT_EQ(c.read(coverOriginProvider)->rectOf(bar.coverViewKey()), QRectF(10, 700, 56, 56));
     }
 }
+
+TEST(PlaybackBar, TempoFollowsTheCurrentEntry) {
+    // "One" has a tempo, "Two" none.
+    const BpmLoader loader = [](QString path) -> QCoro::Task<std::optional<double>> {
+        if (path.endsWith(QStringLiteral("One.mp3"))) co_return 128.0;
+        co_return std::nullopt;
+    };
+    state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>()),
+                        state::overrideWithValue(bpmLoaderProvider, loader)});
+    PlaybackBarModel bar;
+    bar.setContainer(&c);
+    EXPECT_DOUBLE_EQ(bar.bpm(), 0);  // no entry
+
+    run(c.notifier(queueProvider).playAll({entry("One"), entry("Two"), entry("One")}, 0));
+    settle();
+    EXPECT_DOUBLE_EQ(bar.bpm(), 128);
+    run(c.notifier(queueProvider).next());
+    settle();
+    EXPECT_DOUBLE_EQ(bar.bpm(), 0);  // "Two": not known
+    run(c.notifier(queueProvider).next());
+    settle();
+    EXPECT_DOUBLE_EQ(bar.bpm(), 128);
+}

@@ -50,9 +50,11 @@ DialogFrame {
             id: search
             objectName: "addTracksSearch"
             width: parent.width
-            hint: "      " + dialog.t.playlistSearchHint
+            hint: dialog.t.playlistSearchHint
+            leadingInset: 22
             onEdited: (text) => { dialog.query = text; debounce.restart() }
             KvIcon {
+                objectName: "addTracksMagnifier"
                 x: 12; anchors.verticalCenter: parent.verticalCenter
                 icon: KvIcons.regular(0xE30C); size: 16; color: KvTheme.colors.textFaint
             }

@@ -1,4 +1,5 @@
-// A labelled menu of the rules dialog: the current choice; a tap opens the choices below it.
+// A labelled menu of the rules dialog: the current choice; a tap opens the choices below it, in
+// the window's top layer (the dialog's panel does not clip them).
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -13,7 +14,6 @@ Item {
     signal chosen(string act)
 
     implicitHeight: 40
-    z: menu.visible ? 50 : 0
 
     KvText {
         anchors.left: parent.left; anchors.leftMargin: 4
@@ -27,7 +27,7 @@ Item {
         width: 200; height: 34; radius: 10
         hoverColor: KvTheme.colors.hover
         semanticLabel: root.label + ": " + root.value
-        onTapped: menu.visible = !menu.visible
+        onTapped: popup.open = true
         Rectangle { anchors.fill: parent; radius: 10; color: "transparent"; border.width: 1; border.color: KvTheme.colors.border }
         KvText {
             x: 12; width: parent.width - 36
@@ -40,12 +40,18 @@ Item {
             icon: KvIcons.regular(0xE136); size: 14; color: KvTheme.colors.textMuted
         }
     }
-    MenuBox {
-        id: menu
-        x: box.x
-        y: box.y + box.height + 4
-        width: box.width
-        entries: root.choices
-        onChosen: (act) => { visible = false; root.chosen(act) }
+    OverlayPopup {
+        id: popup
+        objectName: "choiceList"
+        anchorItem: box
+        framed: false
+        popupWidth: box.width
+        onDismissed: open = false
+        MenuBox {
+            visible: true
+            width: parent.width
+            entries: root.choices
+            onChosen: (act) => { popup.open = false; root.chosen(act) }
+        }
     }
 }

@@ -46,10 +46,12 @@ Column {
         Repeater {
             model: section.info.licences
             Column {
+                id: licenceEntry
                 required property var modelData
+                objectName: "licence:" + modelData.name
                 width: section.width
                 spacing: 4
-                KvText { style: KvType.labelStrong; text: parent.modelData.name }
+                KvText { style: KvType.labelStrong; text: licenceEntry.modelData.name }
                 Rectangle {
                     width: parent.width
                     height: Math.min(licence.implicitHeight + 20, 180)
@@ -62,7 +64,7 @@ Column {
                         anchors.margins: 10
                         contentHeight: licence.implicitHeight
                         clip: true
-                        KvText { id: licence; width: parent.width; wrapMode: Text.Wrap; style: KvType.monoStyle(11, 400); color: KvTheme.colors.textSecondary; text: parent.parent.parent.modelData.text }
+                        KvText { id: licence; objectName: "licenceText"; width: parent.width; wrapMode: Text.Wrap; style: KvType.monoStyle(11, 400); color: KvTheme.colors.textSecondary; text: licenceEntry.modelData.text }
                     }
                 }
             }

@@ -1,5 +1,6 @@
-// A pill showing the current choice; a tap opens the list of choices (a second tap closes it), the
-// current one checked in the accent colour. Without `enabled` the pill has no caret and is inert.
+// A pill showing the current choice; a tap opens the list of choices in the window's top layer (a
+// tap outside or Escape closes it), the current one checked in the accent colour. Without
+// `enabled` the pill has no caret and is inert.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -24,7 +25,6 @@ Item {
 
     width: pill.width
     height: 34
-    z: open ? 100 : 0
 
     Pressable {
         id: pill
@@ -59,34 +59,39 @@ Item {
             color: KvTheme.colors.textMuted
         }
     }
-    Rectangle {
+    OverlayPopup {
         id: list
-        visible: menu.open
-        anchors.right: pill.right
-        y: pill.height + 4
-        width: Math.max(pill.width, 180)
-        height: column.height + 12
-        radius: 12
-        color: KvTheme.colors.surfaceRaised
-        border.color: KvTheme.colors.popupBorder
+        objectName: "settingsMenuList"
+        anchorItem: pill
+        alignRight: true
+        open: menu.open
+        // As wide as the longest choice (device names can be long), within the window's reach.
+        popupWidth: Math.min(460, Math.max(pill.width, 180, column.widest + 34 + 14))
+        onDismissed: menu.open = false
         Column {
             id: column
-            y: 6
             width: parent.width
+            property real widest: 0
             Repeater {
                 model: menu.choices
                 Pressable {
                     required property var modelData
                     required property int index
+                    objectName: "settingsChoice:" + modelData.value
                     width: column.width
                     height: 34
                     semanticLabel: modelData.text
                     onTapped: { menu.open = false; menu.chosen(modelData.value) }
                     KvText {
                         x: 34
+                        width: parent.width - 34 - 10
                         anchors.verticalCenter: parent.verticalCenter
                         style: KvType.label
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         text: parent.modelData.text
+                        onImplicitWidthChanged: column.widest = Math.max(column.widest, implicitWidth)
+                        Component.onCompleted: column.widest = Math.max(column.widest, implicitWidth)
                     }
                     KvIcon {
                         visible: parent.index === menu.currentIndex

@@ -64,13 +64,15 @@ QVariantList to_list(const std::vector<Choice>& choices) {
     return out;
 }
 
-// The components whose licence texts the about section lists: the bundled icon font and the
-// libraries as the system's packages describe them.
+// The components whose licence texts the about section lists: the text fonts, the bundled icon
+// font and the libraries, as the system's packages describe them.
 struct Component {
     const char* name;
     const char* file;
 };
 constexpr Component kComponents[] = {
+    {"Manrope (font)", "/usr/share/doc/fonts-manrope/copyright"},
+    {"JetBrains Mono (font)", "/usr/share/doc/fonts-jetbrains-mono/copyright"},
     {"Phosphor Icons", ":/Kestova/Design/assets/icons/LICENSE-Phosphor.txt"},
     {"Qt 6", "/usr/share/doc/libqt6core6/copyright"},
     {"libmpv", "/usr/share/doc/libmpv2/copyright"},

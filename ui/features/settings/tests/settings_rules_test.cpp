@@ -205,3 +205,19 @@ TEST(ShortcutsSection, SearchFoldsNamesAndKeys) {
     EXPECT_EQ(conflict_message(l10n::lookup_l10n(l10n::Language::mg), shell::KeySpec{'b'}, A::bookmark).toStdString(),
               "Efa ampiasain'ny « Hanisy marika » ny B.");
 }
+
+// The about section names the text fonts first, then the icons, each with the licence text the
+// system's package ships.
+TEST(AboutSection, ListsTheFontLicencesFirst) {
+    SettingsModel model;
+    const QVariantList licences = model.about()[QStringLiteral("licences")].toList();
+    QStringList names;
+    for (const QVariant& l : licences) {
+        names << l.toMap()[QStringLiteral("name")].toString();
+        EXPECT_FALSE(l.toMap()[QStringLiteral("text")].toString().isEmpty()) << names.back().toStdString();
+    }
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.mid(0, 3), (QStringList{QStringLiteral("Manrope (font)"), QStringLiteral("JetBrains Mono (font)"),
+                                            QStringLiteral("Phosphor Icons")}));
+    EXPECT_TRUE(licences[0].toMap()[QStringLiteral("text")].toString().contains(QStringLiteral("Open Font License")));
+}

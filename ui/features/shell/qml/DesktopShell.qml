@@ -47,6 +47,8 @@ FocusScope {
         id: shortcuts
         windowWidth: shell.width
     }
+    // A press outside the focused text field takes the focus back here.
+    TextFocusGuard { home: shell }
     Keys.onPressed: (event) => {
         try {
             const answer = shortcuts.handle(event.key, event.modifiers, event.isAutoRepeat,

@@ -18,6 +18,7 @@ Pressable {
     readonly property bool live: entry.style === "live"
     readonly property string label: entry.key ? (L10n.texts[entry.key] || "") : ""
     readonly property string tourSpot: entry.tourSpot || ""
+    readonly property string badgeText: entry.badge || ""
     TourTarget.spot: tourSpot
 
     objectName: "nav:" + (entry.route || "")
@@ -76,7 +77,7 @@ Pressable {
         objectName: "badge"
         readonly property string style: item.entry.style || "none"
         readonly property bool pill: style === "live" || style === "accent" || style === "warning"
-        visible: !item.collapsed && (item.entry.badge || "") !== ""
+        visible: !item.collapsed && item.badgeText !== ""
         anchors.right: parent.right
         anchors.rightMargin: 12
         anchors.verticalCenter: parent.verticalCenter

@@ -14,6 +14,23 @@ Rectangle {
     property QtObject router
     readonly property alias model: model
     readonly property real pad: collapsed ? 12 : 12
+    // When the sections do not fit at their full sizes (a 1280 × 800 window with all of Listen's
+    // sections), entries and section titles move closer; what still does not fit scrolls, and a
+    // fade at the bottom edge says that more follows.
+    readonly property int entryCount: {
+        let n = 0
+        for (const s of model.sections) n += s.entries.length
+        return n
+    }
+    readonly property int titleCount: {
+        let n = 0
+        for (const s of model.sections) if ((s.titleKey || "") !== "") ++n
+        return n
+    }
+    readonly property real fullHeight: entryCount * 40 + titleCount * (collapsed ? 17 : 34)
+    readonly property bool tight: fullHeight > list.height
+    readonly property real entryHeight: tight ? 34 : 38
+    readonly property real titleHeight: collapsed ? 17 : (tight ? 26 : 34)
 
     color: KvTheme.colors.chrome
 
@@ -73,7 +90,7 @@ Rectangle {
                     Item {
                         visible: (modelData.titleKey || "") !== ""
                         width: parent.width
-                        height: sidebar.collapsed ? 17 : 34
+                        height: sidebar.titleHeight
                         Rectangle {
                             visible: sidebar.collapsed
                             anchors.centerIn: parent
@@ -107,6 +124,7 @@ Rectangle {
                                 required property var modelData
                                 x: sidebar.pad
                                 width: sections.width - 2 * sidebar.pad
+                                height: sidebar.entryHeight
                                 entry: modelData
                                 collapsed: sidebar.collapsed
                                 getSpace: model.isGet
@@ -116,6 +134,20 @@ Rectangle {
                     }
                 }
             }
+        }
+    }
+
+    // More entries below: the list fades out at its bottom edge.
+    Rectangle {
+        objectName: "sidebarMoreBelow"
+        visible: list.contentY + list.height < list.contentHeight - 1
+        anchors.left: list.left
+        anchors.right: list.right
+        anchors.bottom: list.bottom
+        height: 28
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(sidebar.color.r, sidebar.color.g, sidebar.color.b, 0) }
+            GradientStop { position: 1; color: sidebar.color }
         }
     }
 

@@ -1,4 +1,5 @@
 #include "kestova/shell/global_shortcuts.hpp"
+#include "kestova/shell/text_focus_guard.hpp"
 
 #include <QtCore/QDebug>
 #include <QtQml/QQmlEngine>
@@ -60,11 +61,7 @@ void GlobalShortcuts::setWindowWidth(double width) {
     emit windowWidthChanged();
 }
 
-bool GlobalShortcuts::typing(QQuickItem* item) {
-    for (QQuickItem* i = item; i; i = i->parentItem())
-        if (i->inherits("QQuickTextInput") || i->inherits("QQuickTextEdit")) return true;
-    return false;
-}
+bool GlobalShortcuts::typing(QQuickItem* item) { return TextFocusGuard::textFieldOf(item) != nullptr; }
 
 QString GlobalShortcuts::handle(int key, int modifiers, bool autoRepeat, QQuickItem* focusItem) {
     try {

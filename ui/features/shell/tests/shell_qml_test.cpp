@@ -419,17 +419,26 @@ TEST(GlobalShortcuts, SpeedStepsAndSeekTargets) {
     EXPECT_EQ(seek_target(seconds(175), seconds(10), seconds(0)), seconds(185));  // length not known yet
 }
 
+// A shell over a scripted engine that plays at 30 s of a 180 s track.
+struct PlayingShell {
+    std::shared_ptr<playback::testing::ScriptedEngine> engine = std::make_shared<playback::testing::ScriptedEngine>();
+    ShellScene scene{{1400, 900}, {state::overrideWithValue(playback::mediaEngineProvider,
+                                                            std::shared_ptr<playback::MediaEngine>(engine))}};
+    PlayingShell() {
+        playback::PlaybackSnapshot at;
+        at.status = playback::PlaybackStatus::playing;
+        at.position = std::chrono::seconds(30);
+        at.duration = std::chrono::seconds(180);
+        at.volume = 0.5;
+        engine->set(at);
+    }
+};
+
 TEST(DesktopShell, PlainKeysTypeIntoTheFieldModifiedOnesStillAct) {
-    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
-    ShellScene scene({1400, 900}, {state::overrideWithValue(playback::mediaEngineProvider,
-                                                            std::shared_ptr<playback::MediaEngine>(engine))});
+    PlayingShell playing;
+    auto& engine = playing.engine;
+    auto& scene = playing.scene;
     ASSERT_TRUE(scene.shell);
-    playback::PlaybackSnapshot at;
-    at.status = playback::PlaybackStatus::playing;
-    at.position = std::chrono::seconds(30);
-    at.duration = std::chrono::seconds(180);
-    at.volume = 0.5;
-    engine->set(at);
 
     auto* input = scene.find("searchInput");
     ASSERT_NE(input, nullptr);
@@ -462,6 +471,74 @@ TEST(DesktopShell, PlainKeysTypeIntoTheFieldModifiedOnesStillAct) {
     EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.0);
     QTest::keyClick(&scene.view, Qt::Key_M);     // unmute restores what was muted
     EXPECT_DOUBLE_EQ(engine->volumes.back(), 0.5);
+}
+
+// A click outside the focused field (on the list) takes the focus from it: plain keys act again.
+TEST(DesktopShell, AClickOutsideTheFieldGivesTheKeysBack) {
+    PlayingShell playing;
+    auto& engine = playing.engine;
+    auto& scene = playing.scene;
+    ASSERT_TRUE(scene.shell);
+
+    auto* input = scene.find("searchInput");
+    ASSERT_NE(input, nullptr);
+    const QPointF field = input->mapToScene(QPointF(input->width() / 2, input->height() / 2));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, field.toPoint());
+    ASSERT_TRUE(input->hasActiveFocus());
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, field.toPoint());  // inside: stays
+    EXPECT_TRUE(input->hasActiveFocus());
+
+    auto* list = scene.root->property("list").value<QQuickItem*>();
+    const QPointF row = list->mapToScene(QPointF(200, 100));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, row.toPoint());
+    EXPECT_FALSE(input->hasActiveFocus());
+    QTest::keyClick(&scene.view, Qt::Key_Right);
+    EXPECT_EQ(input->property("text").toString(), QString());
+    ASSERT_EQ(engine->seeks.size(), 1u);
+    EXPECT_EQ(engine->seeks.back(), std::chrono::seconds(40));
+
+    // In a dialog, a click beside its field leaves the keys with the dialog: Escape still closes it.
+    QQmlComponent dialogComponent(scene.view.engine());
+    dialogComponent.setData(R"(
+        import QtQuick
+        FocusScope {
+            objectName: "dialogScope"
+            property bool escaped: false
+            x: 300; y: 100; width: 400; height: 300
+            Keys.onEscapePressed: escaped = true
+            TextInput { objectName: "dialogField"; width: 200; height: 30; focus: true }
+        })",
+                            QUrl());
+    auto* dialog = qobject_cast<QQuickItem*>(dialogComponent.create(qmlContext(scene.shell)));
+    ASSERT_NE(dialog, nullptr) << dialogComponent.errorString().toStdString();
+    dialog->setParentItem(scene.shell->property("content").value<QQuickItem*>());
+    QQuickItem* dialogField = find_item(dialog, QStringLiteral("dialogField"));
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, dialogField->mapToScene(QPointF(10, 10)).toPoint());
+    ASSERT_TRUE(dialogField->hasActiveFocus());
+    QTest::mouseClick(&scene.view, Qt::LeftButton, Qt::NoModifier, dialog->mapToScene(QPointF(200, 200)).toPoint());
+    EXPECT_FALSE(dialogField->hasActiveFocus());
+    QTest::keyClick(&scene.view, Qt::Key_Escape);
+    EXPECT_TRUE(dialog->property("escaped").toBool());
+    delete dialog;
+}
+
+// At the default 1280 × 800 every entry of the Listen space fits whole in the sidebar.
+TEST(SidebarView, EveryListenEntryFitsAt1280By800) {
+    ShellScene scene({1280, 800});
+    ASSERT_TRUE(scene.shell);
+    scene.shell->setProperty("uri", "/listen");
+    scene.shell->setProperty("location", "/listen");
+    wait_ms(50);
+    QQuickItem* list = scene.find("sidebarSections");
+    ASSERT_NE(list, nullptr);
+    for (const char* route : {"nav:/listen", "nav:/listen/music/favorites", "nav:/listen/focus/books"}) {
+        QQuickItem* entry = scene.find(route);
+        ASSERT_NE(entry, nullptr) << route;
+        const QRectF box = entry->mapRectToItem(list, QRectF(0, 0, entry->width(), entry->height()));
+        EXPECT_GE(box.top(), 0) << route;
+        EXPECT_LE(box.bottom(), list->height()) << route;
+    }
+    EXPECT_FALSE(scene.find("sidebarMoreBelow")->isVisible());
 }
 
 int main(int argc, char** argv) {

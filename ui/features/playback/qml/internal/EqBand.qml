@@ -8,6 +8,8 @@ import Kestova.Playback
 
 Item {
     id: band
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     property QtObject helper
     property string label
     property real gain: 0
@@ -37,7 +39,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         style: KvType.monoStyle(11, 500)
         text: band.helper ? band.helper.dbText(band.rounded) : ""
-        color: KvTheme.colors.textSecondary
+        color: band.colors.textSecondary
     }
     Item {
         id: area
@@ -52,12 +54,12 @@ Item {
             x: area.width / 2 - 2; y: 8
             width: 4; height: Math.max(0, area.height - 16)
             radius: 2
-            color: KvTheme.colors.border
+            color: band.colors.border
         }
         Rectangle {
             x: area.width / 2 - 6; y: area.height / 2
             width: 12; height: 1
-            color: KvTheme.colors.borderStrong
+            color: band.colors.borderStrong
         }
         Rectangle {
             visible: band.activeFocus
@@ -65,13 +67,13 @@ Item {
             x: area.width / 2 - 11; y: area.knobY - 11
             color: "transparent"
             border.width: 2
-            border.color: KvTheme.colors.accent
+            border.color: band.colors.accent
         }
         Rectangle {
             objectName: "bandKnob"
             width: 16; height: 16; radius: 8
             x: area.width / 2 - 8; y: area.knobY - 8
-            color: band.on ? KvTheme.colors.play : KvTheme.colors.textMuted
+            color: band.on ? band.colors.play : band.colors.textMuted
         }
         MouseArea {
             anchors.fill: parent
@@ -107,6 +109,6 @@ Item {
         anchors.bottom: parent.bottom
         style: KvType.monoStyle(11, 500)
         text: band.label
-        color: KvTheme.colors.textMuted
+        color: band.colors.textMuted
     }
 }

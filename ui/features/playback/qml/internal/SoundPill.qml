@@ -7,11 +7,13 @@ import Kestova.Playback
 
 Pressable {
     id: root
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     property string label
     width: text.implicitWidth + 28
     height: 32
     radius: 999
-    hoverColor: KvTheme.colors.hover
+    hoverColor: root.colors.hover
     semanticLabel: label
     Accessible.role: Accessible.RadioButton
     Accessible.checked: selected
@@ -19,15 +21,15 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: root.selected ? KvTheme.colors.play : "transparent"
+        color: root.selected ? root.colors.play : "transparent"
         border.width: root.selected ? 0 : 1
-        border.color: KvTheme.colors.border
+        border.color: root.colors.border
     }
     KvText {
         id: text
         anchors.centerIn: parent
         style: KvType.labelStrong
         text: root.label
-        color: root.selected ? KvTheme.colors.onPlay : KvTheme.colors.textSecondary
+        color: root.selected ? root.colors.onPlay : root.colors.textSecondary
     }
 }

@@ -8,6 +8,8 @@ import Kestova.Playback
 
 Rectangle {
     id: root
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     property var values: []
     property real selectedValue: 0
     property var labelOf: function (v) { return String(v) }
@@ -15,9 +17,9 @@ Rectangle {
 
     height: 36
     radius: 10
-    color: KvTheme.colors.hover
+    color: root.colors.hover
     border.width: 1
-    border.color: KvTheme.colors.border
+    border.color: root.colors.border
 
     Row {
         anchors.fill: parent
@@ -38,16 +40,16 @@ Rectangle {
                     anchors.fill: parent
                     radius: 8
                     visible: segment.isOn
-                    color: KvTheme.colors.surfaceRaised
+                    color: root.colors.surfaceRaised
                     border.width: 1
-                    border.color: KvTheme.colors.borderStrong
+                    border.color: root.colors.borderStrong
                 }
                 KvText {
                     id: label
                     anchors.centerIn: parent
                     style: KvType.monoStyle(12, segment.isOn ? 700 : 500)
                     text: root.labelOf(segment.modelData)
-                    color: segment.isOn ? KvTheme.colors.text : KvTheme.colors.textSecondary
+                    color: segment.isOn ? root.colors.text : root.colors.textSecondary
                 }
             }
         }

@@ -7,6 +7,8 @@ import Kestova.Playback
 
 Pressable {
     id: root
+    // The colour set it draws with: the theme's, or the dark player's fixed dark set.
+    property var colors: KvTheme.colors
     property bool checked: false
     property bool interactive: true
     property string label
@@ -28,14 +30,14 @@ Pressable {
         anchors.fill: parent
         radius: height / 2
         opacity: root.interactive ? 1 : 0.4
-        color: root.checked ? KvTheme.colors.play : KvTheme.colors.hover
+        color: root.checked ? root.colors.play : root.colors.hover
         border.width: root.checked ? 0 : 1
-        border.color: KvTheme.colors.borderStrong
+        border.color: root.colors.borderStrong
         Rectangle {
             width: 18; height: 18; radius: 9
             anchors.verticalCenter: parent.verticalCenter
             x: root.checked ? parent.width - width - 3 : 3
-            color: root.checked ? KvTheme.colors.onPlay : KvTheme.colors.textMuted
+            color: root.checked ? root.colors.onPlay : root.colors.textMuted
             Behavior on x { NumberAnimation { duration: KvMotion.d(140) } }
         }
     }

@@ -19,6 +19,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
+#include <QtGui/QIcon>
 #include <QtQuick/QQuickPaintedItem>
 
 class QQmlEngine;
@@ -104,6 +105,8 @@ public:
     void paint(QPainter* painter) override;
     // Draws the mark into the square at `origin` with edge `size`.
     static void draw(QPainter* painter, QPointF origin, double size);
+    // The mark as the window's icon, drawn at the sizes desktops ask for.
+    static QIcon icon();
 };
 
 class CoverImage : public QQuickPaintedItem {

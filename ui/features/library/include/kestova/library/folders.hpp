@@ -187,8 +187,13 @@ extern const state::Provider<std::shared_ptr<IndexingService>> indexingProvider;
 
 extern const state::StreamProvider<api::IndexStatus> indexStatusProvider;
 
-// Folders to propose on a first run: %USERPROFILE%/Music (music) and %USERPROFILE%/Videos (video)
-// when they exist and hold media; none when USERPROFILE is unset.
+// Where a first run looks for media: %USERPROFILE%/Music (music) and %USERPROFILE%/Videos (video)
+// when USERPROFILE is set; else the XDG user folders for music and videos (XDG_MUSIC_DIR and
+// XDG_VIDEOS_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, by default ~/.config/user-dirs.dirs), each
+// $HOME/Music or $HOME/Videos when not named there; none without a home folder. `env` reads the
+// environment (tests replace it).
+std::vector<WatchedFolder> suggestion_candidates(const std::function<QString(const char*)>& env);
+// The candidates that exist as folders and hold media, to propose on a first run.
 QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<IndexerApi> api,
                                                          std::function<QString(const char*)> env = {});
 

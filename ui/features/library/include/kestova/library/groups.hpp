@@ -149,7 +149,7 @@ extern const state::NotifierProvider<GroupViewsController> groupViewsProvider;
 struct GroupPage {
     std::optional<api::LibraryGroup> group;      // matched by name, ignoring case
     std::optional<std::string> cover;            // the group's, else the first track's with one
-    std::vector<api::LibraryGroup> albums;       // artist pages: by year, newest first
+    std::vector<api::LibraryGroup> albums;       // artist pages: the albums of its tracks, newest first
     std::optional<std::string> singleFormat;     // the one format line of all tracks
     QString details;                             // "3 albums · 40 tracks · 2 h 31 min · played 57 times"
     std::vector<int> mostPlayed;                 // artist pages: indexes into the tracks, at most 5

@@ -86,4 +86,12 @@ QString filled(std::string_view text, std::initializer_list<std::pair<const char
 // "m:ss" below one hour, else "h:mm:ss"; parts truncated.
 QString formatClock(int64_t ms);
 
+// What a tracks list without rows says. A filter text or a quick chip that matches nothing is
+// "no match" (the library itself may be full); else the favourites list has its own message, and
+// only the whole list with nothing to narrow it is the empty library.
+enum class EmptyTracks { library, favorites, noMatch };
+EmptyTracks empty_tracks(bool favoritesOnly, const QString& filter, bool chipOn);
+// "No results for “…”": the filter text, else the label of the chip that is on.
+QString no_match_title(const l10n::L10n& texts, const QString& filter, const QString& chipLabel);
+
 }  // namespace kestova::library

@@ -61,6 +61,10 @@ class TracksModel : public QAbstractListModel, public QQmlParserStatus {
     Q_PROPERTY(int cursor READ cursor NOTIFY selectionChanged)
     Q_PROPERTY(int missingCount READ missingCount NOTIFY missingCountChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY textsChanged)
+    // Without rows: "library", "favorites" or "noMatch" (see empty_tracks), and the title of the
+    // last one.
+    Q_PROPERTY(QString emptyView READ emptyView NOTIFY listChanged)
+    Q_PROPERTY(QString noMatchTitle READ noMatchTitle NOTIFY textsChanged)
     Q_PROPERTY(QString selectedText READ selectedText NOTIFY textsChanged)
 
 public:
@@ -119,6 +123,8 @@ public:
     int missingCount() const noexcept { return missingCount_; }
     QString countText() const;
     QString selectedText() const;
+    QString emptyView() const;
+    QString noMatchTitle() const;
 
     // Started when the model is complete (QML) or by the first reload() (C++).
     Q_INVOKABLE void reload();

@@ -58,6 +58,8 @@ class PlaybackBarModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString coverViewKey READ coverViewKey NOTIFY entryChanged)
     Q_PROPERTY(double seed READ seed NOTIFY entryChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY entryChanged)
+    // The current track's tempo in beats per minute; 0 while it is not known (or no entry).
+    Q_PROPERTY(double bpm READ bpm NOTIFY bpmChanged)
 
     Q_PROPERTY(bool shuffle READ shuffle NOTIFY queueChanged)
     Q_PROPERTY(QString repeat READ repeat NOTIFY queueChanged)  // "off", "all", "one"
@@ -95,6 +97,7 @@ public:
     QString coverViewKey() const { return QStringLiteral("playback-bar-cover-%1").arg(cover_generation_); }
     double seed() const { return entry_ ? static_cast<double>(entry_->seed()) : 0; }
     QString failureTitle() const { return {}; }  // online playback does not exist yet
+    double bpm() const noexcept { return bpm_; }
 
     bool shuffle() const noexcept { return queue_.shuffle; }
     QString repeat() const { return repeat_name(queue_.repeat); }
@@ -135,12 +138,15 @@ signals:
     void entryChanged();
     void queueChanged();
     void snapshotChanged();
+    void bpmChanged();
 
 private:
     state::Container* effectiveContainer() const;
     void subscribe();
     void readQueue();
     void readSnapshot();
+    void watchBpm();
+    void setBpm(double bpm);
     long long durationWholeMs() const;
     std::shared_ptr<MediaEngine> engine() const;
     void go(const QString& location);
@@ -156,7 +162,9 @@ private:
     QueueState queue_;
     PlaybackSnapshot snapshot_;
     bool resolving_ = false;
-    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_;
+    double bpm_ = 0;
+    QString bpm_address_;
+    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_, bpm_watch_;
 };
 
 }  // namespace kestova::playback

@@ -1,0 +1,68 @@
+// The app's own folder and file dialogs, for desktops without a file-chooser portal (or whose
+// portal refuses): Qt Quick's dialogs, drawn by FileDialogHost.qml in the main window.
+//
+// FileDialogBroker is one process-wide object. A request (`ask`) is handed to the host in the
+// window through `requested`; the host answers with `answer` (the picked URLs, empty when
+// cancelled). Without a host (tests, the database-problem window, before the root view exists)
+// `ask` answers none at once, so a caller can tell "nobody can draw a dialog" from "cancelled".
+// A host that goes away cancels what it was showing.
+//
+// UI thread only.
+#pragma once
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <QtQml/qqmlregistration.h>
+#include <qcoro/qcorotask.h>
+
+#include <map>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace kestova::views {
+
+struct DialogRequest {
+    enum class Kind { folder, openFile, openFiles, saveFile };
+    Kind kind = Kind::openFile;
+    QString title;
+    QStringList nameFilters;  // "Label (*.mp3 *.flac)"
+    QString suggestedName;    // saveFile: the file name proposed
+    QUrl folder;              // where the dialog opens; the home folder when empty
+};
+
+class FileDialogBroker : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static FileDialogBroker& instance();
+    static FileDialogBroker* create(QQmlEngine*, QJSEngine*);
+
+    // The local paths picked (empty when cancelled), or none when no host is there to ask.
+    QCoro::Task<std::optional<QStringList>> ask(DialogRequest request);
+    bool hosted() const noexcept { return hosts_ > 0; }
+
+    // The host's side.
+    Q_INVOKABLE void attachHost();
+    Q_INVOKABLE void detachHost();
+    Q_INVOKABLE void answer(int id, const QList<QUrl>& picked);
+
+signals:
+    // kind: "folder", "openFile", "openFiles" or "saveFile"; folder is a file URL.
+    void requested(int id, const QString& kind, const QString& title, const QStringList& nameFilters,
+                   const QString& suggestedName, const QUrl& folder);
+    void answered(int id);
+
+private:
+    explicit FileDialogBroker(QObject* parent = nullptr);
+    int hosts_ = 0;
+    int next_id_ = 1;
+    std::map<int, std::optional<QStringList>> open_;  // asked requests and, once there, their answers
+};
+
+}  // namespace kestova::views

@@ -1,0 +1,68 @@
+// Draws the folder and file dialogs that FileDialogBroker asks for when the desktop has no
+// file-chooser portal: Qt Quick's own dialogs, one at a time (later requests wait their turn).
+// Placed once in the main window. They draw in the Fusion style with the application palette,
+// which follows the app's theme.
+import QtQuick
+import QtQuick.Dialogs
+import Kestova.Views
+
+Item {
+    id: host
+    objectName: "fileDialogHost"
+    property var waiting: []   // requests not shown yet
+    property var current: null // the request on screen
+    readonly property bool showing: current !== null
+
+    function showNext() {
+        if (current || waiting.length === 0) return
+        current = waiting.shift()
+        if (current.kind === "folder") {
+            folderDialog.title = current.title
+            folderDialog.currentFolder = current.folder
+            folderDialog.open()
+            return
+        }
+        fileDialog.title = current.title
+        fileDialog.nameFilters = current.nameFilters
+        fileDialog.fileMode = current.kind === "saveFile" ? FileDialog.SaveFile
+                            : current.kind === "openFiles" ? FileDialog.OpenFiles : FileDialog.OpenFile
+        fileDialog.currentFolder = current.folder
+        if (current.kind === "saveFile" && current.suggestedName !== "")
+            fileDialog.selectedFile = current.folder + "/" + encodeURIComponent(current.suggestedName)
+        fileDialog.open()
+    }
+    function finish(urls) {
+        const id = current ? current.id : -1
+        current = null
+        if (id >= 0) FileDialogBroker.answer(id, urls)
+        showNext()
+    }
+
+    Connections {
+        target: FileDialogBroker
+        function onRequested(id, kind, title, nameFilters, suggestedName, folder) {
+            host.waiting.push({ id: id, kind: kind, title: title, nameFilters: nameFilters,
+                                suggestedName: suggestedName, folder: folder })
+            host.showNext()
+        }
+    }
+    Component.onCompleted: FileDialogBroker.attachHost()
+    Component.onDestruction: FileDialogBroker.detachHost()
+
+    // The window is named here: the dialogs are made before the root view has its window, and
+    // without one they would open nowhere.
+    FolderDialog {
+        id: folderDialog
+        objectName: "appFolderDialog"
+        parentWindow: host.Window.window
+        onAccepted: host.finish([selectedFolder])
+        onRejected: host.finish([])
+    }
+    FileDialog {
+        id: fileDialog
+        objectName: "appFileDialog"
+        parentWindow: host.Window.window
+        onAccepted: host.finish(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+        onRejected: host.finish([])
+    }
+}
