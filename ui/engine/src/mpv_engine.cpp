@@ -155,7 +155,7 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
         {"audio-display", "no"}, {"input-vo-keyboard", "no"}, {"load-stats-overlay", "no"},
         {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"terminal", "no"},
         {"sub-font-size", "32"}, {"sub-color", "#FFFFFFFF"}, {"sub-back-color", "#AA000000"},
-        {"sub-margin-y", "24"}, {"background", "#080808"}};
+        {"sub-margin-y", "24"}, {"background", "#080808"}, {"audio-client-name", "Kestova Media"}};
     for (const auto& [name, value] : base) mpv_set_option_string(h, name, value);
     drawnByViews_ = std::none_of(config_.options.begin(), config_.options.end(), [](const auto& o) { return o.first == "vo"; });
     if (drawnByViews_) mpv_set_option_string(h, "vo", "libmpv");
@@ -357,6 +357,7 @@ void MpvEngine::handleEvent(const mpv_event& event) {
     case kDevices:
         devices_.clear();
         if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
+        selectDevice();
         break;
     case kHwdec:
         hwdec_ = (!none && prop->format == MPV_FORMAT_STRING) ? QString::fromUtf8(*static_cast<char**>(prop->data)).trimmed() : QString();
@@ -870,13 +871,24 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
     setProperty("subs-fallback", prefs.subtitleLanguage ? QStringLiteral("default") : QStringLiteral("no"));
     setProperty("sub-auto", prefs.sidecarSubtitles ? QStringLiteral("fuzzy") : QStringLiteral("no"));
     setProperty("audio-exclusive", prefs.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
-    const bool known = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == prefs.audioOutput; });
-    setProperty("audio-device", known ? prefs.audioOutput : QStringLiteral("auto"));
+    wantedDevice_ = prefs.audioOutput;
+    selectDevice();
     setProperty("hwdec", prefs.hardwareDecoding ? QStringLiteral("auto-safe") : QStringLiteral("no"));
     if (prefs.normalize != normalize_) {
         normalize_ = prefs.normalize;
         applyFilters();
     }
+}
+
+void MpvEngine::selectDevice() {
+    // The device list arrives some time after the player started, and changes when devices come
+    // and go: the wanted device is chosen once it is listed, "auto" while it is not.
+    if (!player_ || !wantedDevice_) return;
+    const bool listed = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == *wantedDevice_; });
+    const QString device = listed ? *wantedDevice_ : QStringLiteral("auto");
+    if (device == device_) return;  // a new write would reopen the output for nothing
+    device_ = device;
+    setProperty("audio-device", device);
 }
 
 QQuickItem* MpvEngine::buildVideoView(std::optional<double> aspectRatio, VideoFit fit) {

@@ -41,8 +41,8 @@ inline void run(QCoro::Task<void> task) {
     settle();
 }
 
-// Playback preferences in memory: `json` is the stored "playback" record.
-inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObject json) {
+// Playback preferences in memory: `json` is the stored "playback" record; loaded unless asked not to.
+inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObject json, bool load = true) {
     auto stored = std::make_shared<QJsonObject>(std::move(json));
     app::PrefsStores stores;
     stores.playbackRead = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
@@ -55,7 +55,7 @@ inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObjec
         co_return;
     };
     auto c = std::make_shared<app::PlaybackPrefsController>(stores);
-    QCoro::waitFor(c->load());
+    if (load) QCoro::waitFor(c->load());
     return c;
 }
 

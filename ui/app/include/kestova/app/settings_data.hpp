@@ -117,7 +117,9 @@ public:
 
     const Prefs& value() const noexcept { return value_; }
     bool loaded() const noexcept { return loaded_; }
-    std::function<void(const Prefs&)> onChanged;  // after every change of value()
+    // After every change of value(), and when a load ends, failed or not, unless a save overtook it
+    // (loaded() is already true then).
+    std::function<void(const Prefs&)> onChanged;
 
 protected:
     virtual QCoro::Task<Prefs> read() = 0;

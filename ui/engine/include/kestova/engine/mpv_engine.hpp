@@ -16,6 +16,10 @@
 // published at most once per positionInterval (a seek publishes the next position at once); the
 // buffered extent is never published by itself. No exception leaves an event handler.
 //
+// Output: the sound server shows the player's stream as "Kestova Media". The device that
+// applyPreferences() names is chosen once the player lists it; the list is read when it changes
+// (devices come and go), and while the device is not on it the player uses "auto".
+//
 // When the player cannot be created (libmpv refused the safe options), every operation does
 // nothing, open() publishes an error snapshot and setEqualizer() answers false.
 //
@@ -103,6 +107,7 @@ private:
     void onStartFile(int64_t entryId);
     void onCommandReply(uint64_t reply, int error);
     void onDevices(const mpv_node& list);
+    void selectDevice();
     void onChapters(const mpv_node& list);
     void setNumber(const char* name, double value);
     void ask(uint64_t id, const char* name, int format);
@@ -142,6 +147,8 @@ private:
     uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
     std::optional<MediaSource> chapterSource_;
     std::vector<AudioOutput> devices_;       // as the player lists them
+    std::optional<QString> wantedDevice_;    // the preferences' device; none until they are applied
+    QString device_ = QStringLiteral("auto");  // the player's "audio-device" as last written
     QString hwdec_;                          // "hwdec-current"
     // The player's own state as last reported.
     // The player's "eof-reached" turns true when the demuxer has read the whole item, before the
