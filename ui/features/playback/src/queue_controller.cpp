@@ -176,9 +176,12 @@ std::vector<int> QueueController::orderFor(const std::vector<EntryRef>& entries,
 }
 
 QCoro::Task<void> QueueController::load(LoadArgs args) {
+    // A newer load ends this one after any of its waits, also when both load the same entry.
+    const uint64_t mine = ++loads_;
     // A new chain of loads: earlier skips of missing files do not count against this one.
     missingSkips_ = 0;
     co_await ref().notifier(djAudioOwnerProvider).release();
+    if (loads_ != mine) co_return;
     EntryRef entry;
     std::shared_ptr<MediaEngine> e;
     for (;;) {
@@ -188,7 +191,7 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
         if (!entry->libraryId) break;
         const PresenceCheck present = ref().read(presenceCheckProvider);
         const bool here = co_await present(*entry->libraryId);
-        if (state().currentRef() != entry) co_return;
+        if (loads_ != mine || state().currentRef() != entry) co_return;
         if (here) break;
         const QueueState& s = state();
         const int size = static_cast<int>(s.order.size());
@@ -207,10 +210,10 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     std::optional<microseconds> start = args.startAt;
     if (!start && !args.fromStart) {
         start = co_await memory->startFor(entry);
-        if (state().currentRef() != entry) co_return;
+        if (loads_ != mine || state().currentRef() != entry) co_return;
     }
     co_await memory->started(entry, args.skipped);
-    if (state().currentRef() != entry) co_return;
+    if (loads_ != mine || state().currentRef() != entry) co_return;
     prepared_.reset();
     reopenedVideoId_.reset();
     lastOnlinePosition_ = 0us;
@@ -224,13 +227,13 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     } else {
         if (e->current().source) {
             co_await e->stop();
-            if (state().currentRef() != entry) co_return;
+            if (loads_ != mine || state().currentRef() != entry) co_return;
         }
         source = co_await resolveOnline(entry, false, true);
-        if (state().currentRef() != entry || !source) co_return;
+        if (loads_ != mine || state().currentRef() != entry || !source) co_return;
     }
     co_await e->open(std::move(*source), true, start);
-    if (state().currentRef() != entry) co_return;
+    if (loads_ != mine || state().currentRef() != entry) co_return;
     co_await continueIfEnding();
     co_await prepareNext();
 }

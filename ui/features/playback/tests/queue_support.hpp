@@ -6,6 +6,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <functional>
@@ -189,6 +190,15 @@ struct Rig {
     std::shared_ptr<app::PlaybackPrefsController> prefs;
     std::unique_ptr<state::Container> container;
 };
+
+// A presence check that answers "present" after a moment, so that loads stay under way across
+// a few turns of the event loop.
+inline state::Override slow_presence_check() {
+    return state::overrideWithValue(presenceCheckProvider, PresenceCheck([](int64_t) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return true;
+    }));
+}
 
 inline QueueEntry library_entry(const char* title, int64_t id, bool video = false) {
     QueueEntry e = entry(title, video);

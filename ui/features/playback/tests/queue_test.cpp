@@ -214,6 +214,17 @@ TEST(EnginePreferences, ReachTheEngineOnceLoadedAndOnEachChangeOfTheirOwn) {
     EXPECT_EQ(later->preferences, std::vector<engine::EnginePreferences>{p.engine});
 }
 
+TEST(QueueController, ANewerLoadEndsOneUnderWayEvenOfTheSameEntry) {
+    Rig rig({}, {slow_presence_check()});
+    run(rig.queue().playAll({library_entry("a", 1)}));
+    run(rig.queue().cycleRepeat());  // all: a queue of one goes on with the same entry
+    QCoro::Task<void> first = rig.queue().next();
+    QCoro::Task<void> second = rig.queue().next();
+    run(std::move(first));
+    run(std::move(second));
+    EXPECT_EQ(rig.engine->opens, names({"a.mp3", "a.mp3"}));  // one open for the two skips
+}
+
 TEST(QueueController, MissingFilesAreSkippedInAChain) {
     Rig rig;
     *rig.missing = {1, 2, 3, 5};

@@ -12,6 +12,13 @@
 // known duration is published as an error ("stream ended early") instead of `ended`, so that the
 // caller can reopen it; a successor that was prepared behind it is not started.
 //
+// Requests: every request to the player is asynchronous, and its answer holds a place in the
+// player's event queue until drained. At most 200 are outstanding; beyond that (a busy UI thread
+// working off a backlog of media keys) requests wait here in order, coalesced: the newest write of
+// a property and the newest seek stand for the earlier ones, and open() and stop() withdraw what
+// was still waiting for the item they replace. No request is lost to a full queue, so the engine's
+// view of the player (paused or not, what is loaded) stays the player's own.
+//
 // Events: libmpv's wakeup callback only posts; events are drained on the UI thread. Positions are
 // published at most once per positionInterval (a seek publishes the next position at once); the
 // buffered extent is never published by itself. No exception leaves an event handler.
@@ -30,6 +37,8 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,6 +46,7 @@
 #include "kestova/engine/media_engine.hpp"
 
 struct mpv_event;
+struct mpv_handle;
 struct mpv_node;
 
 namespace kestova::engine {
@@ -96,6 +106,22 @@ public:
 
 private:
     struct Wake;
+    // How a held request relates to newer ones: a newer write of the same property or a newer seek
+    // replaces it, a read already held answers for a newer one, and a replacement of the item (open,
+    // stop) withdraws the seeks, item commands and replacements held before it.
+    enum class Lane { write, read, seek, item, replace };
+    struct Request {
+        Lane lane;
+        QByteArray key;                       // the property written, the id of a read
+        std::function<int(mpv_handle*)> send; // makes the asynchronous call; answers its result
+        uint64_t reply = 0;                   // the answer's id of a loadfile
+    };
+    // Sends a request, or holds it while too many answers are outstanding or others are held.
+    // Answers the player's refusal of a request sent at once; 0 when sent or held.
+    int submit(Request request);
+    void hold(Request request);
+    void flush();  // sends what is held while there is room
+    void command(Lane lane, std::vector<QByteArray> words);
     void drain();
     void handleEvent(const mpv_event& event);
     void onPlayingFlag(bool playing);
@@ -133,6 +159,8 @@ private:
     Config config_;
     std::shared_ptr<MpvPlayer> player_;
     std::unique_ptr<Wake> wake_;
+    std::deque<Request> held_;
+    int outstanding_ = 0;  // requests sent whose answers were not drained yet
     SnapshotHub hub_;
     PlaybackSnapshot current_ = idle_snapshot();
     PlaybackSnapshot lastPublished_ = idle_snapshot();
