@@ -6,6 +6,10 @@
 // publish under the state lock and wakes the bus thread through an eventfd; the bus thread emits
 // PropertiesChanged for what changed, answers property reads and method calls, and hands pressed
 // keys to the handler. The state lock is held only to copy or swap values, never across a bus call.
+//
+// The position is never signalled: readers get it extrapolated from the last update at the time
+// of their read, and a jump (a published position that the running timeline does not explain) goes
+// out as Seeked.
 #include "kestova/platform/media_controls.hpp"
 
 #include <poll.h>
@@ -45,6 +49,11 @@ constexpr std::size_t kMaxTextChars = 300;
 constexpr std::uintmax_t kMaxArtworkBytes = 4 * 1024 * 1024;
 // Opening runs on the caller's (UI) thread: a bus that does not answer must not hold it long.
 constexpr std::chrono::seconds kOpeningCallTimeout{2};
+// A published position further than this from the running timeline is a jump (Seeked). The UI
+// publishes again when its own view drifts by 2 s, and a pause or a resume lands well within it.
+constexpr int64_t kJumpUs = 1'000'000;
+
+using Clock = std::chrono::steady_clock;
 
 // A text as the bus can carry it: well-formed UTF-8 (an invalid byte becomes U+FFFD), no NUL,
 // at most the first 300 characters.
@@ -102,8 +111,16 @@ struct Shown {
     // The track's timeline, kept while updates report no duration; a new display has none until
     // a duration is known, so that it never shows the length of the track before it.
     std::optional<int64_t> lengthUs;
-    int64_t positionUs = 0;
+    int64_t positionUs = 0;  // at the time `at`
+    Clock::time_point at{};
 
+    // Where the timeline stands at `now`: it runs at rate 1 while playing, up to the length.
+    int64_t position_at(Clock::time_point now) const {
+        int64_t p = positionUs;
+        if (active && playing && now > at) p += std::chrono::duration_cast<std::chrono::microseconds>(now - at).count();
+        if (lengthUs) p = std::min(p, *lengthUs);
+        return std::max<int64_t>(p, 0);
+    }
     std::string status() const { return !active ? "Stopped" : playing ? "Playing" : "Paused"; }
     bool offers_next() const { return active && canNext; }
     bool offers_previous() const { return active && canPrevious; }
@@ -112,8 +129,11 @@ struct Shown {
     }
 };
 
-Shown next_shown(const Shown& last, const MediaControlsState& s) {
+Shown next_shown(const Shown& last, const MediaControlsState& s, Clock::time_point now) {
     Shown next = last;
+    // The timeline goes on from where it has run to; a new position below replaces it.
+    next.positionUs = last.position_at(now);
+    next.at = now;
     next.active = s.active;
     next.playing = s.playing;
     next.canNext = s.canNext;
@@ -157,6 +177,13 @@ std::set<std::string> changed_properties(const Shown& a, const Shown& b) {
     return names;
 }
 
+// Whether `next` moves the timeline of the same track away from where it ran to by `now`.
+bool jumped(const Shown& last, const Shown& next, const MediaControlsState& s, Clock::time_point now) {
+    if (!last.active || !next.active || next.track != last.track || s.durationMs == 0) return false;
+    const int64_t ran = last.position_at(now);
+    return next.positionUs > ran + kJumpUs || next.positionUs < ran - kJumpUs;
+}
+
 std::map<std::string, sdbus::Variant> metadata_of(const Shown& s) {
     std::map<std::string, sdbus::Variant> m;
     if (!s.active) return m;  // no current track: an empty map
@@ -191,8 +218,12 @@ enum class Command { play, pause, play_pause, stop, next, previous };
 
 class MprisPlayer final : public MediaControls {
 public:
-    MprisPlayer(std::unique_ptr<sdbus::IConnection> connection, MediaButtonHandler on_button, int wake_fd)
-        : connection_(std::move(connection)), on_button_(std::move(on_button)), wake_(wake_fd) {}
+    MprisPlayer(std::unique_ptr<sdbus::IConnection> connection, MediaButtonHandler on_button, MediaControlsClock clock,
+                int wake_fd)
+        : connection_(std::move(connection)),
+          on_button_(std::move(on_button)),
+          clock_(clock ? std::move(clock) : MediaControlsClock([] { return Clock::now(); })),
+          wake_(wake_fd) {}
 
     ~MprisPlayer() override {
         {
@@ -239,8 +270,9 @@ public:
         changing("CanGoNext", [this] { return shown().offers_next(); });
         changing("CanGoPrevious", [this] { return shown().offers_previous(); });
         for (const char* name : {"CanPlay", "CanPause"}) changing(name, [this] { return shown().active; });
-        // MPRIS clients read the position when they need it; it is never signalled.
-        o.registerProperty("Position").onInterface(kPlayerInterface).withGetter([this] { return shown().positionUs; })
+        // MPRIS clients read the position when they need it; it is never signalled, only its jumps.
+        o.registerProperty("Position").onInterface(kPlayerInterface)
+            .withGetter([this] { return shown().position_at(clock_()); })
             .withUpdateBehavior(sdbus::Flags::EMITS_NO_SIGNAL);
         for (const char* name : {"Rate", "MinimumRate", "MaximumRate"}) constant(kPlayerInterface, name, 1.0);
         constant(kPlayerInterface, "CanSeek", false);
@@ -260,15 +292,18 @@ public:
     Status update(const MediaControlsState& state) override {
         // Only this (the updating) thread writes shown_, so it may read it without the lock; the
         // new display, with its file check, is prepared outside the lock.
-        Shown next = next_shown(shown_, state);
+        const Clock::time_point now = clock_();
+        Shown next = next_shown(shown_, state, now);
         const std::set<std::string> changed = changed_properties(shown_, next);
+        const bool jump = jumped(shown_, next, state, now);
         {
             std::lock_guard lock(mutex_);
             if (failure_) return fail(*failure_);
+            if (jump) seeked_ = next.positionUs;
             shown_ = std::move(next);
             pending_.insert(changed.begin(), changed.end());
         }
-        if (!changed.empty()) wake();
+        if (!changed.empty() || jump) wake();
         return {};
     }
 
@@ -337,13 +372,16 @@ private:
                 uint64_t count = 0;
                 [[maybe_unused]] auto n = ::read(wake_.get(), &count, sizeof count);
                 std::vector<std::string> names;
+                std::optional<int64_t> seeked;
                 {
                     std::lock_guard lock(mutex_);
                     if (stopping_) return;
                     names.assign(pending_.begin(), pending_.end());
                     pending_.clear();
+                    seeked = std::exchange(seeked_, std::nullopt);
                 }
                 if (!names.empty()) object_->emitPropertiesChangedSignal(kPlayerInterface, names);
+                if (seeked) object_->emitSignal("Seeked").onInterface(kPlayerInterface).withArguments(*seeked);
             }
         } catch (const std::exception& e) {
             std::fprintf(stderr, "kestova: media controls left the session bus: %s\n", e.what());
@@ -355,19 +393,21 @@ private:
     std::unique_ptr<sdbus::IConnection> connection_;
     std::unique_ptr<sdbus::IObject> object_;  // released before the connection
     const MediaButtonHandler on_button_;
+    const MediaControlsClock clock_;
     FileDescriptor wake_;
     std::thread thread_;
 
     mutable std::mutex mutex_;  // guards the members below
     Shown shown_;
     std::set<std::string> pending_;  // Player properties changed since the last emission
+    std::optional<int64_t> seeked_;  // the position of a jump not signalled yet
     bool stopping_ = false;
     std::optional<Error> failure_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on_button) {
+Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on_button, MediaControlsClock clock) {
     std::unique_ptr<sdbus::IConnection> connection;
     try {
         connection = sdbus::createSessionBusConnection();
@@ -379,7 +419,7 @@ Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on
         return fail(Error("could not create the media controls' wake-up descriptor")
                         .caused_by(Error(std::strerror(errno))));
     }
-    auto player = std::make_unique<MprisPlayer>(std::move(connection), std::move(on_button), wake_fd);
+    auto player = std::make_unique<MprisPlayer>(std::move(connection), std::move(on_button), std::move(clock), wake_fd);
     try {
         player->register_on_bus();
     } catch (const sdbus::Error& e) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -114,10 +115,22 @@ MediaControlsState song() {
     return s;
 }
 
+// The controls' time: it stands still unless the test moves it on.
+class TestClock {
+public:
+    std::chrono::steady_clock::time_point now() const {
+        return std::chrono::steady_clock::time_point(std::chrono::microseconds(us_.load()));
+    }
+    void advance(std::chrono::microseconds by) { us_ += by.count(); }
+
+private:
+    std::atomic<int64_t> us_{1'000'000'000};
+};
+
 class MediaControlsOnBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto opened = open_media_controls(buttons.handler());
+        auto opened = open_media_controls(buttons.handler(), [this] { return clock.now(); });
         ASSERT_TRUE(opened) << opened.error().text();
         controls = std::move(*opened);
         dir = fs::temp_directory_path() / ("kv-media-controls-" + std::to_string(::getpid()));
@@ -136,6 +149,7 @@ protected:
     }
 
     Buttons buttons;
+    TestClock clock;
     std::unique_ptr<MediaControls> controls;
     fs::path dir;
 };
@@ -257,14 +271,13 @@ TEST_F(MediaControlsOnBus, CommandsArriveAsTheirButtons) {
     EXPECT_EQ(buttons.take(0), std::vector<MediaButton>{});
 }
 
-// dbus-monitor's view of the player's PropertiesChanged signals.
+// dbus-monitor's view of the player's signals of one interface (PropertiesChanged by default).
 class SignalWatch {
 public:
-    SignalWatch() {
+    explicit SignalWatch(const std::string& interface = "org.freedesktop.DBus.Properties") {
         ProcessSpec spec;
         spec.program = "/usr/bin/dbus-monitor";
-        spec.arguments = {"--session",
-                          "type='signal',path='/org/mpris/MediaPlayer2',interface='org.freedesktop.DBus.Properties'"};
+        spec.arguments = {"--session", "type='signal',path='/org/mpris/MediaPlayer2',interface='" + interface + "'"};
         spec.stdout_mode = Stdio::pipe;
         auto job = spawn_in_kill_job(spec);
         if (!job) throw std::runtime_error(job.error().text());
@@ -321,6 +334,55 @@ TEST_F(MediaControlsOnBus, ChangesAreSignalled) {
     publish(s);
     ASSERT_TRUE(watch.wait_for("\"Low Tide\"")) << watch.take();
     EXPECT_EQ(watch.take().find("PlaybackStatus"), std::string::npos);
+}
+
+TEST_F(MediaControlsOnBus, TheTimelineRunsWhilePlayingAndJumpsAreSignalled) {
+    SignalWatch seeks("org.mpris.MediaPlayer2.Player");
+    MediaControlsState s = song();  // playing at 1.5 s of 215 s
+    publish(s);
+    clock.advance(2s);
+    EXPECT_EQ(player_property("Position"), "int64 3500000");
+    // playerctl runs its own clock on from its read.
+    EXPECT_NEAR(std::stod(playerctl({"position"})), 3.5, 0.1);
+
+    // Paused a little later than the timeline says: it stands at the pause's position from then on.
+    s.playing = false;
+    s.positionMs = 3600;
+    publish(s);
+    clock.advance(5s);
+    EXPECT_EQ(player_property("Position"), "int64 3600000");
+    // Resumed, it runs again from there; an update that only confirms the timeline is no jump.
+    s.playing = true;
+    publish(s);
+    clock.advance(10s);
+    s.positionMs = 13700;
+    publish(s);
+    EXPECT_EQ(player_property("Position"), "int64 13700000");
+
+    // A seek forward and one back are jumps; the timeline stops at the length.
+    s.positionMs = 60000;
+    publish(s);
+    ASSERT_TRUE(seeks.wait_for("int64 60000000")) << seeks.take();
+    s.positionMs = 2000;
+    publish(s);
+    ASSERT_TRUE(seeks.wait_for("int64 2000000")) << seeks.take();
+    clock.advance(500s);
+    EXPECT_EQ(player_property("Position"), "int64 215000000");
+
+    // A new track starts its own timeline without a jump.
+    s.title = "Low Tide";
+    s.positionMs = 0;
+    publish(s);
+    clock.advance(1s);
+    EXPECT_EQ(player_property("Position"), "int64 1000000");
+    // One more jump, so that anything signalled before it has arrived: three in all.
+    s.positionMs = 30000;
+    publish(s);
+    ASSERT_TRUE(seeks.wait_for("int64 30000000")) << seeks.take();
+    const std::string seen = seeks.take();
+    std::size_t count = 0;
+    for (auto at = seen.find("member=Seeked"); at != std::string::npos; at = seen.find("member=Seeked", at + 1)) ++count;
+    EXPECT_EQ(count, 3u) << seen;
 }
 
 TEST_F(MediaControlsOnBus, TheNameBelongsToOnePlayerAtATime) {

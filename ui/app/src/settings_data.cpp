@@ -143,19 +143,20 @@ PrefsStores PrefsStores::core(const std::string& dbPath) {
 template <class Prefs>
 QCoro::Task<void> PrefsController<Prefs>::load() {
     const std::weak_ptr<int> alive = alive_;
+    bool fresh = true;
     try {
         Prefs loaded = co_await read(stores_);
         if (alive.expired()) co_return;
         stored_ = loaded;
-        if (!writing_ && !pending_) {
-            value_ = std::move(loaded);
-            if (onChanged) onChanged(value_);
-        }
+        if (writing_ || pending_) fresh = false;  // a save made its value current meanwhile
+        else value_ = std::move(loaded);
     } catch (...) {
-        log_failure("loading");
+        log_failure("loading");  // the defaults stay the value
     }
     if (alive.expired()) co_return;
+    // Listeners told of the load see it as done.
     loaded_ = true;
+    if (fresh && onChanged) onChanged(value_);
 }
 
 template <class Prefs>

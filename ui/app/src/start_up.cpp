@@ -37,6 +37,7 @@
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/engine_preferences.hpp"
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/taskbar_sync.hpp"
@@ -96,6 +97,7 @@ struct Session {
     ExitGuard* guard = nullptr;
     QString screen;
     state::Subscription equalizerKeeper;
+    state::Subscription enginePreferences;
 };
 Session& session() {
     static Session s;
@@ -453,12 +455,14 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     } catch (...) {
         qWarning("start-up: system media controls: %s", qPrintable(what_of(std::current_exception())));
     }
-    // The saved equalizer is restored and applied from now on; the taskbar buttons follow the queue.
+    // The engine follows the playback preferences; the saved equalizer is restored and applied from
+    // now on; the taskbar buttons follow the queue.
     try {
+        s.enginePreferences = s.container->watch(playback::enginePreferencesProvider, [](const bool&) {});
         s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
-        qWarning("start-up: equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));
+        qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));
     }
     // 13-14. The launch file, then the link; failures are logged and start-up goes on.
     co_await open_launch(launch);

@@ -13,6 +13,9 @@
 #include <qcoro/qcorotimer.h>
 
 #include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "kestova/app/settings_data.hpp"
 
@@ -26,6 +29,7 @@ struct FakeStores {
     QMap<QString, QJsonValue> settings;
     QStringList log;  // every write in order: "kv:theme=light", "appearance"
     std::chrono::milliseconds delay{0};
+    bool failReads = false;
 
     PrefsStores stores() {
         PrefsStores s;
@@ -45,7 +49,10 @@ struct FakeStores {
                 }
             }
         };
-        s.settingsRead = [this](QString key) -> QCoro::Task<QJsonValue> { co_return settings.value(key, QJsonValue(QJsonValue::Null)); };
+        s.settingsRead = [this](QString key) -> QCoro::Task<QJsonValue> {
+            if (failReads) throw std::runtime_error("the settings store is gone");
+            co_return settings.value(key, QJsonValue(QJsonValue::Null));
+        };
         s.settingsWrite = [this](QString key, QJsonValue value) -> QCoro::Task<void> {
             co_await wait();
             settings[key] = value;
@@ -213,6 +220,21 @@ TEST(Preferences, SavesWriteOnlyWhatChangedInOrder) {
     run(playback.save(on));
     EXPECT_EQ(fake.log, (QStringList{"kv:resume=0", "playback", "kv:resume=", "playback"}));
     EXPECT_FALSE(fake.settings["playback"].toObject().contains("resume"));
+}
+
+TEST(Preferences, AnEndedLoadIsAnnouncedOnceAndSeenAsLoaded) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        FakeStores fake;
+        fake.settings["playback"] = json(R"({"crossfadeSecs": 4})");
+        fake.failReads = fails;
+        PlaybackPrefsController c(fake.stores());
+        std::vector<std::pair<bool, int>> notices;  // loaded(), crossfade
+        c.onChanged = [&](const PlaybackPrefs& p) { notices.emplace_back(c.loaded(), p.crossfadeSecs); };
+        run(c.load());
+        // A failed load goes on with the defaults, which the listeners are told of as well.
+        EXPECT_EQ(notices, (std::vector<std::pair<bool, int>>{{true, fails ? 0 : 4}}));
+    }
 }
 
 TEST(Preferences, OverlappingSavesEndWithTheNewestValue) {

@@ -84,13 +84,12 @@ private:
     mpv_node node_{};
 };
 
-// Every request from the UI thread is asynchronous: libmpv may wait on the video renderer for
-// some of them, and the renderer may wait on the UI thread.
-void command(mpv_handle* h, std::initializer_list<QByteArray> words) {
-    std::vector<const char*> args;
-    for (const QByteArray& w : words) args.push_back(w.constData());
-    args.push_back(nullptr);
-    mpv_command_async(h, 0, args.data());
+// Answers outstanding at once: libmpv keeps 1000 places for answers and events together, and
+// refuses a request when they are taken.
+constexpr int kMaxOutstanding = 200;
+
+bool is_reply(mpv_event_id id) {
+    return id == MPV_EVENT_COMMAND_REPLY || id == MPV_EVENT_GET_PROPERTY_REPLY || id == MPV_EVENT_SET_PROPERTY_REPLY;
 }
 
 std::optional<QString> node_text(const mpv_node& n) {
@@ -155,7 +154,7 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
         {"audio-display", "no"}, {"input-vo-keyboard", "no"}, {"load-stats-overlay", "no"},
         {"load-osd-console", "no"}, {"load-auto-profiles", "no"}, {"terminal", "no"},
         {"sub-font-size", "32"}, {"sub-color", "#FFFFFFFF"}, {"sub-back-color", "#AA000000"},
-        {"sub-margin-y", "24"}, {"background", "#080808"}};
+        {"sub-margin-y", "24"}, {"background", "#080808"}, {"audio-client-name", "Kestova Media"}};
     for (const auto& [name, value] : base) mpv_set_option_string(h, name, value);
     drawnByViews_ = std::none_of(config_.options.begin(), config_.options.end(), [](const auto& o) { return o.first == "vo"; });
     if (drawnByViews_) mpv_set_option_string(h, "vo", "libmpv");
@@ -182,9 +181,9 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     {kDevices, "audio-device-list", MPV_FORMAT_NODE},
                     {kHwdec, "hwdec-current", MPV_FORMAT_STRING}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
-    // The device list is observed for later changes; its first value is asked for at once.
-    mpv_get_property_async(h, kDevices, "audio-device-list", MPV_FORMAT_NODE);
     player_ = std::move(player);
+    // The device list is observed for later changes; its first value is asked for at once.
+    ask(kDevices, "audio-device-list", MPV_FORMAT_NODE);
     positionTimer_.setSingleShot(true);
     positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
     // Events queued before the callback was set wake nobody: drain once now.
@@ -202,7 +201,9 @@ void MpvEngine::dispose() {
     hub_.close();
     if (player_) {
         mpv_set_wakeup_callback(player_->handle, nullptr, nullptr);
-        command(player_->handle, {"stop"});
+        held_.clear();
+        const char* stop[] = {"stop", nullptr};
+        mpv_command_async(player_->handle, 0, stop);  // its answer is never read
         player_.reset();  // a view still drawing keeps the handle until its render context is gone
     }
 }
@@ -236,19 +237,97 @@ PlaybackSnapshot MpvEngine::fresh(PlaybackStatus status, std::optional<MediaSour
     return s;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Requests
+//
+// Every request from the UI thread is asynchronous: libmpv may wait on the video renderer for
+// some of them, and the renderer may wait on the UI thread. Each answer takes a place in the
+// player's event queue until it is drained, so while the UI thread is busy (a backlog of media
+// keys, say) requests are held here instead of being refused by the player.
+
+int MpvEngine::submit(Request request) {
+    if (!player_) return MPV_ERROR_UNINITIALIZED;
+    if (held_.empty() && outstanding_ < kMaxOutstanding) {
+        const int r = request.send(player_->handle);
+        if (r >= 0) {
+            ++outstanding_;
+            return 0;
+        }
+        if (r != MPV_ERROR_EVENT_QUEUE_FULL) return r;
+    }
+    hold(std::move(request));
+    return 0;
+}
+
+void MpvEngine::hold(Request request) {
+    auto withdraw = [this](auto superseded) {
+        held_.erase(std::remove_if(held_.begin(), held_.end(), superseded), held_.end());
+    };
+    switch (request.lane) {
+    case Lane::write:  // the newest value of a property is the one that counts
+        withdraw([&](const Request& h) { return h.lane == Lane::write && h.key == request.key; });
+        break;
+    case Lane::read:  // the waiting read answers for this one as well
+        if (std::any_of(held_.begin(), held_.end(), [&](const Request& h) { return h.lane == Lane::read && h.key == request.key; }))
+            return;
+        break;
+    case Lane::seek:
+        withdraw([](const Request& h) { return h.lane == Lane::seek; });
+        break;
+    case Lane::replace:  // what was asked of the item that this replaces no longer matters
+        withdraw([](const Request& h) { return h.lane == Lane::seek || h.lane == Lane::item || h.lane == Lane::replace; });
+        break;
+    case Lane::item:
+        break;
+    }
+    held_.push_back(std::move(request));
+}
+
+void MpvEngine::flush() {
+    while (player_ && !held_.empty() && outstanding_ < kMaxOutstanding) {
+        const int r = held_.front().send(player_->handle);
+        if (r == MPV_ERROR_EVENT_QUEUE_FULL) return;  // again after the next drain
+        Request sent = std::move(held_.front());
+        held_.pop_front();
+        if (r >= 0) {
+            ++outstanding_;
+        } else if (sent.reply) {
+            onCommandReply(sent.reply, r, nullptr);  // a loadfile refused: as if the player had answered so
+        } else {
+            qCWarning(kvEngine, "the player refused a request: %s", mpv_error_string(r));
+        }
+    }
+}
+
 void MpvEngine::setProperty(const char* name, const QString& value) {
-    if (!player_) return;
-    const QByteArray text = value.toUtf8();
-    const char* data = text.constData();
-    mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_STRING, &data);
+    QByteArray key(name), text = value.toUtf8();
+    submit({Lane::write, key, [key, text](mpv_handle* h) {
+                const char* data = text.constData();
+                return mpv_set_property_async(h, 0, key.constData(), MPV_FORMAT_STRING, &data);
+            }});
 }
 
 void MpvEngine::setNumber(const char* name, double value) {
-    if (player_) mpv_set_property_async(player_->handle, 0, name, MPV_FORMAT_DOUBLE, &value);
+    QByteArray key(name);
+    submit({Lane::write, key, [key, value](mpv_handle* h) mutable {
+                return mpv_set_property_async(h, 0, key.constData(), MPV_FORMAT_DOUBLE, &value);
+            }});
 }
 
 void MpvEngine::ask(uint64_t id, const char* name, int format) {
-    if (player_) mpv_get_property_async(player_->handle, id, name, static_cast<mpv_format>(format));
+    QByteArray property(name);
+    submit({Lane::read, QByteArray::number(static_cast<qulonglong>(id)), [id, property, format](mpv_handle* h) {
+                return mpv_get_property_async(h, id, property.constData(), static_cast<mpv_format>(format));
+            }});
+}
+
+void MpvEngine::command(Lane lane, std::vector<QByteArray> words) {
+    submit({lane, {}, [words = std::move(words)](mpv_handle* h) {
+                std::vector<const char*> args;
+                for (const QByteArray& w : words) args.push_back(w.constData());
+                args.push_back(nullptr);
+                return mpv_command_async(h, 0, args.data());
+            }});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,12 +337,14 @@ void MpvEngine::drain() {
     while (player_) {
         const mpv_event* event = mpv_wait_event(player_->handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE) break;
+        if (is_reply(event->event_id) && outstanding_ > 0) --outstanding_;
         try {
             handleEvent(*event);
         } catch (...) {
             qCWarning(kvEngine, "a player event failed: %s", qPrintable(state::error_text(std::current_exception())));
         }
     }
+    flush();
 }
 
 void MpvEngine::handleEvent(const mpv_event& event) {
@@ -360,6 +441,7 @@ void MpvEngine::handleEvent(const mpv_event& event) {
     case kDevices:
         devices_.clear();
         if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
+        selectDevice();
         break;
     case kHwdec:
         hwdec_ = (!none && prop->format == MPV_FORMAT_STRING) ? QString::fromUtf8(*static_cast<char**>(prop->data)).trimmed() : QString();
@@ -422,7 +504,7 @@ void MpvEngine::onStartFile(int64_t entryId) {
     MediaSource next = *std::exchange(pendingNext_, std::nullopt);
     width_ = height_ = 0;
     publish(fresh(PlaybackStatus::playing, std::move(next)));
-    command(player_->handle, {"playlist-remove", "0"});
+    command(Lane::item, {"playlist-remove", "0"});
 }
 
 void MpvEngine::onCommandReply(uint64_t reply, int error, const mpv_node* result) {
@@ -485,7 +567,7 @@ void MpvEngine::haltEarlyEnd() {
     loaded_ = playingFlag_ = false;
     pendingNext_.reset();
     successorQueued_ = false;
-    command(player_->handle, {"stop"});
+    command(Lane::replace, {"stop"});
     PlaybackSnapshot s = current_;
     s.status = PlaybackStatus::error;
     s.error = PlaybackError{kEndedEarly};
@@ -643,22 +725,27 @@ bool MpvEngine::appendItem(const MediaSource& source, bool replace, std::optiona
         *refused = QStringLiteral("unsupported address: only file, http and https can be opened");
         return false;
     }
-    NodeMap options;
-    if (startAt) options.add("start", mpv_texts::seconds3(std::max(*startAt, microseconds(0))).toUtf8());
+    // The command and its options live together until the request is sent.
+    struct Load {
+        NodeMap options, cmd;
+    };
+    auto load = std::make_shared<Load>();
+    if (startAt) load->options.add("start", mpv_texts::seconds3(std::max(*startAt, microseconds(0))).toUtf8());
     if (!source.headers.empty()) {
         const auto fields = mpv_texts::header_fields(source.headers);
         if (!fields) {
             *refused = QStringLiteral("refused HTTP header");
             return false;
         }
-        options.add("http-header-fields", fields->toUtf8());
+        load->options.add("http-header-fields", fields->toUtf8());
     }
-    NodeMap cmd;
-    cmd.add("name", "loadfile");
-    cmd.add("url", address_text(address).toUtf8());
-    cmd.add("flags", replace ? "replace" : "append");
-    if (!options.empty()) cmd.add("options", options);
-    const int r = mpv_command_node_async(player_->handle, (replace ? kOpenReply : kAppendReply) | generation_, cmd.node());
+    load->cmd.add("name", "loadfile");
+    load->cmd.add("url", address_text(address).toUtf8());
+    load->cmd.add("flags", replace ? "replace" : "append");
+    if (!load->options.empty()) load->cmd.add("options", load->options);
+    const uint64_t reply = (replace ? kOpenReply : kAppendReply) | generation_;
+    const int r = submit({replace ? Lane::replace : Lane::item, {},
+                          [load, reply](mpv_handle* h) { return mpv_command_node_async(h, reply, load->cmd.node()); }, reply});
     if (r < 0) {
         *refused = QString::fromUtf8(mpv_error_string(r));
         return false;
@@ -688,7 +775,7 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
         if (appendItem(source, true, startAt, &refused)) refused.clear();
     }
     if (!refused.isEmpty()) {
-        if (player_) command(player_->handle, {"stop"});
+        if (player_) command(Lane::replace, {"stop"});
         PlaybackSnapshot s = current_;
         s.status = PlaybackStatus::error;
         s.error = PlaybackError{refused};
@@ -707,7 +794,7 @@ QCoro::Task<void> MpvEngine::prepareNext(std::optional<MediaSource> source, micr
     const bool same = source.has_value() == pendingNext_.has_value() && (!source || source->uri == pendingNext_->uri);
     if (same || !player_) co_return;
     // The playlist holds the item playing at 0 and the successor, when there is one, at 1.
-    if (successorQueued_) command(player_->handle, {"playlist-remove", "1"});
+    if (successorQueued_) command(Lane::item, {"playlist-remove", "1"});
     successorQueued_ = false;
     pendingNext_ = source;
     if (!source) co_return;
@@ -734,7 +821,7 @@ QCoro::Task<void> MpvEngine::pause() {
 }
 
 QCoro::Task<void> MpvEngine::stop() {
-    if (player_) command(player_->handle, {"stop"});  // also empties the playlist
+    if (player_) command(Lane::replace, {"stop"});  // also empties the playlist
     ++generation_;
     pendingNext_.reset();
     successorQueued_ = false;
@@ -751,7 +838,7 @@ QCoro::Task<void> MpvEngine::seek(microseconds position) {
     position = std::max(position, microseconds(0));
     if (current_.duration > microseconds(0)) position = std::min(position, current_.duration);
     lastPositionEmit_ = {};
-    if (player_) command(player_->handle, {"seek", mpv_texts::seconds3(position).toUtf8(), "absolute"});
+    if (player_) command(Lane::seek, {"seek", mpv_texts::seconds3(position).toUtf8(), "absolute"});
     co_return;
 }
 
@@ -796,7 +883,7 @@ QCoro::Task<void> MpvEngine::loadExternalSubtitle(QUrl address) {
         qCWarning(kvEngine, "a subtitle address of another scheme than file, http or https is not loaded");
         co_return;
     }
-    command(player_->handle, {"sub-add", address_text(address).toUtf8(), "select"});
+    command(Lane::item, {"sub-add", address_text(address).toUtf8(), "select"});
     publish(current_);
 }
 
@@ -822,7 +909,7 @@ QCoro::Task<void> MpvEngine::setAbLoop(std::optional<microseconds> a, std::optio
 }
 
 QCoro::Task<void> MpvEngine::frameStep() {
-    if (player_) command(player_->handle, {"frame-step"});
+    if (player_) command(Lane::item, {"frame-step"});
     co_return;
 }
 
@@ -884,13 +971,24 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
     setProperty("subs-fallback", prefs.subtitleLanguage ? QStringLiteral("default") : QStringLiteral("no"));
     setProperty("sub-auto", prefs.sidecarSubtitles ? QStringLiteral("fuzzy") : QStringLiteral("no"));
     setProperty("audio-exclusive", prefs.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
-    const bool known = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == prefs.audioOutput; });
-    setProperty("audio-device", known ? prefs.audioOutput : QStringLiteral("auto"));
+    wantedDevice_ = prefs.audioOutput;
+    selectDevice();
     setProperty("hwdec", prefs.hardwareDecoding ? QStringLiteral("auto-safe") : QStringLiteral("no"));
     if (prefs.normalize != normalize_) {
         normalize_ = prefs.normalize;
         applyFilters();
     }
+}
+
+void MpvEngine::selectDevice() {
+    // The device list arrives some time after the player started, and changes when devices come
+    // and go: the wanted device is chosen once it is listed, "auto" while it is not.
+    if (!player_ || !wantedDevice_) return;
+    const bool listed = std::any_of(devices_.begin(), devices_.end(), [&](const AudioOutput& o) { return o.id == *wantedDevice_; });
+    const QString device = listed ? *wantedDevice_ : QStringLiteral("auto");
+    if (device == device_) return;  // a new write would reopen the output for nothing
+    device_ = device;
+    setProperty("audio-device", device);
 }
 
 QQuickItem* MpvEngine::buildVideoView(std::optional<double> aspectRatio, VideoFit fit) {

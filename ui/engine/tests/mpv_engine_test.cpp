@@ -217,6 +217,44 @@ TEST(MpvEngine, EventsOfAReplacedItemDoNotCountForTheNextOne) {
         << "the start of B was taken for C's";
 }
 
+bool player_paused(MpvEngine& e) {
+    int paused = -1;
+    mpv_get_property(e.player()->handle, "pause", MPV_FORMAT_FLAG, &paused);
+    return paused == 1;
+}
+
+// Requests by the thousand without a turn of the event loop (each task completes at once), as
+// when the UI works off a backlog of media keys: far more than the player's queue holds.
+TEST(MpvEngine, ABurstOfRequestsLosesNoneAndEndsAsTheLastAskedFor) {
+    const MediaSource a = MediaSource::file(tone("burst_a.flac", 6.0)), b = MediaSource::file(tone("burst_b.flac", 6.0)),
+                      c = MediaSource::file(tone("burst_c.flac", 2.0));
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(a));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::playing) && s.position > milliseconds(100); }));
+
+    for (int i = 0; i < 3000; ++i) {
+        run(engine.pause());
+        run(engine.play());
+    }
+    run(engine.pause());
+    EXPECT_TRUE(wait_until([&] { return player_paused(engine) && engine.current().status == PlaybackStatus::paused; }))
+        << "player paused " << player_paused(engine) << ", status " << static_cast<int>(engine.current().status);
+
+    for (int i = 0; i < 3000; ++i) {
+        run(engine.seek(milliseconds(i)));
+        run(engine.prepareNext(i % 2 ? b : c));
+    }
+    run(engine.open(b, true, seconds(1)));
+    run(engine.prepareNext(c));
+    EXPECT_TRUE(wait_until([&] {
+        const PlaybackSnapshot s = engine.current();
+        return s.source == b && is(s, PlaybackStatus::playing) && s.position >= seconds(1) && !player_paused(engine) &&
+               playlist_count(engine) == 2 && playlist_file(engine, 1) == c.uri.toLocalFile();
+    })) << "status " << static_cast<int>(engine.current().status) << ", playlist " << playlist_count(engine);
+    for (const PlaybackSnapshot& s : rec.all()) EXPECT_FALSE(s.error) << qPrintable(s.error->message);
+}
+
 // A local HTTP server that announces the whole file but sends only its first part.
 class TruncatingServer {
 public:

@@ -1,6 +1,7 @@
 // Real output: a PulseAudio daemon on two null sinks in a private runtime folder. The engine lists
-// both as outputs, plays on the one the preferences name, and falls back to "auto" for a name
-// that no device has.
+// both as outputs, plays on the one the preferences name (also when they came before the list),
+// moves its stream when they change, falls back to "auto" for a name that no device has, and
+// shows its stream under the app's name.
 #include <gtest/gtest.h>
 
 #include <mpv/client.h>
@@ -58,10 +59,50 @@ protected:
     QByteArray savedRuntime_;
 };
 
+// The sound server's streams: the index of the sink each plays on and the name it gives.
+struct Stream {
+    QString sink, application;
+};
+std::vector<Stream> streams() {
+    std::vector<Stream> out;
+    for (const QString& raw : run_tool("pactl", {"list", "sink-inputs"}).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith("Sink Input #")) out.emplace_back();
+        else if (out.empty()) continue;
+        else if (line.startsWith("Sink: ")) out.back().sink = line.mid(6);
+        else if (line.startsWith("application.name = ")) out.back().application = line.mid(19).remove('"');
+    }
+    return out;
+}
+
+QString sink_index(const QString& name) {
+    for (const QString& line : run_tool("pactl", {"list", "short", "sinks"}).split('\n'))
+        if (line.section('\t', 1, 1) == name) return line.section('\t', 0, 0);
+    return {};
+}
+
+// Waits until the one stream plays on the sink named `name`.
+bool plays_on(const QString& name) {
+    const QString index = sink_index(name);
+    for (int i = 0; i < 50; ++i) {
+        const auto now = streams();
+        if (now.size() == 1 && now.front().sink == index) return true;
+        spin(milliseconds(100));
+    }
+    return false;
+}
+
 TEST_F(PulseOutput, ListsTheSinksAndPlaysOnTheChosenOne) {
     MpvEngine::Config config;
     config.options = {{"ao", "pulse"}, {"vo", "null"}};
     MpvEngine engine(config);
+    // The sink that is not the default one is chosen before the player has listed its devices.
+    const QString fallback = run_tool("pactl", {"get-default-sink"}).trimmed();
+    const QString chosen = fallback == "speakers" ? "headphones" : "speakers";
+    EnginePreferences prefs;
+    prefs.audioOutput = "pulse/" + chosen;
+    run(engine.applyPreferences(prefs));
+
     auto has = [&](const char* id) {
         const auto outs = run(engine.audioOutputs());
         return std::any_of(outs.begin(), outs.end(), [&](const AudioOutput& o) { return o.id == QLatin1String(id); });
@@ -72,22 +113,23 @@ TEST_F(PulseOutput, ListsTheSinksAndPlaysOnTheChosenOne) {
     EXPECT_TRUE(outputs.front().name.isEmpty());
     for (const auto& o : outputs) EXPECT_FALSE(o.id != "auto" && o.name.isEmpty()) << qPrintable(o.id);
 
-    EnginePreferences prefs;
-    prefs.audioOutput = "pulse/headphones";
-    run(engine.applyPreferences(prefs));
     Recorder rec(engine);
-    run(engine.open(MediaSource::file(tone("pulse.flac", 4.0))));
+    run(engine.open(MediaSource::file(tone("pulse.flac", 8.0))));
     ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(700); }));
-    QString headphones;
-    for (const QString& line : run_tool("pactl", {"list", "short", "sinks"}).split('\n'))
-        if (line.contains("headphones")) headphones = line.section('\t', 0, 0);
-    ASSERT_FALSE(headphones.isEmpty());
-    const QStringList inputs = run_tool("pactl", {"list", "short", "sink-inputs"}).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(inputs.size(), 1);
-    EXPECT_EQ(inputs.front().section('\t', 1, 1), headphones);
+    EXPECT_TRUE(plays_on(chosen));
+    ASSERT_EQ(streams().size(), 1u);
+    EXPECT_EQ(streams().front().application, "Kestova Media");
 
+    // Chosen while playing, the stream moves; a device that is not listed means the default one.
+    prefs.audioOutput = "pulse/" + fallback;
+    run(engine.applyPreferences(prefs));
+    EXPECT_TRUE(plays_on(fallback));
+    prefs.audioOutput = "pulse/" + chosen;
+    run(engine.applyPreferences(prefs));
+    EXPECT_TRUE(plays_on(chosen));
     prefs.audioOutput = "pulse/nowhere";
     run(engine.applyPreferences(prefs));
+    EXPECT_TRUE(plays_on(fallback));
     EXPECT_TRUE(wait_until([&] {
         char* device = mpv_get_property_string(engine.player()->handle, "audio-device");
         const bool automatic = device && qstrcmp(device, "auto") == 0;

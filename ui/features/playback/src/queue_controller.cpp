@@ -190,10 +190,12 @@ std::vector<int> QueueController::orderFor(const std::vector<EntryRef>& entries,
 
 QCoro::Task<void> QueueController::load(LoadArgs args) {
     const std::weak_ptr<bool> alive = alive_;
+    // A newer load ends this one after any of its waits, also when both load the same entry.
+    const uint64_t mine = ++loads_;
     // A new chain of loads: earlier skips of missing files do not count against this one.
     missingSkips_ = 0;
     co_await ref().notifier(djAudioOwnerProvider).release();
-    if (gone(alive)) co_return;
+    if (gone(alive) || loads_ != mine) co_return;
     EntryRef entry;
     std::shared_ptr<MediaEngine> e;
     for (;;) {
@@ -203,7 +205,7 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
         if (!entry->libraryId) break;
         const PresenceCheck present = ref().read(presenceCheckProvider);
         const bool here = co_await present(*entry->libraryId);
-        if (gone(alive) || state().currentRef() != entry) co_return;
+        if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
         if (here) break;
         const QueueState& s = state();
         const int size = static_cast<int>(s.order.size());
@@ -222,10 +224,10 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     std::optional<microseconds> start = args.startAt;
     if (!start && !args.fromStart) {
         start = co_await memory->startFor(entry);
-        if (gone(alive) || state().currentRef() != entry) co_return;
+        if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
     }
     co_await memory->started(entry, args.skipped);
-    if (gone(alive) || state().currentRef() != entry) co_return;
+    if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
     prepared_.reset();
     reopenedVideoId_.reset();
     lastOnlinePosition_ = 0us;
@@ -239,13 +241,13 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     } else {
         if (e->current().source) {
             co_await e->stop();
-            if (gone(alive) || state().currentRef() != entry) co_return;
+            if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
         }
         source = co_await resolveOnline(entry, false, true);
-        if (gone(alive) || state().currentRef() != entry || !source) co_return;
+        if (gone(alive) || loads_ != mine || state().currentRef() != entry || !source) co_return;
     }
     co_await e->open(std::move(*source), true, start);
-    if (gone(alive) || state().currentRef() != entry) co_return;
+    if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
     co_await continueIfEnding();
     if (gone(alive)) co_return;
     co_await prepareNext();

@@ -165,14 +165,30 @@ QCoro::Task<void> SystemMediaSync::pressed(QString name) {
     const std::shared_ptr<MediaEngine> e = ref().read(mediaEngineProvider);
     const bool playing = e && e->current().status == PlaybackStatus::playing;
     QueueController& queue = ref().container().notifier(queueProvider);
+    // The engine's status follows the player's reports, which trail what was asked of it: a key
+    // pressed right after the opposite one (before the player has reported it) must still reach
+    // the player, and asking for the state it is in already changes nothing.
     if (name == QLatin1String("play")) {
-        if (!playing) co_await queue.togglePlay();
+        if (!playing) {
+            co_await queue.togglePlay();
+        } else {
+            co_await e->play();
+        }
     } else if (name == QLatin1String("pause") || name == QLatin1String("stop")) {
-        if (playing) co_await e->pause();
-    } else if (name == QLatin1String("next")) {
-        co_await queue.next();
-    } else if (name == QLatin1String("previous")) {
-        co_await queue.previous();
+        if (e) co_await e->pause();
+    } else if (name == QLatin1String("next") || name == QLatin1String("previous")) {
+        // A skip pressed again while the last one is still loading is taken into it.
+        const bool forward = name == QLatin1String("next");
+        const std::shared_ptr<SkipsUnderWay> skips = skips_;  // outlives this synchroniser if need be
+        bool& underWay = forward ? skips->next : skips->previous;
+        if (underWay) co_return;
+        underWay = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{underWay};
+        QCoro::Task<void> skip = forward ? queue.next() : queue.previous();
+        co_await std::move(skip);
     }
 }
 

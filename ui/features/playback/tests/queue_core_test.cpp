@@ -7,13 +7,21 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusInterface>
+#include <QtDBus/QDBusMessage>
+
+#include <mpv/client.h>
 
 #include <gtest/gtest.h>
 
 #include "fixture_library.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/engine/crossfade_engine.hpp"
 #include "kestova/engine/engine_factory.hpp"
+#include "mpv_player.hpp"
 #include "queue_support.hpp"
 
 using namespace kestova;
@@ -234,6 +242,97 @@ TEST_F(RealQueue, SystemMediaControlsOnTheSessionBus) {
     playerctl({QStringLiteral("pause")});
     EXPECT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::paused; }));
     EXPECT_TRUE(wait_until([&] { return playerctl({QStringLiteral("status")}) == QStringLiteral("Paused"); }));
+    engine->dispose();
+}
+
+// The player's own pause flag, read from libmpv (the engine's view of it is what is tested).
+bool player_paused(MediaEngine& e) {
+    auto* primary = dynamic_cast<engine::CrossfadeEngine&>(e).primary().videoEngine();
+    int paused = -1;
+    mpv_get_property(primary->player()->handle, "pause", MPV_FORMAT_FLAG, &paused);
+    return paused == 1;
+}
+
+QDBusMessage player_call(const QString& interface, const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.mpris.MediaPlayer2.kestova"),
+                                          QStringLiteral("/org/mpris/MediaPlayer2"), interface, method);
+}
+
+// A media key through the bus, without waiting for its answer.
+void press(const char* method) {
+    QDBusConnection::sessionBus().send(player_call(QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(method)));
+}
+
+// The keys pressed so far reach the controls' thread while this (the UI) thread is busy: it waits,
+// without its event loop, for the answer to a read made after them, so that all of them are
+// queued for the UI when it turns again, and handled there in one go.
+void answered() {
+    QDBusConnection::sessionBus().call(player_call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"))
+                                           << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("PlaybackStatus"),
+                                       QDBus::Block);
+}
+
+bool offers_next() {
+    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.kestova"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                          QStringLiteral("org.mpris.MediaPlayer2.Player"), QDBusConnection::sessionBus());
+    return player.property("CanGoNext").toBool();
+}
+
+TEST_F(RealQueue, AFloodOfMediaKeysLeavesTheEngineTrueToThePlayer) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    std::shared_ptr<MediaEngine> engine = quiet_engine();
+    auto c = container(engine, QJsonObject{{"gapless", true}, {"autoplay", false}});
+    c->notifier(systemMediaProvider);
+    run(c->notifier(queueProvider).playAll(first_tracks(3)));
+    ASSERT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::playing; }));
+    // Past 3 s, Previous goes back to the start of the track.
+    run(engine->seek(5s));
+    ASSERT_TRUE(wait_until([&] { return engine->current().position > 4s; }));
+    ASSERT_TRUE(wait_until(offers_next));  // the controls show the queue
+    QElapsedTimer sending;
+    sending.start();
+    for (int i = 0; i < 10'000; ++i)
+        for (const char* method : {"PlayPause", "Next", "Previous"}) press(method);
+    press("Play");
+    answered();
+    EXPECT_LT(sending.elapsed(), 3000);
+    // Play, last of all, plays: the engine says so, and so does the player itself.
+    EXPECT_TRUE(wait_until([&] {
+        return engine->current().status == PlaybackStatus::playing && !player_paused(*engine) &&
+               engine->current().position > 500ms;
+    }, 30s)) << "engine status " << static_cast<int>(engine->current().status) << ", player paused "
+             << player_paused(*engine);
+    engine->dispose();
+}
+
+TEST_F(RealQueue, OfTwoOppositeKeysHandledInOneGoTheSecondWins) {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+    std::shared_ptr<MediaEngine> engine = quiet_engine();
+    auto c = container(engine, QJsonObject{{"gapless", false}, {"autoplay", false}});
+    c->notifier(systemMediaProvider);
+    run(c->notifier(queueProvider).playAll(first_tracks(1)));
+    ASSERT_TRUE(wait_until([&] { return engine->current().status == PlaybackStatus::playing; }));
+    // Both keys are handled before the player has reported what the first one did. A seek asked
+    // once they are handled is the mark: when its position is reported, the player has done and
+    // reported what came before it.
+    auto after_a_seek_to = [&](microseconds at) {
+        settle();
+        run(engine->seek(at));
+        EXPECT_TRUE(wait_until([&] { return std::chrono::abs(engine->current().position - at) < 300ms; }, 5s));
+        return std::pair{engine->current().status, player_paused(*engine)};
+    };
+    const auto playing = std::pair{PlaybackStatus::playing, false}, paused = std::pair{PlaybackStatus::paused, true};
+    press("Pause");
+    press("Play");
+    answered();
+    EXPECT_EQ(after_a_seek_to(1s), playing);
+    press("Pause");
+    answered();
+    EXPECT_EQ(after_a_seek_to(2s), paused);
+    press("Play");
+    press("Pause");
+    answered();
+    EXPECT_EQ(after_a_seek_to(3s), paused);
     engine->dispose();
 }
 

@@ -6,6 +6,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <chrono>
 #include <functional>
@@ -41,8 +42,8 @@ inline void run(QCoro::Task<void> task) {
     settle();
 }
 
-// Playback preferences in memory: `json` is the stored "playback" record.
-inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObject json) {
+// Playback preferences in memory: `json` is the stored "playback" record; loaded unless asked not to.
+inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObject json, bool load = true) {
     auto stored = std::make_shared<QJsonObject>(std::move(json));
     app::PrefsStores stores;
     stores.playbackRead = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
@@ -55,7 +56,7 @@ inline std::shared_ptr<app::PlaybackPrefsController> prefs_controller(QJsonObjec
         co_return;
     };
     auto c = std::make_shared<app::PlaybackPrefsController>(stores);
-    QCoro::waitFor(c->load());
+    if (load) QCoro::waitFor(c->load());
     return c;
 }
 
@@ -189,6 +190,15 @@ struct Rig {
     std::shared_ptr<app::PlaybackPrefsController> prefs;
     std::unique_ptr<state::Container> container;
 };
+
+// A presence check that answers "present" after a moment, so that loads stay under way across
+// a few turns of the event loop.
+inline state::Override slow_presence_check() {
+    return state::overrideWithValue(presenceCheckProvider, PresenceCheck([](int64_t) -> QCoro::Task<bool> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return true;
+    }));
+}
 
 inline QueueEntry library_entry(const char* title, int64_t id, bool video = false) {
     QueueEntry e = entry(title, video);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kestova/playback/engine_preferences.hpp"
 #include "kestova/router/router.hpp"
 #include "queue_support.hpp"
 
@@ -184,6 +185,47 @@ TEST(QueueController, PreparationFollowsThePreferences) {
     settle();
     EXPECT_EQ(once.currentTitle(), QStringLiteral("a"));
     EXPECT_EQ(once.engine->opens.size(), 1u);
+}
+
+TEST(EnginePreferences, ReachTheEngineOnceLoadedAndOnEachChangeOfTheirOwn) {
+    auto engine = std::make_shared<ScriptedEngine>();
+    auto prefs = prefs_controller(QJsonObject{{"audioOutput", "pulse/headphones"}, {"normalize", true}}, false);
+    state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine)),
+                        state::overrideWithValue(app::playbackPrefsProvider, prefs)});
+    auto keeper = c.watch(enginePreferencesProvider, [](const bool&) {});
+    EXPECT_TRUE(engine->preferences.empty());  // nothing before the preferences have loaded
+    QCoro::waitFor(prefs->load());
+    ASSERT_EQ(engine->preferences.size(), 1u);
+    EXPECT_EQ(engine->preferences[0].audioOutput, QStringLiteral("pulse/headphones"));
+    EXPECT_TRUE(engine->preferences[0].normalize);
+
+    // A change of another preference does not reach the engine; one of the engine's own does.
+    app::PlaybackPrefs p = prefs->value();
+    p.crossfadeSecs = 4;
+    QCoro::waitFor(prefs->save(p));
+    EXPECT_EQ(engine->preferences.size(), 1u);
+    p.engine.subtitleLanguage.reset();
+    QCoro::waitFor(prefs->save(p));
+    ASSERT_EQ(engine->preferences.size(), 2u);
+    EXPECT_EQ(engine->preferences[1], p.engine);
+
+    // Watched after the load, it hands the current preferences over at once.
+    auto later = std::make_shared<ScriptedEngine>();
+    state::Container d({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(later)),
+                        state::overrideWithValue(app::playbackPrefsProvider, prefs)});
+    auto keeperD = d.watch(enginePreferencesProvider, [](const bool&) {});
+    EXPECT_EQ(later->preferences, std::vector<engine::EnginePreferences>{p.engine});
+}
+
+TEST(QueueController, ANewerLoadEndsOneUnderWayEvenOfTheSameEntry) {
+    Rig rig({}, {slow_presence_check()});
+    run(rig.queue().playAll({library_entry("a", 1)}));
+    run(rig.queue().cycleRepeat());  // all: a queue of one goes on with the same entry
+    QCoro::Task<void> first = rig.queue().next();
+    QCoro::Task<void> second = rig.queue().next();
+    run(std::move(first));
+    run(std::move(second));
+    EXPECT_EQ(rig.engine->opens, names({"a.mp3", "a.mp3"}));  // one open for the two skips
 }
 
 TEST(QueueController, MissingFilesAreSkippedInAChain) {

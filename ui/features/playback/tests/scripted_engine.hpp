@@ -25,6 +25,7 @@ public:
     std::vector<double> volumes;
     std::vector<RepeatSetting> repeats;
     std::vector<bool> video;
+    std::vector<engine::EnginePreferences> preferences;  // every applyPreferences
     int plays = 0, pauses = 0, stops = 0, disposed = 0;
 
     static QString name(const MediaSource& s) { return s.uri.isLocalFile() ? s.uri.fileName() : s.uri.toString(); }
@@ -148,7 +149,10 @@ public:
     QCoro::Task<std::vector<engine::AudioOutput>> audioOutputs() override { co_return std::vector<engine::AudioOutput>{}; }
     QCoro::Task<bool> setEqualizer(std::optional<std::vector<double>>) override { co_return false; }
     QCoro::Task<void> setSpeechAids(bool, bool) override { co_return; }
-    QCoro::Task<void> applyPreferences(engine::EnginePreferences) override { co_return; }
+    QCoro::Task<void> applyPreferences(engine::EnginePreferences p) override {
+        preferences.push_back(std::move(p));
+        co_return;
+    }
     QQuickItem* buildVideoView(std::optional<double>, engine::VideoFit) override { return nullptr; }
     engine::MpvEngine* videoEngine() override { return nullptr; }
     void dispose() override {

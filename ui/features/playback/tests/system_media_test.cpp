@@ -98,12 +98,16 @@ TEST(SystemMediaSync, SendsOnChangesDriftAndEveryTenSecondsWhilePlaying) {
 TEST(SystemMediaSync, ButtonsDriveTheQueueAndFailuresAreLoggedOnce) {
     SyncRig rig;
     run(rig.queue().playAll({entry("a"), entry("b")}));
-    rig.api->pipe->push("play");  // playing already: nothing
+    rig.api->pipe->push("play");  // playing already: asked again, nothing is loaded
     settle();
-    EXPECT_EQ(rig.engine->plays, 0);
+    EXPECT_EQ(rig.engine->plays, 1);
+    EXPECT_EQ(rig.engine->opens.size(), 1u);
     rig.api->pipe->push("stop");
     settle();
     EXPECT_EQ(rig.engine->pauses, 1);
+    rig.api->pipe->push("pause");  // paused already: asked again
+    settle();
+    EXPECT_EQ(rig.engine->pauses, 2);
     rig.api->pipe->push("next");
     settle();
     EXPECT_EQ(rig.currentTitle(), QStringLiteral("b"));
@@ -116,6 +120,30 @@ TEST(SystemMediaSync, ButtonsDriveTheQueueAndFailuresAreLoggedOnce) {
     rig.api->failing = false;
     rig.at(250ms, 0us, PlaybackStatus::paused);
     EXPECT_FALSE(rig.api->sent.back().playing);
+}
+
+TEST(SystemMediaSync, SkipsPressedWhileOneStillLoadsAreTakenIntoIt) {
+    ApiHolder holder;
+    Rig rig({}, {state::overrideWithValue(systemMediaApiProvider, std::shared_ptr<SystemMediaApi>(holder.api)),
+                 slow_presence_check()});
+    rig.container->notifier(systemMediaProvider);
+    std::vector<QueueEntry> list;
+    for (const char* title : {"a", "b", "c", "d", "e", "f"}) list.push_back(library_entry(title, static_cast<int64_t>(list.size()) + 1));
+    run(rig.queue().playAll(list));
+    // Presses `times` at once and waits until the load they make has prepared the next entry (its end).
+    auto press = [&](const char* name, int times) {
+        const std::size_t prepared = rig.engine->prepared.size();
+        for (int i = 0; i < times; ++i) holder.api->pipe->push(name);
+        EXPECT_TRUE(wait_until([&] { return rig.engine->prepared.size() > prepared; })) << name;
+        settle();
+    };
+    press("next", 4);
+    EXPECT_EQ(rig.engine->opens, (std::vector<QString>{"a.mp3", "b.mp3"}));
+    press("next", 1);  // that load is done: a new press counts
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("c"));
+    press("previous", 3);
+    EXPECT_EQ(rig.currentTitle(), QStringLiteral("b"));
+    EXPECT_EQ(rig.engine->opens.size(), 4u);
 }
 
 TEST(SystemMediaSync, ShowsAndDrivesTheDjDecksWhileTheyOwnTheAudio) {

@@ -6,6 +6,11 @@
 // key is reported to the handler given at opening, and only while the published state offers it:
 // nothing while no item is active, "next" and "previous" only when enabled.
 //
+// The timeline runs by itself between updates: the position a client reads is the last published
+// one plus the time since it was published while playing (at most the length). A published
+// position more than a second away from where the timeline has run to is a jump, which clients
+// are told of by the Seeked signal.
+//
 // Threads: open_media_controls and update run on the caller's thread (the UI thread in the app);
 // the controls serve the bus on a thread of their own, which calls the handler. The handler must
 // be quick and must not call back into the controls. Destroying the controls stops that thread
@@ -16,6 +21,7 @@
 // platform's message as its cause. Controls that failed stay failed: drop them and open anew.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +49,8 @@ struct MediaControlsState {
 enum class MediaButton { play, pause, stop, next, previous };
 
 using MediaButtonHandler = std::function<void(MediaButton)>;
+// The time the timeline runs on; called from both threads. The steady clock unless a test gives one.
+using MediaControlsClock = std::function<std::chrono::steady_clock::time_point()>;
 
 class MediaControls {
 public:
@@ -54,6 +62,7 @@ public:
 };
 
 // Puts the controls on the desktop, showing nothing until the first update.
-Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on_button);
+Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on_button,
+                                                           MediaControlsClock clock = {});
 
 }  // namespace kestova::platform

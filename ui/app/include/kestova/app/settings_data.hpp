@@ -123,7 +123,9 @@ public:
 
     const Prefs& value() const noexcept { return value_; }
     bool loaded() const noexcept { return loaded_; }
-    std::function<void(const Prefs&)> onChanged;  // after every change of value()
+    // After every change of value(), and when a load ends, failed or not, unless a save overtook it
+    // (loaded() is already true then).
+    std::function<void(const Prefs&)> onChanged;
 
 protected:
     // Both may outlive the controller, so they work on their arguments only, never on members.

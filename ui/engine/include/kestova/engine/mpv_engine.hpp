@@ -12,11 +12,22 @@
 // known duration is published as an error ("stream ended early") instead of `ended`, so that the
 // caller can reopen it; a successor that was prepared behind it is not started.
 //
+// Requests: every request to the player is asynchronous, and its answer holds a place in the
+// player's event queue until drained. At most 200 are outstanding; beyond that (a busy UI thread
+// working off a backlog of media keys) requests wait here in order, coalesced: the newest write of
+// a property and the newest seek stand for the earlier ones, and open() and stop() withdraw what
+// was still waiting for the item they replace. No request is lost to a full queue, so the engine's
+// view of the player (paused or not, what is loaded) stays the player's own.
+//
 // Events: libmpv's wakeup callback only posts; events are drained on the UI thread. The start,
 // load and end of an item count only for the player's entry that open() was answered with (or the
 // successor it moves on to): an item that open() replaced may still report them. Positions are
 // published at most once per positionInterval (a seek publishes the next position at once); the
 // buffered extent is never published by itself. No exception leaves an event handler.
+//
+// Output: the sound server shows the player's stream as "Kestova Media". The device that
+// applyPreferences() names is chosen once the player lists it; the list is read when it changes
+// (devices come and go), and while the device is not on it the player uses "auto".
 //
 // When the player cannot be created (libmpv refused the safe options), every operation does
 // nothing, open() publishes an error snapshot and setEqualizer() answers false.
@@ -28,6 +39,8 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,6 +48,7 @@
 #include "kestova/engine/media_engine.hpp"
 
 struct mpv_event;
+struct mpv_handle;
 struct mpv_node;
 
 namespace kestova::engine {
@@ -94,6 +108,22 @@ public:
 
 private:
     struct Wake;
+    // How a held request relates to newer ones: a newer write of the same property or a newer seek
+    // replaces it, a read already held answers for a newer one, and a replacement of the item (open,
+    // stop) withdraws the seeks, item commands and replacements held before it.
+    enum class Lane { write, read, seek, item, replace };
+    struct Request {
+        Lane lane;
+        QByteArray key;                       // the property written, the id of a read
+        std::function<int(mpv_handle*)> send; // makes the asynchronous call; answers its result
+        uint64_t reply = 0;                   // the answer's id of a loadfile
+    };
+    // Sends a request, or holds it while too many answers are outstanding or others are held.
+    // Answers the player's refusal of a request sent at once; 0 when sent or held.
+    int submit(Request request);
+    void hold(Request request);
+    void flush();  // sends what is held while there is room
+    void command(Lane lane, std::vector<QByteArray> words);
     void drain();
     void handleEvent(const mpv_event& event);
     void onPlayingFlag(bool playing);
@@ -105,6 +135,7 @@ private:
     void onStartFile(int64_t entryId);
     void onCommandReply(uint64_t reply, int error, const mpv_node* result);
     void onDevices(const mpv_node& list);
+    void selectDevice();
     void onChapters(const mpv_node& list);
     void setNumber(const char* name, double value);
     void ask(uint64_t id, const char* name, int format);
@@ -130,6 +161,8 @@ private:
     Config config_;
     std::shared_ptr<MpvPlayer> player_;
     std::unique_ptr<Wake> wake_;
+    std::deque<Request> held_;
+    int outstanding_ = 0;  // requests sent whose answers were not drained yet
     SnapshotHub hub_;
     PlaybackSnapshot current_ = idle_snapshot();
     PlaybackSnapshot lastPublished_ = idle_snapshot();
@@ -146,6 +179,8 @@ private:
     uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
     std::optional<MediaSource> chapterSource_;
     std::vector<AudioOutput> devices_;       // as the player lists them
+    std::optional<QString> wantedDevice_;    // the preferences' device; none until they are applied
+    QString device_ = QStringLiteral("auto");  // the player's "audio-device" as last written
     QString hwdec_;                          // "hwdec-current"
     // The player's own state as last reported.
     // The player's "eof-reached" turns true when the demuxer has read the whole item, before the

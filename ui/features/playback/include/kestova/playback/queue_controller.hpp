@@ -150,6 +150,7 @@ private:
 
     SeededRandom random_;
     int missingSkips_ = 0;
+    uint64_t loads_ = 0;  // counts the loads begun: only the newest goes on after a wait
     EntryRef prepared_;
     std::optional<QString> reopenedVideoId_;
     microseconds lastOnlinePosition_{0};

@@ -10,6 +10,13 @@
 // from where the controls extrapolate it or 10 s passed while playing. A failed send is logged
 // once per life of the synchroniser. DJ mode sends on every change and every second.
 //
+// Buttons: "play" and "pause" always reach the engine when it has something to play ("play"
+// loads the current entry when nothing is loaded): the engine's status trails what was asked of
+// the player, so a key right after the opposite one must not be judged by it. "next" or
+// "previous" pressed again while the queue is still loading the entry of the last such press is
+// taken into that press, so that a flood of presses moves the queue as fast as it loads rather
+// than queueing thousands of loads.
+//
 // Threads: UI thread only. Button handlers and timers catch and log their failures.
 #pragma once
 
@@ -72,6 +79,10 @@ private:
     microseconds lastPosition_{0};
     bool lastPlaying_ = false;
     bool errorLogged_ = false;
+    struct SkipsUnderWay {
+        bool next = false, previous = false;
+    };
+    std::shared_ptr<SkipsUnderWay> skips_ = std::make_shared<SkipsUnderWay>();
     state::Stream<std::string> buttons_;
     state::Subscription queueWatch_, playbackWatch_, ownerWatch_;
     std::unique_ptr<ClockTimer> tick_;
