@@ -260,6 +260,58 @@ TEST(RunnerProcess, WithoutADisplayItSaysHowToRunIt) {
     }
 }
 
+// scripts/run in a copy of the tree whose set-up, build script, cmake and app only write down that
+// they ran: the first start configures (through the build script), later ones only build.
+TEST(RunScript, ConfiguresOnlyABuildFolderThatIsNotConfiguredYet) {
+    QTemporaryDir tree;
+    const QString log = tree.filePath("log");
+    auto write_program = [&](const QString& path, const QByteArray& body) {
+        QDir().mkpath(QFileInfo(tree.filePath(path)).path());
+        QFile f(tree.filePath(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n" + body);
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    QDir().mkpath(tree.filePath("scripts"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KV_SOURCE_DIR "/scripts/run"), tree.filePath("scripts/run")));
+    write_program("scripts/setup", "echo setup >> \"$LOG\"\n");
+    write_program("scripts/build", "echo configure and build >> \"$LOG\"\nmkdir -p build && touch build/build.ninja build/CMakeCache.txt\n");
+    write_program("bin/cmake", "echo cmake \"$@\" >> \"$LOG\"\n");
+    write_program("build/runner/kestova_media", "echo app \"$@\" >> \"$LOG\"\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", tree.filePath("bin") + ":" + env.value("PATH"));
+    env.insert("LOG", log);
+    env.insert("DISPLAY", ":0");
+    for (int start = 0; start < 2; ++start) {
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.start(tree.filePath("scripts/run"), {"--some-arg"});
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    }
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()),
+              "configure and build\napp --some-arg\nsetup\ncmake --build --preset default\napp --some-arg\n");
+}
+
+// The helpers' environment for a test's own home: HOME and a private runtime folder in it ("run").
+QProcessEnvironment home_environment(const QTemporaryDir& home) {
+    const QString run = home.filePath("run");
+    QDir().mkpath(run);
+    ::chmod(QFile::encodeName(run).constData(), 0700);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", run);
+    env.insert("HOME", home.path());
+    return env;
+}
+
+void wait_for_sound_server(const QString& run) {
+    QDeadlineTimer up(10000);
+    while (!QFile::exists(run + "/pulse/native") && !up.hasExpired()) QThread::msleep(50);
+}
+
 // A helper program that lives as long as the test (a display, a window manager, a sound server).
 class Helper {
 public:
@@ -283,11 +335,7 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
         if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
     QTemporaryDir home;
     const QString run = home.filePath("run");
-    QDir().mkpath(run);
-    ::chmod(QFile::encodeName(run).constData(), 0700);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", run);
-    env.insert("HOME", home.path());
+    QProcessEnvironment env = home_environment(home);
 
     // A display of its own (its number comes back on standard output), a window manager on it, and
     // a sound server whose one output is a null sink.
@@ -360,6 +408,68 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
     app.send("screenshot " + shot);
     EXPECT_TRUE(app.waitFor("probe: screenshot saved " + shot));
     if (const QByteArray keep = qgetenv("KESTOVA_KEEP_SCREENSHOT"); !keep.isEmpty()) QFile::copy(shot, QString::fromUtf8(keep));
+    app.send("close-window");
+    EXPECT_EQ(app.finish(8000), 0);
+}
+
+// The output device chosen in the playback preferences carries the app's stream, from the first
+// item played (the preferences load before the player has listed its devices).
+TEST(RunnerProcess, TheChosenOutputDevicePlaysTheLaunchedFile) {
+    for (const char* tool : {"pulseaudio", "pactl", "ffmpeg"})
+        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    QTemporaryDir home;
+    const QString run = home.filePath("run");
+    QProcessEnvironment env = home_environment(home);
+    Helper sound("pulseaudio", {"--daemonize=no", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix",
+                                "--load=module-null-sink sink_name=speakers", "--load=module-null-sink sink_name=headphones"},
+                 env);
+    wait_for_sound_server(run);
+    auto pactl = [&](const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("pactl", args);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString fallback = pactl({"get-default-sink"}).trimmed();
+    const QString chosen = fallback == "speakers" ? "headphones" : "speakers";
+    QString chosenIndex;
+    for (const QString& line : pactl({"list", "short", "sinks"}).split('\n'))
+        if (line.section('\t', 1, 1) == chosen) chosenIndex = line.section('\t', 0, 0);
+    ASSERT_FALSE(chosenIndex.isEmpty());
+
+    {  // A first start makes the data folder; the preference is then stored as the settings screen does.
+        App first(kRunner, home.path());
+        ASSERT_TRUE(first.waitFor("probe: ready", 20000)) << first.err().toStdString();
+        first.send("close-window");
+        ASSERT_EQ(first.finish(8000), 0);
+    }
+    run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
+            "INSERT OR REPLACE INTO settings (key, value) VALUES ('playback', '{\"audioOutput\":\"pulse/" + chosen.toStdString() +
+                "\"}');");
+    const QString song = home.filePath("Tide Pool.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=20", song});
+    ASSERT_TRUE(ffmpeg.waitForFinished(20000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+
+    App app(kRunner, home.path(), {song});
+    ASSERT_TRUE(app.waitFor("probe: ready", 20000)) << app.err().toStdString();
+    // The stream, once there, plays on the chosen sink under the app's name.
+    QString sink, name;
+    QDeadlineTimer playing(15000);
+    while (!playing.hasExpired() && (sink != chosenIndex || name.isEmpty())) {
+        sink.clear();
+        name.clear();
+        for (const QString& raw : pactl({"list", "sink-inputs"}).split('\n')) {
+            const QString line = raw.trimmed();
+            if (line.startsWith("Sink: ")) sink = line.mid(6);
+            if (line.startsWith("application.name = ")) name = line.mid(19).remove('"');
+        }
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(sink, chosenIndex) << app.err().toStdString();
+    EXPECT_EQ(name, "Kestova Media");
     app.send("close-window");
     EXPECT_EQ(app.finish(8000), 0);
 }

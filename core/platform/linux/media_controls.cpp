@@ -412,7 +412,8 @@ Result<std::unique_ptr<MediaControls>> open_media_controls(MediaButtonHandler on
     try {
         connection = sdbus::createSessionBusConnection();
     } catch (const sdbus::Error& e) {
-        return fail(platform_error("could not connect to the session bus", e));
+        // A desktop without a session bus is a condition to report, not a fault: no back trace.
+        return fail(Error::from_parts("could not connect to the session bus", {e.what()}));
     }
     const int wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake_fd < 0) {

@@ -404,8 +404,11 @@ TEST_F(MediaControlsOnBus, TheNameBelongsToOnePlayerAtATime) {
 
 // Run without a reachable session bus (the CTest entry gives it a dead address).
 TEST(MediaControlsNoBus, OpeningFailsWithThePlatformsMessage) {
+    Error::set_backtraces_enabled(true);  // as in the app
     auto opened = open_media_controls([](MediaButton) {});
+    Error::set_backtraces_enabled(false);
     ASSERT_FALSE(opened);
+    EXPECT_FALSE(opened.error().backtrace()) << "an expected condition, no fault";
     EXPECT_EQ(opened.error().message(), "could not connect to the session bus");
     ASSERT_EQ(opened.error().causes().size(), 1u);
     EXPECT_NE(opened.error().causes()[0].find("Failed to open bus"), std::string::npos) << opened.error().text();

@@ -41,7 +41,8 @@ const QString kEndedEarly = QStringLiteral("stream ended early");
 // Ids of observed properties and of asynchronous reads (their answers go through the same handlers).
 enum Observed : uint64_t {
     kPause = 1, kEofReached, kTimePos, kDuration, kPausedForCache, kCacheTime, kVolume, kSpeed,
-    kTrackList, kAid, kSid, kWidth, kHeight, kDevices, kHwdec, kSelectedAudio, kSelectedSub, kChapters
+    kTrackList, kAid, kSid, kWidth, kHeight, kDevices, kHwdec, kSelectedAudio, kSelectedSub, kChapters,
+    kDevicesNotice
 };
 // Answers of loadfile commands: the kind in the top byte, the open's generation below.
 constexpr uint64_t kOpenReply = 1ull << 56, kAppendReply = 2ull << 56, kReplyKind = 0xffull << 56;
@@ -178,12 +179,16 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     {kSid, "sid", MPV_FORMAT_STRING},
                     {kWidth, "width", MPV_FORMAT_INT64},
                     {kHeight, "height", MPV_FORMAT_INT64},
-                    {kDevices, "audio-device-list", MPV_FORMAT_NODE},
-                    {kHwdec, "hwdec-current", MPV_FORMAT_STRING}};
+                    {kHwdec, "hwdec-current", MPV_FORMAT_STRING},
+                    // Only a notice, without its value: reading the list makes the player ask every
+                    // sound system anew, and the notice comes with every start and end of an item
+                    // and, from PulseAudio, with every change of a sink (its volume, its state).
+                    {kDevicesNotice, "audio-device-list", MPV_FORMAT_NONE}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
     player_ = std::move(player);
-    // The device list is observed for later changes; its first value is asked for at once.
-    ask(kDevices, "audio-device-list", MPV_FORMAT_NODE);
+    deviceTimer_.setSingleShot(true);
+    deviceTimer_.callOnTimeout(this, [this] { readDevices(); });
+    readDevices();
     positionTimer_.setSingleShot(true);
     positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
     // Events queued before the callback was set wake nobody: drain once now.
@@ -198,6 +203,7 @@ void MpvEngine::dispose() {
     if (disposed_) return;
     disposed_ = true;
     positionTimer_.stop();
+    deviceTimer_.stop();
     hub_.close();
     if (player_) {
         mpv_set_wakeup_callback(player_->handle, nullptr, nullptr);
@@ -442,6 +448,9 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         devices_.clear();
         if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
         selectDevice();
+        break;
+    case kDevicesNotice:
+        devicesNoticed();
         break;
     case kHwdec:
         hwdec_ = (!none && prop->format == MPV_FORMAT_STRING) ? QString::fromUtf8(*static_cast<char**>(prop->data)).trimmed() : QString();
@@ -978,6 +987,23 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
         normalize_ = prefs.normalize;
         applyFilters();
     }
+}
+
+void MpvEngine::readDevices() {
+    if (disposed_) return;
+    lastDeviceRead_ = steady_clock::now();
+    ask(kDevices, "audio-device-list", MPV_FORMAT_NODE);
+}
+
+void MpvEngine::devicesNoticed() {
+    // At most one read per interval; the last notice of a burst is always followed by a read.
+    if (deviceTimer_.isActive()) return;
+    const auto since = steady_clock::now() - lastDeviceRead_;
+    if (since >= config_.deviceListInterval) {
+        readDevices();
+        return;
+    }
+    deviceTimer_.start(duration_cast<milliseconds>(config_.deviceListInterval - since) + milliseconds(1));
 }
 
 void MpvEngine::selectDevice() {

@@ -36,7 +36,9 @@ protected:
         env.insert("XDG_RUNTIME_DIR", runtime_.path());
         QProcess daemon;
         daemon.setProcessEnvironment(env);
-        daemon.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix",
+        // Its log names every client connection.
+        daemon.start("pulseaudio", {"--daemonize=yes", "--exit-idle-time=-1", "-n", "--log-level=info",
+                                    "--log-target=file:" + log(), "--load=module-native-protocol-unix",
                                     "--load=module-null-sink sink_name=speakers",
                                     "--load=module-null-sink sink_name=headphones"});
         ASSERT_TRUE(daemon.waitForFinished(20000));
@@ -54,6 +56,12 @@ protected:
         qunsetenv("PULSE_SERVER");
         if (savedRuntime_.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
         else qputenv("XDG_RUNTIME_DIR", savedRuntime_);
+    }
+    QString log() const { return runtime_.path() + "/pulse.log"; }
+    // The clients that connected to the sound server so far.
+    int connections() const {
+        QFile f(log());
+        return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count("client.c: Created ")) : -1;
     }
     QTemporaryDir runtime_;
     QByteArray savedRuntime_;
@@ -136,6 +144,33 @@ TEST_F(PulseOutput, ListsTheSinksAndPlaysOnTheChosenOne) {
         mpv_free(device);
         return automatic;
     }, seconds(3)));
+}
+
+// PulseAudio tells a player of every change of a sink (its volume, its state) as a possible
+// change of the device list, and each read of the list connects to every sound system again.
+TEST_F(PulseOutput, TheDeviceListIsReadWhenItMayHaveChangedAtMostOncePerInterval) {
+    MpvEngine::Config config;
+    config.options = {{"ao", "pulse"}, {"vo", "null"}};
+    MpvEngine engine(config);
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("sinks.flac", 8.0))));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(500); }));
+    // A desktop's volume slider: twenty changes of the sink in two seconds.
+    const int before = connections();
+    constexpr int kChanges = 20;
+    for (int i = 0; i < kChanges; ++i) {
+        run_tool("pactl", {"set-sink-volume", "speakers", QString::number(50 + i) + "%"});
+        spin(milliseconds(100));
+    }
+    const int made = connections() - before - kChanges;  // besides pactl's own
+    EXPECT_LE(made, 4) << "connections of the player during the changes";
+
+    // A sink that comes is listed.
+    run_tool("pactl", {"load-module", "module-null-sink", "sink_name=phones"});
+    EXPECT_TRUE(wait_until([&] {
+        const auto outs = run(engine.audioOutputs());
+        return std::any_of(outs.begin(), outs.end(), [](const AudioOutput& o) { return o.id == QLatin1String("pulse/phones"); });
+    }, seconds(10)));
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ public:
     static void set_backtraces_enabled(bool enabled) noexcept;
     static bool backtraces_enabled() noexcept;
 
-    // Builds an error from its parts without capturing anything (tests, decoded errors).
+    // Builds an error from its parts without capturing anything: tests, decoded errors, and
+    // expected conditions that are no fault (a desktop without a session bus, say).
     static Error from_parts(std::string message, std::vector<std::string> causes,
                             std::optional<std::string> backtrace = std::nullopt);
 

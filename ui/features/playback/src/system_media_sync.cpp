@@ -22,6 +22,15 @@ uint64_t whole_ms(microseconds t) { return t.count() > 0 ? static_cast<uint64_t>
 
 std::string text(const std::optional<QString>& s) { return s ? s->toStdString() : std::string(); }
 
+// A failure for the log. The core gives an expected condition (no session bus, say) without a
+// back trace: its message and causes go on one line. A fault keeps its whole text, back trace and all.
+QString failure_text(const std::exception_ptr& error) {
+    QString t = state::error_text(error);
+    if (t.contains(QLatin1String("\nStack backtrace:\n"))) return t;
+    t.replace(QLatin1String("\n\nCaused by:"), QLatin1String(":"));
+    return t.simplified();
+}
+
 }  // namespace
 
 const state::Provider<std::shared_ptr<SystemMediaApi>> systemMediaApiProvider =
@@ -63,7 +72,7 @@ SystemMediaSyncState SystemMediaSync::build(state::Ref ref) {
         try {
             sync();
         } catch (...) {
-            qWarning("system media controls: %s", qPrintable(state::error_text(std::current_exception())));
+            qWarning("system media controls: %s", qPrintable(failure_text(std::current_exception())));
         }
     };
     queueWatch_ = c.watch(queueProvider, [safely](const QueueState&) { safely(); });
@@ -123,7 +132,7 @@ void SystemMediaSync::syncQueue(SystemMediaApi& api) {
     } catch (...) {
         if (!errorLogged_) {
             errorLogged_ = true;
-            qWarning("system media controls: %s", qPrintable(state::error_text(std::current_exception())));
+            qWarning("system media controls: %s", qPrintable(failure_text(std::current_exception())));
         }
     }
 }

@@ -2,6 +2,7 @@
 // and what the buttons do, in queue and in DJ mode.
 #include <gtest/gtest.h>
 
+#include "kestova/core_client/corva_lib.hpp"
 #include "queue_support.hpp"
 
 using namespace kestova;
@@ -15,6 +16,7 @@ class RecordingApi final : public SystemMediaApi {
 public:
     std::vector<api::SystemMediaState> sent;
     bool failing = false;
+    std::optional<std::string> coreFailure;  // thrown as the core's error when set
     std::shared_ptr<state::Pipe<std::string>> pipe;
     state::Stream<std::string> buttons() override {
         auto [stream, p] = state::Stream<std::string>::pipe();
@@ -22,6 +24,7 @@ public:
         return stream;
     }
     void update(const api::SystemMediaState& s) override {
+        if (coreFailure) throw ui::CoreError(*coreFailure);
         if (failing) throw std::runtime_error("no window");
         sent.push_back(s);
     }
@@ -144,6 +147,44 @@ TEST(SystemMediaSync, SkipsPressedWhileOneStillLoadsAreTakenIntoIt) {
     press("previous", 3);
     EXPECT_EQ(rig.currentTitle(), QStringLiteral("b"));
     EXPECT_EQ(rig.engine->opens.size(), 4u);
+}
+
+// The warnings logged while one lives.
+class Warnings {
+public:
+    Warnings() { previous_ = qInstallMessageHandler(&Warnings::collect); }
+    ~Warnings() { qInstallMessageHandler(previous_); }
+    static QStringList& lines() {
+        static QStringList l;
+        return l;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) lines() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(SystemMediaSync, AnExpectedConditionIsLoggedOnOneLineAFaultWithItsBackTrace) {
+    const struct {
+        std::string core;
+        QString logged;
+    } cases[] = {
+        {"could not connect to the session bus\n\nCaused by:\n    Failed to open bus (No such file or directory)",
+         "system media controls: CoreError(could not connect to the session bus: Failed to open bus (No such file or directory))"},
+        {"bus thread gone\n\nStack backtrace:\n   0: frame one\n   1: frame two",
+         "system media controls: CoreError(bus thread gone\n\nStack backtrace:\n   0: frame one\n   1: frame two)"},
+    };
+    for (const auto& c : cases) {
+        Warnings warnings;
+        Warnings::lines().clear();
+        SyncRig rig;
+        rig.api->coreFailure = c.core;
+        run(rig.queue().playAll({entry("a")}));
+        rig.at(250ms, 0us, PlaybackStatus::paused);
+        EXPECT_EQ(Warnings::lines(), QStringList{c.logged});
+    }
 }
 
 TEST(SystemMediaSync, ShowsAndDrivesTheDjDecksWhileTheyOwnTheAudio) {

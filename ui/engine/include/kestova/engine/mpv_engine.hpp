@@ -26,8 +26,10 @@
 // buffered extent is never published by itself. No exception leaves an event handler.
 //
 // Output: the sound server shows the player's stream as "Kestova Media". The device that
-// applyPreferences() names is chosen once the player lists it; the list is read when it changes
-// (devices come and go), and while the device is not on it the player uses "auto".
+// applyPreferences() names is chosen once the player lists it, and while it is not on the list the
+// player uses "auto". The list is read at the start and when the player says it may have changed
+// (devices come and go, but also a sink's volume or state changes), at most once per
+// deviceListInterval: each read makes the player ask every sound system anew.
 //
 // When the player cannot be created (libmpv refused the safe options), every operation does
 // nothing, open() publishes an error snapshot and setEqualizer() answers false.
@@ -59,6 +61,8 @@ class MpvEngine final : public MediaEngine {
 public:
     struct Config {
         microseconds positionInterval = std::chrono::milliseconds(250);
+        // The shortest time between two reads of the output device list.
+        std::chrono::milliseconds deviceListInterval{2000};
         // Player options set before the safe ones, e.g. {"ao", "null"}, {"vo", "null"} for tests or
         // {"ao", "pcm"}, {"ao-pcm-file", path} to capture the output.
         std::vector<std::pair<QByteArray, QByteArray>> options;
@@ -136,6 +140,8 @@ private:
     void onCommandReply(uint64_t reply, int error, const mpv_node* result);
     void onDevices(const mpv_node& list);
     void selectDevice();
+    void readDevices();
+    void devicesNoticed();
     void onChapters(const mpv_node& list);
     void setNumber(const char* name, double value);
     void ask(uint64_t id, const char* name, int format);
@@ -179,6 +185,8 @@ private:
     uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
     std::optional<MediaSource> chapterSource_;
     std::vector<AudioOutput> devices_;       // as the player lists them
+    QTimer deviceTimer_;                     // a read of the device list after a notice
+    std::chrono::steady_clock::time_point lastDeviceRead_{};
     std::optional<QString> wantedDevice_;    // the preferences' device; none until they are applied
     QString device_ = QStringLiteral("auto");  // the player's "audio-device" as last written
     QString hwdec_;                          // "hwdec-current"
