@@ -58,6 +58,11 @@ TEST(ExtractorAnswer, ReadsAVideoAnswerAndSkipsEverythingElse) {
     for (const auto& [code, files] : *info.subtitles) codes += code + "/" + std::to_string(files.size()) + " ";
     EXPECT_EQ(codes, "de/0 en/2 fr/2 live_chat/1 mg/1 ");
     EXPECT_EQ(info.subtitles->at("fr")[1], (RawSubtitle{"vtt", "Français"}));
+
+    // A code given twice keeps its later list.
+    const RawInfo twice = read(R"({"subtitles":{"en":[{"ext":"vtt"}],"de":[],"en":[{"ext":"srt"},{"ext":"ass"}]}})");
+    EXPECT_EQ(twice.subtitles->at("en"), (std::vector<RawSubtitle>{{"srt", {}}, {"ass", {}}}));
+    EXPECT_EQ(twice.subtitles->size(), 2u);
 }
 
 TEST(ExtractorAnswer, ReadsPlaylistAndSearchEntries) {
