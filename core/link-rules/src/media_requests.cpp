@@ -23,12 +23,17 @@ bool ends_with_any(std::string_view text, const std::array<std::string_view, N>&
 }
 
 // Adds the candidate unless its identity is listed already (then only a size the listed one
-// lacks is taken over) or the list is full. The full check comes before anything is built.
+// lacks is taken over) or the list is full. The walk allocates nothing, and the full check comes
+// before anything is built.
 bool add_candidate(MediaCandidates& list, const url::Url& address, MediaKind kind, std::optional<uint64_t> size,
                    bool from_page) {
-    std::string identity = address.host + address.path;
+    const auto same = [&address](const MediaCandidate& c) {
+        const std::string_view id = c.identity;
+        return id.size() == address.host.size() + address.path.size() && id.starts_with(address.host) &&
+               id.ends_with(address.path);
+    };
     for (auto& existing : list.items) {
-        if (existing.identity != identity) continue;
+        if (!same(existing)) continue;
         if (size && !existing.size) {
             existing.size = size;
             return true;
@@ -47,7 +52,7 @@ bool add_candidate(MediaCandidates& list, const url::Url& address, MediaKind kin
         .name = std::string(text::first_scalars(last, kMaxNameScalars)),
         .from_page = from_page,
         .kind = kind,
-        .identity = std::move(identity),
+        .identity = address.host + address.path,
     });
     return true;
 }
