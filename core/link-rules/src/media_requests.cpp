@@ -1,11 +1,11 @@
-#include "kestova/link_rules/media_requests.hpp"
+#include "kestova/links/media_requests.hpp"
 
 #include <algorithm>
 #include <array>
 
 #include "kestova/common/text.hpp"
 
-namespace kestova::link_rules {
+namespace kestova::links {
 
 namespace {
 
@@ -134,4 +134,4 @@ void clear_media_candidates(MediaCandidates& list) {
     list.saw_blob = false;
 }
 
-}  // namespace kestova::link_rules
+}  // namespace kestova::links

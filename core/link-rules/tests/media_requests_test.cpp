@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include "kestova/link_rules/media_requests.hpp"
+#include "kestova/links/media_requests.hpp"
 
-using kestova::link_rules::classify_media;
-using kestova::link_rules::clear_media_candidates;
-using kestova::link_rules::MediaCandidates;
-using kestova::link_rules::MediaKind;
-using kestova::link_rules::note_media_request;
-using kestova::link_rules::note_media_response;
-using kestova::link_rules::parse_media_url;
+using kestova::links::classify_media;
+using kestova::links::clear_media_candidates;
+using kestova::links::MediaCandidates;
+using kestova::links::MediaKind;
+using kestova::links::note_media_request;
+using kestova::links::note_media_response;
+using kestova::links::parse_media_url;
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "kestova/url/url.hpp"
 
-namespace kestova::link_rules {
+namespace kestova::links {
 
 enum class MediaKind : uint8_t { Video = 0, Audio = 1, Hls = 2, Dash = 3, Unknown = 255 };
 
@@ -65,4 +65,4 @@ bool note_media_response(MediaCandidates& list, std::string_view address, std::s
 // Called when the tab navigates to a new page.
 void clear_media_candidates(MediaCandidates& list);
 
-}  // namespace kestova::link_rules
+}  // namespace kestova::links
