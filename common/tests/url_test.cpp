@@ -95,6 +95,8 @@ TEST(UrlParse, DomainsThroughUts46) {
     const Case cases[] = {
         {"http://EXAMPLE.com./", nullptr, "http://example.com./", "example.com."},
         {"http://b\xC3\xBC" "cher.de/", nullptr, "http://xn--bcher-kva.de/", "xn--bcher-kva.de"},
+        {"http://B\xC3\x9C" "CHER.de/", nullptr, "http://xn--bcher-kva.de/", "xn--bcher-kva.de"},
+        {"http://%C3%BC.de/", nullptr, "http://xn--tda.de/", "xn--tda.de"},
         {"http://xn--bcher-kva.de/", nullptr, "http://xn--bcher-kva.de/", "xn--bcher-kva.de"},
         {"http://fa\xC3\x9F.de/", nullptr, "http://xn--fa-hia.de/", "xn--fa-hia.de"},  // nontransitional
         {"http://\xEF\xBC\xA5\xEF\xBD\x98.com/", nullptr, "http://ex.com/", "ex.com"},  // full width
