@@ -13,6 +13,7 @@
 
 #include <kestova/common/text.hpp>
 
+#include "numbers.hpp"
 #include "kestova/torrent/entry_names.hpp"
 #include "torrent_layout.hpp"
 
@@ -122,32 +123,19 @@ TorrentResult<void> check_torrent_bytes(std::string_view bytes) {
 }
 
 TorrentResult<TorrentRef> parse_torrent_ref(std::string_view text) {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     if (text.size() == 40) {
         InfoHash hash{};
         for (std::size_t i = 0; i < hash.size(); ++i) {
-            const int hi = hex(text[2 * i]);
-            const int lo = hex(text[2 * i + 1]);
+            const int hi = hex_digit(text[2 * i]);
+            const int lo = hex_digit(text[2 * i + 1]);
             if (hi < 0 || lo < 0) return tl::unexpected(TorrentError::not_found());
             hash[i] = static_cast<std::uint8_t>(hi << 4 | lo);
         }
         return hash;
     }
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return tl::unexpected(TorrentError::not_found());
-    std::uint64_t id = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return tl::unexpected(TorrentError::not_found());
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (id > (UINT64_MAX - digit) / 10) return tl::unexpected(TorrentError::not_found());
-        id = id * 10 + digit;
-    }
-    return id;
+    const auto id = parse_unsigned_decimal(text);
+    if (!id) return tl::unexpected(TorrentError::not_found());
+    return *id;
 }
 
 std::string to_hex(const InfoHash& hash) {

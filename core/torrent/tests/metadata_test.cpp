@@ -12,13 +12,7 @@
 namespace kestova::torrent {
 namespace {
 
-using test::bdict;
-using test::bint;
-using test::blist;
-using test::bstr;
-using test::CraftedFile;
-using test::multi_file;
-using test::torrent_of;
+using namespace test;
 using Kind = TorrentError::Kind;
 
 using TorrentFileRead = test::TempDirTest;
