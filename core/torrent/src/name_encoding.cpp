@@ -62,6 +62,28 @@ int plausibility(std::string_view text) {
     return score;
 }
 
+// The converter of the last encoding this thread decoded with, reset for the next text: a
+// torrent's names are many and share one encoding. Nothing when ICU does not know the name.
+UConverter* converter_for(const std::string& name) {
+    struct Cached {
+        std::string name;
+        std::unique_ptr<UConverter, decltype(&ucnv_close)> converter{nullptr, &ucnv_close};
+    };
+    thread_local Cached cached;
+    if (!cached.converter || cached.name != name) {
+        UErrorCode status = U_ZERO_ERROR;
+        cached.converter.reset(ucnv_open(name.c_str(), &status));
+        if (U_FAILURE(status)) cached.converter.reset();
+        if (cached.converter) {
+            ucnv_setToUCallBack(cached.converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+            if (U_FAILURE(status)) cached.converter.reset();
+        }
+        cached.name = name;
+    }
+    if (cached.converter) ucnv_resetToUnicode(cached.converter.get());
+    return cached.converter.get();
+}
+
 }  // namespace
 
 NameEncoding EncodingGuess::guess() const {
@@ -106,16 +128,18 @@ std::optional<std::string> decode_strict(std::string_view raw, const NameEncodin
         if (!text::valid_utf8(raw)) return std::nullopt;
         return std::string(raw);
     }
+    UConverter* converter = converter_for(encoding.name);
+    if (converter == nullptr) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(encoding.name.c_str(), &status), &ucnv_close);
-    if (U_FAILURE(status)) return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    if (U_FAILURE(status)) return std::nullopt;
-    // Every input byte makes at most one UTF-16 unit in the encodings ICU knows, plus a pair
-    // for a supplementary character from four bytes: twice the length is always enough.
-    std::u16string units(raw.size() * 2 + 2, u'\0');
-    const int32_t n = ucnv_toUChars(converter.get(), units.data(), static_cast<int32_t>(units.size()), raw.data(),
-                                    static_cast<int32_t>(raw.size()), &status);
+    std::u16string units(raw.size() + 1, u'\0');
+    int32_t n = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), raw.data(),
+                              static_cast<int32_t>(raw.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        units.assign(static_cast<std::size_t>(n) + 1, u'\0');
+        status = U_ZERO_ERROR;
+        n = ucnv_toUChars(converter, units.data(), static_cast<int32_t>(units.size()), raw.data(),
+                          static_cast<int32_t>(raw.size()), &status);
+    }
     if (U_FAILURE(status)) return std::nullopt;
     units.resize(static_cast<std::size_t>(n));
     std::string out(units.size() * 3, '\0');

@@ -288,7 +288,8 @@ void pause_torrent(const TorrentSession& session, std::string_view ref, Completi
     auto handle = lookup(impl, ref);
     if (!handle) return done(tl::unexpected(handle.error()));
     try {
-        if (state_of(handle->status()) == TorrentState::Paused) return done({});
+        // The flag, not the state: a torrent with an error may be paused or not.
+        if (handle->status().flags & lt::torrent_flags::paused) return done({});
     } catch (const std::exception& e) {
         return done(tl::unexpected(engine_error(e)));
     }

@@ -109,10 +109,11 @@ protected:
     lt::session& engine() { return *session_->impl().engine(); }
 
     // Adds the torrent (paused or live) over the data folder; answers its id text.
-    std::string add(bool paused) {
+    std::string add(bool paused) { return add(paused, dir_ / "data"); }
+    std::string add(bool paused, const std::filesystem::path& save_path) {
         lt::add_torrent_params params;
         params.ti = info_;
-        params.save_path = (dir_ / "data").string();
+        params.save_path = save_path.string();
         params.flags &= ~lt::torrent_flags::auto_managed;
         if (paused) {
             params.flags |= lt::torrent_flags::paused;
@@ -191,6 +192,19 @@ TEST_F(TorrentSessionOps, ResumeStartsATorrentAddedPaused) {
     ASSERT_TRUE(wait([&](Completion done) { resume_torrent(*session_, id, std::move(done)); }));
     // Started: no longer paused (it may still be checking its data).
     EXPECT_NE(torrent_status(*session_, id)->state, TorrentState::Paused);
+}
+
+TEST_F(TorrentSessionOps, ATorrentWithAnErrorReportsItAndCanBePaused) {
+    // Its folder is a file: the engine cannot check or store anything.
+    const std::string id = add(false, dir_ / "data" / "clip.bin");
+    ASSERT_TRUE(wait([&](Completion done) { resume_torrent(*session_, id, std::move(done)); }));
+    auto status = torrent_status(*session_, id);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->state, TorrentState::Error);
+    EXPECT_TRUE(status->error.has_value() && !status->error->empty());
+
+    ASSERT_TRUE(wait([&](Completion done) { pause_torrent(*session_, id, std::move(done)); }));
+    EXPECT_TRUE(handle_.flags() & lt::torrent_flags::paused);
 }
 
 TEST_F(TorrentSessionOps, DeleteAnswersTheEngineTextsAndRemovesFiles) {
