@@ -90,7 +90,7 @@ std::string form_decoded(std::string_view s) {
 bool tracker_allowed(std::string_view address, bool refuse_udp) {
     const std::string_view trimmed = text::trim_white(address);
     auto parsed = url::parse(trimmed);
-    if (!parsed) return false;
+    if (!parsed || parsed->host_kind == url::HostKind::None || parsed->host_kind == url::HostKind::Empty) return false;
     if (parsed->scheme == "udp" && !refuse_udp) {
         // udp is not a special scheme, so its host stays opaque ("127.0.0.1" as a name, "0x7f.1"
         // unread). The engine resolves it like any host: judge it as an http host.

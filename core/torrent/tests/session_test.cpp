@@ -88,6 +88,8 @@ protected:
         lt::bencode(std::back_inserter(bytes), maker.generate());
         info_ = std::make_shared<lt::torrent_info>(bytes, lt::from_span);
         ASSERT_TRUE(info_->info_hashes().has_v1() && info_->info_hashes().has_v2());
+        // A hybrid torrent passes the checks; the session knows it by its v1 hash.
+        ASSERT_TRUE(check_torrent_bytes(std::string_view(bytes.data(), bytes.size())));
 
         lt::settings_pack settings;
         settings.set_bool(lt::settings_pack::enable_dht, false);

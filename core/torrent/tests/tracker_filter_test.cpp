@@ -64,6 +64,8 @@ TEST(TrackerAllowed, JudgesSchemeAndHost) {
         {"udp://[::1]:6969/", false, false},
         {"udp://LocalHost:6969/", false, false},
         {"udp://8.8.8.8:6969/", true, false},
+        {"udp:tracker.example.org:6969", false, false},  // no host
+        {"http:tracker.example.org", true, true},         // special schemes need no slashes
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tracker_allowed(c.address, false), c.allowed) << c.address;
