@@ -126,6 +126,7 @@ TorrentSession::Impl::Impl(lt::session_params params, Post post_fn) : post(std::
 
 TorrentSession::Impl::~Impl() {
     if (session) session->set_alert_notify({});
+    fail_waiters(TorrentError::other("the torrent session stopped"));
 }
 
 std::shared_ptr<lt::session> TorrentSession::Impl::engine() const {

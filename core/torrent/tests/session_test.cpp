@@ -282,6 +282,23 @@ TEST_F(TorrentSessionOps, RateLimitsAreClampedAndAppliedOnChangeOnly) {
     EXPECT_EQ(engine_limit(lt::settings_pack::download_rate_limit), 30'000);
 }
 
+TEST_F(TorrentSessionOps, ResumeWaitsForMetadataUntilTheSessionStops) {
+    // A magnet torrent with nobody to fetch its metadata from stays in that state.
+    lt::add_torrent_params params;
+    params.info_hashes = info_->info_hashes();
+    params.save_path = (dir_ / "data").string();
+    params.flags &= ~(lt::torrent_flags::paused | lt::torrent_flags::auto_managed);
+    const std::string id = std::to_string(session_->impl().remember(engine().add_torrent(params)));
+    EXPECT_EQ(torrent_status(*session_, id)->state, TorrentState::Checking);
+
+    std::promise<TorrentResult<void>> resumed;
+    resume_torrent(*session_, id, [&](TorrentResult<void> r) { resumed.set_value(std::move(r)); });
+    std::promise<void> stopped;
+    stop_all(*session_, [&] { stopped.set_value(); });
+    EXPECT_EQ(resumed.get_future().get(), tl::unexpected(TorrentError::other("the torrent session stopped")));
+    stopped.get_future().get();
+}
+
 TEST_F(TorrentSessionOps, StopAllEndsTheSession) {
     const std::string id = add(false);
     std::promise<void> stopped;
