@@ -1,0 +1,48 @@
+// The file layout of a torrent as its metadata states it, read from the raw bencode with the
+// engine's decoder: the raw name, and every file with its raw path components, its length and
+// its padding flag, in metadata order. Shared by the checks and the listing of a torrent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestova/torrent/metadata.hpp"
+#include "kestova/torrent/name_encoding.hpp"
+
+namespace kestova::torrent {
+
+// A single-file torrent without a name stores its file under this name.
+inline constexpr std::string_view kUnnamedContent = "torrent-content";
+
+struct LayoutFile {
+    std::vector<std::string> components;  // raw bytes, one string per component
+    std::uint64_t length = 0;
+    bool padding = false;  // "attr" holds the letter p
+};
+
+struct TorrentLayout {
+    std::optional<std::string> name;  // raw
+    std::vector<LayoutFile> files;
+};
+
+// Decode: the bytes are not a bencoded dictionary with an "info" dictionary whose values have
+// the expected types. Other: single and multi-file keys both or neither present, an empty file
+// list, a total length of 0.
+TorrentResult<TorrentLayout> read_layout(std::string_view bytes);
+
+// The encoding guessed from the name and every path component.
+NameEncoding guess_encoding(const TorrentLayout& layout);
+
+// The file's components decoded one by one up to the first that cannot be decoded.
+std::vector<std::string> decoded_path(const LayoutFile& file, const NameEncoding& encoding);
+
+std::string join_path(const std::vector<std::string>& components, char separator);
+
+// The Windows-safety checks of every file that is not padding: each decoded component judged by
+// check_entry_name, and no two paths equal once lower-cased. BadName on the first failure.
+TorrentResult<void> check_file_names(const TorrentLayout& layout, const NameEncoding& encoding);
+
+}  // namespace kestova::torrent
