@@ -21,6 +21,33 @@ constexpr std::chrono::seconds kProgressWriteInterval{2};
 // Rows listed beyond the free slots, for those that turn out to be running already.
 constexpr uint32_t kStartSlack = 8;
 
+constexpr const char* kCountOpenTasks =
+    "SELECT COUNT(*) FROM tasks WHERE state IN ('queued', 'analyzing', 'waiting', 'downloading', 'paused', "
+    "'processing', 'failed')";
+constexpr const char* kNextPosition =
+    "SELECT COALESCE(MAX(m), 0) + 1 FROM ("
+    "SELECT MAX(position) AS m FROM tasks WHERE state = 'queued' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'analyzing' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'waiting' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'downloading' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'paused' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'processing' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'completed' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'failed' UNION ALL "
+    "SELECT MAX(position) FROM tasks WHERE state = 'canceled')";
+
+// The one integer a query answers.
+StorageResult<int64_t> single_integer(storage::Connection& c, const char* sql) {
+    auto st = c.prepare(sql);
+    if (!st) return storage_fail(std::move(st.error()));
+    auto row = st->step();
+    if (!row) return storage_fail(std::move(row.error()));
+    if (!*row) return storage_fail(StorageError::sqlite({0, "no row"}));
+    auto value = st->integer(0);
+    st->reset();
+    return value;
+}
+
 ManagerError as_manager_error(StorageError e) { return ManagerError::storage(std::move(e)); }
 
 template <class T>
@@ -143,20 +170,22 @@ ManagerResult<TaskRecord> DownloadManager::enqueue_task(const NewTask& t) {
     TaskRecord inserted;
     {
         auto db = lock_database();
-        auto open = db->prepare("SELECT COUNT(*) FROM tasks WHERE state NOT IN ('completed', 'canceled')");
-        if (!open) return manager_fail(std::move(open));
-        if (auto row = open->step(); !row) return manager_fail(std::move(row));
-        auto count = open->integer(0);
-        if (!count) return manager_fail(std::move(count));
-        if (*count >= static_cast<int64_t>(kMaxOpenTasks)) return tl::unexpected(ManagerError::queue_full());
-        open->reset();
-
-        auto next = db->prepare("SELECT COALESCE(MAX(position), 0) + 1 FROM tasks");
-        if (!next) return manager_fail(std::move(next));
-        if (auto row = next->step(); !row) return manager_fail(std::move(row));
-        auto position = next->integer(0);
+        // The count, the position and the insert see one state of the table.
+        auto tx = storage::Transaction::begin(*db, storage::Transaction::Mode::Immediate);
+        if (!tx) return manager_fail(std::move(tx));
+        // Rows of every state are counted from the table's pages alone; only a table of 500 rows
+        // or more needs its open rows counted, by their seven state texts, a search of the
+        // (state, position) index. The next position is the largest of the per-state maxima, also
+        // index searches, where a plain MAX would scan the whole index on every insert.
+        auto rows = single_integer(*db, "SELECT COUNT(*) FROM tasks");
+        if (!rows) return manager_fail(std::move(rows));
+        if (*rows >= static_cast<int64_t>(kMaxOpenTasks)) {
+            auto open = single_integer(*db, kCountOpenTasks);
+            if (!open) return manager_fail(std::move(open));
+            if (*open >= static_cast<int64_t>(kMaxOpenTasks)) return tl::unexpected(ManagerError::queue_full());
+        }
+        auto position = single_integer(*db, kNextPosition);
         if (!position) return manager_fail(std::move(position));
-        next->reset();
 
         const int64_t now = storage::now_millis();
         auto done = db->execute(
@@ -168,6 +197,7 @@ ManagerResult<TaskRecord> DownloadManager::enqueue_task(const NewTask& t) {
         if (!done) return manager_fail(std::move(done));
         auto row = storage::get_task(*db, t.id);
         if (!row) return manager_fail(std::move(row));
+        if (auto committed = tx->commit(); !committed) return manager_fail(std::move(committed));
         inserted = std::move(*row);
     }
     emit_task_changed(inserted);
