@@ -270,14 +270,18 @@ std::vector<std::string> DownloadManager::running_task_ids() {
 }
 
 bool DownloadManager::signal_running_task(const std::string& id, TaskControl command) {
-    std::lock_guard map(running_mutex_);
-    auto it = running_.find(id);
-    if (it == running_.end()) return false;
+    std::shared_ptr<CancelSignal> signal;
     {
+        std::lock_guard map(running_mutex_);
+        auto it = running_.find(id);
+        if (it == running_.end()) return false;
         std::lock_guard cell(it->second.cell->mutex);
         it->second.cell->value = static_cast<unsigned char>(command);
+        signal = it->second.signal;
     }
-    it->second.signal->set();
+    // Set outside the map's lock: a waiter woken on this thread may end its runner, which leaves
+    // the map.
+    signal->set();
     return true;
 }
 
