@@ -15,11 +15,19 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 }
 
 std::optional<std::uint64_t> free_disk_space(const std::filesystem::path& path) {
+    auto space = disk_space(path);
+    if (!space) return std::nullopt;
+    return space->available;
+}
+
+std::optional<DiskSpace> disk_space(const std::filesystem::path& path) {
     std::filesystem::path probe = path;
     for (;;) {
         struct statvfs st {};
         if (::statvfs(probe.c_str(), &st) == 0) {
-            return static_cast<std::uint64_t>(st.f_bavail) * static_cast<std::uint64_t>(st.f_frsize);
+            const auto unit = static_cast<std::uint64_t>(st.f_frsize);
+            return DiskSpace{static_cast<std::uint64_t>(st.f_bavail) * unit,
+                             static_cast<std::uint64_t>(st.f_blocks) * unit};
         }
         if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
         if (!probe.has_relative_path()) return std::nullopt;

@@ -45,6 +45,7 @@
 #include "kestova/common/error.hpp"
 #include "kestova/download/components.hpp"
 #include "kestova/library/probe.hpp"
+#include "kestova/storage/locked_connection.hpp"
 #include "kestova/storage/sqlite.hpp"
 
 namespace kestova::library {
@@ -109,38 +110,8 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// One database connection behind a mutual-exclusion lock.
-class LockedConnection {
-public:
-    explicit LockedConnection(storage::Connection connection) : connection_(std::move(connection)) {}
-
-    class Guard {
-    public:
-        storage::Connection& connection() const { return *connection_; }
-        storage::Connection* operator->() const { return connection_; }
-        storage::Connection& operator*() const { return *connection_; }
-        void unlock() { lock_.unlock(); }
-
-    private:
-        friend class LockedConnection;
-        Guard(std::unique_lock<std::mutex> lock, storage::Connection* c) : lock_(std::move(lock)), connection_(c) {}
-        std::unique_lock<std::mutex> lock_;
-        storage::Connection* connection_;
-    };
-
-    Guard lock() { return Guard(std::unique_lock<std::mutex>(mutex_), &connection_); }
-
-    // Runs `f(Connection&)` under the lock and answers its result.
-    template <class F>
-    auto with(F&& f) -> decltype(f(std::declval<storage::Connection&>())) {
-        std::lock_guard<std::mutex> hold(mutex_);
-        return f(connection_);
-    }
-
-private:
-    std::mutex mutex_;
-    storage::Connection connection_;
-};
+// One database connection behind a mutual-exclusion lock (shared with the download manager).
+using LockedConnection = storage::LockedConnection;
 
 // The library's shared state, built once per start and shared by counted reference.
 class Library {

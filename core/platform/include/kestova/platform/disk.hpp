@@ -19,6 +19,13 @@ std::error_code rename_no_replace(const std::filesystem::path& from, const std::
 // ancestor; nullopt when it cannot be read.
 std::optional<std::uint64_t> free_disk_space(const std::filesystem::path& path);
 
+// The same volume's bytes available to an unprivileged user and its total size.
+struct DiskSpace {
+    std::uint64_t available = 0;
+    std::uint64_t total = 0;
+};
+std::optional<DiskSpace> disk_space(const std::filesystem::path& path);
+
 // The device id of the file system holding `path` (not following a final symbolic link).
 std::optional<std::uint64_t> device_of(const std::filesystem::path& path);
 

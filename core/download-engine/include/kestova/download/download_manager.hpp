@@ -1,0 +1,199 @@
+// The persistent download queue: tasks in the `tasks` table, how many run at once, one runner per
+// running task on the downloads runtime, the user's actions on tasks and the control commands
+// that reach a running task, partial-file clean-up and the start-up repair of the table.
+//
+// The manager downloads nothing itself: each task runs through the engine its row names.
+//
+// Threads: shared by counted reference; every operation may be called from any thread. Runners
+// run on `ManagerOptions::runtime`, their file work on `ManagerOptions::blocking`; no operation
+// blocks on the runtime. Locks are held only for the statement or copy at hand, never across a
+// wait. Nesting: start step, then running map, then resource limits; running map, then a control
+// cell; a control cell, then the database. Task events go into the bounded channel without ever
+// waiting: when it is full they are dropped, the rows stay right.
+//
+// Errors: operations that can fail answer a ManagerError (storage failures as its Storage kind,
+// "task {id} not found" for a missing task).
+//
+// Start-up order on the service's side: create, recover_interrupted_tasks, start_queued_tasks.
+// Shut-down: signal Shutdown to every id of running_task_ids; those runners end leaving their
+// task's state as it was, for the next start's recovery.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <asio/any_io_executor.hpp>
+#include <asio/experimental/concurrent_channel.hpp>
+#include <tl/expected.hpp>
+
+#include "kestova/download/engine.hpp"
+#include "kestova/download/task_events.hpp"
+#include "kestova/download/task_states.hpp"
+#include "kestova/platform/disk.hpp"
+#include "kestova/storage/locked_connection.hpp"
+
+namespace kestova::download {
+
+// The bounded stream of task events; the downloads service's event pump owns the receiving side.
+using TaskEventChannel = asio::experimental::concurrent_channel<void(std::error_code, TaskEvent)>;
+inline constexpr std::size_t kTaskEventCapacity = 256;
+// Open tasks the queue holds at most.
+inline constexpr std::size_t kMaxOpenTasks = 500;
+
+// The command in a running task's control cell.
+enum class TaskControl : unsigned char { Pause = 0, Cancel = 1, Shutdown = 2 };
+inline constexpr unsigned char kNoCommand = 255;
+
+// Read by a runner after its cancellation signal was set; the last command stored wins.
+struct ControlCell {
+    std::mutex mutex;
+    unsigned char value = kNoCommand;
+};
+
+// Replaced by the downloads service whenever the user changes the resource mode or concurrency.
+struct ResourceLimits {
+    std::chrono::milliseconds progress_interval{1000};
+    uint64_t concurrency = 3;  // tasks that may run at once
+    uint64_t threads = 1;      // converter threads per task
+    uint64_t fragments = 2;    // parallel fragments per extractor download
+    bool eco = false;
+};
+
+struct DownloadPreferences {
+    std::optional<uint64_t> speed_limit;           // bytes per second over all tasks; absent: none
+    std::optional<std::string> subtitle_language;  // "fr" or "en"; absent: no subtitles
+};
+
+struct RetryPolicy {
+    std::chrono::milliseconds base_delay{2000};
+    std::chrono::milliseconds max_delay{60000};
+    uint32_t max_retries = 5;
+};
+
+// What enqueue_task inserts.
+struct NewTask {
+    std::string id, url, source_host, title, engine, format_label, dest_dir, file_name;
+    std::optional<std::string> format_id, thumbnail;
+    bool audio = false;
+};
+
+struct ManagerOptions {
+    std::shared_ptr<storage::LockedConnection> database;
+    std::vector<std::shared_ptr<DownloadEngine>> engines;  // each registered under its name()
+    std::shared_ptr<TaskEventChannel> events;
+    asio::any_io_executor runtime;   // where runners run
+    asio::any_io_executor blocking;  // folder creation, file sizes, deletions
+    RetryPolicy retry;
+    // The monotonic clock of the progress throttle (tests step it by hand).
+    std::function<std::chrono::steady_clock::time_point()> clock;
+    // Multiplies the retry delays and the offline polling interval (tests shrink them).
+    double delay_scale = 1.0;
+    // The free-space query; platform::disk_space when empty.
+    std::function<std::optional<platform::DiskSpace>(const std::filesystem::path&)> disk_space;
+};
+
+using ManagerStatus = tl::expected<void, ManagerError>;
+template <class T>
+using ManagerResult = tl::expected<T, ManagerError>;
+
+class DownloadManager : public std::enable_shared_from_this<DownloadManager> {
+public:
+    static std::shared_ptr<DownloadManager> create(ManagerOptions options);
+    DownloadManager(const DownloadManager&) = delete;
+    DownloadManager& operator=(const DownloadManager&) = delete;
+
+    // ---- queue and actions ----
+    // UnknownEngine, QueueFull (500 open tasks already) or Storage; nothing inserted on failure.
+    ManagerResult<TaskRecord> enqueue_task(const NewTask& task);
+    // Starts runners for the first queued or waiting tasks up to the concurrency; failures are
+    // dropped (the next call tries again). Concurrent callers never exceed the concurrency.
+    void start_queued_tasks();
+    // Starts one runner unless the task already has one; ignores the concurrency.
+    void spawn_task_runner(const TaskRecord& task);
+    ManagerResult<std::vector<TaskRecord>> list_open_tasks();
+    std::vector<std::string> running_task_ids();
+    // True when the task has a runner and the command was delivered.
+    bool signal_running_task(const std::string& id, TaskControl command);
+    ManagerStatus resume_task(const std::string& id);
+    ManagerStatus pause_task(const std::string& id);
+    ManagerStatus start_task_now(const std::string& id);
+    // For a task without a runner: partial files deleted, state canceled, history row written.
+    ManagerStatus cancel_task(const TaskRecord& task);
+    // Deletes "<part>", "<part>.id" and the folder "<part>.d"; every failure is ignored.
+    void remove_partial_files(const TaskRecord& task);
+    // (bytes available to the caller, total bytes) of the volume of `folder` or of its nearest
+    // existing ancestor.
+    std::optional<std::pair<uint64_t, uint64_t>> free_disk_space(const std::filesystem::path& folder);
+    bool is_offline();
+    // Tasks that were analyzing, downloading or processing when the app ended become queued, or
+    // paused with their bytes kept when they resume; all rows or none.
+    storage::StorageStatus recover_interrupted_tasks();
+
+    // ---- states, events, history ----
+    // The only way a state changes while the app runs: checked against the transition table
+    // under the database lock, then published as a task event.
+    storage::StorageResult<TaskRecord> set_task_state(const std::string& id, TaskState target);
+    // Never waits, never fails: a full channel or a gone receiver drops the event.
+    void send_task_event(TaskEvent event);
+    void emit_task_changed(const TaskRecord& task);
+    // Writes the history row of a task in a final state and publishes it; failures are dropped.
+    void record_history(const TaskRecord& task, storage::HistoryStatus status,
+                        const std::optional<std::string>& reason);
+    // A progress callback for one attempt of `task_id`, with a fresh throttle: the row is written
+    // at most once per 2 s (and whenever the resume flag changes); every report is an event.
+    ProgressCallback progress_callback(const std::string& task_id);
+
+    // ---- settings of the downloads service ----
+    void set_resource_limits(const ResourceLimits& limits);
+    ResourceLimits resource_limits();
+    void set_preferences(const DownloadPreferences& preferences);
+    DownloadPreferences preferences();
+    void set_staging_folder(std::optional<std::filesystem::path> folder);
+    std::optional<std::filesystem::path> staging_folder();
+    void set_network_probe(std::function<bool()> has_route);
+
+    // ---- what the runners use ----
+    std::shared_ptr<DownloadEngine> engine(const std::string& name) const;
+    const RetryPolicy& retry_policy() const noexcept { return options_.retry; }
+    double delay_scale() const noexcept { return options_.delay_scale; }
+    const asio::any_io_executor& blocking_executor() const noexcept { return options_.blocking; }
+    storage::LockedConnection::Guard lock_database() { return options_.database->lock(); }
+    // Called by a runner as its last step: leaves the running map, then starts what may start.
+    void runner_finished(const std::string& id);
+
+private:
+    explicit DownloadManager(ManagerOptions options);
+    std::chrono::steady_clock::time_point now() const;
+
+    struct RunningEntry {
+        std::shared_ptr<CancelSignal> signal;
+        std::shared_ptr<ControlCell> cell;
+    };
+
+    ManagerOptions options_;
+    std::map<std::string, std::shared_ptr<DownloadEngine>, std::less<>> engines_;
+    std::mutex start_mutex_;  // one start_queued_tasks step at a time
+    std::mutex running_mutex_;
+    std::map<std::string, RunningEntry, std::less<>> running_;
+    std::mutex limits_mutex_;
+    ResourceLimits limits_;
+    std::mutex preferences_mutex_;
+    DownloadPreferences preferences_;
+    std::mutex staging_mutex_;
+    std::optional<std::filesystem::path> staging_;
+    std::mutex probe_mutex_;
+    std::function<bool()> probe_;
+};
+
+}  // namespace kestova::download

@@ -1,0 +1,151 @@
+#include <barrier>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "queue_fixture.hpp"
+
+using namespace kestova::download;
+using namespace kestova::download::testing;
+using S = TaskState;
+
+TEST(Enqueue, RefusesUnknownEnginesAndTheFiveHundredAndFirstOpenTask) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    auto odd = h.new_task("x");
+    odd.engine = "ftp";
+    EXPECT_EQ(h.manager->enqueue_task(odd).error().text(), "no engine named ftp");
+
+    for (int i = 0; i < 500; ++i) ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+    h.sql("UPDATE tasks SET state = 'completed' WHERE id = 't0'");
+    h.sql("UPDATE tasks SET state = 'canceled' WHERE id = 't1'");
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("n1")));
+    auto last = h.manager->enqueue_task(h.new_task("n2"));
+    ASSERT_TRUE(last);  // the 500th open task
+    EXPECT_EQ(last->position, 502);  // after every row, finished ones included
+    EXPECT_EQ(last->state, S::Queued);
+    EXPECT_EQ(h.manager->enqueue_task(h.new_task("n3")).error().text(), "the queue is full (500 tasks)");
+    auto open = h.manager->list_open_tasks();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->size(), 500u);
+    EXPECT_EQ(open->front().id, "t2");
+    EXPECT_EQ(open->back().id, "n2");
+}
+
+TEST(StartQueued, StartsUpToTheConcurrencyInQueueOrder) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    for (const char* id : {"a", "b", "c", "d", "e"}) ASSERT_TRUE(h.manager->enqueue_task(h.new_task(id)));
+    h.manager->set_resource_limits({.concurrency = 3});
+    h.manager->start_queued_tasks();
+    auto ids = h.manager->running_task_ids();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+
+    // Lowering the concurrency stops nothing, and nothing new starts.
+    h.manager->set_resource_limits({.concurrency = 1});
+    h.manager->start_queued_tasks();
+    EXPECT_EQ(h.manager->running_task_ids().size(), 3u);
+}
+
+TEST(StartQueued, ConcurrentCallersNeverExceedTheConcurrency) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+    h.manager->set_resource_limits({.concurrency = 2});
+    constexpr int kCallers = 8;
+    std::barrier go(kCallers);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kCallers; ++i)
+        callers.emplace_back([&] {
+            go.arrive_and_wait();
+            h.manager->start_queued_tasks();
+        });
+    for (auto& c : callers) c.join();
+    // The engine never finishes an attempt, so every runner started is still in the map.
+    EXPECT_EQ(h.manager->running_task_ids().size(), 2u);
+}
+
+TEST(Actions, PauseResumeAndStartNowWithoutARunner) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("q")));
+    h.drain();
+
+    // A queued task passes through waiting on its way to paused.
+    ASSERT_TRUE(h.manager->pause_task("q"));
+    auto moves = events_of<TaskRecord>(h.drain());
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].state, S::Waiting);
+    EXPECT_EQ(moves[1].state, S::Paused);
+    EXPECT_TRUE(h.manager->pause_task("q"));  // already paused
+
+    // Start now ignores the concurrency limit.
+    ASSERT_TRUE(h.manager->start_task_now("q"));
+    EXPECT_EQ(h.manager->running_task_ids(), std::vector<std::string>{"q"});
+    h.until_state("q", S::Downloading);
+    EXPECT_TRUE(h.manager->resume_task("q"));  // downloading: nothing to do
+    h.manager->signal_running_task("q", TaskControl::Shutdown);
+    h.wait_idle();
+
+    h.sql("UPDATE tasks SET state = 'failed' WHERE id = 'q'");
+    EXPECT_EQ(h.manager->resume_task("q").error().text(), "this action is not possible while the task is Failed");
+    h.sql("UPDATE tasks SET state = 'processing' WHERE id = 'q'");
+    EXPECT_EQ(h.manager->pause_task("q").error().text(), "this action is not possible while the task is Processing");
+    EXPECT_EQ(h.manager->start_task_now("nope").error().text(), "task nope not found");
+    EXPECT_FALSE(h.manager->signal_running_task("q", TaskControl::Pause));
+}
+
+TEST(Recovery, InterruptedTasksBecomePausedOrQueuedInOneGo) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    for (const char* id : {"resumable", "plain", "analyzing", "processing", "waiting"})
+        ASSERT_TRUE(h.manager->enqueue_task(h.new_task(id)));
+    h.sql("UPDATE tasks SET state = 'downloading', supports_resume = 1, downloaded_bytes = 500 WHERE id = 'resumable'");
+    h.sql("UPDATE tasks SET state = 'downloading', downloaded_bytes = 500 WHERE id = 'plain'");
+    h.sql("UPDATE tasks SET state = 'analyzing', supports_resume = 1, downloaded_bytes = 7 WHERE id = 'analyzing'");
+    h.sql("UPDATE tasks SET state = 'processing', downloaded_bytes = 9 WHERE id = 'processing'");
+    h.sql("UPDATE tasks SET state = 'waiting', downloaded_bytes = 3 WHERE id = 'waiting'");
+    h.drain();
+    ASSERT_TRUE(h.manager->recover_interrupted_tasks());
+    struct Want {
+        const char* id;
+        S state;
+        uint64_t bytes;
+    };
+    for (const Want& w : {Want{"resumable", S::Paused, 500}, Want{"plain", S::Queued, 0},
+                          Want{"analyzing", S::Queued, 7}, Want{"processing", S::Queued, 0},
+                          Want{"waiting", S::Waiting, 3}}) {
+        auto t = h.task(w.id);
+        EXPECT_EQ(t.state, w.state) << w.id;
+        EXPECT_EQ(t.downloaded_bytes, w.bytes) << w.id;
+    }
+    EXPECT_TRUE(h.drain().empty());
+}
+
+TEST(PartialFiles, RemovesThePartItsSideRecordAndItsScratchFolder) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 0});
+    auto task = *h.manager->enqueue_task(h.new_task("f"));
+    h.manager->remove_partial_files(task);  // no part path: nothing happens
+
+    std::filesystem::create_directories(h.downloads() / "f.mp4.f.part.d" / "inner");
+    for (const char* name : {"f.mp4.f.part", "f.mp4.f.part.id", "f.mp4.f.part.d/inner/x", "keep.mp4"})
+        std::ofstream(h.downloads() / name) << "x";
+    task.part_path = (h.downloads() / "f.mp4.f.part").string();
+    h.manager->remove_partial_files(task);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(h.downloads())) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.mp4"});
+    h.manager->remove_partial_files(task);  // already gone: ignored
+}
+
+TEST(FreeSpace, AFolderNotYetCreatedAnswersForItsNearestExistingParent) {
+    QueueHarness h([](ManagerOptions& o) { o.disk_space = nullptr; });
+    auto parent = h.manager->free_disk_space(h.dir.path());
+    auto missing = h.manager->free_disk_space(h.dir / "not" / "yet" / "there");
+    ASSERT_TRUE(parent && missing);
+    EXPECT_GT(missing->second, 0u);
+    EXPECT_EQ(missing->second, parent->second);
+    EXPECT_LE(missing->first, missing->second);
+}
