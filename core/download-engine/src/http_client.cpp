@@ -15,6 +15,7 @@
 #include <asio/use_awaitable.hpp>
 
 #include "kestova/download/components.hpp"
+#include "kestova/download/http_rules.hpp"
 
 namespace kestova::download {
 namespace {
@@ -22,13 +23,6 @@ namespace {
 // Body bytes held for a reader before the transfer is paused until it catches up.
 constexpr std::size_t kHighWater = 4u << 20;
 constexpr long kReceiveBuffer = 256 * 1024;
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
 
 std::string_view trim_http(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -183,7 +177,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             if (!interim && !followed) ready = s->headers_ready = true;
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
             std::string name(trim_http(line.substr(0, colon)));
-            if (ascii_iequals(name, "location")) s->block_has_location = true;
+            if (header_name_equals(name, "location")) s->block_has_location = true;
             s->headers.emplace_back(std::move(name), std::string(trim_http(line.substr(colon + 1))));
         }
     }

@@ -116,7 +116,8 @@ TEST(HttpClient, RefusedConnectionAndStalledBodyAreErrors) {
     HttpTestServer server([](const SeenRequest&) {
         ScriptedReply r;
         r.body = std::string(1000, 'x');
-        r.stall_after = 10;
+        r.stall_after = 0;  // (a stall after some bytes ends the same way, only later: the client
+                            // measures the rate over a window of a few seconds)
         return r;
     });
     const auto stalled = fetch(client, get_of(server, "/"));
