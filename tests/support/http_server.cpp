@@ -227,13 +227,13 @@ HttpTestServer::~HttpTestServer() {
 uint16_t HttpTestServer::port() const { return shared_->port; }
 std::string HttpTestServer::base() const { return "http://127.0.0.1:" + std::to_string(shared_->port); }
 
-url::Url HttpTestServer::url(std::string path) const {
+url::Url loopback_url(uint16_t port, std::string path) {
     url::Url u;
     u.scheme = "http";
     u.host_kind = url::HostKind::Ipv4;
     u.host = "127.0.0.1";
     u.ipv4 = 0x7F000001u;
-    u.port = shared_->port;
+    u.port = port;
     if (const auto q = path.find('?'); q != std::string::npos) {
         u.query = path.substr(q + 1);
         path.resize(q);
@@ -241,6 +241,8 @@ url::Url HttpTestServer::url(std::string path) const {
     u.path = std::move(path);
     return u;
 }
+
+url::Url HttpTestServer::url(std::string path) const { return loopback_url(shared_->port, std::move(path)); }
 
 void HttpTestServer::set_handler(Handler handler) {
     std::lock_guard lock(shared_->mutex);

@@ -49,6 +49,9 @@ struct ScriptedReply {
     std::optional<uint64_t> stall_after;
 };
 
+// "http://127.0.0.1:<port><path>", the path with an optional "?query".
+url::Url loopback_url(uint16_t port, std::string path);
+
 // The deterministic content of generated bodies.
 std::string pattern_bytes(uint64_t offset, std::size_t size);
 

@@ -105,11 +105,7 @@ TEST(HttpClient, RefusedConnectionAndStalledBodyAreErrors) {
         closed_port = gone.port();
     }
     HttpRequest refused;
-    refused.url.scheme = "http";
-    refused.url.host_kind = kestova::url::HostKind::Ipv4;
-    refused.url.host = "127.0.0.1";
-    refused.url.port = closed_port;
-    refused.url.path = "/";
+    refused.url = loopback_url(closed_port, "/");
     const auto client = HttpClient::create({.stall_timeout = 1s});
     EXPECT_TRUE(fetch(client, refused).error);
 
