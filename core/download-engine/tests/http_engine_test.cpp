@@ -277,6 +277,21 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
     EXPECT_EQ(slurp(request_.part_path).substr(0, 400), kBody.substr(0, 400));
     EXPECT_LE(fs::file_size(request_.part_path), 1000u);
 
+    // A part of the file that nobody asked for is not the file.
+    fs::remove(request_.part_path);
+    fs::remove(resume_record_path(request_.part_path));
+    HttpTestServer piece_server([](const SeenRequest&) {
+        ScriptedReply r;
+        r.status = 206;
+        r.headers = {{"Content-Range", "bytes 0-499/1000"}, {"Accept-Ranges", "bytes"}};
+        r.body = kBody.substr(0, 500);
+        return r;
+    });
+    request_.url = piece_server.url("/clip.mp4");
+    EXPECT_EQ(attempt().error(), DownloadError::network("connection closed after 500 of 1000 bytes"));
+    EXPECT_EQ(slurp(resume_record_path(request_.part_path)), "total=1000\n");
+    EXPECT_FALSE(fs::exists(request_.dest_dir / "clip.mp4"));
+
     // Unannounced: any length is accepted, and nothing can be resumed.
     fs::remove(request_.part_path);
     fs::remove(resume_record_path(request_.part_path));
