@@ -310,6 +310,26 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
     EXPECT_FALSE(reports_.back().total);
 }
 
+// Attempts one after another, as the runner makes them: a body cut short, a busy server, then
+// the rest of the file from where the first attempt stopped.
+TEST_F(HttpEngineTest, LaterAttemptsResumeWhereTheFirstStopped) {
+    const Resource resource{kBody, kTag};
+    ScriptedReply cut = serve_resource(resource, {});
+    cut.body.resize(600);
+    cut.announced_length = 1000;
+    ScriptedReply busy;
+    busy.status = 503;
+    HttpTestServer server(in_sequence({always(cut), always(busy), [&](const SeenRequest& r) { return serve_resource(resource, r); }}));
+    request_.url = server.url("/clip.mp4");
+    EXPECT_EQ(attempt().error().kind, DownloadError::Kind::Network);
+    EXPECT_EQ(attempt().error(), DownloadError::http(503));
+    const auto done = attempt();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
+    EXPECT_EQ(server.ranges(), (std::vector<std::optional<std::string>>{std::nullopt, "bytes=600-", "bytes=600-"}));
+    EXPECT_EQ(server.requests().back().header("If-Range"), kTag);
+}
+
 TEST_F(HttpEngineTest, CancelStopsATrickleAndKeepsEveryByteReceived) {
     HttpTestServer server([](const SeenRequest& r) {
         auto reply = serve_resource({kBody, kTag}, r);
