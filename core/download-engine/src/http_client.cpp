@@ -37,9 +37,11 @@ using Notifier = asio::experimental::concurrent_channel<void(std::error_code, bo
 
 // Shared by the reader and the client's thread; everything below `mutex` is guarded by it.
 struct HttpResponse::State {
-    explicit State(const asio::any_io_executor& executor) : notify(executor, 1) {}
+    explicit State(const asio::any_io_executor& executor) : notify(std::make_unique<Notifier>(executor, 1)) {}
 
-    Notifier notify;
+    // Belongs to the reader's executor and is destroyed on the reader's side (`release`), never
+    // by the client's thread, which may outlive that executor.
+    std::unique_ptr<Notifier> notify;
     std::shared_ptr<HttpClient::Impl> client;  // touched by the reader's side only
     CURL* easy = nullptr;                      // owned by the client's thread
     curl_slist* headers_list = nullptr;
@@ -54,7 +56,15 @@ struct HttpResponse::State {
     bool done = false;
     std::optional<HttpClientError> error;
 
-    void wake() { notify.try_send(std::error_code{}, true); }
+    void wake() {
+        std::lock_guard lock(mutex);
+        if (notify) notify->try_send(std::error_code{}, true);
+    }
+
+    std::unique_ptr<Notifier> release() {
+        std::lock_guard lock(mutex);
+        return std::move(notify);
+    }
 };
 
 struct HttpClient::Impl {
@@ -216,7 +226,8 @@ std::optional<HttpClientError> status_error(uint16_t status) {
 HttpResponse::HttpResponse(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 HttpResponse::~HttpResponse() {
-    // The client reference is dropped here, on the reader's side, never on the client's thread.
+    // The client reference and the notifier are dropped here, on the reader's side.
+    const auto notify = state_->release();
     auto client = std::move(state_->client);
     if (client) client->post([client = client.get(), state = state_] { client->abandon(state); });
 }
@@ -245,7 +256,7 @@ asio::awaitable<tl::expected<bool, HttpClientError>> HttpResponse::read(std::str
     for (;;) {
         if (auto now = try_read(out)) co_return std::move(*now);
         std::error_code ec;
-        co_await state_->notify.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        co_await state_->notify->async_receive(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return tl::unexpected(canceled_error());
     }
 }
@@ -345,7 +356,7 @@ asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> Ht
             }
         }
         std::error_code ec;
-        co_await state->notify.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        co_await state->notify->async_receive(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return tl::unexpected(canceled_error());
     }
 }
