@@ -121,6 +121,20 @@ TEST(HttpClient, RefusedConnectionAndStalledBodyAreErrors) {
     ASSERT_TRUE(stalled.error);
     EXPECT_FALSE(stalled.error->status);
     EXPECT_TRUE(server.wait_for_idle());
+
+    // A body that keeps coming is no stall; a total limit is the caller's own.
+    server.set_handler([](const SeenRequest&) {
+        ScriptedReply r;
+        r.body = std::string(1000, 'x');
+        r.trickle_bytes = 10;
+        r.trickle_delay = 100ms;
+        return r;
+    });
+    auto limited = get_of(server, "/");
+    limited.total_timeout = 300ms;
+    const auto slow = fetch(client, limited);
+    ASSERT_TRUE(slow.error);
+    EXPECT_LT(slow.body.size(), 1000u);
 }
 
 TEST(HttpClient, CancellingAWaitEndsTheTransfer) {
