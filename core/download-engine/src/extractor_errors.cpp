@@ -51,9 +51,7 @@ DownloadError classify_extractor_error(std::span<const std::string> lines) {
     }
     const std::string_view line = text::trim_white(chosen);
 
-    std::string lower(line);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string lower = text::ascii_lower(line);
 
     std::string_view rest = line;
     while (rest.starts_with(kErrorMarker)) rest.remove_prefix(kErrorMarker.size());

@@ -45,4 +45,7 @@ std::string_view first_scalars(std::string_view s, std::size_t n);
 // texts take a short way with the same result. Invalid bytes become U+FFFD.
 std::string unicode_lower(std::string_view text);
 
+// `text` with only the ASCII letters A to Z lower-cased; every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+
 }  // namespace kestova::text

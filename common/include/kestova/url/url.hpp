@@ -37,6 +37,8 @@ struct Url {
     std::optional<std::string> fragment;  // without the leading "#"
 
     bool special() const noexcept;      // http, https, ws, wss, ftp, file
+    // No host and a path that is not a list of segments ("mailto:a@b", "data:,x").
+    bool opaque_path() const noexcept;
     // The port given, else the scheme's default (80, 443 …), else absent.
     std::optional<uint16_t> port_or_default() const noexcept;
     std::string href() const;           // the whole serialisation

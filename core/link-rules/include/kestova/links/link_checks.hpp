@@ -1,0 +1,30 @@
+// The check every link from outside passes before the core touches the network: typed, pasted,
+// dropped or sent by a browser, and every stored link a task is about to download.
+//
+// A link is accepted when, trimmed of white space, it has at most kMaxLinkBytes bytes, parses as
+// an absolute URL, is http or https, has a host and carries no user name or password. The checks
+// run in that order, so a text both too long and unparsable is TooLong. Pure; any thread.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include <kestova/url/url.hpp>
+
+namespace kestova::links {
+
+enum class LinkError : unsigned char { Empty, TooLong, Malformed, UnsupportedScheme, MissingHost, ContainsCredentials };
+
+inline constexpr std::size_t kMaxLinkBytes = 2048;
+
+// The short code the downloads API answers ("empty", "too_long", …).
+std::string_view link_error_code(LinkError error);
+// The display text ("the link is empty", …).
+std::string_view link_error_text(LinkError error);
+
+// The parsed URL (scheme and host in lower case, the path normalised) or why the link is refused.
+tl::expected<url::Url, LinkError> validate_download_link(std::string_view text);
+
+}  // namespace kestova::links
