@@ -10,7 +10,6 @@
 
 #include "http_server.hpp"
 #include "kestova/download/thumbnails.hpp"
-#include "run_coroutine.hpp"
 
 namespace fs = std::filesystem;
 using namespace kestova::download;
@@ -34,15 +33,21 @@ std::string read_file(const fs::path& p) {
 struct Thumbnails : ::testing::Test {
     fs::path folder = fs::temp_directory_path() / ("kv-thumbs-" + std::to_string(::getpid()) + "-" +
                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // The runtime outlives the client: answers still held by the client's thread belong to it.
+    asio::thread_pool runtime{4};
     asio::thread_pool blocking{2};
     std::shared_ptr<HttpClient> client = HttpClient::create();
     ~Thumbnails() override {
+        client.reset();
+        runtime.join();
         blocking.join();
         fs::remove_all(folder);
     }
-    tl::expected<fs::path, DownloadError> fetch(const kestova::url::Url& url) {
-        return kestova::testing::run_coroutine(fetch_thumbnail(client, url, folder / "sources", blocking.get_executor()));
+    std::future<tl::expected<fs::path, DownloadError>> start(const kestova::url::Url& url) {
+        return asio::co_spawn(runtime, fetch_thumbnail(client, url, folder / "sources", blocking.get_executor()),
+                              asio::use_future);
     }
+    tl::expected<fs::path, DownloadError> fetch(const kestova::url::Url& url) { return start(url).get(); }
     std::vector<fs::path> leftovers() const {
         std::vector<fs::path> parts;
         if (fs::exists(folder / "sources"))
@@ -126,17 +131,12 @@ TEST_F(Thumbnails, ConcurrentFetchesOfOneAddressEachWriteTheirOwnFile) {
         reply.trickle_delay = std::chrono::milliseconds(1);
         return reply;
     });
-    asio::thread_pool runtime(4);
     std::vector<std::future<tl::expected<fs::path, DownloadError>>> fetches;
-    for (int i = 0; i < 4; ++i)
-        fetches.push_back(asio::co_spawn(runtime, fetch_thumbnail(client, server.url("/same.png"), folder / "sources",
-                                                                  blocking.get_executor()),
-                                         asio::use_future));
+    for (int i = 0; i < 4; ++i) fetches.push_back(start(server.url("/same.png")));
     for (auto& f : fetches) {
         auto stored = f.get();
         ASSERT_TRUE(stored) << stored.error().text();
         EXPECT_EQ(read_file(*stored), big);
     }
-    runtime.join();
     EXPECT_TRUE(leftovers().empty());
 }
