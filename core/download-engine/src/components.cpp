@@ -389,6 +389,21 @@ std::optional<std::string> ffmpeg_executable(const ComponentRoots& roots) {
 
 std::string app_user_agent() { return std::string(kProductName) + "/" + std::string(kProductVersion); }
 
+namespace {
+
+std::string lower_hex(const unsigned char* bytes, unsigned int size) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(size * 2u);
+    for (unsigned int i = 0; i < size; ++i) {
+        out.push_back(hex[bytes[i] >> 4]);
+        out.push_back(hex[bytes[i] & 15]);
+    }
+    return out;
+}
+
+}  // namespace
+
 Result<std::string> file_sha256(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return fail(path.string() + ": " + std::strerror(errno));
@@ -412,13 +427,14 @@ Result<std::string> file_sha256(const fs::path& path) {
     EVP_DigestFinal_ex(ctx, md, &len);
     EVP_MD_CTX_free(ctx);
     if (err != 0) return fail(path.string() + ": " + std::strerror(err));
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out.push_back(hex[md[i] >> 4]);
-        out.push_back(hex[md[i] & 15]);
-    }
-    return out;
+    return lower_hex(md, len);
+}
+
+std::string text_sha256(std::string_view bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+    return lower_hex(md, len);
 }
 
 Result<fs::path> component_program(const ComponentRoots& roots, const PinnedComponent& record,

@@ -152,5 +152,7 @@ Status record_component_digests(const std::filesystem::path& dir);
 
 // Lower-case hex SHA-256 of a file's content.
 Result<std::string> file_sha256(const std::filesystem::path& path);
+// Lower-case hex SHA-256 of some bytes.
+std::string text_sha256(std::string_view bytes);
 
 }  // namespace kestova::download
