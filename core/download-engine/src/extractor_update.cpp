@@ -189,8 +189,8 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
     using Out = tl::expected<ExtractorUpdate, DownloadError>;
     const std::string current = current_extractor_version(o.main_root);
 
-    auto answer = co_await fetch_latest_extractor_release(
-        *o.client, address_or_empty(o.api_base + "/repos/yt-dlp/yt-dlp/releases/latest"), kReleaseAnswerCap);
+    const url::Url latest = address_or_empty(o.api_base + "/repos/yt-dlp/yt-dlp/releases/latest");
+    auto answer = co_await fetch_latest_extractor_release(*o.client, latest, kReleaseAnswerCap);
     if (!answer) co_return Out(tl::unexpect, std::move(answer.error()));
     const auto tag = tag_of(*answer);
     if (!tag) co_return Out(tl::unexpect, DownloadError::unsupported("unexpected answer from GitHub"));
@@ -203,11 +203,11 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
 
     // The tag is digits and dots only, so it is safe inside the address.
     const std::string base = o.download_base + "/yt-dlp/yt-dlp/releases/download/" + *tag;
-    auto list = co_await fetch_latest_extractor_release(*o.client, address_or_empty(base + "/SHA2-256SUMS"),
-                                                        kChecksumListCap);
+    const url::Url list_address = address_or_empty(base + "/SHA2-256SUMS");
+    const url::Url signature_address = address_or_empty(base + "/SHA2-256SUMS.sig");
+    auto list = co_await fetch_latest_extractor_release(*o.client, list_address, kChecksumListCap);
     if (!list) co_return Out(tl::unexpect, std::move(list.error()));
-    auto signature = co_await fetch_latest_extractor_release(*o.client, address_or_empty(base + "/SHA2-256SUMS.sig"),
-                                                             kSignatureCap);
+    auto signature = co_await fetch_latest_extractor_release(*o.client, signature_address, kSignatureCap);
     if (!signature) co_return Out(tl::unexpect, std::move(signature.error()));
     if (auto verified = verify_checksum_signature(*list, *signature, o.signer); !verified) {
         co_return Out(tl::unexpect, std::move(verified.error()));
@@ -230,7 +230,8 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
         const fs::path staging = folder / ("." + prefix + ".part");
         detail::remove_tree(staging);
         if (auto made = detail::create_folders(staging); !made) co_return Out(tl::unexpect, std::move(made.error()));
-        auto response = co_await detail::get_ok(*o.client, address_or_empty(base + "/" + std::string(extractor_release_asset())));
+        const url::Url program_address = address_or_empty(base + "/" + std::string(extractor_release_asset()));
+        auto response = co_await detail::get_ok(*o.client, program_address);
         if (!response) co_return Out(tl::unexpect, std::move(response.error()));
         const fs::path staged = staging / executable_name("yt-dlp");
         auto streamed = co_await detail::stream_body_to_file(**response, staged, kExtractorSizeCap, {});
