@@ -96,8 +96,8 @@ std::optional<std::string> primary_of(rnp_key_handle_t key) {
     bool primary = false;
     if (rnp_key_is_primary(key, &primary) != RNP_SUCCESS) return std::nullopt;
     char* text = nullptr;
-    if (primary) return take_text(rnp_key_get_fprint(key, &text), text);
-    return take_text(rnp_key_get_primary_fprint(key, &text), text);
+    const rnp_result_t got = primary ? rnp_key_get_fprint(key, &text) : rnp_key_get_primary_fprint(key, &text);
+    return take_text(got, text);
 }
 
 }  // namespace
