@@ -227,13 +227,13 @@ HttpTestServer::~HttpTestServer() {
 uint16_t HttpTestServer::port() const { return shared_->port; }
 std::string HttpTestServer::base() const { return "http://127.0.0.1:" + std::to_string(shared_->port); }
 
-url::Url HttpTestServer::url(std::string path) const {
+url::Url loopback_url(uint16_t port, std::string path) {
     url::Url u;
     u.scheme = "http";
     u.host_kind = url::HostKind::Ipv4;
     u.host = "127.0.0.1";
     u.ipv4 = 0x7F000001u;
-    u.port = shared_->port;
+    u.port = port;
     if (const auto q = path.find('?'); q != std::string::npos) {
         u.query = path.substr(q + 1);
         path.resize(q);
@@ -241,6 +241,8 @@ url::Url HttpTestServer::url(std::string path) const {
     u.path = std::move(path);
     return u;
 }
+
+url::Url HttpTestServer::url(std::string path) const { return loopback_url(shared_->port, std::move(path)); }
 
 void HttpTestServer::set_handler(Handler handler) {
     std::lock_guard lock(shared_->mutex);
@@ -306,12 +308,14 @@ ScriptedReply redirect_to(int status, std::string location) {
     return reply;
 }
 
-HttpTestServer::Handler in_sequence(std::vector<ScriptedReply> replies) {
-    auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
-    return [state, replies = std::move(replies)](const SeenRequest&) {
-        std::lock_guard lock(state->first);
-        const std::size_t i = std::min(state->second++, replies.size() - 1);
-        return replies[i];
+HttpTestServer::Handler always(ScriptedReply reply) {
+    return [reply = std::move(reply)](const SeenRequest&) { return reply; };
+}
+
+HttpTestServer::Handler in_sequence(std::vector<HttpTestServer::Handler> handlers) {
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    return [next, handlers = std::move(handlers)](const SeenRequest& request) {
+        return handlers[std::min(next->fetch_add(1), handlers.size() - 1)](request);
     };
 }
 

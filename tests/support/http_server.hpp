@@ -49,6 +49,9 @@ struct ScriptedReply {
     std::optional<uint64_t> stall_after;
 };
 
+// "http://127.0.0.1:<port><path>", the path with an optional "?query".
+url::Url loopback_url(uint16_t port, std::string path);
+
 // The deterministic content of generated bodies.
 std::string pattern_bytes(uint64_t offset, std::size_t size);
 
@@ -90,7 +93,9 @@ struct Resource {
 // 416 "bytes */N" when N is at or past the end.
 ScriptedReply serve_resource(const Resource& resource, const SeenRequest& request);
 ScriptedReply redirect_to(int status, std::string location);
-// The replies in order, then the last one again for every further request.
-HttpTestServer::Handler in_sequence(std::vector<ScriptedReply> replies);
+// Always the same reply.
+HttpTestServer::Handler always(ScriptedReply reply);
+// The handlers in order, one request each, then the last one for every further request.
+HttpTestServer::Handler in_sequence(std::vector<HttpTestServer::Handler> handlers);
 
 }  // namespace kestova::testing

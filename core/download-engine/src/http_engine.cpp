@@ -29,6 +29,7 @@ namespace {
 constexpr uint64_t kMaxRecordBytes = 1024;
 constexpr uint64_t kSpaceReserve = 209'715'200;
 constexpr std::size_t kWriteBuffer = 262'144;
+constexpr uint64_t kWriteBackStep = 8u << 20;
 constexpr auto kPacingSlack = std::chrono::milliseconds(5);
 constexpr const char* kRemoteChanged = "the remote file changed; restarting from the beginning";
 
@@ -48,27 +49,39 @@ std::error_code write_all(int fd, const char* data, std::size_t size) {
 }
 
 // The 256 KiB buffer in front of the partial file; pieces at least that large go straight
-// through once the buffer is empty.
+// through once the buffer is empty. Every 8 MiB written are handed to the disk's write-back at
+// once, so that the final synchronisation has little left to wait for.
 class WriteBuffer {
 public:
-    explicit WriteBuffer(int fd) : fd_(fd) { buffer_.reserve(kWriteBuffer); }
+    WriteBuffer(int fd, uint64_t offset) : fd_(fd), written_(offset), kicked_(offset) { buffer_.reserve(kWriteBuffer); }
 
     std::error_code write(const std::string& piece) {
         if (buffer_.size() + piece.size() > kWriteBuffer)
             if (auto ec = flush()) return ec;
-        if (piece.size() >= kWriteBuffer) return write_all(fd_, piece.data(), piece.size());
+        if (piece.size() >= kWriteBuffer) return put(piece.data(), piece.size());
         buffer_.insert(buffer_.end(), piece.begin(), piece.end());
         return {};
     }
 
     std::error_code flush() {
-        auto ec = write_all(fd_, buffer_.data(), buffer_.size());
+        auto ec = put(buffer_.data(), buffer_.size());
         buffer_.clear();
         return ec;
     }
 
 private:
+    std::error_code put(const char* data, std::size_t size) {
+        if (auto ec = write_all(fd_, data, size)) return ec;
+        written_ += size;
+        if (written_ - kicked_ >= kWriteBackStep) {
+            ::sync_file_range(fd_, off_t(kicked_), off_t(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
+            kicked_ = written_;
+        }
+        return {};
+    }
+
     int fd_;
+    uint64_t written_, kicked_;
     std::vector<char> buffer_;
 };
 
@@ -241,6 +254,13 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
         supports_resume = true;
     } else if (status >= 200 && status <= 299) {
         total = content_length(headers);
+        if (status == 206) {
+            // Part of the file although none was asked for: only its beginning will do, and the
+            // finished file must have the whole size, or a piece would pass for the download.
+            if (content_range_start(headers) != 0)
+                co_return fail(DownloadError::network("unexpected Content-Range from server"));
+            if (const auto whole = content_range_total(headers)) total = whole;
+        }
         const ResumeRecord fresh = new_resume_record(headers, total);
         if (accepts_byte_ranges(headers) && (fresh.total || fresh.validator)) {
             if (auto ec = write_resume_record(record_path, fresh)) co_return fail(download_error_from_io(ec));
@@ -277,7 +297,7 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
     report(0.0);
 
     // 8. The body, piece by piece, into the write buffer.
-    WriteBuffer buffer(file.fd);
+    WriteBuffer buffer(file.fd, start);
     std::optional<DownloadError> ended;
     std::string piece;
     asio::steady_timer pace_timer(co_await asio::this_coro::executor);

@@ -11,10 +11,6 @@ namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -27,6 +23,11 @@ constexpr std::array<std::string_view, 14> kDirectMedia = {"mp4", "m4v", "webm",
                                                            "mp3", "flac", "ogg", "opus", "wav", "aac", "oga"};
 
 }  // namespace
+
+bool header_name_equals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
 
 std::optional<uint64_t> parse_size(std::string_view text) {
     text = text::trim_white(text);
@@ -44,7 +45,7 @@ std::optional<uint64_t> parse_size(std::string_view text) {
 
 std::optional<std::string> header_text(const HttpHeaders& headers, std::string_view name) {
     for (const auto& [n, value] : headers) {
-        if (!iequals(n, name)) continue;
+        if (!header_name_equals(n, name)) continue;
         for (unsigned char c : value)
             if (!(c == '\t' || (c >= 0x20 && c <= 0x7E))) return std::nullopt;
         return value;
@@ -62,7 +63,7 @@ std::optional<std::string> validator_text(std::string_view text) {
 
 bool accepts_byte_ranges(const HttpHeaders& headers) {
     const auto value = header_text(headers, "Accept-Ranges");
-    return value && iequals(text::trim_white(*value), "bytes");
+    return value && header_name_equals(text::trim_white(*value), "bytes");
 }
 
 std::optional<uint64_t> content_length(const HttpHeaders& headers) {

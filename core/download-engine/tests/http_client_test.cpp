@@ -105,18 +105,15 @@ TEST(HttpClient, RefusedConnectionAndStalledBodyAreErrors) {
         closed_port = gone.port();
     }
     HttpRequest refused;
-    refused.url.scheme = "http";
-    refused.url.host_kind = kestova::url::HostKind::Ipv4;
-    refused.url.host = "127.0.0.1";
-    refused.url.port = closed_port;
-    refused.url.path = "/";
+    refused.url = loopback_url(closed_port, "/");
     const auto client = HttpClient::create({.stall_timeout = 1s});
     EXPECT_TRUE(fetch(client, refused).error);
 
     HttpTestServer server([](const SeenRequest&) {
         ScriptedReply r;
         r.body = std::string(1000, 'x');
-        r.stall_after = 10;
+        r.stall_after = 0;  // (a stall after some bytes ends the same way, only later: the client
+                            // measures the rate over a window of a few seconds)
         return r;
     });
     const auto stalled = fetch(client, get_of(server, "/"));
@@ -149,4 +146,26 @@ TEST(HttpClient, CancellingAWaitEndsTheTransfer) {
     EXPECT_TRUE(canceled);
     EXPECT_TRUE(server.wait_for_idle());  // the response's end closed the connection
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST(HttpClient, SendsHostNamesAsTheParserConvertedThem) {
+    const auto parsed = kestova::url::parse("http://B\xC3\xBC" "cher.test:8080/a b?q=1#part");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(request_target(*parsed), "http://xn--bcher-kva.test:8080/a%20b?q=1");
+    auto raw = *parsed;
+    raw.host = "b\xC3\xBC" "cher.test";  // never handed to libcurl to convert
+    EXPECT_EQ(request_target(raw), std::nullopt);
+}
+
+TEST(HttpClient, ResolvesEachLocationAgainstTheAddressThatAnswered) {
+    HttpTestServer server([](const SeenRequest& r) {
+        if (r.target == "/a/start") return redirect_to(307, "../b/./next?x=%41");
+        if (r.target == "/b/next?x=%41") return redirect_to(301, "//127.0.0.1:" + r.header("Host")->substr(10) + "/end");
+        ScriptedReply done;
+        done.body = r.target;
+        return done;
+    });
+    const auto got = fetch(HttpClient::create(), get_of(server, "/a/start"));
+    ASSERT_FALSE(got.error) << got.error->message;
+    EXPECT_EQ(got.body, "/end");
 }

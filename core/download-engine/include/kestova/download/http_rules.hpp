@@ -18,6 +18,9 @@
 
 namespace kestova::download {
 
+// Whether two header names are the same (ASCII case ignored).
+bool header_name_equals(std::string_view a, std::string_view b);
+
 // An unsigned 64-bit decimal number after trimming: an optional "+", then digits only.
 std::optional<uint64_t> parse_size(std::string_view text);
 
