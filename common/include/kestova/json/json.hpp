@@ -14,6 +14,8 @@
 //   syntax         "invalid JSON: " followed by the parser's description and position
 //   too_deep       "invalid JSON: nested deeper than 256 levels" (with the limit in force)
 //   duplicate_key  "invalid JSON: duplicate key " followed by the key as a JSON string
+//   too_large      "invalid JSON: longer than N bytes" when the text exceeds `max_bytes`
+//   wrong_type     (records.hpp) a value of the wrong JSON type or a record of the wrong length
 #pragma once
 
 #include <cstddef>
@@ -118,12 +120,16 @@ enum class DuplicateKeys { last_wins, refuse };
 struct Options {
     std::size_t max_depth = kMaxDepth;  // values above kMaxDepth count as kMaxDepth
     DuplicateKeys duplicate_keys = DuplicateKeys::last_wins;
+    std::size_t max_bytes = SIZE_MAX;  // a longer text is refused before anything is read
 };
 
 struct ParseError {
-    enum class Kind { syntax, too_deep, duplicate_key };
+    enum class Kind { syntax, too_deep, duplicate_key, too_large, wrong_type };
     Kind kind;
     std::string message;
+
+    // The message without its "invalid JSON: " lead, for callers that word their own.
+    std::string_view description() const noexcept;
 };
 
 tl::expected<Value, ParseError> parse(std::string_view text, const Options& options = {});
