@@ -109,7 +109,9 @@ asio::awaitable<std::error_code> read_capped_stdout(ExtractorChild& child, std::
         out.append(chunk);
         return true;
     };
-    co_return co_await read_stream(*child.out(), sink);
+    const auto error = co_await read_stream(*child.out(), sink);
+    if (error) child.kill_tree();  // the run fails: nothing may keep it waiting for the exit
+    co_return error;
 }
 
 asio::awaitable<std::error_code> read_drained_stderr(ExtractorChild& child, std::string& err) {
@@ -117,7 +119,9 @@ asio::awaitable<std::error_code> read_drained_stderr(ExtractorChild& child, std:
     std::function<bool(std::string_view)> sink = [&](std::string_view chunk) {
         return keep_up_to(err, kExtractorStderrCap, chunk);
     };
-    co_return co_await read_stream(*child.err(), sink);
+    const auto error = co_await read_stream(*child.err(), sink);
+    if (error) child.kill_tree();
+    co_return error;
 }
 
 asio::awaitable<std::error_code> gather(ExtractorChild& child, Collected& got, std::size_t cap, bool& too_large) {

@@ -103,6 +103,7 @@ asio::awaitable<std::error_code> read_lines(detail::ExtractorChild& child, Extra
         return true;
     };
     const auto error = co_await detail::read_stream(*child.out(), sink);
+    if (error) child.kill_tree();  // the run fails: nothing may keep it waiting for the exit
     splitter.finish(lines);
     handle();
     co_return error;

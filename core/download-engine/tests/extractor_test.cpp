@@ -22,9 +22,8 @@ using Args = std::vector<std::string>;
 class ExtractorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv-extractor-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = make_temp_folder("kv-extractor");
+        ASSERT_FALSE(root_.empty());
         roots_.main = root_ / "components";
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -44,9 +43,8 @@ protected:
 };
 
 TEST(ExtractorArguments, JavaScriptRuntimeComesFromAbsolutePathFoldersDenoFirst) {
-    char tmpl[] = "/tmp/kv-js-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const fs::path root = tmpl;
+    const fs::path root = make_temp_folder("kv-js");
+    ASSERT_FALSE(root.empty());
     for (const char* dir : {"early", "late", "rel"}) fs::create_directories(root / dir);
     write_text(root / "early" / "node", "");
     write_text(root / "late" / "deno", "");

@@ -22,6 +22,13 @@ namespace kestova::testing {
 
 namespace fs = std::filesystem;
 
+// A new private folder under /tmp whose name starts with `prefix`.
+inline fs::path make_temp_folder(const std::string& prefix) {
+    std::string name = "/tmp/" + prefix + "-XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return {};
+    return name;
+}
+
 inline std::string read_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;

@@ -140,9 +140,8 @@ TEST(YtDlpArguments, AudioExtractionAndEmbeddedSubtitles) {
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv-scratch-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = make_temp_folder("kv-scratch");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::optional<std::string> produced(const std::vector<std::pair<std::string, uint64_t>>& files) {
@@ -176,9 +175,8 @@ TEST_F(ScratchFolder, ProducedFileIsTheLargestFinishedMediaFile) {
 class YtDlpEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kv-ytdlp-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root_ = tmpl;
+        root_ = make_temp_folder("kv-ytdlp");
+        ASSERT_FALSE(root_.empty());
         roots_.main = root_ / "components";
         fs::create_directories(root_ / "out");
         request_ = request_for("https://v.example/watch?v=1");
@@ -317,9 +315,8 @@ TEST_F(YtDlpEngineTest, SubtitlesOnlyDownload) {
 class ShippedExtractor : public YtDlpEngineTest {
 protected:
     static void SetUpTestSuite() {
-        char tmpl[] = "/tmp/kv-media-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        media_ = new fs::path(tmpl);
+        media_ = new fs::path(make_temp_folder("kv-media"));
+        ASSERT_FALSE(media_->empty());
         const std::string d = media_->string();
         const std::string ff = "ffmpeg -hide_banner -loglevel error -y ";
         const std::string commands[] = {
