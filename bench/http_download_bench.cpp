@@ -17,7 +17,7 @@
 
 #include "http_server.hpp"
 #include "kestova/download/http_engine.hpp"
-#include "../core/download-engine/tests/run_coroutine.hpp"
+#include "run_coroutine.hpp"
 
 extern char** environ;
 

@@ -308,12 +308,14 @@ ScriptedReply redirect_to(int status, std::string location) {
     return reply;
 }
 
-HttpTestServer::Handler in_sequence(std::vector<ScriptedReply> replies) {
-    auto state = std::make_shared<std::pair<std::mutex, std::size_t>>();
-    return [state, replies = std::move(replies)](const SeenRequest&) {
-        std::lock_guard lock(state->first);
-        const std::size_t i = std::min(state->second++, replies.size() - 1);
-        return replies[i];
+HttpTestServer::Handler always(ScriptedReply reply) {
+    return [reply = std::move(reply)](const SeenRequest&) { return reply; };
+}
+
+HttpTestServer::Handler in_sequence(std::vector<HttpTestServer::Handler> handlers) {
+    auto next = std::make_shared<std::atomic<std::size_t>>(0);
+    return [next, handlers = std::move(handlers)](const SeenRequest& request) {
+        return handlers[std::min(next->fetch_add(1), handlers.size() - 1)](request);
     };
 }
 

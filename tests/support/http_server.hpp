@@ -93,7 +93,9 @@ struct Resource {
 // 416 "bytes */N" when N is at or past the end.
 ScriptedReply serve_resource(const Resource& resource, const SeenRequest& request);
 ScriptedReply redirect_to(int status, std::string location);
-// The replies in order, then the last one again for every further request.
-HttpTestServer::Handler in_sequence(std::vector<ScriptedReply> replies);
+// Always the same reply.
+HttpTestServer::Handler always(ScriptedReply reply);
+// The handlers in order, one request each, then the last one for every further request.
+HttpTestServer::Handler in_sequence(std::vector<HttpTestServer::Handler> handlers);
 
 }  // namespace kestova::testing

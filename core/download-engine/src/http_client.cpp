@@ -37,9 +37,11 @@ using Notifier = asio::experimental::concurrent_channel<void(std::error_code, bo
 
 // Shared by the reader and the client's thread; everything below `mutex` is guarded by it.
 struct HttpResponse::State {
-    explicit State(const asio::any_io_executor& executor) : notify(executor, 1) {}
+    explicit State(const asio::any_io_executor& executor) : notify(std::make_unique<Notifier>(executor, 1)) {}
 
-    Notifier notify;
+    // Belongs to the reader's executor and is destroyed on the reader's side (`release`), never
+    // by the client's thread, which may outlive that executor.
+    std::unique_ptr<Notifier> notify;
     std::shared_ptr<HttpClient::Impl> client;  // touched by the reader's side only
     CURL* easy = nullptr;                      // owned by the client's thread
     curl_slist* headers_list = nullptr;
@@ -49,13 +51,20 @@ struct HttpResponse::State {
     bool headers_ready = false;
     uint16_t status = 0;
     HttpHeaders headers;
-    bool block_has_location = false;
     std::string pending;
     bool paused = false;
     bool done = false;
     std::optional<HttpClientError> error;
 
-    void wake() { notify.try_send(std::error_code{}, true); }
+    void wake() {
+        std::lock_guard lock(mutex);
+        if (notify) notify->try_send(std::error_code{}, true);
+    }
+
+    std::unique_ptr<Notifier> release() {
+        std::lock_guard lock(mutex);
+        return std::move(notify);
+    }
 };
 
 struct HttpClient::Impl {
@@ -126,7 +135,7 @@ struct HttpClient::Impl {
                 std::string text = curl_easy_strerror(result);
                 if (state->error_buffer[0] != '\0') text += std::string(": ") + state->error_buffer;
                 state->error = HttpClientError{std::nullopt, std::move(text)};
-                if (!state->headers_ready) state->status = 0;  // a redirect that was not followed
+                if (!state->headers_ready) state->status = 0;
             } else if (!state->headers_ready) {
                 long code = 0;
                 curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &code);
@@ -165,19 +174,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         if (s->headers_ready) return size * count;  // trailers
         if (line.rfind("HTTP/", 0) == 0) {
             s->headers.clear();
-            s->block_has_location = false;
             const auto space = line.find(' ');
             s->status = 0;
             for (std::size_t i = space == std::string_view::npos ? line.size() : space + 1;
                  i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
                 s->status = static_cast<uint16_t>(s->status * 10 + (line[i] - '0'));
         } else if (trim_http(line).empty()) {
-            const bool interim = s->status >= 100 && s->status < 200;
-            const bool followed = s->status >= 300 && s->status < 400 && s->status != 304 && s->block_has_location;
-            if (!interim && !followed) ready = s->headers_ready = true;
+            if (s->status < 100 || s->status >= 200) ready = s->headers_ready = true;
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
             std::string name(trim_http(line.substr(0, colon)));
-            if (header_name_equals(name, "location")) s->block_has_location = true;
             s->headers.emplace_back(std::move(name), std::string(trim_http(line.substr(colon + 1))));
         }
     }
@@ -208,17 +213,9 @@ std::optional<std::string> request_target(const url::Url& u) {
     if (u.host.empty()) return std::nullopt;
     for (unsigned char c : u.host)
         if (c <= 0x20 || c >= 0x7F) return std::nullopt;
-    std::string out = u.scheme + "://";
-    if (!u.username.empty() || !u.password.empty()) {
-        out += u.username;
-        if (!u.password.empty()) out += ":" + u.password;
-        out += "@";
-    }
-    out += u.host;
-    if (u.port) out += ":" + std::to_string(*u.port);
-    out += u.path.empty() ? "/" : u.path;
-    if (u.query) out += "?" + *u.query;
-    return out;
+    url::Url sent = u;
+    sent.fragment.reset();
+    return sent.href();
 }
 
 std::optional<HttpClientError> status_error(uint16_t status) {
@@ -229,7 +226,8 @@ std::optional<HttpClientError> status_error(uint16_t status) {
 HttpResponse::HttpResponse(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 HttpResponse::~HttpResponse() {
-    // The client reference is dropped here, on the reader's side, never on the client's thread.
+    // The client reference and the notifier are dropped here, on the reader's side.
+    const auto notify = state_->release();
     auto client = std::move(state_->client);
     if (client) client->post([client = client.get(), state = state_] { client->abandon(state); });
 }
@@ -258,7 +256,7 @@ asio::awaitable<tl::expected<bool, HttpClientError>> HttpResponse::read(std::str
     for (;;) {
         if (auto now = try_read(out)) co_return std::move(*now);
         std::error_code ec;
-        co_await state_->notify.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        co_await state_->notify->async_receive(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return tl::unexpected(canceled_error());
     }
 }
@@ -287,9 +285,31 @@ std::shared_ptr<HttpClient> HttpClient::create(Options options) {
 HttpClient::HttpClient(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HttpClient::~HttpClient() = default;
 
+// Redirects are followed here rather than by libcurl, so that every address the client asks for
+// went through the project's URL parser (host names converted with ICU, never by libcurl).
 asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> HttpClient::get(HttpRequest request) {
-    const auto target = request_target(request.url);
-    if (!target || (request.url.scheme != "http" && request.url.scheme != "https"))
+    url::Url current = request.url;
+    for (long hops = 0;; ++hops) {
+        auto response = co_await send(current, request);
+        if (!response) co_return response;
+        const uint16_t status = (*response)->status();
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) co_return response;
+        const auto location = std::find_if((*response)->headers().begin(), (*response)->headers().end(),
+                                           [](const auto& h) { return header_name_equals(h.first, "Location"); });
+        if (location == (*response)->headers().end()) co_return response;
+        if (hops == impl_->options.max_redirects)
+            co_return tl::unexpected(HttpClientError{std::nullopt, "too many redirects"});
+        auto next = url::parse(location->second, current);
+        if (!next || (next->scheme != "http" && next->scheme != "https"))
+            co_return tl::unexpected(HttpClientError{std::nullopt, "redirected to an address that is not http or https"});
+        current = std::move(*next);
+    }
+}
+
+asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> HttpClient::send(const url::Url& address,
+                                                                                              const HttpRequest& request) {
+    const auto target = request_target(address);
+    if (!target || (address.scheme != "http" && address.scheme != "https"))
         co_return tl::unexpected(HttpClientError{std::nullopt, "the address cannot be requested"});
     auto state = std::make_shared<HttpResponse::State>(co_await asio::this_coro::executor);
     state->client = impl_;
@@ -302,8 +322,7 @@ asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> Ht
     curl_easy_setopt(easy, CURLOPT_URL, target->c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, o.max_redirects);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, o.user_agent.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(o.connect_timeout.count()));
@@ -337,7 +356,7 @@ asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> Ht
             }
         }
         std::error_code ec;
-        co_await state->notify.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+        co_await state->notify->async_receive(asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return tl::unexpected(canceled_error());
     }
 }

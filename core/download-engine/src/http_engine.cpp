@@ -254,6 +254,13 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
         supports_resume = true;
     } else if (status >= 200 && status <= 299) {
         total = content_length(headers);
+        if (status == 206) {
+            // Part of the file although none was asked for: only its beginning will do, and the
+            // finished file must have the whole size, or a piece would pass for the download.
+            if (content_range_start(headers) != 0)
+                co_return fail(DownloadError::network("unexpected Content-Range from server"));
+            if (const auto whole = content_range_total(headers)) total = whole;
+        }
         const ResumeRecord fresh = new_resume_record(headers, total);
         if (accepts_byte_ranges(headers) && (fresh.total || fresh.validator)) {
             if (auto ec = write_resume_record(record_path, fresh)) co_return fail(download_error_from_io(ec));

@@ -121,6 +121,20 @@ TEST(HttpClient, RefusedConnectionAndStalledBodyAreErrors) {
     ASSERT_TRUE(stalled.error);
     EXPECT_FALSE(stalled.error->status);
     EXPECT_TRUE(server.wait_for_idle());
+
+    // A body that keeps coming is no stall; a total limit is the caller's own.
+    server.set_handler([](const SeenRequest&) {
+        ScriptedReply r;
+        r.body = std::string(1000, 'x');
+        r.trickle_bytes = 10;
+        r.trickle_delay = 100ms;
+        return r;
+    });
+    auto limited = get_of(server, "/");
+    limited.total_timeout = 300ms;
+    const auto slow = fetch(client, limited);
+    ASSERT_TRUE(slow.error);
+    EXPECT_LT(slow.body.size(), 1000u);
 }
 
 TEST(HttpClient, CancellingAWaitEndsTheTransfer) {
@@ -146,4 +160,26 @@ TEST(HttpClient, CancellingAWaitEndsTheTransfer) {
     EXPECT_TRUE(canceled);
     EXPECT_TRUE(server.wait_for_idle());  // the response's end closed the connection
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
+TEST(HttpClient, SendsHostNamesAsTheParserConvertedThem) {
+    const auto parsed = kestova::url::parse("http://B\xC3\xBC" "cher.test:8080/a b?q=1#part");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(request_target(*parsed), "http://xn--bcher-kva.test:8080/a%20b?q=1");
+    auto raw = *parsed;
+    raw.host = "b\xC3\xBC" "cher.test";  // never handed to libcurl to convert
+    EXPECT_EQ(request_target(raw), std::nullopt);
+}
+
+TEST(HttpClient, ResolvesEachLocationAgainstTheAddressThatAnswered) {
+    HttpTestServer server([](const SeenRequest& r) {
+        if (r.target == "/a/start") return redirect_to(307, "../b/./next?x=%41");
+        if (r.target == "/b/next?x=%41") return redirect_to(301, "//127.0.0.1:" + r.header("Host")->substr(10) + "/end");
+        ScriptedReply done;
+        done.body = r.target;
+        return done;
+    });
+    const auto got = fetch(HttpClient::create(), get_of(server, "/a/start"));
+    ASSERT_FALSE(got.error) << got.error->message;
+    EXPECT_EQ(got.body, "/end");
 }

@@ -277,6 +277,21 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
     EXPECT_EQ(slurp(request_.part_path).substr(0, 400), kBody.substr(0, 400));
     EXPECT_LE(fs::file_size(request_.part_path), 1000u);
 
+    // A part of the file that nobody asked for is not the file.
+    fs::remove(request_.part_path);
+    fs::remove(resume_record_path(request_.part_path));
+    HttpTestServer piece_server([](const SeenRequest&) {
+        ScriptedReply r;
+        r.status = 206;
+        r.headers = {{"Content-Range", "bytes 0-499/1000"}, {"Accept-Ranges", "bytes"}};
+        r.body = kBody.substr(0, 500);
+        return r;
+    });
+    request_.url = piece_server.url("/clip.mp4");
+    EXPECT_EQ(attempt().error(), DownloadError::network("connection closed after 500 of 1000 bytes"));
+    EXPECT_EQ(slurp(resume_record_path(request_.part_path)), "total=1000\n");
+    EXPECT_FALSE(fs::exists(request_.dest_dir / "clip.mp4"));
+
     // Unannounced: any length is accepted, and nothing can be resumed.
     fs::remove(request_.part_path);
     fs::remove(resume_record_path(request_.part_path));
@@ -293,6 +308,26 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
     EXPECT_EQ(done->size, 1000u);
     EXPECT_FALSE(reports_.back().supports_resume);
     EXPECT_FALSE(reports_.back().total);
+}
+
+// Attempts one after another, as the runner makes them: a body cut short, a busy server, then
+// the rest of the file from where the first attempt stopped.
+TEST_F(HttpEngineTest, LaterAttemptsResumeWhereTheFirstStopped) {
+    const Resource resource{kBody, kTag};
+    ScriptedReply cut = serve_resource(resource, {});
+    cut.body.resize(600);
+    cut.announced_length = 1000;
+    ScriptedReply busy;
+    busy.status = 503;
+    HttpTestServer server(in_sequence({always(cut), always(busy), [&](const SeenRequest& r) { return serve_resource(resource, r); }}));
+    request_.url = server.url("/clip.mp4");
+    EXPECT_EQ(attempt().error().kind, DownloadError::Kind::Network);
+    EXPECT_EQ(attempt().error(), DownloadError::http(503));
+    const auto done = attempt();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
+    EXPECT_EQ(server.ranges(), (std::vector<std::optional<std::string>>{std::nullopt, "bytes=600-", "bytes=600-"}));
+    EXPECT_EQ(server.requests().back().header("If-Range"), kTag);
 }
 
 TEST_F(HttpEngineTest, CancelStopsATrickleAndKeepsEveryByteReceived) {

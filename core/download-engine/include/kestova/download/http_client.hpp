@@ -1,8 +1,9 @@
 // The downloads service's one HTTP client: GET requests whose answers are read as a stream of
 // body pieces by a coroutine.
 //
-// Every request carries the app's user agent, follows at most 10 redirects, and speaks http and
-// https only (a redirect to any other scheme fails the request). A request fails when the
+// Every request carries the app's user agent, follows at most 10 redirects (each Location read
+// by the project's URL parser against the address that answered), and speaks http and https only
+// (a redirect to any other scheme fails the request; libcurl is held to the same two protocols). A request fails when the
 // connection is not made within 15 s, or when no data arrives for 30 s at any point; there is no
 // total limit unless the caller passes one (`HttpRequest::total_timeout`), so a large download
 // may run for hours.
@@ -98,11 +99,14 @@ public:
 
 private:
     explicit HttpClient(std::shared_ptr<Impl> impl);
+    // One request without following redirects.
+    asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> send(const url::Url& address,
+                                                                                       const HttpRequest& request);
     std::shared_ptr<Impl> impl_;
 };
 
 // The text of a URL as the client sends it (no fragment). Absent for a URL whose host is not
-// plain ASCII: host names are converted when the link is parsed, never by the client.
+// plain ASCII: host names are converted when the link is parsed (ICU), never by libcurl.
 std::optional<std::string> request_target(const url::Url& url);
 
 // The client's status error for a status outside 200 to 299.

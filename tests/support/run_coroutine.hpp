@@ -1,4 +1,5 @@
-// Runs one coroutine to its end on a private io_context of the calling thread.
+// Runs one coroutine to its end on a private io_context of the calling thread (tests and
+// benchmarks of coroutine code).
 #pragma once
 
 #include <exception>
