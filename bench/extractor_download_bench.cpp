@@ -16,7 +16,7 @@
 #include "kestova/download/format_spec.hpp"
 #include "kestova/download/ytdlp_engine.hpp"
 #include "kestova/platform/process.hpp"
-#include "../core/download-engine/tests/run_coroutine.hpp"
+#include "run_coroutine.hpp"
 
 namespace {
 

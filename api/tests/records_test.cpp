@@ -91,6 +91,16 @@ TEST(RecordGolden, EmptyCollectionsAndAbsentNestedRecords) {
     EXPECT_EQ(Bytes(music.begin() + static_cast<long>(item.size()), music.end()), (Bytes{0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST(RecordGolden, DownloadChoiceAndOnlineHit) {
+    FormatOffer offer{R"({"s":"ba","x":"mp3","b":320})", "MP3 · 320 kbps", "Converted", 8'000'000u, "mp3", "Recommended"};
+    expect_both_ways(offer, B{}.text(R"({"s":"ba","x":"mp3","b":320})").text("MP3 · 320 kbps").text("Converted")
+                                .some().num<uint64_t>(8'000'000).text("mp3").some().text("Recommended").b);
+    expect_both_ways(FormatOffer{"{}", "", "d", std::nullopt, "", std::nullopt},
+                     B{}.text("{}").text("").text("d").none().text("").none().b);
+    OnlineTrack track{"k3stova0001", "Lanitra", "Ny Ankoay", 200.5, std::nullopt};
+    expect_both_ways(track, B{}.text("k3stova0001").text("Lanitra").some().text("Ny Ankoay").num(200.5).none().b);
+}
+
 template <class R>
 void round_trip_default() {
     EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;

@@ -357,9 +357,11 @@ public:
     bool string(std::string& v) override {
         if (skip_) return true;
         if (any_) return any_->string(v);
+        // Copied, not moved: the parser's buffer keeps the capacity of the longest text read so
+        // far, and a record holding it would keep that much for every short text.
         return scalar(Type::string, [&v](const FieldType& f, void* slot) {
-            if (f.kind == FieldKind::text) *static_cast<std::optional<std::string>*>(slot) = std::move(v);
-            else if (f.kind == FieldKind::any) *static_cast<Value*>(slot) = Value(std::move(v));
+            if (f.kind == FieldKind::text) *static_cast<std::optional<std::string>*>(slot) = std::string(v);
+            else if (f.kind == FieldKind::any) *static_cast<Value*>(slot) = Value(std::string(v));
         });
     }
 
@@ -403,7 +405,7 @@ public:
         if (any_) return any_->key(v);
         Frame& top = frames_.back();
         if (top.kind == Frame::map) {
-            top.pending_list = top.field->entry(top.target, std::move(v));
+            top.pending_list = top.field->entry(top.target, std::string(v));
             return true;
         }
         top.pending = kUnknown;

@@ -46,6 +46,15 @@ TEST(JsonReader, NestingIsBoundedAt256Levels) {
     EXPECT_EQ(parse(nested(257), {.max_depth = 100'000}).error().kind, ParseError::Kind::too_deep);
 }
 
+TEST(JsonReader, TextsBeyondTheCapAreRefusedUnread) {
+    EXPECT_TRUE(parse("[1, 2]", {.max_bytes = 6}));
+    auto r = parse("[1, 2] ", {.max_bytes = 6});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ParseError::Kind::too_large);
+    EXPECT_EQ(r.error().message, "invalid JSON: longer than 6 bytes");
+    EXPECT_EQ(r.error().description(), "longer than 6 bytes");
+}
+
 TEST(JsonReader, StrictTextOnly) {
     for (const char* text : {"", "dark", "{\"a\":1} trailing", "\"\xff\"", "[1,]", "{\"a\":1,}", "// c\n1", "'a'",
                              "[1e400]", "\"\\ud800\"", "{1:2}", "NaN"}) {

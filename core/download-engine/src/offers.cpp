@@ -5,7 +5,7 @@
 #include <compare>
 #include <cstdio>
 #include <limits>
-#include <tuple>
+#include <utility>
 
 #include <kestova/common/text.hpp>
 
@@ -87,19 +87,16 @@ void add_video_offers(const std::vector<RawFormat>& formats, bool ffmpeg, std::v
 
     for (std::uint32_t h : heights) {
         if (video.size() >= kMaxVideoOffers) break;
+        // The candidate with the greatest (is H.264 MP4, carries audio, tbr), the later on a tie.
         const RawFormat* v = nullptr;
-        auto key = [](const RawFormat& f) { return std::make_tuple(is_h264_mp4(f), carries_audio(f), f.tbr.value_or(0.0)); };
         for (const RawFormat& f : formats) {
             if (!is_video_format(f) || f.height != h || (!ffmpeg && !carries_audio(f))) continue;
-            if (!v) {
-                v = &f;
-                continue;
+            if (v) {
+                const auto kind = std::make_pair(is_h264_mp4(f), carries_audio(f));
+                const auto best = std::make_pair(is_h264_mp4(*v), carries_audio(*v));
+                if (kind < best || (kind == best && !greater_or_equal(f.tbr.value_or(0.0), v->tbr.value_or(0.0)))) continue;
             }
-            auto [h264, audio, tbr] = key(f);
-            auto [best_h264, best_audio_, best_tbr] = key(*v);
-            if (std::tie(h264, audio) > std::tie(best_h264, best_audio_) ||
-                (std::tie(h264, audio) == std::tie(best_h264, best_audio_) && greater_or_equal(tbr, best_tbr)))
-                v = &f;
+            v = &f;
         }
         if (!v) continue;
 

@@ -2,20 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "answer_fixtures.hpp"
+
 using namespace kestova::download;
+using kestova::download::fixtures::fixture_text;
+using kestova::download::fixtures::flat_playlist;
 
 namespace {
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(KV_DOWNLOAD_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 RawInfo read(const std::string& answer) {
     auto info = parse_extractor_info(answer);
@@ -30,7 +25,7 @@ std::string fault(const std::string& answer) {
 }
 
 TEST(ExtractorAnswer, ReadsAVideoAnswerAndSkipsEverythingElse) {
-    const RawInfo info = read(fixture("video.json"));
+    const RawInfo info = read(fixture_text("video.json"));
     EXPECT_EQ(info.type, "video");
     EXPECT_EQ(info.title, "Lanitra mangatsiaka");
     EXPECT_EQ(info.channel, "Ny Ankoay Official");
@@ -58,10 +53,15 @@ TEST(ExtractorAnswer, ReadsAVideoAnswerAndSkipsEverythingElse) {
     for (const auto& [code, files] : *info.subtitles) codes += code + "/" + std::to_string(files.size()) + " ";
     EXPECT_EQ(codes, "de/0 en/2 fr/2 live_chat/1 mg/1 ");
     EXPECT_EQ(info.subtitles->at("fr")[1], (RawSubtitle{"vtt", "Français"}));
+
+    // A code given twice keeps its later list.
+    const RawInfo twice = read(R"({"subtitles":{"en":[{"ext":"vtt"}],"de":[],"en":[{"ext":"srt"},{"ext":"ass"}]}})");
+    EXPECT_EQ(twice.subtitles->at("en"), (std::vector<RawSubtitle>{{"srt", {}}, {"ass", {}}}));
+    EXPECT_EQ(twice.subtitles->size(), 2u);
 }
 
 TEST(ExtractorAnswer, ReadsPlaylistAndSearchEntries) {
-    const RawInfo search = read(fixture("search.json"));
+    const RawInfo search = read(fixture_text("search.json"));
     EXPECT_EQ(search.type, "playlist");
     ASSERT_TRUE(search.entries);
     ASSERT_EQ(search.entries->size(), 4u);
@@ -76,22 +76,8 @@ TEST(ExtractorAnswer, ReadsPlaylistAndSearchEntries) {
     EXPECT_EQ((*search.entries)[3].live_status, "is_live");
     EXPECT_EQ(search.playlist_count, 4u);
 
-    // A flat playlist of 250 entries, every tenth one a placeholder without a link.
-    std::string playlist = R"({"_type":"playlist","title":"Hira 250","playlist_count":250,"entries":[)";
-    for (int i = 1; i <= 250; ++i) {
-        if (i > 1) playlist += ',';
-        const std::string id = "v" + std::to_string(i);
-        playlist += i % 10 == 0 ? R"({"_type":"url","ie_key":"Youtube","id":")" + id +
-                                      R"(","url":"https://www.example.test/watch?v=)" + id +
-                                      R"(","title":"[Private video]","duration":null,"channel":null})"
-                                : R"({"_type":"url","ie_key":"Youtube","id":")" + id +
-                                      R"(","url":"https://www.example.test/watch?v=)" + id + R"(","title":"Hira )" +
-                                      std::to_string(i) + R"(","duration":)" + std::to_string(180 + i) +
-                                      R"(,"view_count":12,"thumbnails":[{"url":"https://i.example.test/)" + id +
-                                      R"(.jpg","width":336,"height":188}]})";
-    }
-    playlist += "]}";
-    const RawInfo info = read(playlist);
+    // A flat playlist of 250 entries, every tenth one a placeholder.
+    const RawInfo info = read(flat_playlist(250, 250));
     ASSERT_EQ(info.entries->size(), 250u);
     EXPECT_EQ(info.playlist_count, 250u);
     EXPECT_EQ(info.entries->at(9).title, "[Private video]");
@@ -232,7 +218,7 @@ TEST(ExtractorAnswer, CollectFormatsFallsBackToTheTopLevelFormat) {
     expected.filesize_approx = 4000u;
     EXPECT_EQ(collect_formats(single), std::vector<RawFormat>{expected});
 
-    const RawInfo listed = read(fixture("video.json"));
+    const RawInfo listed = read(fixture_text("video.json"));
     EXPECT_EQ(collect_formats(listed), *listed.formats);  // has_drm values included
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "answer_fixtures.hpp"
 
 using namespace kestova::download;
 
@@ -16,12 +16,7 @@ RawInfo answer(const std::string& json) {
     return info ? *info : RawInfo{};
 }
 
-RawInfo fixture(const std::string& name) {
-    std::ifstream in(std::string(KV_DOWNLOAD_TEST_DATA) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return answer(text.str());
-}
+RawInfo fixture(const std::string& name) { return answer(kestova::download::fixtures::fixture_text(name)); }
 
 // One offer as a line: label | detail | id | ext | size | badge.
 std::string line(const Offer& o) {

@@ -66,7 +66,13 @@ template <class R>
 struct RecordFields;
 
 template <class R>
-inline constexpr RecordType kRecordType{RecordFields<R>::name, RecordFields<R>::fields};
+constexpr RecordType make_record_type() {
+    static_assert(RecordFields<R>::fields.size() <= 64, "a record reads at most 64 fields");
+    return RecordType{RecordFields<R>::name, RecordFields<R>::fields};
+}
+
+template <class R>
+inline constexpr RecordType kRecordType = make_record_type<R>();
 
 enum class Reading { lenient, strict };
 
