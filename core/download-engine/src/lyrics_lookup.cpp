@@ -293,19 +293,25 @@ bool title_word_kept(std::string_view word) {
     return !is_lyrics_noise_word(lyrics_word_core(word));
 }
 
-std::string clean_title_for_lyrics(std::string_view text) {
-    std::string joined;
+std::vector<std::string_view> white_space_words(std::string_view text) {
+    std::vector<std::string_view> words;
     const auto chars = text::decode_utf8(text);
     std::size_t start = 0;
-    for (std::size_t k = 0; k < chars.size(); ++k) {
-        const bool end = k + 1 == chars.size();
-        if (!end && !text::is_white_space(chars[k].first)) continue;
-        const std::string_view word = text.substr(start, chars[k].second - start);
-        if (!word.empty() && title_word_kept(word)) {
-            if (!joined.empty()) joined += ' ';
-            joined += word;
-        }
-        if (!end) start = chars[k + 1].second;
+    for (std::size_t k = 0; k + 1 < chars.size(); ++k) {
+        if (!text::is_white_space(chars[k].first)) continue;
+        if (chars[k].second > start) words.push_back(text.substr(start, chars[k].second - start));
+        start = chars[k + 1].second;
+    }
+    if (start < text.size()) words.push_back(text.substr(start));
+    return words;
+}
+
+std::string clean_title_for_lyrics(std::string_view text) {
+    std::string joined;
+    for (const auto word : white_space_words(text)) {
+        if (!title_word_kept(word)) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += word;
     }
     // The words hold no white space, so only "," and "-" (and the joining blanks) remain to trim.
     const auto edge = [](char c) { return c == ' ' || c == ',' || c == '-'; };

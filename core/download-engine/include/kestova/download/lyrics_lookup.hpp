@@ -84,6 +84,9 @@ std::optional<std::string> pick_synced_lyrics(std::string_view answer, std::opti
 // without a duration last, ties in the service's order); an unreadable answer gives none.
 std::vector<LrclibEntry> lyrics_candidates(std::string_view answer, std::optional<double> duration);
 
+// The words of a text split at Unicode white space (runs count as one separator).
+std::vector<std::string_view> white_space_words(std::string_view text);
+
 // The word lower-cased (Unicode) with the characters that are neither letters nor digits trimmed
 // from both ends.
 std::string lyrics_word_core(std::string_view word);
