@@ -295,12 +295,12 @@ bool title_word_kept(std::string_view word) {
 
 std::vector<std::string_view> white_space_words(std::string_view text) {
     std::vector<std::string_view> words;
-    const auto chars = text::decode_utf8(text);
     std::size_t start = 0;
-    for (std::size_t k = 0; k + 1 < chars.size(); ++k) {
-        if (!text::is_white_space(chars[k].first)) continue;
-        if (chars[k].second > start) words.push_back(text.substr(start, chars[k].second - start));
-        start = chars[k + 1].second;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        if (!text::is_white_space(text::next_scalar(text, i))) continue;
+        if (at > start) words.push_back(text.substr(start, at - start));
+        start = i;
     }
     if (start < text.size()) words.push_back(text.substr(start));
     return words;

@@ -43,6 +43,21 @@ std::vector<std::string_view> space_words(std::string_view line) {
     return words;
 }
 
+// More than kMaxMergeWords words, found without listing them.
+bool too_many_words(std::string_view line) {
+    std::size_t words = 0;
+    bool in_word = false;
+    for (const char c : line) {
+        if (c == ' ') {
+            in_word = false;
+        } else if (!in_word) {
+            in_word = true;
+            if (++words > kMaxMergeWords) return true;
+        }
+    }
+    return false;
+}
+
 void join_into(std::string& out, std::string_view word) {
     if (!out.empty()) out += ' ';
     out += word;
@@ -61,10 +76,14 @@ bool song_path(std::string_view rest) {
 }
 
 // The merged line: the longest common subsequence of the two word lists, read from the start.
-std::string merge_line(std::string_view first, std::string_view second) {
+// `budget` is what is left of the page's table cells.
+std::string merge_line(std::string_view first, std::string_view second, std::size_t& budget) {
+    if (too_many_words(first) || too_many_words(second)) return std::string(first);
     const auto a = space_words(first), b = space_words(second);
     const std::size_t n = a.size(), m = b.size();
-    if (n > kMaxMergeWords || m > kMaxMergeWords || (n + 1) * (m + 1) > kMaxMergeCells) return std::string(first);
+    const std::size_t cells = (n + 1) * (m + 1);
+    if (cells > kMaxMergeCells || cells > budget) return std::string(first);
+    budget -= cells;
     // rest[i][j]: the length of the common subsequence of a[i..] and b[j..].
     std::vector<uint32_t> rest((n + 1) * (m + 1), 0);
     const auto at = [&](std::size_t i, std::size_t j) -> uint32_t& { return rest[i * (m + 1) + j]; };
@@ -169,9 +188,10 @@ std::string merge_lyrics_copies(std::string_view first, std::string_view second)
     const auto a = split_lines(first), b = split_lines(second);
     if (a.size() != b.size()) return std::string(first);
     std::string out;
+    std::size_t budget = kMaxMergePageCells;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (i) out += '\n';
-        out += merge_line(a[i], b[i]);
+        out += merge_line(a[i], b[i], budget);
     }
     return out;
 }

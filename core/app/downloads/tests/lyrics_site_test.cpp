@@ -66,6 +66,15 @@ TEST(LyricsSiteReader, CopiesMergeIntoTheWordsTheyShare) {
     const std::string over = words(1000) + " extra";
     EXPECT_EQ(merge_lyrics_copies(over, words(1000)), over);
     EXPECT_EQ(merge_lyrics_copies("x\n" + over, "y\n" + words(1000)), "\n" + over);
+
+    // The page's cells run out after four such lines: the fifth keeps the first copy's line.
+    std::string first, second, merged;
+    for (int line = 0; line < 5; ++line) {
+        first += (line ? "\n" : "") + inside + " extra";
+        second += (line ? "\n" : "") + inside;
+        merged += (line ? "\n" : "") + inside + (line == 4 ? " extra" : "");
+    }
+    EXPECT_EQ(merge_lyrics_copies(first, second), merged);
 }
 
 TEST(LyricsSiteReader, AHostileOneWordPageIsKeptAsTheFirstCopy) {

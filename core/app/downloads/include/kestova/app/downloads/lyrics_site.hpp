@@ -51,11 +51,13 @@ std::vector<SiteResult> parse_site_results(std::string_view html, std::string_vi
 std::optional<std::string> read_site_lyrics(std::string_view html);
 
 // Two reads of the same lyrics merged line by line into the words both share, in order. Copies
-// with different line counts give the first; so does a line pair too large to compare (more
-// than kMaxMergeWords words on either side, or more than kMaxMergeCells table cells), which
-// keeps the merge's memory and time bounded on any page.
+// with different line counts give the first. A line pair too large to compare (more than
+// kMaxMergeWords words on either side, more than kMaxMergeCells table cells, or more cells than
+// the page has left of kMaxMergePageCells) keeps the first copy's line: the merge's memory and
+// time stay bounded on any page (real lyrics use a few thousand cells).
 inline constexpr std::size_t kMaxMergeWords = 1000;
 inline constexpr std::size_t kMaxMergeCells = 1'000'000;
+inline constexpr std::size_t kMaxMergePageCells = 4'000'000;
 std::string merge_lyrics_copies(std::string_view first, std::string_view second);
 
 }  // namespace kestova::app::downloads
