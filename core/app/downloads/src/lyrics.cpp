@@ -162,9 +162,9 @@ asio::awaitable<std::optional<api::FoundLyrics>> lyrics_find(std::shared_ptr<dl:
     }
 
     // 6. The Malagasy lyrics site: the result whose title matches, then its page.
-    const std::string title_key = match_key(cleaned.title);
-    if (title_key.empty()) co_return std::nullopt;
     const auto results = co_await search_lyrics_site(client, cleaned.title, cleaned.artist);
+    const std::string title_key = match_key(cleaned.title);
+    if (title_key.empty() || results.empty()) co_return std::nullopt;
     const SiteResult* chosen = choose_site_result(results, title_key);
     if (!chosen) co_return std::nullopt;
     auto text = co_await fetch_site_lyrics(client, chosen->page);
