@@ -136,3 +136,26 @@ TEST_F(Lyrics, ACallEndsEmptyAtItsTimeLimit) {
     EXPECT_FALSE(run_lyrics_find(context(), query("x", std::nullopt), {}, std::chrono::milliseconds(300)));
     EXPECT_FALSE(run_lyrics_fetch(context(), site() + "/hira/a/b", std::chrono::milliseconds(300)));
 }
+
+TEST_F(Lyrics, NothingTheServicesSendIsWrittenOut) {
+    const std::string token = "tok-8f3a91c2";
+    reply("/subs/mg.vtt", "WEBVTT " + token, 500);
+    reply("/api/get", "{\"error\":\"" + token + "\"}", 401);
+    reply("/api/search", "[{\"syncedLyrics\":\"" + token + "\"}]");
+    reply("/site/tononkira", site_results_page({{site() + "/hira/a/" + token, "Song", site() + "/mpihira/" + token, token}}));
+    reply("/site/hira/a/" + token, site_song_page(token + "<br>" + token + "&#xD800;<br>" + token));
+    const auto lookup = [&](std::string_view) -> std::optional<std::vector<SubtitlePair>> {
+        return std::vector<SubtitlePair>{{"mg", server.base() + "/subs/mg.vtt?sig=" + token}};
+    };
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const auto found = find(query("Song", "Band", 1.0, "abcdefghijk"), lookup);
+    const auto choices = search("Song", "Band");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->source, "tononkira");
+    EXPECT_EQ(choices.size(), 1u);
+    EXPECT_EQ(err.find(token), std::string::npos) << err;
+    EXPECT_EQ(out.find(token), std::string::npos) << out;
+}
