@@ -21,8 +21,7 @@
     X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
     X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) X(getTools) \
     X(getUpdateYtdlp) \
-    X(lyricsFetch) \
-    X(lyricsFind) X(lyricsSearch) X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
+    X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
     X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \

@@ -1,0 +1,30 @@
+// The lyrics calls, on the downloads service's HTTP context. They have no error channel: without
+// the context, or when nothing is found within the call's time limit, they answer their empty
+// result.
+#include "kestova/app/api/bodies.hpp"
+#include "kestova/app/downloads/lyrics.hpp"
+
+namespace kestova::app::api {
+
+namespace dl = kestova::app::downloads;
+
+std::optional<FoundLyrics> body(fn::lyricsFind, LyricsQuery query) {
+    auto context = dl::downloads_http_context();
+    if (!context) return std::nullopt;
+    // The online resolve cache comes with stream resolution; until then no video has subtitles.
+    return dl::run_lyrics_find(*context, std::move(query), dl::SubtitleLookup{});
+}
+
+std::vector<LyricsChoice> body(fn::lyricsSearch, Text title, OptText artist, std::optional<double> duration) {
+    auto context = dl::downloads_http_context();
+    if (!context) return {};
+    return dl::run_lyrics_search(*context, std::move(title), std::move(artist), duration);
+}
+
+OptText body(fn::lyricsFetch, Text url) {
+    auto context = dl::downloads_http_context();
+    if (!context) return std::nullopt;
+    return dl::run_lyrics_fetch(*context, std::move(url));
+}
+
+}  // namespace kestova::app::api
