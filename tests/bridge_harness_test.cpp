@@ -119,8 +119,8 @@ TEST(BridgeHarness, AsyncCallsAnswerOnTheirPorts) {
 TEST(BridgeHarness, SyncCallsAnswerAtOnce) {
     EXPECT_EQ(call_sync(150), Bytes(9, 0));  // updatesProgress before any download
     EXPECT_EQ(call_sync(3, api::encode(int32_t{1})), Bytes{0});  // browserCycle without tabs does nothing
-    const auto spike = api::encode(std::tuple<std::string, int32_t, int32_t, int32_t, int32_t>{"https://a.example/", 0, 0, 1, 1});
-    EXPECT_EQ(call_sync(156, spike), error_frame("not_available: webviewSpikeOpen"));
+    const auto extension = api::encode(std::tuple<std::string, bool>{"/d", true});
+    EXPECT_EQ(call_sync(40, extension), error_frame("not_available: extensionSetEnabled"));
 }
 
 TEST(BridgeHarness, LargeArgumentsGrowInTheCoresHeap) {

@@ -154,6 +154,25 @@ Unit body(fn::browserPageTitle, uint32_t tab, Text title) {
     return {};
 }
 
+Result<bool> body(fn::webviewSpikeOpen, Text url, int32_t x, int32_t y, int32_t width, int32_t height) {
+    return the_browser().probe_open(url, x, y, width, height);
+}
+SpikeMediaList body(fn::webviewSpikeMedia) {
+    SpikeMediaList out;
+    for (const auto& c : the_browser().probe_media()) {
+        const char* word = c.kind == links::MediaKind::Audio ? "Audio"
+                           : c.kind == links::MediaKind::Hls ? "Hls"
+                           : c.kind == links::MediaKind::Dash ? "Dash"
+                                                             : "Video";
+        out.emplace_back(word, c.url, c.size);
+    }
+    return out;
+}
+Unit body(fn::webviewSpikeClose) {
+    the_browser().probe_close();
+    return {};
+}
+
 }  // namespace kestova::app::api
 
 extern "C" KV_EXPORT void kv_browser_set_host(const kv_browser_host* host) {

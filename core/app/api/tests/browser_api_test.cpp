@@ -145,6 +145,17 @@ TEST(BrowserApi, CallsBeforeTheIndexerAndWithTheViewsOfTheUi) {
     EXPECT_EQ(favs[0].title, "a.example");
     EXPECT_EQ(call<api::fn::browserHistoryDelete>(int64_t{424242}), Bytes{0});
 
+    // The probe view: opened through the same table, its media from its own page reports.
+    ASSERT_TRUE(value_of<bool>(call<api::fn::webviewSpikeOpen>(std::string("https://p.example/"), int32_t{0}, int32_t{0},
+                                                               int32_t{10}, int32_t{10})));
+    ASSERT_EQ(call<api::fn::browserPageMessage>(uint32_t{0}, std::string("request"),
+                                                std::string("https://p.example/v.mpd"), std::string("")),
+              Bytes{0});
+    auto probe = value_of<api::SpikeMediaList>(call<api::fn::webviewSpikeMedia>());
+    ASSERT_EQ(probe.size(), 1u);
+    EXPECT_EQ(probe[0], (api::SpikeMediaEntry{"Dash", "https://p.example/v.mpd", std::nullopt}));
+    EXPECT_EQ(call<api::fn::webviewSpikeClose>(), Bytes{0});
+
     kv_browser_set_host(nullptr);
     EXPECT_EQ(error_of(call<api::fn::browserTabNew>(api::OptText("c.example"))), "window not found");
     std::error_code ec;

@@ -1,7 +1,12 @@
 // The browser model and its calls.
 #include "kestova/app/browser/browser.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "kestova/common/text.hpp"
 #include "kestova/json/json.hpp"
@@ -48,6 +53,8 @@ struct Browser::Model {
     int32_t x = 0, y = 0, width = 0, height = 0;
     uint32_t active_id = 0;
     uint32_t next_id = 0;
+    std::optional<std::filesystem::path> probe_folder;
+    links::MediaCandidates probe_media;
 
     TabRecord* find(uint32_t id) {
         for (auto& t : tabs) {
@@ -680,6 +687,13 @@ void Browser::page_title(uint32_t tab, const std::string& title) {
 
 void Browser::page_message(uint32_t tab, const std::string& kind, const std::string& url, const std::string& detail) {
     if (url.size() > kMaxPageUrlBytes) return;
+    if (tab == kProbeView) {
+        std::lock_guard hold(mutex_);
+        if (!model_->probe_folder) return;
+        if (kind == "element") links::note_media_request(model_->probe_media, detail, url);
+        else if (kind == "request") links::note_media_response(model_->probe_media, url, "", 200, std::nullopt, std::nullopt);
+        return;
+    }
     bool changed = false;
     bool download = false;
     bool viewed = with_viewed_tab(tab, [&](TabRecord& t) {
@@ -715,6 +729,53 @@ void Browser::scan_result(uint32_t tab, bool ok, const std::string& text) {
         for (const auto& [kind, address] : pairs) changed = links::note_media_request(t->media, kind, address) || changed;
     }
     if (changed) emit_snapshot();
+}
+
+// ---- the probe view ------------------------------------------------------------------------------
+
+Result<bool> Browser::probe_open(const std::string& url, int32_t x, int32_t y, int32_t width, int32_t height) {
+    probe_close();
+    {
+        std::lock_guard hold(mutex_);
+        links::clear_media_candidates(model_->probe_media);
+    }
+    auto h = host();
+    if (!h) return fail("window not found");
+    if (!is_http_url(url) || !links::parse_media_url(url)) return fail("unsupported_address");
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kestova-view-probe-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) return fail(std::string("probe folder: ") + std::strerror(errno));
+    const std::filesystem::path folder = tmpl;
+    {
+        std::lock_guard hold(mutex_);
+        model_->probe_folder = folder;
+    }
+    if (auto made = h->create_view(kProbeView, folder.string()); !made) {
+        probe_close();
+        return fail(std::move(made.error()));
+    }
+    h->show_view(kProbeView, x, y, width, height);
+    if (auto r = h->navigate(kProbeView, url); !r) {
+        probe_close();
+        return fail(std::move(r.error()));
+    }
+    return true;
+}
+
+std::vector<links::MediaCandidate> Browser::probe_media() const {
+    std::lock_guard hold(mutex_);
+    return model_->probe_media.items;
+}
+
+void Browser::probe_close() {
+    std::optional<std::filesystem::path> folder;
+    {
+        std::lock_guard hold(mutex_);
+        folder = std::exchange(model_->probe_folder, std::nullopt);
+    }
+    if (!folder) return;
+    if (auto h = host()) h->close_view(kProbeView);
+    std::error_code ec;
+    std::filesystem::remove_all(*folder, ec);
 }
 
 // ---- reading -------------------------------------------------------------------------------------------

@@ -398,5 +398,34 @@ TEST_F(BrowserTest, FavouritesToggleAtTheFrontAndStayBounded) {
     EXPECT_TRUE(b->favorites()->empty());
 }
 
+TEST_F(BrowserTest, ProbeViewGetsAPrivateFolderOfItsOwnAndCollectsMedia) {
+    auto b = started();
+    EXPECT_EQ(b->probe_open("file:///etc/passwd", 0, 0, 10, 10).error().text(), "unsupported_address");
+    auto opened = b->probe_open("https://a.example/", 0, 0, 10, 10);
+    ASSERT_TRUE(opened && *opened);
+    const fs::path folder = host->folder;
+    EXPECT_EQ(folder.parent_path(), fs::temp_directory_path());
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(host->shown, kProbeView);
+    EXPECT_EQ(host->loads.back(), (std::pair<uint32_t, std::string>{kProbeView, "https://a.example/"}));
+    b->page_message(kProbeView, "element", "https://m.example/a.mp4", "video");
+    b->page_message(kProbeView, "request", "https://m.example/list.m3u8", "");
+    ASSERT_EQ(b->probe_media().size(), 2u);
+    EXPECT_EQ(b->probe_media()[1].kind, links::MediaKind::Hls);
+
+    // Opening again starts afresh in another folder; closing removes it and keeps what was seen.
+    ASSERT_TRUE(b->probe_open("https://b.example/", 0, 0, 10, 10));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_NE(host->folder, folder.string());
+    EXPECT_TRUE(b->probe_media().empty());
+    b->page_message(kProbeView, "element", "https://m.example/b.mp4", "video");
+    b->probe_close();
+    EXPECT_FALSE(fs::exists(host->folder));
+    EXPECT_FALSE(host->views.count(kProbeView));
+    EXPECT_EQ(b->probe_media().size(), 1u);
+    b->set_host(nullptr);
+    EXPECT_EQ(b->probe_open("https://a.example/", 0, 0, 10, 10).error().text(), "window not found");
+}
+
 }  // namespace
 }  // namespace kestova::app::browser

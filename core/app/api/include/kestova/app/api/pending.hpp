@@ -24,8 +24,7 @@
     X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
     X(torrentsList) X(torrentsPreview) X(torrentsSharing) X(torrentsStart) X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
-    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus) X(webviewSpikeClose) \
-    X(webviewSpikeMedia) X(webviewSpikeOpen)
+    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)
 // clang-format on
 
 namespace kestova::app::api {

@@ -54,6 +54,7 @@ inline constexpr int64_t kSameVisitMillis = 1'799'999;
 inline constexpr std::size_t kMaxInputBytes = 4096;
 inline constexpr std::size_t kMaxPageUrlBytes = 4096;
 inline constexpr std::size_t kMaxScanPairs = 50;
+inline constexpr uint32_t kProbeView = 0;  // never a tab's id
 inline constexpr std::string_view kTabsKey = "browser.tabs";
 inline constexpr std::string_view kFavoritesKey = "browser.favorites";
 inline constexpr std::string_view kSearchPage = "https://www.google.com/search";
@@ -160,6 +161,14 @@ public:
     void page_message(uint32_t tab, const std::string& kind, const std::string& url, const std::string& detail);
     // The value of the page scan script, as JSON.
     void scan_result(uint32_t tab, bool ok, const std::string& json);
+
+    // The stand-alone probe view, beside the tabs: shown over the rectangle with a profile folder
+    // of its own (private, made afresh, removed on close) and fed by the page reports of view
+    // kProbeView. Opening again replaces it. Errors: "window not found", "unsupported_address"
+    // (only an http(s) address opens), the host's texts.
+    Result<bool> probe_open(const std::string& url, int32_t x, int32_t y, int32_t width, int32_t height);
+    std::vector<links::MediaCandidate> probe_media() const;
+    void probe_close();
 
     // A copy of one tab, for tests and the views; absent when no tab has the id.
     std::optional<TabRecord> tab(uint32_t id) const;
