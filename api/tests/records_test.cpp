@@ -101,6 +101,23 @@ TEST(RecordGolden, DownloadChoiceAndOnlineHit) {
     expect_both_ways(track, B{}.text("k3stova0001").text("Lanitra").some().text("Ny Ankoay").num(200.5).none().b);
 }
 
+TEST(RecordGolden, BrowserEventWithASnapshot) {
+    BrowserSnapshot snap{"web", "https://a.example/", "A", true, false, true,
+                         {DetectedMediaInfo{"hls", "https://a.example/m.m3u8", "a.example", "m.m3u8", std::nullopt}},
+                         false, {BrowserTab{2, "web", "A", "https://a.example/", 1, true, true}}};
+    BrowserEvent event{snap, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    expect_both_ways(event, B{}.some().text("web").text("https://a.example/").text("A").u8(1).u8(0).u8(1)
+                                .num<int32_t>(1).text("hls").text("https://a.example/m.m3u8").text("a.example")
+                                .text("m.m3u8").none()
+                                .u8(0).num<int32_t>(1).num<uint32_t>(2).text("web").text("A").text("https://a.example/")
+                                .num<uint32_t>(1).u8(1).u8(1)
+                                .none().none().none().none().b);
+    BrowserEvent download{std::nullopt, std::nullopt, std::nullopt, "https://a.example/f.zip", std::nullopt};
+    expect_both_ways(download, B{}.none().none().none().some().text("https://a.example/f.zip").none().b);
+    expect_both_ways(BrowserVisit{-1, "u", "t", 5}, B{}.num<int64_t>(-1).text("u").text("t").num<int64_t>(5).b);
+    expect_both_ways(BrowserFavorite{"u", "t"}, B{}.text("u").text("t").b);
+}
+
 template <class R>
 void round_trip_default() {
     EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;

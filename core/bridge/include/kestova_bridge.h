@@ -52,6 +52,30 @@ KV_EXPORT void kv_reply_free(uint8_t* data, int32_t length);
  * 1 and an error text. The buffer is the UI's; the core copies what it needs before returning. */
 KV_EXPORT void kv_ui_function_answer(int64_t call, const uint8_t* frame, int32_t length);
 
+/* The embedded browser's page views, which the UI serves on its own thread (the thread that makes
+ * the browser's synchronous calls); the core calls these only from such a call. Texts are UTF-8
+ * with their length in bytes. create_view and navigate answer true on success, else write a
+ * NUL-terminated failure text of at most capacity bytes into error. run_script calls done exactly
+ * once, later and on the same thread, with the token and the script's value as JSON (ok false
+ * when the script failed). kv_browser_set_host copies the table; NULL unregisters it. A table
+ * with a missing function ends the process, like a malformed call. */
+typedef void (*kv_script_done_fn)(void* token, bool ok, const uint8_t* json, int32_t length);
+typedef struct {
+    void* context;
+    bool (*on_window_thread)(void* context);
+    bool (*create_view)(void* context, uint32_t tab, const uint8_t* data_folder, int32_t length, char* error,
+                        int32_t capacity);
+    void (*close_view)(void* context, uint32_t tab);
+    void (*show_view)(void* context, uint32_t tab, int32_t x, int32_t y, int32_t width, int32_t height);
+    void (*hide_view)(void* context, uint32_t tab);
+    bool (*navigate)(void* context, uint32_t tab, const uint8_t* url, int32_t length, char* error, int32_t capacity);
+    void (*act)(void* context, uint32_t tab, int32_t action); /* 0 back, 1 forward, 2 stop, 3 reload */
+    void (*run_script)(void* context, uint32_t tab, const uint8_t* script, int32_t length, kv_script_done_fn done,
+                       void* token);
+} kv_browser_host;
+
+KV_EXPORT void kv_browser_set_host(const kv_browser_host* host);
+
 #ifdef __cplusplus
 }
 #endif

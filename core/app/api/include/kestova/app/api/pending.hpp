@@ -7,11 +7,6 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(browserCycle) X(browserFavoriteToggle) X(browserFavorites) \
-    X(browserHide) X(browserHistory) X(browserHistoryClear) X(browserHistoryDelete) X(browserInit) \
-    X(browserNav) X(browserNavigate) X(browserPageLoaded) X(browserPageMessage) X(browserPageSource) \
-    X(browserPageStarting) X(browserPageTitle) X(browserScan) X(browserShow) X(browserSnapshot) \
-    X(browserTabClose) X(browserTabHistory) X(browserTabNew) X(browserTabSelect) \
     X(captureDefaultDir) X(captureEncode) \
     X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
@@ -28,8 +23,7 @@
     X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
     X(torrentsList) X(torrentsPreview) X(torrentsSharing) X(torrentsStart) X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
-    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus) X(webviewSpikeClose) \
-    X(webviewSpikeMedia) X(webviewSpikeOpen)
+    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)
 // clang-format on
 
 namespace kestova::app::api {
