@@ -35,6 +35,10 @@ phase() {
 echo "go /listen" >&3
 until echo playback >&3 && sleep 0.3 && grep -q "probe: playback playing" "$work/out"; do :; done
 phase "playing, home"
+if [[ -n "${KESTOVA_PERF:-}" ]]; then perf record -q -o "$KESTOVA_PERF" -p "$pid" -- sleep 4 >/dev/null 2>&1; fi
+if [[ -n "${KESTOVA_THREADS:-}" ]]; then  # the busiest threads meanwhile
+  for t in /proc/$pid/task/*; do echo "$(awk '{print $14 + $15}' $t/stat) $(cat $t/comm)"; done | sort -rn | head -8
+fi
 [[ -n "${KESTOVA_SHOT:-}" ]] && { echo "screenshot $KESTOVA_SHOT" >&3; sleep 1; }
 xdotool search --pid "$pid" --onlyvisible windowactivate --sync >/dev/null 2>&1 || true
 xdotool key space
