@@ -115,13 +115,17 @@ Item {
                     color: row.playing ? KvTheme.colors.accent : KvTheme.colors.text
                     text: row.title
                 }
-                KvText {
-                    visible: row.missing
+                // Made only for a missing file: most rows never show it.
+                Loader {
+                    active: row.missing
                     width: parent.width
-                    elide: Text.ElideRight
-                    style: KvType.caption
-                    color: KvTheme.colors.warning
-                    text: L10n.texts.trackFileMissing + " · " + L10n.texts.trackLocate
+                    visible: active
+                    sourceComponent: KvText {
+                        elide: Text.ElideRight
+                        style: KvType.caption
+                        color: KvTheme.colors.warning
+                        text: L10n.texts.trackFileMissing + " · " + L10n.texts.trackLocate
+                    }
                 }
             }
         }
