@@ -2,7 +2,8 @@
 # app_idle.sh <app> <data folder> <media file> [seconds]: the app's processor time and frames drawn
 # while it plays and while it is paused, in a real window: a private Xvfb display with openbox,
 # software OpenGL, and a PulseAudio daemon with one null sink. The app plays the launched file on
-# the listening home, then Space pauses it, then it shows the tracks screen. For each phase one
+# the listening home, then Space pauses it, then it shows the tracks screen (or each route of
+# KESTOVA_ROUTES, separated by spaces). For each phase one
 # line: the phase, the processor time in per cent of one core and the frames drawn over `seconds`.
 set -euo pipefail
 if [[ -z "${KV_IDLE_INNER:-}" ]]; then
@@ -43,7 +44,9 @@ fi
 xdotool search --pid "$pid" --onlyvisible windowactivate --sync >/dev/null 2>&1 || true
 xdotool key space
 phase "paused, home"
-echo "go /listen/music/tracks" >&3
-phase "paused, tracks"
+for route in ${KESTOVA_ROUTES:-/listen/music/tracks}; do
+  echo "go $route" >&3
+  phase "paused, ${route##*/}"
+done
 echo "close-window" >&3
 wait "$pid" || true
