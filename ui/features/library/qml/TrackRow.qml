@@ -115,17 +115,13 @@ Item {
                     color: row.playing ? KvTheme.colors.accent : KvTheme.colors.text
                     text: row.title
                 }
-                // Made only for a missing file: most rows never show it.
-                Loader {
-                    active: row.missing
+                KvText {
+                    visible: row.missing
                     width: parent.width
-                    visible: active
-                    sourceComponent: KvText {
-                        elide: Text.ElideRight
-                        style: KvType.caption
-                        color: KvTheme.colors.warning
-                        text: L10n.texts.trackFileMissing + " · " + L10n.texts.trackLocate
-                    }
+                    elide: Text.ElideRight
+                    style: KvType.caption
+                    color: KvTheme.colors.warning
+                    text: L10n.texts.trackFileMissing + " · " + L10n.texts.trackLocate
                 }
             }
         }
