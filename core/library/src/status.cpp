@@ -5,6 +5,7 @@
 #include <shared_mutex>
 
 #include "kestova/library/scan.hpp"
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_query.hpp"
 
 namespace kestova::library {
@@ -22,9 +23,39 @@ FocusFolders& focus() {
     return *f;
 }
 
+// The last counts of the connection, with the stamp they were read under: the index status is
+// asked every second while a screen shows it, and over a large library each count is a full scan.
+struct KeptCounts {
+    std::optional<storage::DatabaseStamp> stamp;
+    IndexCounts counts;
+};
+constexpr char kKeptCountsKey = 0;
+
+storage::StorageResult<IndexCounts> read_index_counts(storage::Connection& c);
+
 }  // namespace
 
 storage::StorageResult<IndexCounts> index_counts(storage::Connection& c) {
+    auto stamp = storage::database_stamp(c);
+    if (!stamp) return storage::storage_fail(std::move(stamp.error()));
+    auto& kept = storage::connection_state<KeptCounts>(c, &kKeptCountsKey);
+    // Declared changes (plays, favourites) touch no counted column.
+    if (*stamp && kept.stamp && storage::declared_changes(c, *kept.stamp, **stamp)) {
+        kept.stamp = **stamp;
+        return kept.counts;
+    }
+    kept.stamp.reset();
+    auto counts = read_index_counts(c);
+    if (counts && *stamp) {
+        kept.stamp = **stamp;
+        kept.counts = *counts;
+    }
+    return counts;
+}
+
+namespace {
+
+storage::StorageResult<IndexCounts> read_index_counts(storage::Connection& c) {
     IndexCounts counts;
     {
         auto st = c.prepare(
@@ -51,6 +82,8 @@ storage::StorageResult<IndexCounts> index_counts(storage::Connection& c) {
     counts.albums = albums->size();
     return counts;
 }
+
+}  // namespace
 
 void set_focus_folders(const std::vector<std::string>& folders) {
     std::vector<fs::path> paths(folders.begin(), folders.end());

@@ -343,6 +343,11 @@ TEST(Status, CountsAndFocusFolders) {
     ASSERT_TRUE(counts.has_value());
     // total, tags pending, probe pending, no duration, audio, video, albums; the missing row counts nowhere
     EXPECT_EQ(*counts, (IndexCounts{3, 2, 1, 1, 2, 1, 1}));
+    // Counts asked again follow every write since (they are kept while nothing changed).
+    f.exec("UPDATE media SET tags_read = 1 WHERE path LIKE '%b.mp3';");
+    counts = f.library->with_connection([](storage::Connection& c) { return index_counts(c); });
+    ASSERT_TRUE(counts.has_value());
+    EXPECT_EQ(*counts, (IndexCounts{3, 1, 1, 1, 2, 1, 1}));
 
     set_focus_folders({(f.music / "books").string(), "/srv/courses/"});
     EXPECT_TRUE(is_focus_path(f.music / "books" / "one.m4b"));

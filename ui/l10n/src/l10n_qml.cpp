@@ -26,11 +26,15 @@ std::string text_of(const QVariant& value) {
 
 L10nTexts::L10nTexts(const L10n& texts, QObject* parent)
     : QQmlPropertyMap(this, parent), texts_(texts) {
+    // One insert of all texts: each single insert would rebuild the map's meta-object.
+    QVariantHash all;
+    all.reserve(kTextCount + 1);
     for (int i = 0; i < kTextCount; ++i) {
         const auto text = static_cast<Text>(i);
-        insert(qs(text_key(text)), qs(texts.text(text)));
+        all.insert(qs(text_key(text)), qs(texts.text(text)));
     }
-    insert(QStringLiteral("localeName"), qs(texts.localeName()));
+    all.insert(QStringLiteral("localeName"), qs(texts.localeName()));
+    insert(all);
     freeze();
 }
 

@@ -53,7 +53,7 @@ Item {
 
     WaveMotion {
         id: wave
-        waving: root.wavy && root.playing && !root.dragging
+        waving: root.wavy && root.playing && !root.dragging && root.visible
     }
     readonly property var beat: painter.beat(wave.phase, wave.factor, root.bpm, root.positionMs)
 

@@ -1,4 +1,4 @@
-// A read-only 14-high progress line whose played part waves while `waving`.
+// A read-only 14-high progress line whose played part waves while `waving` and visible.
 import QtQuick
 import Kestova.Design
 import Kestova.Views
@@ -15,7 +15,7 @@ Item {
     height: 14
     implicitWidth: 200
 
-    WaveMotion { id: wave; waving: root.waving }
+    WaveMotion { id: wave; waving: root.waving && root.visible }
 
     SliderPainter {
         anchors.fill: parent

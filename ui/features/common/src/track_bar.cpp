@@ -115,8 +115,7 @@ InterpolatedPosition::InterpolatedPosition(QObject* parent) : QObject(parent) {
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     clock_ = [started] { return microseconds(started->nsecsElapsed() / 1000); };
-    ticker_.setInterval(16);
-    ticker_.setTimerType(Qt::PreciseTimer);
+    ticker_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kStep));
     connect(&ticker_, &QTimer::timeout, this, &InterpolatedPosition::tick);
     rebase();
 }
@@ -163,8 +162,9 @@ void InterpolatedPosition::rebase() {
     since_ = clock_();
     const bool moved = shown_ != position_;
     shown_ = position_;
-    // The ticker runs only while playing: a paused position stays where the player put it.
-    if (playing_ && !ticker_.isActive()) ticker_.start();
+    // The ticker runs only while playing: a paused position stays where the player put it. Each
+    // report starts its interval again, so the steps fill in only where reports are missing.
+    if (playing_) ticker_.start();
     if (!playing_ && ticker_.isActive()) ticker_.stop();
     emit inputChanged();
     if (moved) emit shownChanged();

@@ -1,6 +1,9 @@
 // The clock text, the track bar's tap/drag/step reports and the interpolated position.
 #include "kestova/views/track_bar.hpp"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -148,4 +151,20 @@ TEST(InterpolatedPosition, StopsAtTheLengthPausesInPlaceAndSnapsBackOnAReport) {
     t.now += 1s;
     p.tick();
     EXPECT_DOUBLE_EQ(p.shown(), 3'000);  // paused: exactly where the player put it
+}
+
+TEST(InterpolatedPosition, StepsOnAtThePlayersPaceNotEveryFrame) {
+    // Between reports the shown position moves at most once per kStep: two steps take at least
+    // two steps' time (less the coarse timers' 5 %), however fast the display could redraw.
+    InterpolatedPosition p;
+    int steps = 0;
+    QObject::connect(&p, &InterpolatedPosition::shownChanged, [&] { ++steps; });
+    p.setPosition(10'000);
+    p.setPlaying(true);
+    steps = 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (steps < 2 && waited.elapsed() < 10'000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_EQ(steps, 2);
+    EXPECT_GE(waited.elapsed(), 2 * 0.95 * InterpolatedPosition::kStep.count() / 1000);
 }

@@ -7,6 +7,7 @@ import Kestova.Covers
 import Kestova.L10n
 import Kestova.Views
 import Kestova.Home
+import Kestova.Playback
 
 Item {
     id: panel
@@ -52,28 +53,10 @@ Item {
                         Row {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 10
-                            Row {
-                                // The playing bars: they move only while playing.
+                            LivePlayingBars {
+                                objectName: "nowPlayingBars"
                                 anchors.verticalCenter: parent.verticalCenter
-                                spacing: 2
-                                Repeater {
-                                    model: 3
-                                    Rectangle {
-                                        required property int index
-                                        width: 3
-                                        radius: 1.5
-                                        anchors.bottom: parent.bottom
-                                        color: KvTheme.colors.play
-                                        height: 6 + 8 * level
-                                        property real level: 0.5
-                                        SequentialAnimation on level {
-                                            running: now.playing && !KvMotion.reduced
-                                            loops: Animation.Infinite
-                                            NumberAnimation { to: 1; duration: 260 + index * 90 }
-                                            NumberAnimation { to: 0.15; duration: 300 + index * 70 }
-                                        }
-                                    }
-                                }
+                                size: 14
                             }
                             KvText {
                                 style: KvType.labelStrong

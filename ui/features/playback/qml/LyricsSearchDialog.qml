@@ -220,6 +220,7 @@ Item {
     }
 
     component BusyDots: Row {
+        id: dots
         spacing: 4
         Repeater {
             model: 3
@@ -229,7 +230,7 @@ Item {
                 color: dialog.accent
                 SequentialAnimation on opacity {
                     loops: Animation.Infinite
-                    running: dialog.visible && !KvMotion.reduced
+                    running: dots.visible && !KvMotion.reduced
                     PauseAnimation { duration: index * 120 }
                     NumberAnimation { from: 0.3; to: 1; duration: 300 }
                     NumberAnimation { from: 1; to: 0.3; duration: 300 }

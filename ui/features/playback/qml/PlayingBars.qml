@@ -1,6 +1,6 @@
 // Three bouncing bars that mark the playing track, in a size × size square. They move while
-// `playing` is true and motion is not reduced; stopped, they keep the heights of that moment and
-// go on from there when they start again.
+// `playing` is true, they are visible and motion is not reduced; stopped, they keep the heights of
+// that moment and go on from there when they start again.
 import QtQuick
 import Kestova.Design
 
@@ -14,7 +14,7 @@ Item {
     readonly property real t: (offset + phase) % 1
     property real offset: 0
     property real phase: 0
-    readonly property bool moving: playing && !KvMotion.reduced
+    readonly property bool moving: playing && visible && !KvMotion.reduced
     readonly property real barWidth: 0.24 * size
     readonly property real gap: (size - 3 * barWidth) / 2
 
@@ -29,6 +29,7 @@ Item {
         property: "phase"
         from: 0
         to: 1
+        objectName: "playingBarsCycle"
         duration: 900
         loops: Animation.Infinite
     }

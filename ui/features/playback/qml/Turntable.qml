@@ -22,7 +22,7 @@ Item {
 
     readonly property real k: side / 372
     readonly property real targetAngle: VinylRules.armAngle(playing, progress)
-    readonly property bool turning: playing && !KvMotion.reduced
+    readonly property bool turning: playing && visible && !KvMotion.reduced
     property real armAngle: targetAngle
     property real turnBase: 0
     property real phase: 0

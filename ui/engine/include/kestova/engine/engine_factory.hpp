@@ -2,7 +2,8 @@
 //
 // init_media_layer() runs once at start-up, after the Qt application exists and before any engine
 // is created: Qt sets the process locale from the environment, and libmpv refuses to create a
-// player unless numbers are formatted the "C" way (LC_NUMERIC), so it puts that category back.
+// player unless numbers are formatted the "C" way (LC_NUMERIC), so it puts that category back. It
+// also starts opening libmpv in the background (it is not linked, see src/mpv_library.cpp).
 //
 // createPlatformEngine() builds two library player engines with the default position interval
 // (the primary and the secondary) and the crossfading engine over them. The caller owns it and

@@ -19,12 +19,16 @@
 #include "kestova/home/listen_home_model.hpp"
 #include "kestova/home/music_home_model.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/router/router.hpp"
 #include "library_support.hpp"
+#include "running_animations.hpp"
+#include "scripted_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
@@ -38,6 +42,7 @@ namespace {
 
 using home::ListenHomeModel;
 using home::MusicHomeModel;
+using views::testing::running_animations;
 
 void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
 
@@ -173,6 +178,37 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
     EXPECT_TRUE(model->empty());
     EXPECT_TRUE(model->redirected());
 }
+
+// Paused, the home draws nothing new: no animation runs anywhere on it, while playing the now
+// panel's bars move.
+TEST_F(HomeScreens, APausedHomeRunsNoAnimation) {
+    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
+    container = makeContainer({state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine))});
+    addRows(2);
+    ui::TracksQuery query;
+    auto page = settle(container->read(libraryApiProvider)->tracks(query));
+    ASSERT_TRUE(page.value) << page.error_text<std::exception>();
+    const std::vector<api::LibraryItem> items = page.value->items;
+    ASSERT_EQ(items.size(), 2u);
+    played({items[0], items[1]}, {{items[0].id, 40}});
+    ASSERT_FALSE(settle(container->notifier(onboardingProvider).finish()).error);
+    container->invalidate(home::homeProvider);
+
+    QQuickView* view = open(1280, 800);
+    QQuickItem* root = view->rootObject();
+    auto* listen = root->findChild<ListenHomeModel*>();
+    ASSERT_NE(listen, nullptr);
+    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, std::chrono::seconds(20)));
+    settle(container->notifier(playback::queueProvider).playAll({playback::queue_entry_of(items[0], QStringLiteral("?"))}));
+    ASSERT_TRUE(spin_until([&] { return running_animations(root).join(',').contains("playingBarsCycle in nowPlayingBars"); },
+                           std::chrono::seconds(10)))
+        << running_animations(root).join(", ").toStdString();
+
+    engine->at(std::chrono::seconds(12), playback::PlaybackStatus::paused);
+    EXPECT_TRUE(spin_until([&] { return running_animations(root).isEmpty(); }, std::chrono::seconds(5)))
+        << running_animations(root).join(", ").toStdString();
+}
+
 
 TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     const std::vector<api::LibraryItem> items = scanned();

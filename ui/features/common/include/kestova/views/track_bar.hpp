@@ -10,7 +10,10 @@
 // InterpolatedPosition takes the player's last report (position, duration, playing, rate) and
 // advances the shown position at the playback rate while playing: at most 500 ms past the last
 // report, never past a known duration (greater than zero), and back on the report whenever one of
-// the four inputs changes. The clock is injectable for tests; `tick()` is one frame.
+// the four inputs changes. While playing it steps on at the player's own pace: one step kStep
+// after the last report or step, so a player that reports four times a second is followed
+// report by report and the view is never redrawn every frame for it. The clock is injectable for
+// tests; `tick()` is one step.
 //
 // UI thread only; nothing here throws.
 #pragma once
@@ -113,6 +116,7 @@ class InterpolatedPosition : public QObject {
 
 public:
     static constexpr microseconds kMaxLead{500'000};
+    static constexpr microseconds kStep{250'000};  // the player publishes its position as often
     using Clock = std::function<microseconds()>;  // a monotonic time
 
     explicit InterpolatedPosition(QObject* parent = nullptr);
@@ -131,7 +135,7 @@ public:
 
     // Replaces the clock (tests); rebases on it. The built-in ticker keeps running on its timer.
     void setClock(Clock clock);
-    // One frame: moves the shown position on while playing.
+    // One step: moves the shown position on while playing.
     Q_INVOKABLE void tick();
 
 signals:
