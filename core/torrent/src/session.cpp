@@ -405,6 +405,9 @@ void stop_all(const TorrentSession& session, std::function<void()> done) {
         engine = std::move(impl.session);
     }
     if (!engine) return done();
+    engine->set_alert_notify({});
+    // The store keeps each torrent as the user left it, paused or running.
+    write_store_entries(impl, *engine);
     // get_torrents copies the list under the engine's own lock and returns.
     for (lt::torrent_handle& h : engine->get_torrents()) {
         try {
@@ -413,7 +416,7 @@ void stop_all(const TorrentSession& session, std::function<void()> done) {
         } catch (const std::exception&) {
         }
     }
-    engine->set_alert_notify({});
+    save_store_at_stop(impl, *engine);
     auto proxy = std::make_shared<lt::session_proxy>(engine->abort());
     impl.fail_waiters(TorrentError::other("the torrent session stopped"));
     // Destroying the proxy waits for the engine's threads: not on the caller's thread.
