@@ -255,7 +255,7 @@ std::uint32_t TorrentSession::upload_limit() const {
 
 bool torrent_exists(const TorrentSession& session, std::string_view ref) { return lookup(session.impl(), ref).has_value(); }
 
-TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref) {
+TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref, bool file_progress) {
     auto handle = lookup(session.impl(), ref);
     if (!handle) return tl::unexpected(handle.error());
     try {
@@ -266,7 +266,7 @@ TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::
         out.bytes_done = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted_done));
         out.total_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted));
         out.bytes_uploaded = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.all_time_upload));
-        if (st.has_metadata) {
+        if (file_progress && st.has_metadata) {
             for (std::int64_t bytes : handle->file_progress()) out.file_progress.push_back(static_cast<std::uint64_t>(bytes));
         }
         if (out.state == TorrentState::Downloading || out.state == TorrentState::Finished) {

@@ -514,6 +514,13 @@ TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddR
     }
 }
 
+TorrentResult<std::string> info_hash_hex(std::string_view bytes) {
+    lt::error_code ec;
+    const lt::torrent_info ti(span_of(bytes), ec, lt::from_span);
+    if (ec) return tl::unexpected(TorrentError::decode());
+    return hex_of(ti.info_hashes().v1);
+}
+
 void save_session_store(const TorrentSession& session) {
     auto& impl = session.impl();
     if (auto engine = impl.engine()) write_store_entries(impl, *engine);

@@ -85,6 +85,10 @@ struct AddRequest {
 // "the torrent was listed instead of started" when the session already held it.
 TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddRequest& request);
 
+// The v1 info hash of a .torrent's bytes as 40 lower-case digits; Decode when the engine cannot
+// read them.
+TorrentResult<std::string> info_hash_hex(std::string_view bytes);
+
 // Writes session.json from the torrents of the session now. Errors are ignored (best effort):
 // the store is rewritten after every later change and when the session stops.
 void save_session_store(const TorrentSession& session);
