@@ -77,6 +77,8 @@ inline lt::settings_pack loopback_settings() {
     pack.set_str(lt::settings_pack::dht_bootstrap_nodes, "");
     pack.set_str(lt::settings_pack::listen_interfaces, "127.0.0.1:0");
     pack.set_int(lt::settings_pack::alert_mask, 0);
+    // Every peer here shares 127.0.0.1.
+    pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, true);
     return pack;
 }
 

@@ -12,8 +12,8 @@ namespace kestova::torrent_engine::test {
 namespace {
 
 constexpr std::uint64_t kSize = 8 << 20;
-constexpr std::uint64_t kKillAfter = 4 << 20;  // bytes the seed sent of each torrent
-constexpr std::uint64_t kInFlight = 2 << 20;   // sent but perhaps not yet on disk at the kill
+constexpr std::uint64_t kKillAfter = 2 << 20;  // bytes the seed sent of each torrent
+constexpr std::uint64_t kInFlight = 1 << 20;   // sent but perhaps not yet on disk at the kill
 
 std::string read_line(int fd) {
     std::string line;
@@ -51,14 +51,14 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     }
     ::close(pipe_fds[0]);
 
-    lt::settings_pack slow = loopback_settings();
-    slow.set_int(lt::settings_pack::upload_rate_limit, 4 << 20);
-    PlainSession seed(slow);
+    PlainSession seed;
     std::vector<MadeTorrent> made;
     std::vector<lt::torrent_handle> seeding;
     for (int i = 0; i < 2; ++i) {
         made.push_back(make_torrent(root / ("seed" + std::to_string(i)), "part.bin", {{"part.bin", kSize}}, 16'384, true, i + 1));
         seeding.push_back(seed.seed(made.back()));
+        // The session's own limits leave peers on this machine alone; a torrent's limit does not.
+        seeding.back().set_upload_limit(1 << 20);
     }
     const std::string magnets = seed.magnet(made[0]) + "\n" + seed.magnet(made[1]) + "\n";
     ASSERT_EQ(::write(pipe_fds[1], magnets.data(), magnets.size()), static_cast<ssize_t>(magnets.size()));
@@ -91,7 +91,12 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     }
     const std::vector<std::int64_t> sent_before = {seeding[0].status().total_payload_upload,
                                                    seeding[1].status().total_payload_upload};
-    for (auto& h : seeding) h.connect_peer({lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(app.listen_port())});
+    // No tracker or DHT here: the application is told where its seed is.
+    for (const auto& m : made) {
+        lt::sha1_hash hash;
+        for (std::size_t b = 0; b < 20; ++b) hash[b] = static_cast<char>(std::stoi(m.hash.substr(2 * b, 2), nullptr, 16));
+        app.find_torrent(hash).connect_peer({lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(seed.port())});
+    }
     for (std::size_t i = 0; i < made.size(); ++i) {
         ASSERT_TRUE(eventually([&] {
             auto st = torrent::torrent_status(*require_session().value()->session, made[i].hash);

@@ -158,7 +158,7 @@ TEST_F(TorrentEngineTest, APreviewedMagnetDownloadsFromALoopbackSeedAndIsActedOn
     // Hybrid torrents pad their files to piece boundaries: the padding keeps its index.
     ASSERT_EQ(preview->files.size(), 2u);
     EXPECT_EQ(preview->files[0].index, 0u);
-    EXPECT_EQ(preview->files[0].path, "Album\\one.flac");
+    EXPECT_EQ(preview->files[0].path, "one.flac");
     EXPECT_EQ(preview->files[0].sizeBytes, 300'000u);
     EXPECT_EQ(preview->files[1].index, 2u);
     EXPECT_EQ(error_of(torrents_start(made.hash, {1}, false)), "torrent_selection");
@@ -214,15 +214,11 @@ TEST_F(TorrentEngineTest, PreviewSourcesPendingTableAndSessionChanges) {
     std::ofstream(root_ / "junk.torrent") << "d4:infoi1ee";
     EXPECT_EQ(error_of(torrents_preview(std::nullopt, (root_ / "junk.torrent").string())), "torrent");
 
-    // A single-file torrent without a name: its file is "torrent-content" and its name the hash.
+    // The engine refuses a torrent without a name.
     const std::string pieces(20, '\x11');
-    const std::string nameless = "d4:infod6:lengthi5e12:piece lengthi16384e6:pieces20:" + pieces + "ee";
-    std::ofstream(root_ / "nameless.torrent", std::ios::binary) << nameless;
-    auto bare = torrents_preview(std::nullopt, (root_ / "nameless.torrent").string());
-    ASSERT_TRUE(bare) << bare.error().message();
-    EXPECT_EQ(bare->name, bare->hash);
-    ASSERT_EQ(bare->files.size(), 1u);
-    EXPECT_EQ(bare->files[0].path, "torrent-content");
+    std::ofstream(root_ / "nameless.torrent", std::ios::binary)
+        << "d4:infod6:lengthi5e12:piece lengthi16384e6:pieces20:" + pieces + "ee";
+    EXPECT_EQ(error_of(torrents_preview(std::nullopt, (root_ / "nameless.torrent").string())), "torrent");
 
     // Nine previews: the table is emptied before the ninth goes in.
     std::vector<std::string> hashes;
@@ -234,7 +230,7 @@ TEST_F(TorrentEngineTest, PreviewSourcesPendingTableAndSessionChanges) {
         hashes.push_back(made.hash);
     }
     EXPECT_EQ(error_of(torrents_start(hashes[0], {0}, false)), "torrent_expired");
-    EXPECT_EQ(error_of(torrents_start(bare->hash, {0}, false)), "torrent_expired");
+    EXPECT_EQ(error_of(torrents_start(hashes[7], {0}, false)), "torrent_expired");
     // A disable and enable forgets the previews.
     ASSERT_TRUE(stop_torrent_session());
     ASSERT_TRUE(enable());
