@@ -346,23 +346,27 @@ Result<api::TorrentSnapshot> torrents_list() {
     if (!records) return tl::unexpected(std::move(records.error()));
     api::TorrentSnapshot snapshot;
     snapshot.running = state != nullptr;
+    std::vector<std::string> hashes;
+    for (const Record& r : *records) hashes.push_back(r.hash);
+    std::vector<torrent::TorrentResult<torrent::TorrentStatus>> statuses;
+    if (state) statuses = torrent::torrent_statuses(*state->session, hashes);
     snapshot.torrents.reserve(records->size());
-    for (Record& r : *records) {
+    for (std::size_t i = 0; i < records->size(); ++i) {
+        Record& r = (*records)[i];
         api::TorrentRow row;
         row.hash = std::move(r.hash);
         row.name = std::move(r.name);
         row.folder = std::move(r.folder);
         row.state = "inactive";
-        if (state) {
-            if (auto st = torrent::torrent_status(*state->session, row.hash, false)) {
-                row.state = state_word(st->state);
-                row.doneBytes = st->bytes_done;
-                row.totalBytes = st->total_bytes;
-                row.uploadedBytes = st->bytes_uploaded;
-                row.downloadRate = st->download_rate;
-                row.uploadRate = st->upload_rate;
-                row.peers = st->connected_peers;
-            }
+        if (i < statuses.size() && statuses[i]) {
+            const torrent::TorrentStatus& st = *statuses[i];
+            row.state = state_word(st.state);
+            row.doneBytes = st.bytes_done;
+            row.totalBytes = st.total_bytes;
+            row.uploadedBytes = st.bytes_uploaded;
+            row.downloadRate = st.download_rate;
+            row.uploadRate = st.upload_rate;
+            row.peers = st.connected_peers;
         }
         snapshot.torrents.push_back(std::move(row));
     }
