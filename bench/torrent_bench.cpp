@@ -1,9 +1,9 @@
 // Torrent downloads through the application's engine against a plain engine client, both from
 // one loopback seed in a process of its own, and the torrent list with 200 torrents.
 //
-// Counters: MiB_per_s (download throughput), cpu_ns_per_byte (this process's processor time,
-// all threads, per byte of the torrent). Each iteration downloads into a fresh folder, removed
-// afterwards. Run build/bench/torrent_bench.
+// Counters: throughput in MiB/s and this process's processor time (all threads) per byte of the
+// torrent, for each, and the application's ratios to the plain client. Each iteration downloads into a fresh folder, removed
+// afterwards; everything lives in /dev/shm when there is one. Run build/bench/torrent_bench.
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -35,48 +35,56 @@ double cpu_seconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Sums the downloads of one benchmark and sets its counters.
-struct Figures {
+struct Measured {
     double seconds = 0;
     double cpu = 0;
-    int downloads = 0;
-
-    void add(benchmark::State& state, double s, double c) {
-        state.SetIterationTime(s);
-        seconds += s;
-        cpu += c;
-        ++downloads;
-    }
-    void report(benchmark::State& state) const {
-        if (downloads == 0) return;
-        const double bytes = static_cast<double>(kTorrentBytes) * downloads;
-        state.counters["MiB_per_s"] = bytes / (1 << 20) / seconds;
-        state.counters["cpu_ns_per_byte"] = cpu * 1e9 / bytes;
-    }
 };
+
+// Times `download` from its start to the finish it waits for.
+template <class F>
+Measured measure(F&& download) {
+    const double cpu0 = cpu_seconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!download()) return {-1, 0};
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpu_seconds() - cpu0};
+}
 
 lt::tcp::endpoint seed_endpoint() { return {lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(g.seed_port)}; }
 
 // The plain client: a session, the torrent, the seed, a wait.
-void BM_PlainClient(benchmark::State& state) {
-    Figures figures;
-    for (auto _ : state) {
-        const fs::path dir = g.root / ("plain-" + std::to_string(g.round++));
-        PlainSession client;
-        const double cpu0 = cpu_seconds();
-        const auto t0 = std::chrono::steady_clock::now();
+Measured plain_download(const fs::path& dir) {
+    PlainSession client;
+    return measure([&] {
         lt::torrent_handle h = client.add(g.big, dir);
         h.connect_peer(seed_endpoint());
         while (!h.status().is_finished) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        figures.add(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpu_seconds() - cpu0);
-        fs::remove_all(dir);
-    }
-    figures.report(state);
+        return true;
+    });
 }
-BENCHMARK(BM_PlainClient)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// The application: preview of a magnet naming the seed, start, wait for the finish.
-void BM_ApplicationEngine(benchmark::State& state) {
+// The application: a new session, the preview of a magnet naming the seed (not timed), the start
+// and the wait for the finish; then the torrent is removed and the session stopped.
+Measured app_download(const fs::path& root, const fs::path& downloads) {
+    const std::string magnet = "magnet:?xt=urn:btih:" + g.big.hash + "&x.pe=127.0.0.1:" + std::to_string(g.seed_port);
+    te::set_download_folder_source([downloads]() -> kestova::Result<fs::path> { return downloads; });
+    if (!te::torrents_enable((root / "data").string()) || !te::torrents_preview(magnet, std::nullopt)) return {-1, 0};
+    Measured m = measure([&] {
+        if (!te::torrents_start(g.big.hash, {0}, false)) return false;
+        auto session = te::require_session().value();
+        for (;;) {
+            auto st = kestova::torrent::torrent_status(*session->session, g.big.hash, false);
+            if (st && st->state == kestova::torrent::TorrentState::Finished) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    (void)te::torrents_action(g.big.hash, "remove");
+    (void)te::stop_torrent_session();
+    return m;
+}
+
+// One download by each per iteration, their order alternating, so that both meet the same
+// machine; the counters compare them.
+void BM_DownloadApplicationAgainstPlainClient(benchmark::State& state) {
     const fs::path root = g.root / "app";
     fs::create_directories(root);
     if (!kestova::library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt)) {
@@ -84,35 +92,37 @@ void BM_ApplicationEngine(benchmark::State& state) {
         return;
     }
     tune_for_loopback();
-    const std::string magnet = "magnet:?xt=urn:btih:" + g.big.hash + "&x.pe=127.0.0.1:" + std::to_string(g.seed_port);
-    Figures figures;
+    Measured plain, app;
     for (auto _ : state) {
-        const fs::path downloads = root / ("downloads-" + std::to_string(g.round++));
-        te::set_download_folder_source([downloads]() -> kestova::Result<fs::path> { return downloads; });
-        if (!te::torrents_enable((root / "data").string()) || !te::torrents_preview(magnet, std::nullopt)) {
-            state.SkipWithError("preview");
+        const fs::path dir = g.root / ("round-" + std::to_string(g.round));
+        Measured p, a;
+        if (g.round++ % 2 == 0) {
+            p = plain_download(dir / "plain");
+            a = app_download(root, dir / "app");
+        } else {
+            a = app_download(root, dir / "app");
+            p = plain_download(dir / "plain");
+        }
+        fs::remove_all(dir);
+        if (p.seconds < 0 || a.seconds < 0) {
+            state.SkipWithError("download");
             return;
         }
-        const double cpu0 = cpu_seconds();
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!te::torrents_start(g.big.hash, {0}, false)) {
-            state.SkipWithError("start");
-            return;
-        }
-        auto session = te::require_session().value();
-        for (;;) {
-            auto st = kestova::torrent::torrent_status(*session->session, g.big.hash, false);
-            if (st && st->state == kestova::torrent::TorrentState::Finished) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        figures.add(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpu_seconds() - cpu0);
-        (void)te::torrents_action(g.big.hash, "remove");
-        (void)te::stop_torrent_session();
-        fs::remove_all(downloads);
+        state.SetIterationTime(a.seconds);
+        plain.seconds += p.seconds;
+        plain.cpu += p.cpu;
+        app.seconds += a.seconds;
+        app.cpu += a.cpu;
     }
-    figures.report(state);
+    const double bytes = static_cast<double>(kTorrentBytes) * static_cast<double>(state.iterations());
+    state.counters["plain_MiB_per_s"] = bytes / (1 << 20) / plain.seconds;
+    state.counters["app_MiB_per_s"] = bytes / (1 << 20) / app.seconds;
+    state.counters["throughput_ratio"] = plain.seconds / app.seconds;
+    state.counters["plain_cpu_ns_per_byte"] = plain.cpu * 1e9 / bytes;
+    state.counters["app_cpu_ns_per_byte"] = app.cpu * 1e9 / bytes;
+    state.counters["cpu_ratio"] = app.cpu / plain.cpu;
 }
-BENCHMARK(BM_ApplicationEngine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownloadApplicationAgainstPlainClient)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // The list with 200 torrents in the records and the session, all finished.
 void BM_TorrentsList200(benchmark::State& state) {
@@ -159,7 +169,10 @@ BENCHMARK(BM_TorrentsList200)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    g.root = make_temp_folder("kv-torrent-bench");
+    // In memory where the machine has it: the figures are the engines', not the disk's.
+    g.root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") / ("kv-torrent-bench-" + std::to_string(::getpid()))
+                                          : make_temp_folder("kv-torrent-bench");
+    fs::create_directories(g.root);
     g.big = make_torrent(g.root / "seed", "big.bin", {{"big.bin", kTorrentBytes}}, 1 << 20, true);
     int ports[2];
     if (::pipe(ports) != 0) return 1;
