@@ -536,10 +536,15 @@ void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine) {
     if (impl.store_folder.empty()) return;
     std::lock_guard one_writer(impl.store_mutex);
     std::lock_guard one_drain(impl.drain_mutex);
+    std::set<lt::sha1_hash> listing;
+    {
+        std::lock_guard hold(impl.mutex);
+        listing = impl.listing;
+    }
     std::size_t open = 0;
     for (const lt::torrent_handle& h : engine.get_torrents()) {
         try {
-            if (!h.status().has_metadata) continue;
+            if (listing.count(h.info_hashes().v1) != 0 || !h.status().has_metadata) continue;
             h.save_resume_data(lt::torrent_handle::flush_disk_cache);
             ++open;
         } catch (const std::exception&) {

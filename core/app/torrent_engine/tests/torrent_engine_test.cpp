@@ -214,6 +214,8 @@ TEST_F(TorrentEngineTest, PreviewSourcesPendingTableAndSessionChanges) {
     std::ofstream(root_ / "junk.torrent") << "d4:infoi1ee";
     EXPECT_EQ(error_of(torrents_preview(std::nullopt, (root_ / "junk.torrent").string())), "torrent");
 
+    // Only torrents with a v1 info hash are taken.
+    EXPECT_EQ(error_of(torrents_preview("magnet:?xt=urn:btmh:1220" + std::string(64, 'a'), std::nullopt)), "torrent");
     // The engine refuses a torrent without a name.
     const std::string pieces(20, '\x11');
     std::ofstream(root_ / "nameless.torrent", std::ios::binary)
