@@ -89,22 +89,32 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
         kept.push_back(torrent::torrent_status(*require_session().value()->session, m.hash)->bytes_done);
         EXPECT_GE(kept.back(), kKillAfter - kInFlight);
     }
-    const std::vector<std::int64_t> sent_before = {seeding[0].status().total_payload_upload,
-                                                   seeding[1].status().total_payload_upload};
-    // No tracker or DHT here: the application is told where its seed is.
-    for (const auto& m : made) {
+    // No tracker or DHT here: the application is told where its seed is, again whenever it has
+    // no connection (the seed may still hold the killed core's).
+    auto torrent_of = [&](const MadeTorrent& m) {
         lt::sha1_hash hash;
         for (std::size_t b = 0; b < 20; ++b) hash[b] = static_cast<char>(std::stoi(m.hash.substr(2 * b, 2), nullptr, 16));
-        app.find_torrent(hash).connect_peer({lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(seed.port())});
-    }
+        return app.find_torrent(hash);
+    };
+    const lt::tcp::endpoint seed_at{lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(seed.port())};
     for (std::size_t i = 0; i < made.size(); ++i) {
+        auto last_call = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         ASSERT_TRUE(eventually([&] {
             auto st = torrent::torrent_status(*require_session().value()->session, made[i].hash);
-            return st && st->state == torrent::TorrentState::Finished;
-        })) << i;
-        const auto sent_after = static_cast<std::uint64_t>(seeding[i].status().total_payload_upload - sent_before[i]);
-        // Only the pieces missing after the restart travelled again.
-        EXPECT_LE(sent_after, kSize - kept[i] + 16'384 * 4) << i;
+            if (st && st->state == torrent::TorrentState::Finished) return true;
+            if (st && st->connected_peers == 0 && std::chrono::steady_clock::now() - last_call > std::chrono::milliseconds(500)) {
+                torrent_of(made[i]).connect_peer(seed_at);
+                last_call = std::chrono::steady_clock::now();
+            }
+            return false;
+        })) << i << " state " << static_cast<int>(torrent::torrent_status(*require_session().value()->session, made[i].hash)->state)
+            << " peers " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->connected_peers
+            << " seed peers " << seeding[i].status().num_peers;
+        // Only the pieces missing after the restart travelled again (a few blocks asked of two
+        // connections at the end aside).
+        const std::uint64_t fetched = torrent::torrent_status(*require_session().value()->session, made[i].hash)->fetched_bytes;
+        EXPECT_LE(fetched, kSize - kept[i] + 16'384 * 4) << i;
+        EXPECT_GE(fetched, kSize - kept[i]) << i;
         EXPECT_EQ(read_file(root / "downloads" / "Torrents" / (made[i].hash + "-0") / "part.bin"),
                   read_file(root / ("seed" + std::to_string(i)) / "part.bin"));
     }
