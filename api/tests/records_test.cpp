@@ -118,6 +118,21 @@ TEST(RecordGolden, BrowserEventWithASnapshot) {
     expect_both_ways(BrowserFavorite{"u", "t"}, B{}.text("u").text("t").b);
 }
 
+TEST(RecordGolden, TorrentPreviewAndSnapshot) {
+    const std::string hash(40, 'e');
+    TorrentPreview preview{hash, "Album", {{0, "one.flac", 300'000}, {2, "sub\\two.flac", 5}}};
+    expect_both_ways(preview, B{}.text(hash).text("Album").num<uint32_t>(2)
+                                  .num<uint32_t>(0).text("one.flac").num<uint64_t>(300'000)
+                                  .num<uint32_t>(2).text("sub\\two.flac").num<uint64_t>(5).b);
+    TorrentRow row{hash, "Album", "/d/Torrents/x-0", "downloading", 10, 20, 30, 1.5, 0.25, 3};
+    TorrentSnapshot snapshot{true, {row}, 16'384, 0, 2.0, 24};
+    expect_both_ways(snapshot, B{}.u8(1).num<uint32_t>(1)
+                                   .text(hash).text("Album").text("/d/Torrents/x-0").text("downloading")
+                                   .num<uint64_t>(10).num<uint64_t>(20).num<uint64_t>(30).num(1.5).num(0.25)
+                                   .num<uint32_t>(3)
+                                   .num<uint64_t>(16'384).num<uint64_t>(0).num(2.0).num<uint32_t>(24).b);
+}
+
 template <class R>
 void round_trip_default() {
     EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;

@@ -584,6 +584,17 @@ Status set_indexer_prober(ExternalProber prober) {
     return {};
 }
 
+void post_to_runtime(IndexerRuntime& runtime, std::function<void()> f) { asio::post(runtime.executor(), std::move(f)); }
+
+void post_after(IndexerRuntime& runtime, std::chrono::milliseconds delay, std::function<void()> f) {
+    auto timer = std::make_shared<asio::steady_timer>(runtime.executor(), delay);
+    timer->async_wait([timer, f = std::move(f)](const std::error_code& ec) {
+        if (!ec) f();
+    });
+}
+
+void post_blocking(IndexerRuntime& runtime, std::function<void()> f) { asio::post(runtime.blocking_executor(), std::move(f)); }
+
 Result<IndexerHandle> indexer_handle() {
     std::lock_guard<std::mutex> hold(slot().mutex);
     if (!slot().runtime) return fail(std::string(kIndexerNotStarted));

@@ -255,33 +255,72 @@ std::uint32_t TorrentSession::upload_limit() const {
 
 bool torrent_exists(const TorrentSession& session, std::string_view ref) { return lookup(session.impl(), ref).has_value(); }
 
-TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref) {
+namespace {
+
+// The wrapper's status of the engine's, without the file progress.
+TorrentStatus status_of(const lt::torrent_status& st) {
+    TorrentStatus out;
+    out.state = state_of(st);
+    if (st.errc) out.error = st.errc.message();
+    out.bytes_done = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted_done));
+    out.total_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted));
+    out.bytes_uploaded = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.all_time_upload));
+    if (out.state == TorrentState::Downloading || out.state == TorrentState::Finished) {
+        // The engine's rates are bytes per second already.
+        out.download_rate = st.download_payload_rate;
+        out.upload_rate = st.upload_payload_rate;
+        out.fetched_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_payload_download));
+        out.connected_peers = static_cast<std::uint32_t>(std::max(0, st.num_peers));
+        out.known_peers = static_cast<std::uint32_t>(std::max(0, st.list_peers));
+    }
+    return out;
+}
+
+}  // namespace
+
+TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref, bool file_progress) {
     auto handle = lookup(session.impl(), ref);
     if (!handle) return tl::unexpected(handle.error());
     try {
         const lt::torrent_status st = handle->status();
-        TorrentStatus out;
-        out.state = state_of(st);
-        if (st.errc) out.error = st.errc.message();
-        out.bytes_done = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted_done));
-        out.total_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_wanted));
-        out.bytes_uploaded = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.all_time_upload));
-        if (st.has_metadata) {
+        TorrentStatus out = status_of(st);
+        if (file_progress && st.has_metadata) {
             for (std::int64_t bytes : handle->file_progress()) out.file_progress.push_back(static_cast<std::uint64_t>(bytes));
-        }
-        if (out.state == TorrentState::Downloading || out.state == TorrentState::Finished) {
-            // The engine's rates are bytes per second already.
-            out.download_rate = st.download_payload_rate;
-            out.upload_rate = st.upload_payload_rate;
-            out.fetched_bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, st.total_payload_download));
-            out.connected_peers = static_cast<std::uint32_t>(std::max(0, st.num_peers));
-            out.known_peers = static_cast<std::uint32_t>(std::max(0, st.list_peers));
         }
         return out;
     } catch (const std::exception&) {
         // The torrent left the session meanwhile.
         return tl::unexpected(TorrentError::not_found());
     }
+}
+
+std::vector<TorrentResult<TorrentStatus>> torrent_statuses(const TorrentSession& session, const std::vector<std::string>& refs) {
+    auto& impl = session.impl();
+    std::vector<TorrentResult<TorrentStatus>> out(refs.size(), tl::unexpected(TorrentError::not_found()));
+    auto engine = impl.engine();
+    if (!engine) return out;
+    std::map<lt::sha1_hash, TorrentStatus> by_hash;
+    try {
+        // One question to the engine for every torrent.
+        for (const lt::torrent_status& st : engine->get_torrent_status([](const lt::torrent_status&) { return true; }, {})) {
+            by_hash.emplace(st.info_hashes.v1, status_of(st));
+        }
+    } catch (const std::exception&) {
+        return out;
+    }
+    for (std::size_t i = 0; i < refs.size(); ++i) {
+        auto parsed = parse_torrent_ref(refs[i]);
+        if (!parsed) continue;
+        std::optional<lt::sha1_hash> hash;
+        if (const auto* id = std::get_if<std::uint64_t>(&*parsed)) {
+            hash = impl.hash_of_id(*id);
+        } else {
+            hash = to_sha1(std::get<InfoHash>(*parsed));
+        }
+        if (!hash) continue;
+        if (auto it = by_hash.find(*hash); it != by_hash.end()) out[i] = it->second;
+    }
+    return out;
 }
 
 void pause_torrent(const TorrentSession& session, std::string_view ref, Completion done) {
@@ -405,6 +444,9 @@ void stop_all(const TorrentSession& session, std::function<void()> done) {
         engine = std::move(impl.session);
     }
     if (!engine) return done();
+    engine->set_alert_notify({});
+    // The store keeps each torrent as the user left it, paused or running.
+    write_store_entries(impl, *engine);
     // get_torrents copies the list under the engine's own lock and returns.
     for (lt::torrent_handle& h : engine->get_torrents()) {
         try {
@@ -413,7 +455,7 @@ void stop_all(const TorrentSession& session, std::function<void()> done) {
         } catch (const std::exception&) {
         }
     }
-    engine->set_alert_notify({});
+    save_store_at_stop(impl, *engine);
     auto proxy = std::make_shared<lt::session_proxy>(engine->abort());
     impl.fail_waiters(TorrentError::other("the torrent session stopped"));
     // Destroying the proxy waits for the engine's threads: not on the caller's thread.

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <libtorrent/alert.hpp>
@@ -62,9 +64,21 @@ struct TorrentSession::Impl : std::enable_shared_from_this<TorrentSession::Impl>
     std::map<std::uint64_t, std::shared_ptr<Waiter>> waiters;
     std::uint32_t download_limit = 0;
     std::uint32_t upload_limit = 0;
+    std::set<lt::sha1_hash> listing;  // magnets added only for their metadata
+
+    // The session store (session_store.hpp); empty for a session without one.
+    std::filesystem::path store_folder;
+    bool save_dht = false;  // the DHT state goes to <torrents>/dht.json when the session stops
+    std::mutex store_mutex;  // one writer of the store at a time
 
     std::mutex drain_mutex;  // one drain at a time: notifications stay valid until the next pop
 };
+
+// Writes session.json from the torrents of `engine`; does nothing without a store.
+void write_store_entries(TorrentSession::Impl& impl, lt::session& engine);
+// Called by stop_all once every torrent was asked to pause, before the engine stops: writes the
+// store with the engine's resume data. Does nothing for a session without a store.
+void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine);
 
 // A session for `params` whose notifications are drained through `post`.
 std::unique_ptr<TorrentSession> make_torrent_session(lt::session_params params, Post post);

@@ -6,10 +6,10 @@
 // thread, before any worker exists), and kept in Error's flag: the environment is never written,
 // so no worker thread races another thread's getenv.
 //
-// appShutdown stops what would be cut off half-way when the process ends. The recorder, the
-// torrent session and the downloads service have no slot in this build, so there is nothing of
-// theirs to stop; the closing line still reports whether a torrent session could be stopped, which
-// needs the indexer's handle (no session with the indexer running counts as stopped).
+// appShutdown stops what would be cut off half-way when the process ends. The recorder and the
+// downloads service have no slot in this build, so there is nothing of theirs to stop; the torrent
+// session is stopped (its store written) and the closing line reports whether that succeeded,
+// which needs the indexer's handle (no session with the indexer running counts as stopped).
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/bridge/crash_report.hpp"
 #include "kestova/library/indexer.hpp"
+#include "kestova/torrent_engine/torrent_engine.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -47,8 +48,8 @@ Unit body(fn::initApp) {
 
 Result<Unit> body(fn::appShutdown) {
     // 1. A running recording: the recorder has no session slot yet, so none can run.
-    // 2. The torrent session: none exists yet; stopping it succeeds only while the indexer runs.
-    const bool torrentStopped = library::indexer_handle().has_value();
+    // 2. The torrent session; stopping it succeeds only while the indexer runs.
+    const bool torrentStopped = torrent_engine::stop_torrent_session().has_value();
     // 3. Downloads: the downloads service has no slot yet, so no task runs.
     write_stderr_line(std::string("kestova: closed cleanly (torrent session stopped: ") +
                       (torrentStopped ? "true" : "false") + ")\n");

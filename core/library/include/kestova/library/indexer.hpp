@@ -31,6 +31,7 @@
 // failed probe marks the row probed, a failed picture leaves the row without one.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -167,6 +168,14 @@ struct IndexerHandle {
     std::shared_ptr<Library> library;
     std::shared_ptr<LockedConnection> connection;  // the Library's connection
 };
+
+// Work that other services (the torrent engine) run on the indexer's runtime: `f` runs on one of
+// its two workers, after `delay` for post_after, or on one of its blocking threads. `f` must not
+// throw and must not block a worker (blocking work goes to post_blocking). Work posted to a
+// runtime that has been shut down is dropped without running.
+void post_to_runtime(IndexerRuntime& runtime, std::function<void()> f);
+void post_after(IndexerRuntime& runtime, std::chrono::milliseconds delay, std::function<void()> f);
+void post_blocking(IndexerRuntime& runtime, std::function<void()> f);
 
 // ---- the slot ----------------------------------------------------------------------------------
 

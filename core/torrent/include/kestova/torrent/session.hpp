@@ -71,7 +71,11 @@ struct TorrentStatus {
 inline constexpr std::uint32_t kMinRateLimit = 16'384;
 
 bool torrent_exists(const TorrentSession& session, std::string_view ref);
-TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref);
+// Without `file_progress` the per-file byte counts stay empty (one engine query less).
+TorrentResult<TorrentStatus> torrent_status(const TorrentSession& session, std::string_view ref, bool file_progress = true);
+// The statuses of several torrents (without file progress) from one question to the engine, in
+// the order of `refs`; NotFound for each that does not parse or that the session does not hold.
+std::vector<TorrentResult<TorrentStatus>> torrent_statuses(const TorrentSession& session, const std::vector<std::string>& refs);
 
 // Succeeds at once when the torrent is already paused; otherwise asks the engine to pause it
 // (its queue no longer manages it) and completes once the engine has paused it.

@@ -20,8 +20,7 @@
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
     X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
-    X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
-    X(torrentsList) X(torrentsPreview) X(torrentsSharing) X(torrentsStart) X(updatesAutoAllowed) \
+    X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
     X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)
 // clang-format on

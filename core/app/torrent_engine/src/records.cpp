@@ -1,0 +1,188 @@
+// The torrent settings on the indexer's connection: the records, the sharing rule, the limits'
+// JSON forms and the file-selection check.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
+
+#include "kestova/common/text.hpp"
+#include "kestova/json/json.hpp"
+#include "kestova/library/indexer.hpp"
+#include "kestova/storage/settings_store.hpp"
+#include "kestova/storage/storage_error.hpp"
+#include "settings_access.hpp"
+
+namespace kestova::torrent_engine {
+
+namespace {
+
+using storage::StorageError;
+
+tl::unexpected<Error> settings_error(std::string message) { return fail(StorageError::settings(std::move(message)).message()); }
+
+std::optional<std::int64_t> signed_of(const json::Value& v) {
+    if (const auto* i = v.get_if<std::int64_t>()) return *i;
+    if (const auto* u = v.get_if<std::uint64_t>(); u && *u <= static_cast<std::uint64_t>(INT64_MAX)) {
+        return static_cast<std::int64_t>(*u);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> real_of(const json::Value& v) {
+    if (const auto* d = v.get_if<double>()) return *d;
+    if (const auto* i = v.get_if<std::int64_t>()) return static_cast<double>(*i);
+    if (const auto* u = v.get_if<std::uint64_t>()) return static_cast<double>(*u);
+    return std::nullopt;
+}
+
+// One record from its values in field order; the reason when one has the wrong type.
+std::optional<std::string> fill_record(Record& r, const json::Value* hash, const json::Value* name,
+                                       const json::Value* folder, const json::Value* sequential,
+                                       const json::Value* finished) {
+    if (!hash || !hash->is_string() || !name || !name->is_string() || !folder || !folder->is_string()) {
+        return "a torrent record needs the texts hash, name and folder";
+    }
+    r.hash = *hash->get_if<std::string>();
+    r.name = *name->get_if<std::string>();
+    r.folder = *folder->get_if<std::string>();
+    if (sequential && !sequential->is_null()) {
+        const auto* b = sequential->get_if<bool>();
+        if (!b) return "sequential is not true or false";
+        r.sequential = *b;
+    }
+    if (finished && !finished->is_null()) {
+        r.finishedAt = signed_of(*finished);
+        if (!r.finishedAt) return "finishedAt is not a 64-bit integer";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string records_json(const std::vector<Record>& records) {
+    std::string out = "[";
+    for (const Record& r : records) {
+        if (out.size() > 1) out += ',';
+        out += "{\"hash\":" + json::quote(r.hash) + ",\"name\":" + json::quote(r.name) +
+               ",\"folder\":" + json::quote(r.folder) + ",\"sequential\":" + (r.sequential ? "true" : "false") +
+               ",\"finishedAt\":" + (r.finishedAt ? std::to_string(*r.finishedAt) : "null") + "}";
+    }
+    return out + "]";
+}
+
+Result<std::vector<Record>> parse_records(std::string_view text) {
+    json::Options options;
+    options.duplicate_keys = json::DuplicateKeys::refuse;
+    auto root = json::parse(text, options);
+    if (!root) return settings_error(std::string(root.error().description()));
+    if (!root->is_array()) return settings_error("the torrent records are not a list");
+    std::vector<Record> out;
+    for (const json::Value& item : *root->get_if<json::Array>()) {
+        Record r;
+        std::optional<std::string> wrong;
+        if (item.is_object()) {
+            wrong = fill_record(r, item.find("hash"), item.find("name"), item.find("folder"), item.find("sequential"),
+                                item.find("finishedAt"));
+        } else if (const auto* values = item.get_if<json::Array>(); values && values->size() >= 3 && values->size() <= 5) {
+            auto at = [&](std::size_t i) { return i < values->size() ? &(*values)[i] : nullptr; };
+            wrong = fill_record(r, at(0), at(1), at(2), at(3), at(4));
+        } else {
+            wrong = "a torrent record is neither an object nor a list of its values";
+        }
+        if (wrong) return settings_error(std::move(*wrong));
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::optional<Sharing> parse_sharing(std::string_view text) {
+    auto root = json::parse(text);
+    if (!root) return std::nullopt;
+    const json::Value* ratio = nullptr;
+    const json::Value* hours = nullptr;
+    if (root->is_object()) {
+        ratio = root->find("ratio");
+        hours = root->find("hours");
+    } else if (const auto* pair = root->get_if<json::Array>(); pair && pair->size() == 2) {
+        ratio = &(*pair)[0];
+        hours = &(*pair)[1];
+    }
+    if (!ratio || !hours) return std::nullopt;
+    const auto r = real_of(*ratio);
+    const auto* h = hours->get_if<std::uint64_t>();
+    if (!r || !h || *h > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return Sharing{*r, static_cast<std::uint32_t>(*h)};
+}
+
+Result<std::vector<Record>> load_torrent_records() {
+    auto text = read_torrent_setting(kRecordsKey);
+    if (!text) return tl::unexpected(std::move(text.error()));
+    if (!*text) return std::vector<Record>{};
+    auto records = parse_records(**text);
+    if (records) return records;
+    // A value that cannot be read would lock every torrent call out for good: it is kept aside
+    // for a look by hand, and the list starts again.
+    std::fprintf(stderr, "kestova: torrent records unreadable (%s); kept as %s, starting with none\n",
+                 records.error().message().c_str(), std::string(kRecordsAsideKey).c_str());
+    auto moved = with_settings([&](storage::Connection& c) -> storage::StorageStatus {
+        auto tx = storage::Transaction::begin(c, storage::Transaction::Mode::Immediate);
+        if (!tx) return storage::storage_fail(std::move(tx.error()));
+        if (auto r = storage::upsert_setting(c, std::string(kRecordsAsideKey), **text); !r) return r;
+        if (auto r = storage::upsert_setting(c, std::string(kRecordsKey), "[]"); !r) return r;
+        return tx->commit();
+    });
+    if (!moved) return tl::unexpected(std::move(moved.error()));
+    return std::vector<Record>{};
+}
+
+Status save_torrent_records(const std::vector<Record>& records) {
+    for (const Record& r : records) {
+        if (!text::valid_utf8(r.folder)) return settings_error("a torrent folder is not valid Unicode");
+    }
+    const std::string value = records_json(records);
+    return with_settings(
+        [&](storage::Connection& c) { return storage::upsert_setting(c, std::string(kRecordsKey), value); });
+}
+
+Sharing load_sharing() {
+    auto text = read_torrent_setting(kSharingKey);
+    if (!text || !*text) return {};
+    return parse_sharing(**text).value_or(Sharing{});
+}
+
+Result<std::array<std::uint64_t, 2>> load_limits() {
+    auto text = read_torrent_setting(kLimitsKey);
+    if (!text) return tl::unexpected(std::move(text.error()));
+    if (!*text) return std::array<std::uint64_t, 2>{0, 0};
+    auto root = json::parse(**text);
+    if (!root) return settings_error(std::string(root.error().description()));
+    const auto* pair = root->get_if<json::Array>();
+    if (!pair || pair->size() != 2 || !(*pair)[0].get_if<std::uint64_t>() || !(*pair)[1].get_if<std::uint64_t>()) {
+        return settings_error("the torrent limits are not two numbers");
+    }
+    return std::array<std::uint64_t, 2>{*(*pair)[0].get_if<std::uint64_t>(), *(*pair)[1].get_if<std::uint64_t>()};
+}
+
+Status store_limits(std::uint64_t download, std::uint64_t upload) {
+    const std::string value = "[" + std::to_string(download) + "," + std::to_string(upload) + "]";
+    return with_settings([&](storage::Connection& c) { return storage::upsert_setting(c, std::string(kLimitsKey), value); });
+}
+
+Status store_sharing(const Sharing& sharing) {
+    const std::string value =
+        "{\"ratio\":" + json::Value(sharing.ratio).dump() + ",\"hours\":" + std::to_string(sharing.hours) + "}";
+    return with_settings([&](storage::Connection& c) { return storage::upsert_setting(c, std::string(kSharingKey), value); });
+}
+
+Status check_file_selection(const std::vector<bool>& padding_of_files, const std::vector<std::uint64_t>& selected) {
+    if (selected.empty()) return fail("torrent_selection");
+    std::set<std::uint64_t> seen;
+    for (std::uint64_t index : selected) {
+        if (!seen.insert(index).second || index >= padding_of_files.size() || padding_of_files[index]) {
+            return fail("torrent_selection");
+        }
+    }
+    return {};
+}
+
+}  // namespace kestova::torrent_engine

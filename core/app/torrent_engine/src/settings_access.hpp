@@ -1,0 +1,45 @@
+// The torrent settings rows on the running indexer's connection (private to the module).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kestova/library/indexer.hpp"
+#include "kestova/storage/settings_store.hpp"
+#include "kestova/torrent_engine/torrent_engine.hpp"
+
+namespace kestova::torrent_engine {
+
+// Runs `f(Connection&)` (a storage status) under the indexer connection's lock; "indexer not
+// started" without an indexer, the storage error's text when `f` fails.
+template <class F>
+Status with_settings(F&& f) {
+    auto handle = library::indexer_handle();
+    if (!handle) return tl::unexpected(std::move(handle.error()));
+    storage::StorageStatus done = handle->connection->with(std::forward<F>(f));
+    if (!done) return fail(done.error().to_error());
+    return {};
+}
+
+// The stored text of `key`, or nothing (no row, or NULL).
+inline Result<std::optional<std::string>> read_torrent_setting(std::string_view key) {
+    std::optional<std::string> value;
+    auto read = with_settings([&](storage::Connection& c) -> storage::StorageStatus {
+        auto r = storage::read_setting_raw(c, std::string(key));
+        if (!r) return storage::storage_fail(std::move(r.error()));
+        value = std::move(*r);
+        return {};
+    });
+    if (!read) return tl::unexpected(std::move(read.error()));
+    return value;
+}
+
+// [download, upload]; 0 and 0 without a row.
+Result<std::array<std::uint64_t, 2>> load_limits();
+Status store_limits(std::uint64_t download, std::uint64_t upload);
+Status store_sharing(const Sharing& sharing);
+
+}  // namespace kestova::torrent_engine
