@@ -294,4 +294,58 @@ TEST(DownloadsService, SettingsAreCheckedStoredAndReadBack) {
     EXPECT_EQ(core.value<fn::getSettings>().downloadDir, chosen);
 }
 
+// The line the child prints once its download is under way.
+std::string read_line(int fd) {
+    std::string line;
+    char c;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+TEST(DownloadsService, KilledCoreRecoversAndResumesItsDownloadAtTheNextStart) {
+    DataFolder data;
+    Files files;
+    const auto url = files.add("film.mp4", 8 * kMiB, kMiB);  // the first answer stalls after 1 MiB
+
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = KV_DOWNLOADS_CHILD;
+    std::vector<char*> argv{program.data(), data.path.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    const auto ready = read_line(out[0]);
+    ::close(out[0]);
+    ASSERT_EQ(ready.rfind("ready ", 0), 0u) << ready;
+    const auto id = ready.substr(6);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    DownloadsCore core(data.path);
+    core.start();
+    auto tasks = core.value<fn::getTasks>();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0].id, id);
+    EXPECT_EQ(tasks[0].state, "paused");  // it was downloading and can resume
+    EXPECT_TRUE(tasks[0].supportsResume);
+    // A second start on the same database changes nothing.
+    ASSERT_EQ(core.call<fn::getStart>(core.downloads()), Bytes{0});
+    EXPECT_EQ(core.value<fn::getTasks>()[0].state, "paused");
+
+    ASSERT_EQ(core.call<fn::getTaskAction>(id, std::string("resume")), Bytes{0});
+    auto done = core.task_state(id, "completed");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(file_text(*done->task->path), files.body("film.mp4"));
+    const auto ranges = files.server.ranges();
+    ASSERT_GE(ranges.size(), 2u);
+    EXPECT_TRUE(ranges.back() && *ranges.back() != "bytes=0-") << ranges.back().value_or("none");
+}
+
 }  // namespace

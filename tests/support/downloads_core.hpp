@@ -55,10 +55,6 @@ public:
             if (frame->empty() || (*frame)[0] != 0) continue;  // the end of the stream
             api::Reader r(frame->data() + 1, frame->size() - 1);
             auto event = api::read<api::GetEvent>(r);
-            if (std::getenv("KV_DEBUG_EVENTS"))
-                std::fprintf(stderr, "event %d %s %s %llu\n", (int)event.kind, event.taskId.c_str(),
-                             event.task ? (event.task->id + " " + event.task->state).c_str() : "",
-                             (unsigned long long)event.downloaded);
             if (match(event)) return event;
         }
     }
