@@ -348,4 +348,82 @@ TEST(DownloadsService, KilledCoreRecoversAndResumesItsDownloadAtTheNextStart) {
     EXPECT_TRUE(ranges.back() && *ranges.back() != "bytes=0-") << ranges.back().value_or("none");
 }
 
+TEST(DownloadsService, StartRequestsAreCheckedBeforeAnythingIsQueued) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    auto with = [](auto change) {
+        auto r = http_request("http://127.0.0.1:9/a.mp3", "A");
+        change(r);
+        return r;
+    };
+    const std::pair<StartRequest, std::string> refused[] = {
+        {with([](StartRequest& r) { r.url = "  "; }), "the link is empty"},
+        {with([](StartRequest& r) { r.url = "ftp://127.0.0.1/a"; }), "only http and https links are supported"},
+        {with([](StartRequest& r) { r.url = "http://u:p@127.0.0.1/a"; }),
+         "links containing a user name or password are not accepted"},
+        {with([](StartRequest& r) { r.formatId = R"({"s":"best"})"; }), "unknown engine or format"},
+        {with([](StartRequest& r) { r.engine = "torrent"; }), "unknown engine or format"},
+        {with([](StartRequest& r) { r.engine = "ytdlp"; }), "invalid format: invalid format"},
+        {with([](StartRequest& r) { r.extension = "m p3"; }), "invalid file extension"},
+    };
+    for (const auto& [request, text] : refused) EXPECT_EQ(core.error<fn::getStartDownload>(request), text) << text;
+    EXPECT_TRUE(core.value<fn::getTasks>().empty());
+
+    // A long title keeps its first 300 characters; a picture outside the sources folder is dropped.
+    auto request = with([&](StartRequest& r) {
+        r.title = std::string(400, 't');
+        r.thumbnail = data.path + "/elsewhere.jpg";
+        r.startNow = true;
+    });
+    std::ofstream(data.path + "/elsewhere.jpg") << "x";
+    core.value<fn::getSetConcurrency>(uint32_t{1});
+    const auto task = core.value<fn::getStartDownload>(request);
+    EXPECT_EQ(task.title, std::string(300, 't'));
+    EXPECT_EQ(task.fileName, std::string(176, 't') + ".mp3");
+    EXPECT_FALSE(task.thumbnail);
+}
+
+TEST(DownloadsService, PlaylistPicksBecomeNumberedTasksInTheirOwnFolder) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    core.value<fn::getPauseAll>(true);
+    kestova::api::WebPlaylistStart start;
+    start.title = "Mix";
+    start.formatId = R"({"s":"ba","x":"mp3","b":320})";
+    start.formatLabel = "MP3";
+    start.extension = "mp3";
+    start.audio = true;
+    start.inFolder = true;
+    EXPECT_EQ(core.value<fn::getStartPlaylist>(start), 0u);  // no picks: nothing queued
+
+    start.picks.resize(201);
+    EXPECT_EQ(core.error<fn::getStartPlaylist>(start), "too many entries");
+    start.picks = {{3, "https://video.example/watch?v=3", "  First  ", std::nullopt},
+                   {7, "https://video.example/watch?v=7", "", std::nullopt},
+                   {120, "https://video.example/watch?v=120", "Last: one", std::nullopt}};
+    auto bad = start;
+    bad.picks[1].url = "mailto:x@y";
+    EXPECT_EQ(core.error<fn::getStartPlaylist>(bad), "only http and https links are supported");
+    bad = start;
+    bad.formatId = "{";
+    EXPECT_EQ(core.error<fn::getStartPlaylist>(bad).rfind("invalid format: ", 0), 0u);
+    EXPECT_TRUE(core.value<fn::getTasks>().empty());
+
+    EXPECT_EQ(core.value<fn::getStartPlaylist>(start), 3u);
+    const auto tasks = core.value<fn::getTasks>();
+    ASSERT_EQ(tasks.size(), 3u);
+    EXPECT_EQ(tasks[0].fileName, "003 - First.mp3");
+    EXPECT_EQ(tasks[1].title, "Mix 7");
+    EXPECT_EQ(tasks[1].fileName, "007 - Mix 7.mp3");
+    EXPECT_EQ(tasks[2].fileName, "120 - Last_ one.mp3");
+    for (const auto& t : tasks) {
+        EXPECT_EQ(t.destDir, core.downloads() + "/Mix");
+        EXPECT_EQ(t.engine, "ytdlp");
+        EXPECT_EQ(t.sourceHost, "video.example");
+    }
+    EXPECT_TRUE(fs::is_directory(core.downloads() + "/Mix"));
+}
+
 }  // namespace

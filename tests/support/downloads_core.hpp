@@ -2,6 +2,7 @@
 // through the C entries, and a reader of the getEvents stream that waits on events, not on time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -71,7 +72,8 @@ public:
 
 private:
     std::string data_;
-    int64_t next_port_ = 100;
+    // Ports are never reused within a process, whatever the number of cores made in it.
+    static inline std::atomic<int64_t> next_port_{100};
     int64_t events_port_ = 0;
     std::size_t seen_ = 0;
 };
