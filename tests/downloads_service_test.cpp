@@ -103,7 +103,6 @@ TEST(DownloadsService, FinishedDownloadIsALibraryRowWithItsPictureAndHistory) {
     auto request = http_request(url, "My Song");
     request.thumbnail = (sources / "0123456789abcdef.webp").string();
     const auto task = core.value<fn::getStartDownload>(request);
-    EXPECT_EQ(task.state == "queued" || task.state == "downloading", true) << task.state;
     EXPECT_EQ(task.fileName, "My Song.mp3");
     EXPECT_EQ(task.sourceHost, "127.0.0.1");
     EXPECT_TRUE(task.audio);

@@ -206,7 +206,9 @@ Result<api::TaskInfo> start_download(DownloadsService& service, const api::Start
     auto queued = service.manager()->enqueue_task(task);
     if (!queued) return fail(manager_error(queued.error()));
     if (request.startNow) {
-        if (auto now = service.manager()->start_task_now(task.id); !now) return fail(manager_error(now.error()));
+        // The enqueue may have started the task already; a task past waiting has started.
+        auto now = service.manager()->start_task_now(task.id);
+        if (!now && now.error().kind() != ManagerError::Kind::InvalidAction) return fail(manager_error(now.error()));
     }
     auto row = read_task(service, task.id);
     if (!row) return fail(std::move(row.error()));
@@ -282,10 +284,15 @@ Status task_action(DownloadsService& service, const std::string& id, const std::
         return requeue(service, id, TaskState::Queued, false);
     }
     if (action == "cancel") {
-        // A running task ends itself as canceled; its new state arrives as a task event.
-        if (manager.signal_running_task(id, download::TaskControl::Cancel)) return {};
+        // A running task ends itself as canceled; its new state arrives as a task event. A runner
+        // that already obeyed an earlier command (its row says paused or failed) reads no further
+        // command: the task is then canceled here.
+        const bool signalled = manager.signal_running_task(id, download::TaskControl::Cancel);
         auto task = read_task(service, id);
         if (!task) return fail(std::move(task.error()));
+        const bool ended = task->state == TaskState::Paused || task->state == TaskState::Failed ||
+                           task->state == TaskState::Completed;
+        if (signalled && !ended) return {};
         if (task->state == TaskState::Completed || task->state == TaskState::Canceled)
             return fail(manager_error(ManagerError::invalid_action(task->state)));
         return answer(manager.cancel_task(*task));
