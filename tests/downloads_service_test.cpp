@@ -425,4 +425,17 @@ TEST(DownloadsService, PlaylistPicksBecomeNumberedTasksInTheirOwnFolder) {
     EXPECT_TRUE(fs::is_directory(core.downloads() + "/Mix"));
 }
 
+TEST(DownloadsService, AnEmptyDefaultFolderStandsForTheUsersDownloads) {
+    DataFolder data;
+    ::setenv("HOME", data.path.c_str(), 1);
+    ::unsetenv("XDG_DOWNLOAD_DIR");
+    ::setenv("XDG_CONFIG_HOME", (data.path + "/config").c_str(), 1);
+    fs::create_directories(data.path + "/config");
+    std::ofstream(data.path + "/config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                        << "XDG_DOWNLOAD_DIR=\"$HOME/Telechargements\"\n";
+    DownloadsCore core(data.path);
+    core.start(std::string());
+    EXPECT_EQ(core.value<fn::getSettings>().downloadDir, data.path + "/Telechargements/Kestova");
+}
+
 }  // namespace

@@ -37,12 +37,13 @@ public:
         return error_of(call<F>(args...));
     }
 
-    // Registers the event stream, starts the indexer and the service.
-    void start() {
+    // Registers the event stream, starts the indexer and the service (on `downloads()` unless
+    // another default folder is given).
+    void start(std::optional<std::string> default_folder = std::nullopt) {
         events_port_ = next_port_++;
         call_async(api::fn::getEvents::id, next_port_++, api::StreamSink{events_port_});
         ASSERT_EQ(call<api::fn::indexerStart>(database(), data_, api::OptText{}), Bytes{0});
-        ASSERT_EQ(call<api::fn::getStart>(downloads()), Bytes{0});
+        ASSERT_EQ(call<api::fn::getStart>(default_folder.value_or(downloads())), Bytes{0});
     }
 
     // The next stream event that `match` accepts, skipping the others; absent after `limit`

@@ -1,9 +1,12 @@
 // The downloads service's slot, its start and its small accessors.
 #include "kestova/downloads/downloads_service.hpp"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include <asio/experimental/as_tuple.hpp>
@@ -19,6 +22,8 @@
 #include "kestova/storage/settings_store.hpp"
 
 namespace kestova::downloads {
+
+namespace fs = std::filesystem;
 
 // ---- plan --------------------------------------------------------------------------------------
 
@@ -167,11 +172,53 @@ ServiceSlot& service_slot() {
     return *slot;
 }
 
+// The user's download folder: $XDG_DOWNLOAD_DIR, else its line in user-dirs.dirs, else
+// ~/Downloads; the home from $HOME, else the password database. Never relative to the root: no
+// home gives nothing.
+std::optional<fs::path> user_download_folder() {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h == '/') {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/') {
+        home = pw->pw_dir;
+    }
+    auto expand = [&](std::string value) -> std::optional<fs::path> {
+        if (value.rfind("$HOME", 0) == 0) {
+            if (home.empty()) return std::nullopt;
+            value = home + value.substr(5);
+        }
+        if (value.empty() || value[0] != '/') return std::nullopt;
+        return fs::path(value);
+    };
+    if (const char* d = std::getenv("XDG_DOWNLOAD_DIR"); d && *d)
+        if (auto folder = expand(d)) return folder;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const fs::path dirs = (config && *config == '/' ? fs::path(config) : fs::path(home) / ".config") / "user-dirs.dirs";
+    if (!home.empty() || (config && *config == '/')) {
+        std::ifstream in(dirs);
+        for (std::string line; std::getline(in, line);) {
+            constexpr std::string_view key = "XDG_DOWNLOAD_DIR=\"";
+            if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+            if (auto folder = expand(line.substr(key.size(), line.size() - key.size() - 1))) return folder;
+        }
+    }
+    if (home.empty()) return std::nullopt;
+    return fs::path(home) / "Downloads";
+}
+
 constexpr download::RetryPolicy kRetryPolicy{std::chrono::milliseconds(2000), std::chrono::milliseconds(60000), 5};
 
 }  // namespace
 
-Status start_downloads_service(const std::string& default_download_dir) {
+std::string default_download_folder() {
+    auto folder = user_download_folder();
+    return folder ? (*folder / "Kestova").string() : std::string();
+}
+
+Status start_downloads_service(const std::string& given_download_dir) {
+    // An empty or relative folder stands for the user's own.
+    const std::string default_download_dir =
+        fs::path(given_download_dir).is_absolute() ? given_download_dir : default_download_folder();
     auto indexer = library::indexer_handle();
     if (!indexer) return fail(std::move(indexer.error()));
 

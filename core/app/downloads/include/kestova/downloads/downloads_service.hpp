@@ -189,8 +189,11 @@ private:
 
 // getStart: see the top of this file. A repeated start on the same database does nothing; a start
 // after the indexer moved to another database builds a new service and replaces the old one,
-// which is not stopped.
+// which is not stopped. An empty or relative folder stands for default_download_folder().
 Status start_downloads_service(const std::string& default_download_dir);
+// "<the user's download folder>/Kestova": $XDG_DOWNLOAD_DIR, else its entry in user-dirs.dirs,
+// else ~/Downloads. Empty when no home folder is known (never a path from the root).
+std::string default_download_folder();
 Result<std::shared_ptr<DownloadsService>> lookup_downloads_service();
 
 // ---- accessors ---------------------------------------------------------------------------------
