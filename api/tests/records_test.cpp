@@ -133,6 +133,41 @@ TEST(RecordGolden, TorrentPreviewAndSnapshot) {
                                    .num<uint64_t>(16'384).num<uint64_t>(0).num(2.0).num<uint32_t>(24).b);
 }
 
+TEST(RecordGolden, DownloadSettingsAndEvents) {
+    GetSettings settings{"/d/Kestova", 3, "balanced", 3, 1, 8, 1080, "mp3-320", 0, ""};
+    expect_both_ways(settings, B{}.text("/d/Kestova").num<uint32_t>(3).text("balanced").num<uint32_t>(3)
+                                   .num<uint32_t>(1).num<uint32_t>(8).num<uint32_t>(1080).text("mp3-320")
+                                   .num<uint64_t>(0).text("").b);
+
+    GetEvent progress;
+    progress.kind = GetEventKind::progress;
+    progress.taskId = "t1";
+    progress.downloaded = 65536;
+    progress.bytesPerSec = 2.5;
+    progress.supportsResume = true;
+    expect_both_ways(progress, B{}.num<uint32_t>(0).text("t1").num<uint64_t>(65536).none().num(2.5).none().u8(1)
+                                   .num<uint64_t>(0).u8(0).none().none().b);
+
+    TaskInfo task{"t1", "http://h/a.mp3", "h", "A", true, "http", "MP3", "completed", 2, "/d", "A.mp3",
+                  std::string("/d/A.mp3"), 9u, 9, true, std::nullopt, std::nullopt, std::nullopt, 77};
+    GetEvent changed;
+    changed.kind = GetEventKind::task;
+    changed.task = task;
+    expect_both_ways(changed, B{}.num<uint32_t>(1).text("").num<uint64_t>(0).none().num(0.0).none().u8(0)
+                                  .num<uint64_t>(0).u8(0).some()
+                                  .text("t1").text("http://h/a.mp3").text("h").text("A").u8(1).text("http")
+                                  .text("MP3").text("completed").num<int64_t>(2).text("/d").text("A.mp3")
+                                  .some().text("/d/A.mp3").some().num<uint64_t>(9).num<uint64_t>(9).u8(1)
+                                  .none().none().none().num<int64_t>(77)
+                                  .none().b);
+
+    HistoryInfo row{5, "t1", "http://h/a.mp3", "A", "h", "MP3", std::nullopt, 9, false, true,
+                    std::string("canceled by the user"), std::nullopt, 1000};
+    expect_both_ways(row, B{}.num<int64_t>(5).text("t1").text("http://h/a.mp3").text("A").text("h").text("MP3")
+                              .none().num<uint64_t>(9).u8(0).u8(1).some().text("canceled by the user").none()
+                              .num<int64_t>(1000).b);
+}
+
 template <class R>
 void round_trip_default() {
     EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;

@@ -563,6 +563,10 @@ struct HistoryInfo {
 };
 
 // One event of the download stream; fields the kind does not use are zero, false or absent.
+// The stream may lose events: the core queues at most 256 task events on their way to the stream
+// and drops newer ones while the queue is full, and nothing is kept while no sink is registered.
+// The rows stay right: a client that meets a task id it does not know (or registers the stream
+// anew) reads getTasks again.
 struct GetEvent {
     GetEventKind kind{};
     std::string taskId;  // for toolProgress, the tool's name
