@@ -321,11 +321,13 @@ std::chrono::duration<double> retry_delay(std::string_view task_id, uint32_t n, 
 }
 
 std::string short_task_id(std::string_view task_id) {
+    // The last twelve, not the first: task ids begin with the time and end with a counter, so the
+    // first twelve of two ids made in the same few milliseconds are the same, and two tasks of one
+    // file name would write one partial file.
     std::string out;
-    for (char c : task_id) {
-        if (out.size() == 12) break;
+    for (char c : task_id)
         if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
-    }
+    if (out.size() > 12) out.erase(0, out.size() - 12);
     return out;
 }
 

@@ -119,7 +119,11 @@ TEST(RetryPolicy, RetryableErrorsAndTheDelayOfEachAttempt) {
     EXPECT_LE(retry_delay("abc", 40, policy).count(), 60.0);
     EXPECT_EQ(retry_delay("abc", 3, policy), retry_delay("abc", 3, policy));
 
-    EXPECT_EQ(short_task_id("a-b_c.1/2:3,4;5 6x7y8z9"), "abc123456x7y");
+    EXPECT_EQ(short_task_id("a-b_c.1/2:3,4;5 6x7y8z9"), "123456x7y8z9");
+    EXPECT_EQ(short_task_id("a-b.c"), "abc");
+    // Ids of the downloads service (milliseconds in hex, then a four-digit counter) made in the
+    // same millisecond keep their partial files apart.
+    EXPECT_NE(short_task_id("19b3f2a1c3d" "0001"), short_task_id("19b3f2a1c3d" "0002"));
 }
 
 TEST_F(RunnerTest, TransientErrorsAreRetriedWithBackOffThenTheTaskFails) {

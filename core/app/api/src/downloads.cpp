@@ -4,6 +4,7 @@
 #include "kestova/downloads/download_settings.hpp"
 #include "kestova/downloads/download_tasks.hpp"
 #include "kestova/downloads/downloads_service.hpp"
+#include "kestova/torrent_engine/torrent_engine.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -23,6 +24,12 @@ auto on_service(F&& f) -> decltype(f(std::declval<DownloadsService&>())) {
 Result<Unit> body(fn::getStart, Text default_download_dir) {
     if (auto started = downloads::start_downloads_service(default_download_dir); !started)
         return fail(std::move(started.error()));
+    // Torrents go under the service's download folder, read at each start of a torrent.
+    torrent_engine::set_download_folder_source([]() -> Result<std::filesystem::path> {
+        auto settings = downloads::load_download_settings();
+        if (!settings) return fail(std::move(settings.error()));
+        return std::filesystem::path(settings->downloadDir);
+    });
     return Unit{};
 }
 

@@ -38,7 +38,7 @@ bool is_retryable(const DownloadError& error);
 // a jitter of ±20 % that is the same for the same task and attempt.
 std::chrono::duration<double> retry_delay(std::string_view task_id, uint32_t n, const RetryPolicy& policy);
 
-// The task id's ASCII letters and digits, at most 12 of them.
+// The task id's ASCII letters and digits, the last 12 of them.
 std::string short_task_id(std::string_view task_id);
 // "{file_name}.{short id}.part".
 std::string partial_file_name(const TaskRecord& task);
