@@ -12,11 +12,11 @@
     X(browserNav) X(browserNavigate) X(browserPageLoaded) X(browserPageMessage) X(browserPageSource) \
     X(browserPageStarting) X(browserPageTitle) X(browserScan) X(browserShow) X(browserSnapshot) \
     X(browserTabClose) X(browserTabHistory) X(browserTabNew) X(browserTabSelect) \
-    X(captureDefaultDir) X(captureEncode) \
-    X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
+    X(captureEncode) \
+    X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
     X(extensionTest) X(getAnalyze) \
-    X(getAnalyzePlaylist) X(getCheckLink) X(getClearHistory) X(getHistory) X(getInstallTools) \
+    X(getAnalyzePlaylist) X(getClearHistory) X(getHistory) X(getInstallTools) \
     X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) X(getSetConcurrency) \
     X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
     X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) X(getTools) \
@@ -24,7 +24,7 @@
     X(lyricsFetch) \
     X(lyricsFind) X(lyricsSearch) X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
-    X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
+    X(recorderAbort) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
     X(torrentsList) X(torrentsPreview) X(torrentsSharing) X(torrentsStart) X(updatesAutoAllowed) \
