@@ -17,11 +17,13 @@
 #include "kestova/download/http_rules.hpp"
 #include "kestova/download/playlist_entries.hpp"
 #include "kestova/download/thumbnails.hpp"
+#include "kestova/downloads/downloads_service.hpp"
 #include "kestova/links/link_checks.hpp"
 
 namespace kestova::app {
 
 namespace dl = kestova::download;
+using downloads::clean_text;
 using namespace asio::experimental::awaitable_operators;
 
 namespace {
@@ -178,20 +180,6 @@ api::Analysis single_analysis(const dl::RawInfo& info, const url::Url& link, boo
 }
 
 }  // namespace
-
-std::optional<std::string> clean_text(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    const std::string_view head = text::first_scalars(*value, 300);
-    std::string spaced;
-    spaced.reserve(head.size());
-    for (std::size_t i = 0; i < head.size();) {
-        const char32_t c = text::next_scalar(head, i);
-        text::append_utf8(spaced, text::is_control(c) ? U' ' : c);
-    }
-    const std::string_view trimmed = text::trim_white(spaced);
-    if (trimmed.empty()) return std::nullopt;
-    return std::string(trimmed);
-}
 
 bool is_known_media_site(std::string_view host) {
     return std::any_of(kKnownMediaSites.begin(), kKnownMediaSites.end(), [&](std::string_view site) {

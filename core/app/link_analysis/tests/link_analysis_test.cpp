@@ -44,13 +44,6 @@ TEST(KnownMediaSites, MatchAnEntryOrASubdomainOfIt) {
     EXPECT_FALSE(is_known_media_site("example.org"));
 }
 
-TEST(CleanText, ControlsBecomeBlanksAndBlankIsNothing) {
-    EXPECT_EQ(clean_text(std::string("\tA\u0085B  ")), "A B");
-    EXPECT_EQ(clean_text(std::string("   ")), std::nullopt);
-    EXPECT_EQ(clean_text(std::nullopt), std::nullopt);
-    EXPECT_EQ(clean_text(std::string(400, 'x'))->size(), 300u);
-}
-
 TEST(NoMediaAnalysis, ReasonAndDetailByErrorKind) {
     struct Case {
         dl::DownloadError error;

@@ -50,9 +50,6 @@ struct AnalysisContext {
     std::chrono::milliseconds thumbnail_limit{8000};
 };
 
-// The first 300 characters, control characters turned into blanks, trimmed; none when blank.
-std::optional<std::string> clean_text(const std::optional<std::string>& text);
-
 // Hosts that always go to the extractor: an entry or any subdomain of it.
 bool is_known_media_site(std::string_view host);
 

@@ -17,8 +17,7 @@
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
     X(extensionTest) X(getAnalyze) \
     X(getAnalyzePlaylist) X(getClearHistory) X(getHistory) X(getInstallTools) \
-    X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) X(getSetConcurrency) \
-    X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
+    X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) \
     X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) X(getTools) \
     X(getUpdateYtdlp) \
     X(lyricsFetch) \
