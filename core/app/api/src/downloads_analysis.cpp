@@ -17,8 +17,8 @@
 #include "kestova/download/extractor.hpp"
 #include "kestova/downloads/download_events.hpp"
 #include "kestova/downloads/downloads_service.hpp"
+#include "kestova/downloads/extractor_update_check.hpp"
 #include "kestova/library/indexer.hpp"
-#include "kestova/storage/settings_store.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -71,23 +71,6 @@ asio::awaitable<tl::expected<void, std::string>> install_holding_lock(std::share
     co_return installed;
 }
 
-asio::awaitable<tl::expected<dl::ExtractorUpdate, dl::DownloadError>> update_holding_lock(
-    std::shared_ptr<DownloadsService> service) {
-    auto permit = co_await downloads::ToolWorkLock::acquire(service->tool_work());
-    dl::ExtractorUpdateOptions options;
-    options.client = service->http();
-    options.main_root = service->components().roots().main;
-    options.blocking = service->blocking_executor();
-    std::weak_ptr<storage::LockedConnection> connection = service->connection();
-    options.store_setting = [connection](std::string_view key, const std::string& value) {
-        // A failed write only means the next daily check runs again.
-        if (auto c = connection.lock()) {
-            (void)c->with([&](storage::Connection& db) { return storage::upsert_setting(db, std::string(key), value); });
-        }
-    };
-    co_return co_await update_extractor(std::move(options));
-}
-
 bool absolute_existing(const std::string& text, bool folder) {
     const std::filesystem::path path(text);
     std::error_code ec;
@@ -129,7 +112,7 @@ Result<YtDlpUpdate> body(fn::getUpdateYtdlp) {
     auto service = downloads::lookup_downloads_service();
     if (!service) return fail(std::move(service.error()));
     const auto executor = (*service)->executor();
-    auto updated = wait_on(executor, update_holding_lock(std::move(*service)));
+    auto updated = wait_on(executor, downloads::update_service_extractor(std::move(*service)));
     if (!updated) return fail(updated.error().text());
     return YtDlpUpdate{updated->updated, updated->version};
 }

@@ -1,5 +1,5 @@
-// The downloads family's calls that need no running service: the link check and the proposed
-// output folders.
+// The downloads family's calls that need no running service (the link check, the proposed output
+// folders) and the daily extractor check's rule.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/downloads/extractor_update_check.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -45,6 +46,23 @@ TEST_F(DefaultFolders, UnderTheUserFoldersOrRelativeWithoutAny) {
     EXPECT_FALSE(std::filesystem::exists("/home/demo/Pictures/Kestova"));
     ::unsetenv("USERPROFILE");
     EXPECT_EQ(body(fn::recorderDefaultDir{}), "Videos/Kestova");
+}
+
+TEST(ExtractorCheck, DueOnceADayHasPassed) {
+    const int64_t now = 1'800'000'000'000;
+    const int64_t hour = 3'600'000;
+    struct Case {
+        std::optional<std::string> stored;
+        bool due;
+    } cases[] = {
+        {std::nullopt, true},
+        {std::to_string(now - 23 * hour), false},
+        {std::to_string(now - 24 * hour), true},
+        {std::to_string(now + hour), false},  // a clock set back
+        {"\"yesterday\"", true},
+        {"1.5", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(downloads::extractor_check_due(c.stored, now), c.due) << c.stored.value_or("none");
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "kestova/app/tool_work.hpp"
 
-#include <cstdint>
 
 #include "kestova/download/component_install.hpp"
-#include "kestova/json/json.hpp"
 
 namespace kestova::app {
 
@@ -38,27 +36,6 @@ api::GetEvent tool_progress_event(const std::string& name, uint64_t received, ui
     event.downloaded = received;
     event.total = expected;
     return event;
-}
-
-asio::awaitable<tl::expected<dl::ExtractorUpdate, dl::DownloadError>> update_extractor(
-    dl::ExtractorUpdateOptions options) {
-    dl::ExtractorUpdater updater(std::move(options));
-    co_return co_await updater.update();
-}
-
-bool extractor_check_due(std::optional<std::string> stored, int64_t now_millis) {
-    int64_t checked = 0;
-    if (stored) {
-        if (auto value = json::parse(*stored)) {
-            if (const auto* u = value->get_if<std::uint64_t>()) {
-                checked = *u > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(*u);
-            } else if (const auto* i = value->get_if<std::int64_t>()) {
-                checked = *i;
-            }
-        }
-    }
-    // A time ahead of the clock (set back since) counts as recent.
-    return now_millis >= checked && now_millis - checked >= kExtractorCheckInterval;
 }
 
 }  // namespace kestova::app

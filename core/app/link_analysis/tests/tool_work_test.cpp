@@ -1,5 +1,5 @@
 // The tool work: installing the tools from a loopback mirror with test digests, the texts of
-// its failures, the tool statuses, and the daily update check's rule.
+// its failures, and the tool statuses.
 #include "kestova/app/tool_work.hpp"
 
 #include <gtest/gtest.h>
@@ -207,23 +207,6 @@ TEST(ToolStatuses, ShippedToolsAreInstalledInTheToolsFolder) {
     }
 }
 #endif
-
-TEST(ExtractorCheck, DueOnceADayHasPassed) {
-    const int64_t now = 1'800'000'000'000;
-    const int64_t hour = 3'600'000;
-    struct Case {
-        std::optional<std::string> stored;
-        bool due;
-    } cases[] = {
-        {std::nullopt, true},
-        {std::to_string(now - 23 * hour), false},
-        {std::to_string(now - 24 * hour), true},
-        {std::to_string(now + hour), false},  // a clock set back
-        {"\"yesterday\"", true},
-        {"1.5", true},
-    };
-    for (const auto& c : cases) EXPECT_EQ(extractor_check_due(c.stored, now), c.due) << c.stored.value_or("none");
-}
 
 }  // namespace
 }  // namespace kestova::app

@@ -1,20 +1,12 @@
-// The external tools' installation and the extractor's update as the downloads calls run them.
+// The external tools' installation as the downloads calls run it.
 //
 // `install_tools` installs each pinned component that the look-ups do not find, in order, and
 // stops at the first failure with "<display name>: <error text>" ("FFmpeg: the server answered
 // HTTP 404"); components installed before it stay. Progress goes to `progress` at most every
 // `progress_interval` per component, plus once at the end of its download.
 //
-// `update_extractor` moves the extractor past its version when a signed newer release exists
-// (extractor_update.hpp) and records the check's time through `store_setting`.
-//
-// `extractor_check_due` is the daily check's rule: the stored time (milliseconds since 1970, an
-// absent or unreadable value counting as 0) is at least 24 hours old; a time in the future is
-// recent.
-//
-// Threads: the coroutines run on the caller's executor, their file work on `blocking`. The
-// caller holds the tool-work lock around each of them, so that installations and updates never
-// overlap.
+// Threads: the coroutine runs on the caller's executor, its file work on `blocking`. The caller
+// holds the tool-work lock around it, so that installations and updates never overlap.
 #pragma once
 
 #include <chrono>
@@ -33,7 +25,6 @@
 
 #include "kestova/download/components.hpp"
 #include "kestova/download/download_error.hpp"
-#include "kestova/download/extractor_update.hpp"
 #include "kestova/download/http_client.hpp"
 
 namespace kestova::app {
@@ -51,11 +42,5 @@ asio::awaitable<tl::expected<void, std::string>> install_tools(const ToolWorkCon
 
 // The download events stream's record of a tool's progress.
 api::GetEvent tool_progress_event(const std::string& name, uint64_t received, uint64_t expected);
-
-asio::awaitable<tl::expected<download::ExtractorUpdate, download::DownloadError>> update_extractor(
-    download::ExtractorUpdateOptions options);
-
-inline constexpr int64_t kExtractorCheckInterval = 86'400'000;  // milliseconds
-bool extractor_check_due(std::optional<std::string> stored, int64_t now_millis);
 
 }  // namespace kestova::app
