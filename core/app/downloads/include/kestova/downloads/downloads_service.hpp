@@ -133,7 +133,7 @@ private:
     asio::experimental::concurrent_channel<void(std::error_code, bool)> permits_;
 };
 
-class DownloadsService {
+class DownloadsService : public std::enable_shared_from_this<DownloadsService> {
 public:
     struct Parts {
         library::IndexerHandle indexer;

@@ -15,8 +15,7 @@
     X(captureEncode) \
     X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
-    X(extensionTest) X(getClearHistory) X(getHistory) X(getMoveTask) X(getPauseAll) \
-    X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) \
+    X(extensionTest) \
     X(lyricsFetch) \
     X(lyricsFind) X(lyricsSearch) X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
