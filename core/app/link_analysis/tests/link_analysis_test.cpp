@@ -358,6 +358,24 @@ TEST_F(LinkAnalysis, TheProbeNeverFollowsARedirectOutOfHttp) {
     EXPECT_EQ(a->reason, "network");
 }
 
+TEST_F(LinkAnalysis, ThumbnailsAreStoredOrLeftOutWithinTheirTime) {
+    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    HttpTestServer server([&](const SeenRequest&) { return ScriptedReply{200, {{"Content-Type", "image/png"}}, png}; });
+    auto fetch = [&](std::optional<std::string> address) {
+        return testing::run_coroutine(fetch_analysis_thumbnail(context_, std::move(address)));
+    };
+    const auto stored = fetch(server.base() + "/p.png");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(fs::path(*stored).parent_path(), context_.thumbnails);
+    EXPECT_EQ(read_text(*stored), png);
+
+    SilentPort silent;
+    context_.thumbnail_limit = std::chrono::milliseconds(200);
+    EXPECT_EQ(fetch("http://127.0.0.1:" + std::to_string(silent.port()) + "/p.png"), std::nullopt);
+    EXPECT_EQ(fetch("ftp://127.0.0.1/p.png"), std::nullopt);
+    EXPECT_EQ(fetch(std::nullopt), std::nullopt);
+}
+
 #ifdef KV_TEST_SHIPPED_TOOLS_DIR
 
 class ShippedAnalysis : public LinkAnalysis {
