@@ -88,6 +88,43 @@ std::string_view link_path(std::string_view href) {
     return rest.substr(0, rest.find_first_of("?#"));
 }
 
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The bytes of a text whose "%" and two hexadecimal digits stand for one byte each.
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_digit(text[i + 1]) >= 0 &&
+            hex_digit(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_digit(text[i + 1]) * 16 + hex_digit(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// The title a direct file's name gives: the name as the server wrote it (the Content-Disposition
+// file name, else the link's last path segment), percent-decoded; none unless that is UTF-8.
+std::optional<std::string> title_of_file(const dl::HttpHeaders& headers, const url::Url& link) {
+    const auto disposition = dl::header_text(headers, "Content-Disposition");
+    std::string written;
+    if (disposition && disposition->find("filename=") != std::string::npos) {
+        written = dl::file_name_from_response(headers, link);
+    } else if (!link.path.empty() && link.path.front() == '/') {
+        written = link.path.substr(link.path.rfind('/') + 1);
+    }
+    std::string bytes = percent_decoded(written);
+    if (!text::valid_utf8(bytes)) return std::nullopt;
+    return clean_text(std::move(bytes));
+}
+
 bool path_starts_with(const std::filesystem::path& path, const std::filesystem::path& folder) {
     const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
     return f == folder.end();
@@ -236,7 +273,7 @@ std::optional<api::Analysis> direct_file_analysis(const url::Url& link, uint16_t
     media.sourceHost = link.host;
     media.uploader = link.host;
     media.engine = "http";
-    media.title = clean_text(name).value_or(link.host);
+    media.title = title_of_file(headers, link).value_or(link.host);
     media.resumable = status == 206 || dl::accepts_byte_ranges(headers);
     (audio ? media.audioOffers : media.videoOffers).push_back(std::move(offer));
 

@@ -113,6 +113,21 @@ TEST(DirectFileAnalysis, RangedAnswerGivesTotalSizeResumeAndTheDecodedTitle) {
     EXPECT_EQ(m.videoOffers[0].label, "WEBM");
     EXPECT_EQ(m.videoOffers[0].detail, "video/webm; codecs=vp9");
 
+    struct Title {
+        const char* url;
+        dl::HttpHeaders headers;
+        const char* title;
+    } titles[] = {
+        {"http://h.test/%FF%FE.mp4", {}, "h.test"},  // not UTF-8
+        {"http://h.test/%20%09.mp4", {}, ".mp4"},
+        {"http://h.test/x.mp4", {{"Content-Disposition", "attachment; filename=\"na%C3%AFve.mp3\""}}, "naïve.mp3"},
+    };
+    for (const auto& t : titles) {
+        const auto named = direct_file_analysis(link(t.url), 200, t.headers);
+        ASSERT_TRUE(named) << t.url;
+        EXPECT_EQ(named->media->title, t.title) << t.url;
+    }
+
     const auto plain = direct_file_analysis(link("http://h.test/"), 200, {{"Content-Type", "audio/mpeg"}, {"Content-Length", "77"}});
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->media->title, "h.test");  // nothing better than the host
