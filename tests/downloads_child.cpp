@@ -3,10 +3,13 @@
 //   kv_downloads_child <data folder> <url>
 //
 // It starts the indexer and the downloads service on the data folder, starts the download,
-// prints "ready <task id>" once the download has reported resumable progress, and waits.
+// prints "ready <task id>" once the download has reported resumable progress and its partial
+// file holds bytes, and waits.
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "support/downloads_core.hpp"
 
@@ -29,6 +32,18 @@ int main(int argc, char** argv) {
                e.downloaded > 0;
     });
     if (!progress) return 1;
+    // The bytes reach the partial file after they are reported: wait for the file's writes.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(watch, core.downloads().c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+    auto written = [&] {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(core.downloads(), ec))
+            if (e.path().extension() == ".part" && e.file_size(ec) > 0) return true;
+        return false;
+    };
+    char buffer[4096];
+    while (!written())
+        if (::read(watch, buffer, sizeof buffer) <= 0) return 1;
     std::printf("ready %s\n", task.id.c_str());
     std::fflush(stdout);
     for (;;) ::pause();
