@@ -168,6 +168,34 @@ TEST(RecordGolden, DownloadSettingsAndEvents) {
                               .num<int64_t>(1000).b);
 }
 
+TEST(RecordGolden, LinkAnalysisRecords) {
+    ToolStatus tool{"yt_dlp", "yt-dlp", "2026.08.19", "Unlicense", 12u, true, false};
+    const Bytes tool_bytes = B{}.text("yt_dlp").text("yt-dlp").text("2026.08.19").text("Unlicense")
+                                 .num<uint64_t>(12).u8(1).u8(0).b;
+    expect_both_ways(tool, tool_bytes);
+
+    Analysis needs;
+    needs.status = AnalysisStatus::needsTools;
+    needs.tools = {tool};
+    Bytes needs_bytes = B{}.num<int32_t>(2).none().text("").text("").num<int32_t>(1).b;
+    needs_bytes.insert(needs_bytes.end(), tool_bytes.begin(), tool_bytes.end());
+    needs_bytes.push_back(0);  // no playlist
+    expect_both_ways(needs, needs_bytes);
+
+    Analysis none{AnalysisStatus::noMedia, std::nullopt, "http:404", "", {}, std::nullopt};
+    expect_both_ways(none, B{}.num<int32_t>(1).none().text("http:404").text("").num<int32_t>(0).none().b);
+
+    WebPlaylistEntry entry{3, std::nullopt, "", 12.5, std::string("https://p/t.jpg")};
+    expect_both_ways(entry, B{}.num<uint32_t>(3).none().text("").some().num(12.5).some().text("https://p/t.jpg").b);
+
+    expect_both_ways(LinkCheck{std::nullopt, std::nullopt, std::string("too_long")},
+                     B{}.none().none().some().text("too_long").b);
+    expect_both_ways(LinkCheck{std::string("http://h/"), std::string("h"), std::nullopt},
+                     B{}.some().text("http://h/").some().text("h").none().b);
+    expect_both_ways(PresetOffers{{}, {}, true}, B{}.num<int32_t>(0).num<int32_t>(0).u8(1).b);
+    expect_both_ways(YtDlpUpdate{true, "2026.9.1"}, B{}.u8(1).text("2026.9.1").b);
+}
+
 template <class R>
 void round_trip_default() {
     EXPECT_EQ(decode<R>(encode(R{})), R{}) << R::kv_name;

@@ -17,6 +17,7 @@
 #include "kestova/download/ytdlp_engine.hpp"
 #include "kestova/downloads/download_events.hpp"
 #include "kestova/downloads/download_settings.hpp"
+#include "kestova/downloads/extractor_update_check.hpp"
 #include "kestova/library/covers.hpp"
 #include "kestova/library/indexer_executors.hpp"
 #include "kestova/storage/settings_store.hpp"
@@ -267,6 +268,7 @@ Status start_downloads_service(const std::string& given_download_dir) {
         return fail(recovered.error().to_error());
     }
     manager->start_queued_tasks();
+    spawn_daily_extractor_check(executor);
 
     slot.service = std::move(service);
     return {};

@@ -7,17 +7,13 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(captureDefaultDir) X(captureEncode) \
-    X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
+    X(captureEncode) \
+    X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
-    X(extensionTest) X(getAnalyze) \
-    X(getAnalyzePlaylist) X(getCheckLink) X(getInstallTools) \
-    X(getPresetOffers) X(getRegisterTools) \
-    X(getTools) \
-    X(getUpdateYtdlp) \
+    X(extensionTest) \
     X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
-    X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
+    X(recorderAbort) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
