@@ -249,6 +249,9 @@ private:
 };
 
 
+asio::any_io_executor runtime_executor(IndexerRuntime& runtime) { return runtime.executor(); }
+asio::any_io_executor blocking_executor(IndexerRuntime& runtime) { return runtime.blocking_executor(); }
+
 // ---- the loop ----------------------------------------------------------------------------------
 
 namespace {

@@ -6,9 +6,10 @@
 // thread, before any worker exists), and kept in Error's flag: the environment is never written,
 // so no worker thread races another thread's getenv.
 //
-// appShutdown stops what would be cut off half-way when the process ends. The recorder, the
-// torrent session and the downloads service have no slot in this build, so there is nothing of
-// theirs to stop; the closing line still reports whether a torrent session could be stopped, which
+// appShutdown stops what would be cut off half-way when the process ends: every running download
+// is told to shut down, which leaves its task's state for the next start's recovery. The recorder
+// and the torrent session have no slot in this build, so there is nothing of theirs to stop; the
+// closing line still reports whether a torrent session could be stopped, which
 // needs the indexer's handle (no session with the indexer running counts as stopped).
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/bridge/crash_report.hpp"
+#include "kestova/downloads/downloads_service.hpp"
 #include "kestova/library/indexer.hpp"
 
 namespace kestova::app::api {
@@ -49,7 +51,11 @@ Result<Unit> body(fn::appShutdown) {
     // 1. A running recording: the recorder has no session slot yet, so none can run.
     // 2. The torrent session: none exists yet; stopping it succeeds only while the indexer runs.
     const bool torrentStopped = library::indexer_handle().has_value();
-    // 3. Downloads: the downloads service has no slot yet, so no task runs.
+    // 3. Downloads: every running task is told to shut down.
+    if (auto service = downloads::lookup_downloads_service()) {
+        auto& manager = *(*service)->manager();
+        for (const auto& id : manager.running_task_ids()) manager.signal_running_task(id, download::TaskControl::Shutdown);
+    }
     write_stderr_line(std::string("kestova: closed cleanly (torrent session stopped: ") +
                       (torrentStopped ? "true" : "false") + ")\n");
     return Unit{};

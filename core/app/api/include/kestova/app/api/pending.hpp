@@ -11,10 +11,9 @@
     X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
     X(extensionTest) X(getAnalyze) \
-    X(getAnalyzePlaylist) X(getCheckLink) X(getClearHistory) X(getHistory) X(getInstallTools) \
-    X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) X(getSetConcurrency) \
-    X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
-    X(getStartDownload) X(getStartPlaylist) X(getTaskAction) X(getTasks) X(getTools) \
+    X(getAnalyzePlaylist) X(getCheckLink) X(getInstallTools) \
+    X(getPresetOffers) X(getRegisterTools) \
+    X(getTools) \
     X(getUpdateYtdlp) \
     X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
     X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
