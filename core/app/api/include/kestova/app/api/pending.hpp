@@ -15,8 +15,6 @@
     X(getPresetOffers) X(getRegisterTools) \
     X(getTools) \
     X(getUpdateYtdlp) \
-    X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
-    X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
     X(recorderAbort) X(recorderDefaultDir) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(torrentsAction) X(torrentsDisable) X(torrentsEnable) X(torrentsLimits) \
