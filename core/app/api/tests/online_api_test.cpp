@@ -4,18 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <asio/thread_pool.hpp>
 #include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "fake_extractor.hpp"
 #include "http_server.hpp"
-#include "kestova/api/functions.hpp"
+#include "kestova/download/extractor.hpp"
+#include "support/run_on_executor.hpp"
 #include "kestova/app/downloads/online.hpp"
 #include "kestova/download/online_streams.hpp"
 #include "kestova/storage/database.hpp"
-#include "kestova_bridge.h"
-#include "support/mailbox.hpp"
+#include "in_process_calls.hpp"
 
 namespace {
 
@@ -27,25 +29,7 @@ using kestova::testing::ScriptedReply;
 using kestova::testing::SeenRequest;
 using kestova::testing::read_text;
 using kestova::testing::write_text;
-using Bytes = std::vector<uint8_t>;
-
-bool post_to_mailbox(int64_t port, uint8_t* message, int32_t length) {
-    const bool taken = Mailbox::instance().deliver(port, message, length);
-    if (taken) kv_message_free(message, length);
-    return taken;
-}
-
-template <class F, class... A>
-void send(int64_t port, const A&... args) {
-    kv_set_post(&post_to_mailbox);
-    const Bytes encoded = api::encode(std::tuple<A...>(args...));
-    uint8_t* data = kv_args_new(static_cast<int32_t>(encoded.size()));
-    if (!encoded.empty()) std::memcpy(data, encoded.data(), encoded.size());
-    const auto size = static_cast<int32_t>(encoded.size());
-    kv_call_async(F::id, port, data, size, size);
-}
-
-Bytes reply_on(int64_t port) { return Mailbox::instance().wait(port, 0, std::chrono::seconds(90)).value_or(Bytes{}); }
+using namespace kestova::testing;
 
 int64_t next_port() {
     static int64_t port = 1000;
@@ -54,44 +38,7 @@ int64_t next_port() {
 
 template <class F, class... A>
 Bytes call(const A&... args) {
-    const int64_t port = next_port();
-    send<F>(port, args...);
-    return reply_on(port);
-}
-
-template <class F, class... A>
-Bytes call_sync(const A&... args) {
-    const Bytes encoded = api::encode(std::tuple<A...>(args...));
-    uint8_t* data = kv_args_new(static_cast<int32_t>(encoded.size()));
-    if (!encoded.empty()) std::memcpy(data, encoded.data(), encoded.size());
-    const auto size = static_cast<int32_t>(encoded.size());
-    const kv_reply r = kv_call_sync(F::id, data, size, size);
-    Bytes out(r.data, r.data + r.length);
-    kv_reply_free(r.data, r.length);
-    return out;
-}
-
-template <class T>
-Bytes value_reply(const T& value) {
-    Bytes b{0};
-    const auto v = api::encode(value);
-    b.insert(b.end(), v.begin(), v.end());
-    return b;
-}
-
-Bytes error_reply(const std::string& text) {
-    Bytes b{1};
-    const auto v = api::encode(text);
-    b.insert(b.end(), v.begin(), v.end());
-    return b;
-}
-
-template <class T>
-T value_of(const Bytes& frame) {
-    EXPECT_FALSE(frame.empty());
-    EXPECT_EQ(frame.at(0), 0) << std::string(frame.begin() + 1, frame.end());
-    api::Reader r(frame.data() + 1, frame.size() - 1);
-    return api::read<T>(r);
+    return call_on<F>(next_port(), args...);
 }
 
 const api::OnlineOffer kOriginal{"original", R"({"s":"ba[ext=m4a]/ba"})", "M4A", "m4a"};
@@ -209,7 +156,7 @@ TEST(OnlineApi, ANewerForegroundSearchCancelsTheOlder) {
     core.answer(R"({"entries":[]})");
     fs::remove(core.extractor_dir / "slow.pid");
     const int64_t slow = next_port();
-    send<api::fn::onlineSearch>(slow, std::string("slow one"), uint32_t{5}, false);
+    send_call<api::fn::onlineSearch>(slow, std::string("slow one"), uint32_t{5}, false);
     ASSERT_GT(kestova::testing::wait_for_pid_file(core.extractor_dir / "slow.pid"), 0);
     EXPECT_EQ(call<api::fn::onlineSearch>(std::string("quick one"), uint32_t{5}, false),
               value_reply(api::OnlineResults{"quick one", {}}));
@@ -304,7 +251,7 @@ TEST(OnlineApi, APlayingNowResolveForAnotherVideoCancelsTheOlder) {
     auto& core = started_core();
     fs::remove(core.extractor_dir / "slow.pid");
     const int64_t slow = next_port();
-    send<api::fn::onlineResolve>(slow, std::string("sssssssssss"), true, false);
+    send_call<api::fn::onlineResolve>(slow, std::string("sssssssssss"), true, false);
     ASSERT_GT(kestova::testing::wait_for_pid_file(core.extractor_dir / "slow.pid"), 0);
     core.answer(stream_answer("k3stova0005", "https://r1.media.example/v"));
     EXPECT_EQ(value_of<api::OnlineStreamInfo>(call<api::fn::onlineResolve>(std::string("k3stova0005"), true, false)).videoId,
@@ -378,9 +325,29 @@ TEST(OnlineApi, TheShippedExtractorResolvesALoopbackFile) {
     kestova::download::set_video_site_hosts({server.base() + "/media/", hosts.main_domain, hosts.stream_domain,
                                              hosts.image_domain});
     const Bytes reply = call<api::fn::onlineResolve>(std::string("k3stovaReal"), true, false);
+    EXPECT_EQ(reply, error_reply("unavailable: the audio stream is not served securely"));
+
+    // The same run read here: the answer names the id, the file and the headers to send with it,
+    // of which only the safe few are passed on.
+    namespace dl = kestova::download;
+    auto command = dl::extractor_command({core.main(), fs::path(KV_TEST_SHIPPED_TOOLS_DIR)});
+    ASSERT_TRUE(command);
+    command->arguments = dl::resolution_args(*dl::watch_url_for_id("k3stovaReal"));
+    asio::thread_pool pool(1);
+    const auto output = kestova::testing::run_on(
+        pool.get_executor(), dl::run_extractor(std::move(*command), dl::kResolutionTimeLimit, dl::CancelSignal::create()));
     kestova::download::set_video_site_hosts(hosts);
     core.use_script();
-    EXPECT_EQ(reply, error_reply("unavailable: the audio stream is not served securely"));
+    ASSERT_TRUE(output) << output.error().text();
+    const auto stream = dl::parse_raw_stream(*output);
+    ASSERT_TRUE(stream) << stream.error();
+    EXPECT_EQ(stream->id, "k3stovaReal");
+    EXPECT_EQ(stream->url, server.base() + "/media/k3stovaReal");
+    ASSERT_TRUE(stream->http_headers);
+    const auto kept = dl::kept_stream_headers(stream->http_headers);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), stream->http_headers->size());
+    for (const auto& [name, value] : kept) EXPECT_EQ(stream->http_headers->at(name), value);
 }
 
 }  // namespace
