@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <asio/thread_pool.hpp>
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -69,17 +70,28 @@ struct Core {
         return flag;
     }
 
-    // The scripted extractor: "slow" searches and resolves wait to be cancelled, every other run
-    // prints the file "answer" beside it.
+    // The scripted extractor: every run notes its last argument in "runs" and prints the file
+    // "answer" beside it, "@ID@" replaced by the watch address's id; "slow" searches and resolves
+    // first wait for the file "release" (or to be cancelled).
     void use_script() {
         extractor_dir = kestova::testing::install_fake_extractor(main(), R"(
-echo run >> "$here/runs"
-case "$*" in *slow*|*sssssssssss*) echo $$ > "$here/slow.pid"; sleep 60; exit 1;; esac
-cat "$here/answer"
+for last in "$@"; do :; done
+echo "start $last" >> "$here/runs"
+case "$*" in *slow*|*sssssssssss*)
+  echo $$ > "$here/slow.pid"
+  while [ ! -f "$here/release" ]; do sleep 0.02; done
+  echo "end $last" >> "$here/runs";;
+esac
+if grep -q @ID@ "$here/answer"; then sed "s/@ID@/${last##*=}/g" "$here/answer"; else cat "$here/answer"; fi
 )");
     }
     void answer(const std::string& json) const { write_text(extractor_dir / "answer", json); }
     std::size_t runs() const { return kestova::testing::lines_of(read_text(extractor_dir / "runs")).size(); }
+    void hold_slow_runs() const {
+        fs::remove(extractor_dir / "release");
+        fs::remove(extractor_dir / "slow.pid");
+    }
+    std::vector<std::string> run_log() const { return kestova::testing::lines_of(read_text(extractor_dir / "runs")); }
     std::vector<std::string> args() const { return kestova::testing::lines_of(read_text(extractor_dir / "args")); }
 };
 
@@ -154,13 +166,35 @@ TEST(OnlineApi, SearchRunsTheExtractorWithTheTermAsOneArgumentAndCachesByWords) 
 TEST(OnlineApi, ANewerForegroundSearchCancelsTheOlder) {
     auto& core = started_core();
     core.answer(R"({"entries":[]})");
-    fs::remove(core.extractor_dir / "slow.pid");
+    core.hold_slow_runs();
     const int64_t slow = next_port();
     send_call<api::fn::onlineSearch>(slow, std::string("slow one"), uint32_t{5}, false);
     ASSERT_GT(kestova::testing::wait_for_pid_file(core.extractor_dir / "slow.pid"), 0);
     EXPECT_EQ(call<api::fn::onlineSearch>(std::string("quick one"), uint32_t{5}, false),
               value_reply(api::OnlineResults{"quick one", {}}));
     EXPECT_EQ(reply_on(slow), error_reply("canceled: "));
+}
+
+TEST(OnlineApi, ABackgroundSearchIsNeitherCancelledNorWaitedForByATypedOne) {
+    auto& core = started_core();
+    core.answer(R"({"entries":[]})");
+    core.hold_slow_runs();
+    const int64_t first = next_port();
+    send_call<api::fn::onlineSearch>(first, std::string("slow grid"), uint32_t{6}, true);
+    ASSERT_GT(kestova::testing::wait_for_pid_file(core.extractor_dir / "slow.pid"), 0);
+    // Neither cancelled nor waited for by an interactive search.
+    EXPECT_EQ(call<api::fn::onlineSearch>(std::string("typed words"), uint32_t{6}, false),
+              value_reply(api::OnlineResults{"typed words", {}}));
+    const int64_t second = next_port();
+    send_call<api::fn::onlineSearch>(second, std::string("next grid"), uint32_t{6}, true);
+    write_text(core.extractor_dir / "release", "");
+    EXPECT_EQ(reply_on(first), value_reply(api::OnlineResults{"slow grid", {}}));
+    EXPECT_EQ(reply_on(second), value_reply(api::OnlineResults{"next grid", {}}));
+    const auto log = core.run_log();
+    const auto at = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) - log.begin(); };
+    EXPECT_LT(at("start ytsearch6:typed words"), at("end ytsearch6:slow grid"));
+    EXPECT_LT(at("end ytsearch6:slow grid"), at("start ytsearch6:next grid"));
+    EXPECT_LT(at("start ytsearch6:next grid"), static_cast<long>(log.size()));
 }
 
 std::string stream_answer(const std::string& id, const std::string& url, const std::string& extra = "") {
@@ -249,7 +283,7 @@ TEST(OnlineApi, ResolveRefusesUnplayableAnswers) {
 
 TEST(OnlineApi, APlayingNowResolveForAnotherVideoCancelsTheOlder) {
     auto& core = started_core();
-    fs::remove(core.extractor_dir / "slow.pid");
+    core.hold_slow_runs();
     const int64_t slow = next_port();
     send_call<api::fn::onlineResolve>(slow, std::string("sssssssssss"), true, false);
     ASSERT_GT(kestova::testing::wait_for_pid_file(core.extractor_dir / "slow.pid"), 0);
@@ -257,6 +291,22 @@ TEST(OnlineApi, APlayingNowResolveForAnotherVideoCancelsTheOlder) {
     EXPECT_EQ(value_of<api::OnlineStreamInfo>(call<api::fn::onlineResolve>(std::string("k3stova0005"), true, false)).videoId,
               "k3stova0005");
     EXPECT_EQ(reply_on(slow), error_reply("canceled: "));
+}
+
+TEST(OnlineApi, AFullResolveCacheDropsTheEntryThatExpiresFirst) {
+    auto& core = started_core();
+    // Each id's stream expires at "4" followed by its digits: the lower the id, the sooner.
+    core.answer(stream_answer("@ID@", "https://r1.media.example/v/expire/4@ID@"));
+    const auto id = [](int n) {
+        const std::string digits = std::to_string(n);
+        return std::string(11 - digits.size(), '0') + digits;
+    };
+    for (int n = 1; n <= 101; ++n) {
+        ASSERT_EQ(value_of<api::OnlineStreamInfo>(call<api::fn::onlineResolve>(id(n), false, true)).videoId, id(n));
+    }
+    EXPECT_FALSE(kestova::app::downloads::resolve_cache_lookup(id(1)));
+    EXPECT_TRUE(kestova::app::downloads::resolve_cache_lookup(id(2)));
+    EXPECT_TRUE(kestova::app::downloads::resolve_cache_lookup(id(101)));
 }
 
 TEST(OnlineApi, LocalCopiesOffersAndPictures) {
