@@ -101,6 +101,19 @@ TEST(RecordGolden, DownloadChoiceAndOnlineHit) {
     expect_both_ways(track, B{}.text("k3stova0001").text("Lanitra").some().text("Ny Ankoay").num(200.5).none().b);
 }
 
+TEST(RecordGolden, OnlineStreamOfferAndResults) {
+    OnlineStreamInfo info{"k3stova0001", "https://r.example/v", {OnlineHeader{"Referer", "https://s.example/"}},
+                          4102444800000, 212.0, "m4a", std::nullopt, 129.5, std::nullopt};
+    expect_both_ways(info, B{}.text("k3stova0001").text("https://r.example/v").num<int32_t>(1).text("Referer")
+                               .text("https://s.example/").num<int64_t>(4102444800000).some().num(212.0).some()
+                               .text("m4a").none().some().num(129.5).none().b);
+    expect_both_ways(OnlineOffer{"original", R"({"s":"ba[ext=m4a]/ba"})", "M4A", "m4a"},
+                     B{}.text("original").text(R"({"s":"ba[ext=m4a]/ba"})").text("M4A").text("m4a").b);
+    OnlineResults results{"Lofi", {OnlineTrack{"k3stova0001", "T", std::nullopt, 1.5, "https://i.example/a.jpg"}}};
+    expect_both_ways(results, B{}.text("Lofi").num<int32_t>(1).text("k3stova0001").text("T").none().num(1.5).some()
+                                  .text("https://i.example/a.jpg").b);
+}
+
 TEST(RecordGolden, BrowserEventWithASnapshot) {
     BrowserSnapshot snap{"web", "https://a.example/", "A", true, false, true,
                          {DetectedMediaInfo{"hls", "https://a.example/m.m3u8", "a.example", "m.m3u8", std::nullopt}},

@@ -1,5 +1,7 @@
 #include "kestova/download/lyrics_lookup.hpp"
 
+#include "setting_slot.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -20,13 +22,9 @@
 namespace kestova::download {
 namespace {
 
-struct HostSlot {
-    std::mutex mutex;
-    LyricsHosts hosts{KV_LRCLIB_API_BASE, KV_LYRICS_SITE_ADDRESS};
-};
 // Immortal: lyrics calls on worker threads may read it while the process exits.
-HostSlot& host_slot() {
-    static auto* slot = new HostSlot();
+SettingSlot<LyricsHosts>& host_slot() {
+    static auto* slot = new SettingSlot<LyricsHosts>(LyricsHosts{KV_LRCLIB_API_BASE, KV_LYRICS_SITE_ADDRESS});
     return *slot;
 }
 
@@ -153,17 +151,9 @@ void append_form(std::string& out, std::string_view value) {
 
 }  // namespace
 
-LyricsHosts lyrics_hosts() {
-    auto& slot = host_slot();
-    std::lock_guard lock(slot.mutex);
-    return slot.hosts;
-}
+LyricsHosts lyrics_hosts() { return host_slot().get(); }
 
-void set_lyrics_hosts(LyricsHosts hosts) {
-    auto& slot = host_slot();
-    std::lock_guard lock(slot.mutex);
-    slot.hosts = std::move(hosts);
-}
+void set_lyrics_hosts(LyricsHosts hosts) { host_slot().set(std::move(hosts)); }
 
 asio::awaitable<tl::expected<std::optional<std::string>, DownloadError>> fetch_lyrics_text(
     std::shared_ptr<HttpClient> client, url::Url address, std::size_t cap) {

@@ -3,6 +3,7 @@
 // result.
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/app/downloads/lyrics.hpp"
+#include "kestova/app/downloads/online.hpp"
 
 namespace kestova::app::api {
 
@@ -11,8 +12,12 @@ namespace dl = kestova::app::downloads;
 std::optional<FoundLyrics> body(fn::lyricsFind, LyricsQuery query) {
     auto context = dl::downloads_http_context();
     if (!context) return std::nullopt;
-    // The online resolve cache comes with stream resolution; until then no video has subtitles.
-    return dl::run_lyrics_find(*context, std::move(query), dl::SubtitleLookup{});
+    const dl::SubtitleLookup cached = [](std::string_view video_id) -> std::optional<std::vector<dl::SubtitlePair>> {
+        auto entry = dl::resolve_cache_lookup(video_id);
+        if (!entry) return std::nullopt;
+        return std::move(entry->subtitles);
+    };
+    return dl::run_lyrics_find(*context, std::move(query), cached);
 }
 
 std::vector<LyricsChoice> body(fn::lyricsSearch, Text title, OptText artist, std::optional<double> duration) {

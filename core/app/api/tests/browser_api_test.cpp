@@ -10,43 +10,19 @@
 
 #include "kestova/api/functions.hpp"
 #include "kestova/library/indexer.hpp"
+#include "in_process_calls.hpp"
 #include "kestova_bridge.h"
-#include "support/mailbox.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace api = kestova::api;
 using kestova::testing::Mailbox;
-using Bytes = std::vector<uint8_t>;
-
-bool post_to_mailbox(int64_t port, uint8_t* message, int32_t length) {
-    const bool taken = Mailbox::instance().deliver(port, message, length);
-    if (taken) kv_message_free(message, length);
-    return taken;
-}
+using namespace kestova::testing;
 
 template <class F, class... A>
 Bytes call(A... args) {
-    const Bytes encoded = api::encode(std::tuple<std::decay_t<A>...>{args...});
-    const auto size = static_cast<int32_t>(encoded.size());
-    uint8_t* data = kv_args_new(size);
-    if (size) std::memcpy(data, encoded.data(), encoded.size());
-    kv_reply r = kv_call_sync(F::id, data, size, size);
-    Bytes out(r.data, r.data + r.length);
-    kv_reply_free(r.data, r.length);
-    return out;
-}
-
-std::string error_of(const Bytes& frame) {
-    if (frame.empty() || frame[0] != 1) return "<no error>";
-    return api::decode<std::string>(frame.data() + 1, frame.size() - 1);
-}
-
-template <class T>
-T value_of(const Bytes& frame) {
-    EXPECT_FALSE(frame.empty() || frame[0] != 0) << error_of(frame);
-    return api::decode<T>(frame.data() + 1, frame.size() - 1);
+    return call_sync<F>(args...);
 }
 
 // The UI's side, as plain C functions over one record.

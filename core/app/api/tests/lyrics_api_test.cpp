@@ -9,8 +9,7 @@
 #include "http_server.hpp"
 #include "kestova/api/functions.hpp"
 #include "kestova/download/lyrics_lookup.hpp"
-#include "kestova_bridge.h"
-#include "support/mailbox.hpp"
+#include "in_process_calls.hpp"
 
 namespace {
 
@@ -19,37 +18,16 @@ using kestova::testing::HttpTestServer;
 using kestova::testing::Mailbox;
 using kestova::testing::ScriptedReply;
 using kestova::testing::SeenRequest;
-using Bytes = std::vector<uint8_t>;
-
-bool post_to_mailbox(int64_t port, uint8_t* message, int32_t length) {
-    const bool taken = Mailbox::instance().deliver(port, message, length);
-    if (taken) kv_message_free(message, length);
-    return taken;
-}
+using namespace kestova::testing;
 
 template <class F, class... A>
 Bytes call(int64_t port, const A&... args) {
-    const Bytes encoded = api::encode(std::tuple<A...>(args...));
-    uint8_t* data = kv_args_new(static_cast<int32_t>(encoded.size()));
-    if (!encoded.empty()) std::memcpy(data, encoded.data(), encoded.size());
-    const auto size = static_cast<int32_t>(encoded.size());
-    kv_call_async(F::id, port, data, size, size);
-    auto reply = Mailbox::instance().wait(port, 0, std::chrono::seconds(30));
-    return reply.value_or(Bytes{});
-}
-
-template <class T>
-Bytes value_reply(const T& value) {
-    Bytes b{0};
-    const auto v = api::encode(value);
-    b.insert(b.end(), v.begin(), v.end());
-    return b;
+    return call_on<F>(port, args...);
 }
 
 const std::string kLrc = "[00:12.40] Tiako ianao\n[00:15.00] Andro vaovao\n";
 
 TEST(LyricsApi, FindCleansTheTitleAndAnswersTheSyncedLyrics) {
-    kv_set_post(&post_to_mailbox);
     HttpTestServer lrclib([](const SeenRequest& r) {
         ScriptedReply reply;
         if (r.target == "/api/get?track_name=Tiako+Ianao&artist_name=Rija&duration=214") {

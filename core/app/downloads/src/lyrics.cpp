@@ -16,6 +16,7 @@
 #include "kestova/common/text.hpp"
 #include "kestova/download/lyrics_lookup.hpp"
 #include "kestova/links/link_checks.hpp"
+#include "run_limited.hpp"
 
 namespace kestova::app::downloads {
 namespace {
@@ -90,23 +91,6 @@ asio::awaitable<std::vector<dl::LrclibEntry>> lrclib_ranked(std::shared_ptr<dl::
     const auto body = co_await fetch_lyrics_url(std::move(client), std::move(address));
     if (!body) co_return std::vector<dl::LrclibEntry>{};
     co_return dl::lyrics_candidates(*body, duration);
-}
-
-template <class T>
-asio::awaitable<std::optional<T>> within(asio::awaitable<T> work, std::chrono::milliseconds limit) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
-    auto waited = timer.async_wait(asio::use_awaitable);
-    auto raced = co_await (std::move(work) || std::move(waited));
-    if (raced.index() == 1) co_return std::nullopt;
-    co_return std::move(std::get<0>(raced));
-}
-
-// Runs `work` on the context's runtime and waits for it; none when the limit passed first.
-template <class T>
-std::optional<T> run_limited(const DownloadsHttpContext& context, asio::awaitable<T> work,
-                             std::chrono::milliseconds limit) {
-    auto limited = within(std::move(work), limit);
-    return asio::co_spawn(context.runtime, std::move(limited), asio::use_future).get();
 }
 
 }  // namespace
@@ -216,7 +200,7 @@ asio::awaitable<std::vector<api::LyricsChoice>> lyrics_search(std::shared_ptr<dl
 
 std::optional<api::FoundLyrics> run_lyrics_find(const DownloadsHttpContext& context, api::LyricsQuery query,
                                                 SubtitleLookup subtitles, std::chrono::milliseconds limit) {
-    auto found = run_limited(context, lyrics_find(context.client, std::move(query), std::move(subtitles)), limit);
+    auto found = run_limited(context.runtime, lyrics_find(context.client, std::move(query), std::move(subtitles)), limit);
     if (!found) return std::nullopt;
     return std::move(*found);
 }
@@ -225,13 +209,13 @@ std::vector<api::LyricsChoice> run_lyrics_search(const DownloadsHttpContext& con
                                                  std::optional<std::string> artist, std::optional<double> duration,
                                                  std::chrono::milliseconds limit) {
     auto choices = run_limited(
-        context, lyrics_search(context.client, std::move(title), std::move(artist), duration), limit);
+        context.runtime, lyrics_search(context.client, std::move(title), std::move(artist), duration), limit);
     return choices.value_or(std::vector<api::LyricsChoice>{});
 }
 
 std::optional<std::string> run_lyrics_fetch(const DownloadsHttpContext& context, std::string url,
                                             std::chrono::milliseconds limit) {
-    auto text = run_limited(context, fetch_site_lyrics(context.client, std::move(url)), limit);
+    auto text = run_limited(context.runtime, fetch_site_lyrics(context.client, std::move(url)), limit);
     if (!text) return std::nullopt;
     return std::move(*text);
 }

@@ -11,8 +11,6 @@
     X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
     X(extensionTest) \
-    X(onlineAvailable) X(onlineLocal) X(onlineObtainOffers) \
-    X(onlineResolve) X(onlineSearch) X(onlineThumbnail) X(onlineWatchUrl) \
     X(recorderAbort) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(updatesAutoAllowed) \
