@@ -34,17 +34,15 @@ const char* kPage =
     "<script>requestAnimationFrame(function () { requestAnimationFrame(function () { document.title = 'painted'; }); });"
     "</script></body>";
 
-// The yardstick: a window holding one web view, nothing else.
-double bare_window(const QString& url) {
+// The yardstick: a window of its own holding one web view, nothing else; each round makes a new
+// view in it, as a new tab does.
+double bare_view(QQuickView& window, const QString& url) {
     QElapsedTimer t;
     t.start();
-    QQuickView window;
-    window.resize(1000, 700);
     QQmlComponent component(window.engine());
     component.setData("import QtQuick\nimport QtWebEngine\nWebEngineView { anchors.fill: parent }", QUrl());
     auto* view = qobject_cast<QQuickItem*>(component.create());
     view->setParentItem(window.contentItem());
-    window.show();
     view->setProperty("url", QUrl(url));
     spin_until([&] { return view->property("title").toString() == QLatin1String("painted"); }, std::chrono::seconds(30));
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -98,15 +96,21 @@ int main(int argc, char** argv) {
         return ms;
     };
 
+    QQuickView bareWindow;
+    bareWindow.resize(1000, 700);
+    bareWindow.setPosition(0, 0);
+    bareWindow.show();
+    QTest::qWaitForWindowExposed(&bareWindow);
+
     std::vector<double> bare, tab;
     for (int i = -1; i < rounds; ++i) {  // round -1 warms both up
         const std::string url = server.base() + "/page?n=" + std::to_string(i + 1);
-        const double b = bare_window(QString::fromStdString(url + "&bare"));
+        const double b = bare_view(bareWindow, QString::fromStdString(url + "&bare"));
         const double n = new_tab(url + "&tab");
         if (i >= 0) bare.push_back(b), tab.push_back(n);
     }
     const double mb = median(bare), mt = median(tab);
-    std::printf("first paint, median of %d: bare window %.1f ms, new tab %.1f ms, ratio %.2f (goal <= 1.20)\n", rounds, mb,
+    std::printf("first paint, median of %d: bare view %.1f ms, new tab %.1f ms, ratio %.2f (goal <= 1.20)\n", rounds, mb,
                 mt, mt / mb);
     return 0;
 }

@@ -161,6 +161,41 @@ TEST_F(PageViewsTest, TitlesLoadsAndMediaReachTheCore) {
     EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), "request " + w.url("/clip.mp4")), w.messages.end());
 }
 
+TEST_F(PageViewsTest, ScriptsAnswerTheirValueAsJsonOnceOrFail) {
+    World& w = world();
+    openTab("/media");
+    struct Case {
+        const char* script;
+        bool ok;
+        std::string json;
+    };
+    const Case cases[] = {
+        {"[...document.querySelectorAll('video source, audio')].map(e => [e.tagName, e.src])", true,
+         "[[\"SOURCE\",\"" + w.url("/clip.mp4") + "\"],[\"AUDIO\",\"" + w.url("/song.mp3") + "\"]]"},
+        {"throw new Error('broken')", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        int calls = 0;
+        bool ok = !c.ok;
+        QByteArray json;
+        w.views->runScript(w.active(), QString::fromUtf8(c.script), [&](bool o, const QByteArray& j) {
+            ++calls;
+            ok = o;
+            json = j;
+        });
+        ASSERT_TRUE(spin_until([&] { return calls > 0; }, std::chrono::seconds(20)));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(json.toStdString(), c.json);
+    }
+    // A tab without a view answers too, later, as a failure.
+    int calls = 0;
+    w.views->runScript(9999, QStringLiteral("1"), [&](bool o, const QByteArray&) { calls += o ? 100 : 1; });
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(spin_until([&] { return calls > 0; }));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(PageViewsTest, NonWebMainFrameNavigationsNeverStart) {
     // Views of their own, whose reports reach no core: the refusal is the views' alone.
     World& w = world();
