@@ -141,7 +141,11 @@ PageViews::PageViews(QQuickItem* layer, PageReports reports, QObject* parent)
 
 PageViews::~PageViews() {
     if (registered == this) guarded("unregistering the page views", [] { register_page_views(nullptr); });
-    while (!views_.empty()) closeView(views_.begin()->first);
+    // Scripts still running answer now: a timer of this object would never fire.
+    while (!views_.empty()) {
+        failScripts(views_.begin()->first, true);
+        closeView(views_.begin()->first);
+    }
     for (QQuickWebEngineProfile* p : std::as_const(profiles_)) p->setUrlRequestInterceptor(nullptr);
 }
 
@@ -161,6 +165,7 @@ QQuickWebEngineProfile* PageViews::profileFor(const QString& folder) {
     }
     profile->setParent(this);
     // A persistent profile: cookies, storage and cache stay in the folder between runs.
+    profile->setOffTheRecord(false);  // a profile made in QML starts in memory only
     profile->setStorageName(QFileInfo(folder).fileName());
     profile->setPersistentStoragePath(folder);
     profile->setCachePath(folder + QStringLiteral("/cache"));
@@ -211,7 +216,7 @@ void PageViews::closeView(uint32_t tab) {
     if (it == views_.end()) return;
     const View v = it->second;
     views_.erase(it);
-    failScripts(tab);
+    failScripts(tab, false);
     if (v.item) {
         v.item->setVisible(false);
         v.item->deleteLater();
@@ -277,7 +282,7 @@ void PageViews::scriptFinished(int token, const QVariant& value) {
     done(true, bytes);
 }
 
-void PageViews::failScripts(uint32_t tab) {
+void PageViews::failScripts(uint32_t tab, bool now) {
     std::vector<ScriptDone> failed;
     for (auto it = scripts_.begin(); it != scripts_.end();) {
         if (it->second.tab != tab) {
@@ -287,7 +292,10 @@ void PageViews::failScripts(uint32_t tab) {
         failed.push_back(std::move(it->second.done));
         it = scripts_.erase(it);
     }
-    for (auto& done : failed) QTimer::singleShot(0, this, [done = std::move(done)] { done(false, {}); });
+    for (auto& done : failed) {
+        if (now) done(false, {});
+        else QTimer::singleShot(0, this, [done = std::move(done)] { done(false, {}); });
+    }
 }
 
 QQuickItem* PageViews::view(uint32_t tab) const {

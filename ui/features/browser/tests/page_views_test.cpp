@@ -140,6 +140,8 @@ TEST_F(PageViewsTest, TheActiveWebTabAloneShowsItsViewAtTheCoresRectangle) {
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->size(), QSizeF(500 / ratio, 400 / ratio));
     EXPECT_EQ(w.views->view(web), view);  // shown again, not made anew
+    // The profile is kept on disk, in the folder the core gave.
+    EXPECT_FALSE(QDir(w.dir.filePath(QStringLiteral("browser"))).isEmpty());
 }
 
 TEST_F(PageViewsTest, TitlesLoadsAndMediaReachTheCore) {
@@ -157,6 +159,10 @@ TEST_F(PageViewsTest, TitlesLoadsAndMediaReachTheCore) {
               media.end());
     EXPECT_NE(std::find(media.begin(), media.end(), std::pair<std::string, std::string>("audio", w.url("/song.mp3"))),
               media.end());
+    // A page that cannot load ends its loading too.
+    const std::string closed = "http://127.0.0.1:1/";
+    CorvaLib::instance().api().browserNavigate(closed);
+    ASSERT_TRUE(spin_until([&] { return w.snapshot().url == closed && !w.snapshot().loading; }, std::chrono::seconds(20)));
     // The media element's own fetch was reported by the interceptor as well as by the page scan.
     EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), "request " + w.url("/clip.mp4")), w.messages.end());
 }

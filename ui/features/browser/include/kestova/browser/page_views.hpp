@@ -108,7 +108,7 @@ private:
     void releaseProfile(const QString& folder);
     uint32_t tabOf(const QObject* item) const;
     void navigationState(uint32_t tab, bool& back, bool& forward) const;
-    void failScripts(uint32_t tab);
+    void failScripts(uint32_t tab, bool now);
 
     QPointer<QQuickItem> layer_;
     PageReports reports_;
