@@ -141,11 +141,13 @@ PageViews::PageViews(QQuickItem* layer, PageReports reports, QObject* parent)
 
 PageViews::~PageViews() {
     if (registered == this) guarded("unregistering the page views", [] { register_page_views(nullptr); });
-    // Scripts still running answer now: a timer of this object would never fire.
-    while (!views_.empty()) {
-        failScripts(views_.begin()->first, true);
-        closeView(views_.begin()->first);
+    // Scripts still running answer now (a timer of this object would never fire), and the views
+    // go before the profiles they use, which are children of this object.
+    for (auto& [tab, v] : views_) {
+        failScripts(tab, true);
+        delete v.item.data();
     }
+    views_.clear();
     for (QQuickWebEngineProfile* p : std::as_const(profiles_)) p->setUrlRequestInterceptor(nullptr);
 }
 
@@ -153,6 +155,7 @@ bool PageViews::onWindowThread() const { return layer_ && QThread::currentThread
 
 QQuickWebEngineProfile* PageViews::profileFor(const QString& folder) {
     if (QQuickWebEngineProfile* p = profiles_.value(folder)) return p;
+    releaseProfiles();
     QQmlEngine* engine = qmlEngine(layer_);
     if (!engine) return nullptr;
     QQmlComponent component(engine, QUrl(kQml + QStringLiteral("PageProfile.qml")));
@@ -174,10 +177,19 @@ QQuickWebEngineProfile* PageViews::profileFor(const QString& folder) {
     return profile;
 }
 
-void PageViews::releaseProfile(const QString& folder) {
-    for (const auto& [tab, v] : views_)
-        if (v.folder == folder) return;
-    if (QQuickWebEngineProfile* p = profiles_.take(folder)) p->deleteLater();  // after the views it served
+// A profile stays while its folder does: a new tab after the last one closed reuses it. One whose
+// folder was removed (a probe's) goes once no view uses it.
+void PageViews::releaseProfiles() {
+    for (auto it = profiles_.begin(); it != profiles_.end();) {
+        const QString folder = it.key();
+        const bool used = std::any_of(views_.begin(), views_.end(), [&](const auto& v) { return v.second.folder == folder; });
+        if (used || QFileInfo::exists(folder)) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();  // after the views it served
+        it = profiles_.erase(it);
+    }
 }
 
 QString PageViews::createView(uint32_t tab, const QString& dataFolder) {
@@ -200,7 +212,6 @@ QString PageViews::createView(uint32_t tab, const QString& dataFolder) {
         if (component_)
             for (const auto& e : component_->errors()) qWarning("browser: %s", qPrintable(e.toString()));
         delete made;
-        if (profile) releaseProfile(dataFolder);
         emit unavailable();
         return QStringLiteral("unavailable");
     }
@@ -221,7 +232,6 @@ void PageViews::closeView(uint32_t tab) {
         v.item->setVisible(false);
         v.item->deleteLater();
     }
-    releaseProfile(v.folder);
 }
 
 void PageViews::showView(uint32_t tab, int x, int y, int width, int height) {

@@ -14,6 +14,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -202,20 +203,58 @@ TEST_F(PageViewsTest, ScriptsAnswerTheirValueAsJsonOnceOrFail) {
     EXPECT_EQ(calls, 1);
 }
 
-TEST_F(PageViewsTest, NonWebMainFrameNavigationsNeverStart) {
-    // Views of their own, whose reports reach no core: the refusal is the views' alone.
-    World& w = world();
-    auto* layer = new QQuickItem(w.window.contentItem());
-    QQmlEngine::setContextForObject(layer, w.window.engine()->rootContext());
+// Views of their own in the test window, whose reports reach no core.
+struct OwnViews {
     std::vector<std::string> started;
     int ended = 0;
-    PageReports alone;
-    alone.starting = [&](uint32_t, const std::string& url) { started.push_back(url); };
-    alone.loaded = [&](uint32_t, bool, bool, bool) { ++ended; };
-    alone.source = [](uint32_t, const std::string&, bool, bool) {};
-    alone.title = [](uint32_t, const std::string&) {};
-    alone.message = [](uint32_t, const std::string&, const std::string&, const std::string&) {};
-    PageViews views(layer, alone);
+    QQuickItem* layer;
+    std::unique_ptr<PageViews> views;
+    OwnViews() : layer(new QQuickItem(world().window.contentItem())) {
+        QQmlEngine::setContextForObject(layer, world().window.engine()->rootContext());
+        PageReports alone;
+        alone.starting = [this](uint32_t, const std::string& url) { started.push_back(url); };
+        alone.loaded = [this](uint32_t, bool, bool, bool) { ++ended; };
+        alone.source = [](uint32_t, const std::string&, bool, bool) {};
+        alone.title = [](uint32_t, const std::string&) {};
+        alone.message = [](uint32_t, const std::string&, const std::string&, const std::string&) {};
+        views = std::make_unique<PageViews>(layer, alone);
+    }
+    ~OwnViews() {
+        views.reset();
+        delete layer;
+    }
+    QObject* profile(uint32_t tab) const { return views->view(tab)->property("profile").value<QObject*>(); }
+};
+
+TEST_F(PageViewsTest, AProfileOutlivesItsViewsWhileItsFolderIsThere) {
+    World& w = world();
+    OwnViews own;
+    const QString kept = w.dir.filePath(QStringLiteral("kept"));
+    const QString gone = w.dir.filePath(QStringLiteral("gone"));
+    ASSERT_TRUE(QDir().mkpath(kept) && QDir().mkpath(gone));
+    ASSERT_EQ(own.views->createView(1, kept), QString());
+    QPointer<QObject> first = own.profile(1);
+    own.views->closeView(1);
+    ASSERT_EQ(own.views->createView(2, kept), QString());
+    EXPECT_EQ(own.profile(2), first.data());  // the last view closed, the profile stayed
+    ASSERT_EQ(own.views->createView(3, gone), QString());
+    QPointer<QObject> probe = own.profile(3);
+    own.views->closeView(3);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    ASSERT_EQ(own.views->createView(4, w.dir.filePath(QStringLiteral("other"))), QString());
+    EXPECT_TRUE(spin_until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // a nested loop defers them
+        return probe.isNull();
+    }));
+    EXPECT_FALSE(first.isNull());
+}
+
+TEST_F(PageViewsTest, NonWebMainFrameNavigationsNeverStart) {
+    World& w = world();
+    OwnViews own;
+    PageViews& views = *own.views;
+    int& ended = own.ended;
+    std::vector<std::string>& started = own.started;
     ASSERT_EQ(views.createView(7, w.dir.filePath(QStringLiteral("alone"))), QString());
     const QUrl page(QString::fromStdString(w.url("/plain")));
     ASSERT_EQ(views.navigate(7, page.toString()), QString());

@@ -105,7 +105,7 @@ private:
         QString folder;
     };
     QQuickWebEngineProfile* profileFor(const QString& folder);
-    void releaseProfile(const QString& folder);
+    void releaseProfiles();
     uint32_t tabOf(const QObject* item) const;
     void navigationState(uint32_t tab, bool& back, bool& forward) const;
     void failScripts(uint32_t tab, bool now);
