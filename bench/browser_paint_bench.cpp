@@ -12,7 +12,13 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -48,6 +54,35 @@ double bare_view(QQuickView& window, const QString& url) {
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     delete view;
     return ms;
+}
+
+// Resident memory of this process and every process below it (the web engine's), in MiB.
+double tree_rss_mib() {
+    std::map<int, int> parent;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        int ppid = 0;
+        rest >> state >> ppid;
+        parent[std::stoi(name)] = ppid;
+    }
+    double kib = 0;
+    for (const auto& [pid, ppid] : parent) {
+        int p = pid;
+        while (p > 1 && p != getpid()) p = parent.count(p) ? parent[p] : 0;
+        if (p != getpid()) continue;
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string l; std::getline(status, l);)
+            if (l.rfind("VmRSS:", 0) == 0) kib += std::stod(l.substr(6));
+    }
+    return kib / 1024;
 }
 
 double median(std::vector<double> v) {
@@ -112,5 +147,29 @@ int main(int argc, char** argv) {
     const double mb = median(bare), mt = median(tab);
     std::printf("first paint, median of %d: bare view %.1f ms, new tab %.1f ms, ratio %.2f (goal <= 1.20)\n", rounds, mb,
                 mt, mt / mb);
+
+    // Memory: four pages kept open (the active tab and the three the view budget keeps) against
+    // four bare views, each measured from the state before it.
+    const double before = tree_rss_mib();
+    std::vector<QQuickItem*> kept;
+    for (int i = 0; i < 4; ++i) {
+        QQmlComponent component(bareWindow.engine());
+        component.setData("import QtQuick\nimport QtWebEngine\nWebEngineView { anchors.fill: parent }", QUrl());
+        auto* view = qobject_cast<QQuickItem*>(component.create());
+        view->setParentItem(bareWindow.contentItem());
+        view->setProperty("url", QUrl(QString::fromStdString(server.base() + "/page?bare-kept=" + std::to_string(i))));
+        spin_until([&] { return view->property("title").toString() == QLatin1String("painted"); }, std::chrono::seconds(30));
+        kept.push_back(view);
+    }
+    const double bareKept = tree_rss_mib() - before;
+    for (QQuickItem* v : kept) delete v;
+    spin_until([] { return false; }, std::chrono::seconds(2));
+    const double beforeTabs = tree_rss_mib();
+    for (int i = 0; i < 4; ++i) {
+        core.api().browserTabNew(server.base() + "/page?tab-kept=" + std::to_string(i));
+        spin_until([&] { return core.api().browserSnapshot().title == "painted"; }, std::chrono::seconds(30));
+    }
+    const double tabsKept = tree_rss_mib() - beforeTabs;
+    std::printf("memory of four open pages: bare views +%.0f MiB, tabs +%.0f MiB\n", bareKept, tabsKept);
     return 0;
 }
