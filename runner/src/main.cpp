@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickView>
 
 #include "kestova/app/start_up.hpp"
+#include "kestova/browser/page_views.hpp"
 #include "kestova/covers/covers_qml.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
@@ -31,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 
 namespace {
 
@@ -50,6 +52,7 @@ QStringList arguments_utf8(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = arguments_utf8(argc, argv);
+    kestova::browser::prepare_web_engine();  // before the application object
     const auto app = kestova::runner::open_application(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));

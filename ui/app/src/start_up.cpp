@@ -32,6 +32,7 @@
 #include "kestova/app/exit_guard.hpp"
 #include "kestova/app/launch_args.hpp"
 #include "kestova/app/system_theme.hpp"
+#include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
 #include "kestova/engine/engine_factory.hpp"
@@ -445,6 +446,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),
                     {{QStringLiteral("router"), QVariant::fromValue<QObject*>(s.router.get())}}, contentReady);
         probe(QStringLiteral("route ") + s.router->location());
+        // The browser's page views lie over the screens; the core places and shows them.
+        browser::install_page_views(view);
     } catch (...) {
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;

@@ -48,7 +48,8 @@ namespace {
 
 constexpr const char* kEntryNames[] = {"kv_content_hash", "kv_args_new",   "kv_args_grow",
                                        "kv_args_free",    "kv_set_post",   "kv_message_free",
-                                       "kv_call_async",   "kv_call_sync",  "kv_reply_free"};
+                                       "kv_call_async",   "kv_call_sync",  "kv_reply_free",
+                                       "kv_browser_set_host"};
 
 std::string stack_text() {
     void* frames[32];
@@ -129,6 +130,10 @@ void CoreBinding::reply_free(uint8_t* data, int32_t length) const noexcept {
     } catch (const std::exception& e) {
         qCCritical(kvCoreClient) << e.what();
     }
+}
+
+void CoreBinding::browser_set_host(const kv_browser_host* host) const {
+    get<decltype(&kv_browser_set_host)>(kBrowserSetHost)(host);
 }
 
 api::WireAllocator CoreBinding::allocator() const noexcept {
@@ -337,6 +342,12 @@ CorvaLibApiImpl& CorvaLib::api() const {
     if (!api_)
         throw StateError("core client: the bridge has not been initialised; await CorvaLib::init() first");
     return *api_;
+}
+
+void CorvaLib::setBrowserHost(const kv_browser_host* host) const {
+    if (!binding_)
+        throw StateError("core client: the bridge has not been initialised; await CorvaLib::init() first");
+    binding_->browser_set_host(host);
 }
 
 QCoro::Task<void> CorvaLib::init() {

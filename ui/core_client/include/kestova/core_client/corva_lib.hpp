@@ -142,13 +142,14 @@ public:
     void call_async(int32_t function, int64_t port, api::WireBuffer args) const;
     kv_reply call_sync(int32_t function, api::WireBuffer args) const;
     void reply_free(uint8_t* data, int32_t length) const noexcept;
+    void browser_set_host(const kv_browser_host* host) const;
 
     // A Writer whose bytes live in a core-owned argument buffer.
     api::WireAllocator allocator() const noexcept;
 
 private:
     enum Entry { kHash, kArgsNew, kArgsGrow, kArgsFree, kSetPost, kMessageFree, kCallAsync, kCallSync,
-                 kReplyFree, kEntryCount };
+                 kReplyFree, kBrowserSetHost, kEntryCount };
     void* entry(Entry e) const;
     template <class F>
     F get(Entry e) const {
@@ -569,6 +570,10 @@ public:
 
     // The client; throws StateError at once before init has stored its state.
     CorvaLibApiImpl& api() const;
+
+    // Registers the embedded browser's page views (the core copies the table; null unregisters).
+    // Throws StateError before init.
+    void setBrowserHost(const kv_browser_host* host) const;
 
 private:
     std::unique_ptr<CorvaLibApiImpl> api_;
