@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -223,6 +225,22 @@ TEST(Process, ChildGetsItsOwnGroupLowerPriorityAndPipedInput) {
     EXPECT_EQ(f[2], std::to_string(job->pid())) << "process group";
     const int parent_nice = std::stoi(proc_stat(::getpid()).at(16));
     EXPECT_EQ(std::stoi(f[16]), std::min(parent_nice + 10, 19)) << "nice value";
+}
+
+TEST(Process, WritingToAChildThatHasGoneFailsWithoutSigpipe) {
+    ProcessSpec spec = shell("exit 0", Stdio::null, Stdio::null);
+    spec.stdin_mode = Stdio::pipe;
+    auto job = spawn_in_kill_job(spec);
+    ASSERT_TRUE(job) << job.error().message();
+    auto status = job->wait(Deadline::after(10s));
+    ASSERT_TRUE(status && *status);
+    // The reading end is closed for good: this would end the test program with SIGPIPE.
+    auto written = job->write_stdin("hello");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), std::strerror(EPIPE));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(Process, ChildOutlivesTheThreadThatAskedForIt) {

@@ -9,8 +9,8 @@
 #define KV_PENDING_FUNCTIONS(X) \
     X(captureDefaultDir) X(captureEncode) \
     X(converterAdd) X(converterClear) X(converterDefaultDir) X(converterJobs) X(converterRemove) \
-    X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
-    X(extensionTest) X(getAnalyze) \
+    X(converterRunning) X(converterStart) X(converterStop) \
+    X(getAnalyze) \
     X(getAnalyzePlaylist) X(getCheckLink) X(getClearHistory) X(getHistory) X(getInstallTools) \
     X(getMoveTask) X(getPauseAll) X(getPresetOffers) X(getRegisterTools) X(getSetConcurrency) \
     X(getSetDownloadDir) X(getSetDownloadPrefs) X(getSetResourceMode) X(getSettings) X(getStart) \
