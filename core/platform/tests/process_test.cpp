@@ -228,6 +228,9 @@ TEST(Process, ChildGetsItsOwnGroupLowerPriorityAndPipedInput) {
 }
 
 TEST(Process, WritingToAChildThatHasGoneFailsWithoutSigpipe) {
+    // The first job of a process starts the reaper, whose fork may briefly hold that job's pipes:
+    // one job beforehand, so the child alone holds the pipe below.
+    ASSERT_TRUE(run_to_completion(shell("exit 0", Stdio::null, Stdio::null), 0, Deadline::after(10s), 5s));
     ProcessSpec spec = shell("exit 0", Stdio::null, Stdio::null);
     spec.stdin_mode = Stdio::pipe;
     auto job = spawn_in_kill_job(spec);
