@@ -31,7 +31,8 @@ TEST(BridgeHarness, SyncCallsAnswerAtOnce) {
     EXPECT_EQ(call_sync(150), Bytes(9, 0));  // updatesProgress before any download
     EXPECT_EQ(call_sync(3, api::encode(int32_t{1})), Bytes{0});  // browserCycle without tabs does nothing
     const auto extension = api::encode(std::tuple<std::string, bool>{"/d", true});
-    EXPECT_EQ(call_sync(40, extension), error_frame("not_available: extensionSetEnabled"));
+    // No host program beside this test program: nothing is written.
+    EXPECT_EQ(call_sync(40, extension), error_frame("bridge_missing"));
 }
 
 TEST(BridgeHarness, LargeArgumentsGrowInTheCoresHeap) {

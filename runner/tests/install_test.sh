@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The build installs a runnable copy: the program with its core beside it, a desktop entry that
-# names them, and the icon the entry refers to.
+# The build installs a runnable copy: the program with its core and browser host beside it, a
+# desktop entry that names them, and the icon the entry refers to.
 set -euo pipefail
 build=$1
 dest=$(mktemp -d)
@@ -10,6 +10,7 @@ root="$dest/usr"
 fail() { echo "install: $*" >&2; exit 1; }
 [[ -x "$root/bin/kestova_media" ]] || fail "no program in bin"
 [[ -f "$root/bin/libkestova_bridge.so" ]] || fail "no core beside the program"
+[[ -x "$root/bin/kestova-browser-bridge" ]] || fail "no browser host beside the program"
 entry="$root/share/applications/org.kestova.media.desktop"
 [[ -f "$entry" ]] || fail "no desktop entry"
 grep -qx '\[Desktop Entry\]' "$entry" || fail "the entry has no [Desktop Entry] group"

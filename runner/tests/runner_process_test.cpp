@@ -519,6 +519,30 @@ void settle_ms(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
 }  // namespace
 
+// The whole way of a link from a browser: the native-messaging host beside the program gets a
+// frame, starts a second instance, which hands the checked link over to the window on screen; the
+// window opens the link's analysis.
+TEST(RunnerWindow, ABrowserLinkOpensItsAnalysisInTheRunningWindow) {
+    QTemporaryDir home;
+    App first(kRunner, home.path());
+    ASSERT_TRUE(first.waitFor("probe: ready")) << first.out().toStdString() << first.err().toStdString();
+
+    const QString bridge = QFileInfo(kRunner).dir().filePath("kestova-browser-bridge");
+    const QByteArray body = R"({"url":"  https://example.org/w?a=1  "})";
+    QByteArray frame(4, '\0');
+    const auto size = static_cast<quint32>(body.size());
+    std::memcpy(frame.data(), &size, sizeof size);
+    App host(bridge, home.path());
+    host.send(QString::fromUtf8(frame + body));  // the line feed after the frame is never read
+    EXPECT_EQ(host.finish(10000), 0);
+    EXPECT_TRUE(host.out().endsWith(QStringLiteral("{\"ok\":true}"))) << host.out().toStdString();
+    EXPECT_TRUE(host.err().isEmpty()) << host.err().toStdString();
+
+    ASSERT_TRUE(first.waitFor("probe: args --link https://example.org/w?a=1\n")) << first.out().toStdString();
+    EXPECT_TRUE(first.waitFor("probe: route /get/analysis?url=https%3A%2F%2Fexample.org%2Fw%3Fa%3D1"))
+        << first.out().toStdString();
+}
+
 TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server with a window manager (run through with_openbox.sh)";

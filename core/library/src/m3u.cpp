@@ -16,6 +16,7 @@
 #include <unicode/unistr.h>
 
 #include <kestova/library/playlists.hpp>
+#include <kestova/platform/files.hpp>
 #include <kestova/storage/media_store.hpp>
 #include <kestova/storage/playlist_store.hpp>
 
@@ -116,18 +117,6 @@ std::string joined_entry(const fs::path& base, std::string_view entry) {
     return (base / replace_all(std::string(entry), '\\', '/')).lexically_normal().string();
 }
 
-Status write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return os_failure(errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
 }  // namespace
 
 std::string m3u_export_text(std::string_view name, const std::vector<storage::MediaRecord>& rows) {
@@ -146,26 +135,7 @@ std::string m3u_temp_path(const std::string& output) {
 }
 
 Status write_m3u_file(const std::string& output, std::string_view text) {
-    const std::string temp = m3u_temp_path(output);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) return os_failure(errno);
-    auto failed = [&](int error) {
-        ::unlink(temp.c_str());
-        return os_failure(error);
-    };
-    if (auto w = write_all(fd, text); !w) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return failed(error);
-    }
-    if (::close(fd) != 0) return failed(errno);
-    if (::rename(temp.c_str(), output.c_str()) != 0) return failed(errno);
-    return {};
+    return platform::write_file_atomically(output, m3u_temp_path(output), text);
 }
 
 std::string file_link_for_path(std::string_view path) {

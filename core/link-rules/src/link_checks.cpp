@@ -42,4 +42,13 @@ tl::expected<url::Url, LinkError> validate_download_link(std::string_view text) 
     return std::move(*url);
 }
 
+tl::expected<std::string, LinkError> check_handed_link(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = text::next_scalar(text, i);
+        if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029) return tl::unexpected(LinkError::Malformed);
+    }
+    if (auto checked = validate_download_link(text); !checked) return tl::unexpected(checked.error());
+    return std::string(text::trim_white(text));
+}
+
 }  // namespace kestova::links

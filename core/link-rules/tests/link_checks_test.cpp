@@ -87,5 +87,36 @@ TEST(ValidateDownloadLink, CodesAndTexts) {
     EXPECT_EQ(static_cast<unsigned>(LinkError::ContainsCredentials), 5u);
 }
 
+TEST(CheckHandedLink, RefusesControlsAnywhereAndAnswersTheTrimmedText) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> passed_on;
+    } cases[] = {
+        {"  https://example.com/v?x=1  ", "https://example.com/v?x=1"},
+        {"\xE3\x80\x80https://example.com/\xC2\xA0", "https://example.com/"},
+        {"https://example.com/\n", std::nullopt},      // trimming would hide it
+        {"\r\nhttps://example.com/", std::nullopt},
+        {"https://exa\tmple.com/", std::nullopt},      // the URL parser would drop it
+        {"https://example.com/a\nb", std::nullopt},
+        {std::string("https://example.com/\0x", 22), std::nullopt},
+        {"https://example.com/\x1B[2J", std::nullopt},
+        {"https://example.com/\x7F", std::nullopt},
+        {"https://example.com/\xE2\x80\xA8", std::nullopt},  // U+2028
+        {"\xE2\x80\xA9https://example.com/", std::nullopt},  // U+2029
+        {"ftp://example.com/", std::nullopt},           // the download check still applies
+        {"https://me@example.com/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto result = check_handed_link(c.text);
+        if (c.passed_on) {
+            ASSERT_TRUE(result) << c.text << ": " << link_error_code(result.error());
+            EXPECT_EQ(*result, *c.passed_on);
+        } else {
+            EXPECT_FALSE(result) << c.text;
+        }
+    }
+    EXPECT_EQ(check_handed_link("https://example.com/\n").error(), LinkError::Malformed);
+}
+
 }  // namespace
 }  // namespace kestova::links

@@ -374,6 +374,39 @@ int Job::take_stdin() { return std::exchange(state_->fds[0], -1); }
 int Job::take_stdout() { return std::exchange(state_->fds[1], -1); }
 int Job::take_stderr() { return std::exchange(state_->fds[2], -1); }
 void Job::close_stdin() { close_fd(state_->fds[0]); }
+
+Status Job::write_stdin(std::string_view bytes) {
+    const int fd = state_->fds[0];
+    if (fd < 0) return fail("standard input is not piped");
+    // SIGPIPE is held back on this thread while writing and a pending one is taken before the
+    // mask is restored, so a child that went away only makes the write fail.
+    sigset_t pipe_only;
+    sigset_t old;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &old);
+    int error = 0;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = errno;
+            break;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (error == EPIPE && !was_pending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (error != 0) return fail(std::string(std::strerror(error)));
+    return {};
+}
 void Job::kill() { state_->kill_group(); }
 
 std::optional<ExitStatus> Job::exit_status() const {

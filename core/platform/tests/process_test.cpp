@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -223,6 +225,25 @@ TEST(Process, ChildGetsItsOwnGroupLowerPriorityAndPipedInput) {
     EXPECT_EQ(f[2], std::to_string(job->pid())) << "process group";
     const int parent_nice = std::stoi(proc_stat(::getpid()).at(16));
     EXPECT_EQ(std::stoi(f[16]), std::min(parent_nice + 10, 19)) << "nice value";
+}
+
+TEST(Process, WritingToAChildThatHasGoneFailsWithoutSigpipe) {
+    // The first job of a process starts the reaper, whose fork may briefly hold that job's pipes:
+    // one job beforehand, so the child alone holds the pipe below.
+    ASSERT_TRUE(run_to_completion(shell("exit 0", Stdio::null, Stdio::null), 0, Deadline::after(10s), 5s));
+    ProcessSpec spec = shell("exit 0", Stdio::null, Stdio::null);
+    spec.stdin_mode = Stdio::pipe;
+    auto job = spawn_in_kill_job(spec);
+    ASSERT_TRUE(job) << job.error().message();
+    auto status = job->wait(Deadline::after(10s));
+    ASSERT_TRUE(status && *status);
+    // The reading end is closed for good: this would end the test program with SIGPIPE.
+    auto written = job->write_stdin("hello");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), std::strerror(EPIPE));
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 TEST(Process, ChildOutlivesTheThreadThatAskedForIt) {

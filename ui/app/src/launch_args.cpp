@@ -2,21 +2,21 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QUrl>
+
+#include <kestova/links/link_checks.hpp>
 
 #include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 
 namespace kestova::app {
 
-bool LaunchArgs::web_link(const QString& text) {
-    if (text.size() > kLongestLaunchLink) return false;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid()) return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
-    if (url.host().isEmpty()) return false;
-    return url.userInfo().isEmpty();
+std::optional<QString> LaunchArgs::web_link(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    auto checked = links::check_handed_link(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    if (!checked) return std::nullopt;
+    return QString::fromStdString(*checked);
 }
 
 LaunchArgs LaunchArgs::parse(const QStringList& arguments, const std::function<bool(const QString&)>& isFile) {
@@ -25,7 +25,7 @@ LaunchArgs LaunchArgs::parse(const QStringList& arguments, const std::function<b
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--link") && i + 1 < arguments.size()) {
-            if (web_link(arguments[i + 1])) out.link = arguments[i + 1];
+            if (auto link = web_link(arguments[i + 1])) out.link = std::move(*link);
             ++i;
         } else if (a.startsWith(QLatin1String("--sub="))) {
             continue;

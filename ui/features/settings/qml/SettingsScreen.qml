@@ -98,6 +98,7 @@ Item {
                     case "playback": return playback
                     case "library": return library
                     case "shortcuts": return shortcuts
+                    case "extension": return extension
                     case "data": return data
                     case "about": return about
                     default: return later
@@ -112,6 +113,7 @@ Item {
     Component { id: playback; PlaybackSection { model: settings } }
     Component { id: library; LibrarySection { model: settings } }
     Component { id: shortcuts; ShortcutsView {} }
+    Component { id: extension; ExtensionSection { model: settings } }
     Component { id: data; DataSection { model: settings } }
     Component { id: about; AboutSection { model: settings } }
     Component {

@@ -1,5 +1,7 @@
 #include "kestova/settings/settings_model.hpp"
 
+#include "guarded.hpp"
+
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -50,13 +52,7 @@ QCoro::Task<void> logged(QCoro::Task<T> task, const char* what) {
     }
 }
 
-void guarded(const char* what, const std::function<void()>& f) {
-    try {
-        f();
-    } catch (...) {
-        qWarning("settings: %s failed: %s", what, qPrintable(state::error_text(std::current_exception())));
-    }
-}
+void guarded(const char* what, const std::function<void()>& f) { run_guarded("settings", what, f); }
 
 QVariantList to_list(const std::vector<Choice>& choices) {
     QVariantList out;

@@ -1,5 +1,7 @@
 #include "kestova/settings/shortcuts_model.hpp"
 
+#include "guarded.hpp"
+
 #include <QtCore/QDebug>
 #include <QtQml/QQmlEngine>
 
@@ -14,13 +16,7 @@ using l10n::Text;
 
 QString qs(std::string_view v) { return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); }
 
-void guarded(const char* what, const std::function<void()>& f) {
-    try {
-        f();
-    } catch (...) {
-        qWarning("shortcuts: %s failed: %s", what, qPrintable(state::error_text(std::current_exception())));
-    }
-}
+void guarded(const char* what, const std::function<void()>& f) { run_guarded("shortcuts", what, f); }
 
 const shell::Keymap& empty_keymap() {
     static const shell::Keymap empty;

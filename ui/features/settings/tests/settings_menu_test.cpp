@@ -11,12 +11,7 @@
 
 #include <gtest/gtest.h>
 
-Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_ShellPlugin)
+#include "view_support.hpp"
 
 namespace {
 
@@ -24,14 +19,6 @@ void wait_ms(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QQuickItem* find_item(QQuickItem* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = find_item(child, name)) return found;
-    return nullptr;
 }
 
 // A card 50 px high that clips, with a row drawn after it, near the bottom of the window.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
@@ -26,5 +27,12 @@ std::string_view link_error_text(LinkError error);
 
 // The parsed URL (scheme and host in lower case, the path normalised) or why the link is refused.
 tl::expected<url::Url, LinkError> validate_download_link(std::string_view text);
+
+// A link handed to the app from another process: sent by a browser through the extension host, or
+// given after "--link" on the command line. Both ends use this one check, so a link the host
+// passes on is never dropped by the app. A text holding a C0 control, DEL, U+2028 or U+2029
+// anywhere (the ends included) is refused as Malformed before anything else; the rest is
+// validate_download_link. Answers the trimmed text, which is what gets passed on.
+tl::expected<std::string, LinkError> check_handed_link(std::string_view text);
 
 }  // namespace kestova::links

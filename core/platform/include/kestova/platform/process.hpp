@@ -159,6 +159,9 @@ public:
     int take_stdout();
     int take_stderr();
     void close_stdin();
+    // Writes all of `bytes` to piped standard input, blocking while the pipe is full. A child that
+    // has closed its end fails the write (EPIPE) without raising SIGPIPE in this process.
+    Status write_stdin(std::string_view bytes);
 
     // Reads piped standard output (at most `stdout_cap` bytes; one byte more kills the group and
     // fails with too_large) and standard error (into the bounded tail) until both streams end.

@@ -1,8 +1,8 @@
 // Launch arguments and the names derived from file paths; the data folder.
 //
 // LaunchArgs::parse walks the arguments once: "--link" followed by another argument takes that
-// argument as the web link when web_link() accepts it (a later accepted link replaces an earlier
-// one; a rejected one leaves it) and skips both; an argument starting with "--sub=" is skipped;
+// argument, trimmed, as the web link when web_link() accepts it (a later accepted link replaces an
+// earlier one; a rejected one leaves it) and skips both; an argument starting with "--sub=" is skipped;
 // any other argument not starting with "-" becomes the file when no file was found yet and a file
 // of that path exists. Everything else is dropped without a message. Pure apart from the file
 // existence test, which tests may replace.
@@ -16,8 +16,6 @@
 
 namespace kestova::app {
 
-inline constexpr int kLongestLaunchLink = 2048;  // UTF-16 code units
-
 struct LaunchArgs {
     std::optional<QString> file;
     std::optional<QString> link;
@@ -26,8 +24,10 @@ struct LaunchArgs {
 
     static LaunchArgs parse(const QStringList& arguments,
                             const std::function<bool(const QString&)>& isFile = {});
-    // An http or https link with a host, without user information, of at most 2048 code units.
-    static bool web_link(const QString& text);
+    // The link trimmed of white space when it passes the core's check of handed-over links (the
+    // one the browser-extension host applies too): http or https with a host, no user
+    // information, at most 2048 UTF-8 bytes, no control characters or line separators anywhere.
+    static std::optional<QString> web_link(const QString& text);
 };
 
 // Whether the text after the last dot of the path (not its first character) is a video extension.

@@ -447,6 +447,29 @@ enum class Language { en, fr, mg };
     X(settingsAbout)                                                                              \
     X(settingsShortcutsTitle)                                                                     \
     X(settingsNotYet)                                                                             \
+    X(extensionIntro)                                                                             \
+    X(extensionNoBridge)                                                                          \
+    X(extensionAccept)                                                                            \
+    X(extensionAcceptDescription)                                                                 \
+    X(extensionGettingStarted)                                                                    \
+    X(extensionInstall)                                                                           \
+    X(extensionInstallDescription)                                                                \
+    X(extensionOpenFolder)                                                                        \
+    X(extensionConnectStep)                                                                       \
+    X(extensionConnected)                                                                         \
+    X(extensionOtherInstall)                                                                      \
+    X(extensionNotConnected)                                                                      \
+    X(extensionConnect)                                                                           \
+    X(extensionDisconnect)                                                                        \
+    X(extensionTestStep)                                                                          \
+    X(extensionNotTested)                                                                         \
+    X(extensionTestSucceeded)                                                                     \
+    X(extensionTestFailed)                                                                        \
+    X(extensionTest)                                                                              \
+    X(extensionClosing)                                                                           \
+    X(extensionChangeFailed)                                                                      \
+    X(extensionWorks)                                                                             \
+    X(extensionNoAnswer)                                                                          \
     X(settingsLanguage)                                                                           \
     X(settingsLanguageSystem)                                                                     \
     X(settingsLanguageDescription)                                                                \

@@ -9,8 +9,7 @@
 #define KV_PENDING_FUNCTIONS(X) \
     X(captureEncode) \
     X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
-    X(converterRunning) X(converterStart) X(converterStop) X(extensionSetEnabled) X(extensionStatus) \
-    X(extensionTest) \
+    X(converterRunning) X(converterStart) X(converterStop) \
     X(recorderAbort) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(updatesAutoAllowed) \
