@@ -4,9 +4,11 @@
 //                  silent samples in the captured output is the silence inserted at the seam
 //   open to play   open() of a local MP3 until the first `playing` snapshot (ao=null), median of 25
 //   CPU ratio      process CPU time of playing 60 s of FLAC through the engine, over plain libmpv
-//                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds)
+//                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds),
+//                  with the UI thread's wake-ups per second (its voluntary context switches)
 //
-// Not part of the test run: build/bench/engine_bench [--quick] (--quick plays 10 s for the ratio).
+// Not part of the test run: build/bench/engine_bench [--quick | --ratio <seconds>] (--quick plays
+// 10 s for the ratio; --ratio measures only the ratio, over the given length).
 #include <mpv/client.h>
 #include <sys/resource.h>
 
@@ -22,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "kestova/engine/engine_factory.hpp"
@@ -66,9 +69,25 @@ double cpu_seconds() {
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// How often this (the UI) thread was woken up: its voluntary context switches so far.
+long thread_wakeups() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+struct Played {
+    double cpu = 0;      // process CPU seconds
+    long wakeups = 0;    // of the UI thread
+};
+
 struct Watch {
-    explicit Watch(MediaEngine& e) : stream(e.snapshots()) {
-        stream.listen([this](const PlaybackSnapshot& s) { last = s; ++count; });
+    explicit Watch(MediaEngine& e, std::function<void(const PlaybackSnapshot&)> then = {}) : stream(e.snapshots()) {
+        stream.listen([this, then = std::move(then)](const PlaybackSnapshot& s) {
+            last = s;
+            ++count;
+            if (then) then(s);
+        });
     }
     ~Watch() { stream.cancel(); }
     kestova::state::Stream<PlaybackSnapshot> stream;
@@ -173,14 +192,21 @@ void open_to_playing(const QTemporaryDir& dir) {
                 ms[ms.size() / 2], ms.front(), ms.back(), ms.size());
 }
 
-// Plain libmpv with the options the engine gives its players, driven by mpv_wait_event.
-double play_plain(const QString& flac) {
+// Plain libmpv with the options the engine gives its players (MpvEngine's safe and base forms:
+// without load-stats-overlay, load-osd-console and load-auto-profiles, plain libmpv would start
+// three Lua scripts that cost it some 50 ms of CPU per player), driven by mpv_wait_event.
+Played play_plain(const QString& flac) {
     const double start = cpu_seconds();
+    const long woken = thread_wakeups();
     mpv_handle* h = mpv_create();
     const char* opts[][2] = {{"ao", "null"}, {"vo", "null"}, {"ytdl", "no"}, {"load-scripts", "no"}, {"config", "no"},
                              {"input-default-bindings", "no"}, {"osc", "no"}, {"idle", "yes"}, {"keep-open", "yes"},
                              {"stop-playback-on-init-failure", "no"}, {"prefetch-playlist", "yes"},
-                             {"gapless-audio", "yes"}, {"audio-display", "no"}, {"terminal", "no"}};
+                             {"gapless-audio", "yes"}, {"audio-display", "no"}, {"input-vo-keyboard", "no"},
+                             {"load-stats-overlay", "no"}, {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
+                             {"terminal", "no"}, {"sub-font-size", "32"}, {"sub-color", "#FFFFFFFF"},
+                             {"sub-back-color", "#AA000000"}, {"sub-margin-y", "24"}, {"background", "#080808"},
+                             {"audio-client-name", "Kestova Media"}};
     for (auto& o : opts) mpv_set_option_string(h, o[0], o[1]);
     mpv_initialize(h);
     mpv_observe_property(h, 1, "eof-reached", MPV_FORMAT_FLAG);
@@ -190,7 +216,8 @@ double play_plain(const QString& flac) {
     mpv_command(h, cmd);
     bool eof = false, paused = false, started = false;
     while (!(eof && paused && started)) {
-        mpv_event* e = mpv_wait_event(h, 1.0);
+        // Woken by the player's events only (the time-out is a safeguard): the measure is libmpv's.
+        mpv_event* e = mpv_wait_event(h, 30.0);
         if (e->event_id == MPV_EVENT_FILE_LOADED) started = true;
         if (e->event_id != MPV_EVENT_PROPERTY_CHANGE) continue;
         auto* p = static_cast<mpv_event_property*>(e->data);
@@ -198,22 +225,26 @@ double play_plain(const QString& flac) {
         (e->reply_userdata == 1 ? eof : paused) = *static_cast<int*>(p->data) != 0;
     }
     mpv_terminate_destroy(h);
-    return cpu_seconds() - start;
+    return {cpu_seconds() - start, thread_wakeups() - woken};
 }
 
-double play_engine(const QString& flac, int seconds) {
+Played play_engine(const QString& flac, int seconds) {
     const double start = cpu_seconds();
+    const long woken = thread_wakeups();
     {
         MpvEngine::Config config;
         config.options = {{"ao", "null"}, {"vo", "null"}};
         MpvEngine engine(config);
-        Watch w(engine);
+        // Woken by the engine's snapshots only, like play_plain by the player's events: the
+        // measure is the engine's, not this loop's.
+        QEventLoop loop;
+        Watch w(engine, [&](const PlaybackSnapshot& s) { if (s.status == PlaybackStatus::ended) loop.quit(); });
         wait_task(engine.open(MediaSource::file(flac)));
-        // Checked twice a second: the measure is the engine's, not this loop's.
-        spin_until([&] { return w.last.status == PlaybackStatus::ended; }, std::chrono::seconds(seconds + 30), milliseconds(500));
+        QTimer::singleShot(std::chrono::seconds(seconds + 30), &loop, &QEventLoop::quit);
+        if (w.last.status != PlaybackStatus::ended) loop.exec();
         engine.dispose();
     }
-    return cpu_seconds() - start;
+    return {cpu_seconds() - start, thread_wakeups() - woken};
 }
 
 void cpu_ratio(const QTemporaryDir& dir, int seconds) {
@@ -225,8 +256,10 @@ void cpu_ratio(const QTemporaryDir& dir, int seconds) {
     double plain = 0, through = 0;
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-        const double p = play_plain(flac), e = play_engine(flac, seconds);
-        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f\n", round + 1, e, p, e / p);
+        const Played plainRun = play_plain(flac), engineRun = play_engine(flac, seconds);
+        const double p = plainRun.cpu, e = engineRun.cpu;
+        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f; UI-thread wake-ups per second: engine %.1f, plain %.1f\n",
+                    round + 1, e, p, e / p, engineRun.wakeups / double(seconds), plainRun.wakeups / double(seconds));
         plain += p;
         through += e;
         ratios.push_back(e / p);
@@ -242,7 +275,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     init_media_layer();
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool ratioOnly = argc > 2 && std::strcmp(argv[1], "--ratio") == 0;  // --ratio <seconds>
     QTemporaryDir dir;
+    if (ratioOnly) {
+        cpu_ratio(dir, std::atoi(argv[2]));
+        return 0;
+    }
     gapless_seam(dir);
     open_to_playing(dir);
     cpu_ratio(dir, quick ? 10 : 60);

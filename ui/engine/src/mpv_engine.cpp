@@ -111,18 +111,27 @@ QString address_text(const QUrl& address) {
 
 }  // namespace
 
+// libmpv calls its wake-up callback on its own threads, with the player's locks held, at most
+// once until the queue has been read empty. One drain is posted per wake-up; a wake-up that
+// comes while a drain is posted or running posts nothing: the drain reads on until the queue is
+// empty and no wake-up came meanwhile.
 struct MpvEngine::Wake {
+    enum State : int { idle, posted, draining, dirty };
     explicit Wake(MpvEngine* e) : engine(e) {}
     MpvEngine* engine;
-    std::atomic<bool> posted{false};
+    std::atomic<int> state{idle};
     static void callback(void* data) {
         auto* w = static_cast<Wake*>(data);
-        if (w->posted.exchange(true)) return;
-        QMetaObject::invokeMethod(w->engine, [w] {
-            w->posted = false;
-            w->engine->drain();
-        }, Qt::QueuedConnection);
+        int s = w->state.load();
+        while (s == idle || s == draining) {
+            if (w->state.compare_exchange_weak(s, s == idle ? posted : dirty)) {
+                if (s == idle) QMetaObject::invokeMethod(w->engine, [w] { w->engine->drain(); }, Qt::QueuedConnection);
+                return;
+            }
+        }
     }
+    // No event of the player waits to be read (every one that came before is handled).
+    bool quiet() const { return state.load() == idle; }
 };
 
 MpvEngine::MpvEngine() : MpvEngine(Config{}) {}
@@ -169,7 +178,6 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
         mpv_format format;
     } observed[] = {{kPause, "pause", MPV_FORMAT_FLAG},
                     {kEofReached, "eof-reached", MPV_FORMAT_FLAG},
-                    {kTimePos, "time-pos", MPV_FORMAT_DOUBLE},
                     {kDuration, "duration", MPV_FORMAT_DOUBLE},
                     {kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
                     {kVolume, "volume", MPV_FORMAT_DOUBLE},
@@ -185,12 +193,26 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     // and, from PulseAudio, with every change of a sink (its volume, its state).
                     {kDevicesNotice, "audio-device-list", MPV_FORMAT_NONE}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
+    // Events that nothing here handles would only wake the UI thread.
+    for (mpv_event_id id : {MPV_EVENT_IDLE, MPV_EVENT_TICK, MPV_EVENT_CLIENT_MESSAGE, MPV_EVENT_VIDEO_RECONFIG,
+                            MPV_EVENT_AUDIO_RECONFIG, MPV_EVENT_SEEK})
+        mpv_request_event(h, id, 0);
+    // The reader: a second client of the same player without a wake-up callback and without
+    // events. The player keeps the position and the buffered extent up to date in it as they
+    // change, at no cost to this thread; they are taken from it when positions are published.
+    if ((reader_ = mpv_create_client(h, "kestova_reader"))) {
+        for (int id = MPV_EVENT_SHUTDOWN; id <= MPV_EVENT_HOOK; ++id)
+            if (id != MPV_EVENT_PROPERTY_CHANGE) mpv_request_event(reader_, static_cast<mpv_event_id>(id), 0);
+        mpv_observe_property(reader_, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+        mpv_observe_property(reader_, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+    }
     player_ = std::move(player);
     deviceTimer_.setSingleShot(true);
     deviceTimer_.callOnTimeout(this, [this] { readDevices(); });
-    readDevices();
+    // Never early: two positions are never published closer than the interval.
+    positionTimer_.setTimerType(Qt::PreciseTimer);
     positionTimer_.setSingleShot(true);
-    positionTimer_.callOnTimeout(this, [this] { publishHeldPosition(); });
+    positionTimer_.callOnTimeout(this, [this] { onPositionTimer(); });
     // Events queued before the callback was set wake nobody: drain once now.
     wake_ = std::make_unique<Wake>(this);
     mpv_set_wakeup_callback(h, &Wake::callback, wake_.get());
@@ -205,6 +227,8 @@ void MpvEngine::dispose() {
     positionTimer_.stop();
     deviceTimer_.stop();
     hub_.close();
+    // Before the player is let go of: its destruction waits for every client of it to be gone.
+    if (reader_) mpv_destroy(std::exchange(reader_, nullptr));
     if (player_) {
         mpv_set_wakeup_callback(player_->handle, nullptr, nullptr);
         held_.clear();
@@ -212,6 +236,7 @@ void MpvEngine::dispose() {
         mpv_command_async(player_->handle, 0, stop);  // its answer is never read
         player_.reset();  // a view still drawing keeps the handle until its render context is gone
     }
+    resumeListWaiters();  // with the list as it is
 }
 
 state::Stream<PlaybackSnapshot> MpvEngine::snapshots() { return hub_.stream(); }
@@ -229,7 +254,11 @@ EngineCapabilities MpvEngine::capabilities() const {
 
 void MpvEngine::publish(PlaybackSnapshot s) {
     current_ = std::move(s);
-    lastPublished_ = current_;
+    publishCurrent();
+}
+
+void MpvEngine::publishCurrent() {
+    lastPublishedPosition_ = current_.position;
     if (!disposed_) hub_.publish(current_);
 }
 
@@ -340,15 +369,22 @@ void MpvEngine::command(Lane lane, std::vector<QByteArray> words) {
 // Events
 
 void MpvEngine::drain() {
-    while (player_) {
-        const mpv_event* event = mpv_wait_event(player_->handle, 0);
-        if (!event || event->event_id == MPV_EVENT_NONE) break;
-        if (is_reply(event->event_id) && outstanding_ > 0) --outstanding_;
-        try {
-            handleEvent(*event);
-        } catch (...) {
-            qCWarning(kvEngine, "a player event failed: %s", qPrintable(state::error_text(std::current_exception())));
+    wake_->state = Wake::draining;
+    for (;;) {
+        while (player_) {
+            const mpv_event* event = mpv_wait_event(player_->handle, 0);
+            if (!event || event->event_id == MPV_EVENT_NONE) break;
+            if (is_reply(event->event_id) && outstanding_ > 0) --outstanding_;
+            try {
+                handleEvent(*event);
+            } catch (...) {
+                qCWarning(kvEngine, "a player event failed: %s", qPrintable(state::error_text(std::current_exception())));
+            }
         }
+        // A wake-up during the drain posted nothing: read on until none came.
+        int expected = Wake::draining;
+        if (wake_->state.compare_exchange_strong(expected, Wake::idle)) break;
+        wake_->state = Wake::draining;
     }
     flush();
 }
@@ -356,6 +392,7 @@ void MpvEngine::drain() {
 void MpvEngine::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_START_FILE:
+        readings_ = {};
         onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         return;
     case MPV_EVENT_COMMAND_REPLY:
@@ -363,16 +400,29 @@ void MpvEngine::handleEvent(const mpv_event& event) {
                        event.data ? &static_cast<const mpv_event_command*>(event.data)->result : nullptr);
         return;
     case MPV_EVENT_GET_PROPERTY_REPLY:
-        if (event.error < 0) return;
+        if (event.error < 0) {
+            if (event.reply_userdata == kDevices) onDevicesAnswered();  // none listed
+            return;
+        }
         break;
     case MPV_EVENT_FILE_LOADED:
+        readings_ = {};
         // Only the item playing counts: an item that open() replaced may still report its load.
         if (halted_ || !currentEntry_ || startedEntry_ != *currentEntry_) return;
         loaded_ = true;
         resync();
         recomputePlaying();
         return;
+    case MPV_EVENT_PLAYBACK_RESTART:  // playback (re)started after a load or a seek
+        if (halted_) return;
+        // The reader's values from before do not count; the position from here on is published
+        // at once.
+        discardReadings();
+        lastPositionEmit_ = {};
+        askPosition();
+        return;
     case MPV_EVENT_END_FILE: {
+        readings_ = {};
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!currentEntry_ || end->playlist_entry_id != *currentEntry_) return;  // a replaced item's end
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -448,6 +498,7 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         devices_.clear();
         if (!none && prop->format == MPV_FORMAT_NODE) onDevices(*static_cast<mpv_node*>(prop->data));
         selectDevice();
+        onDevicesAnswered();
         break;
     case kDevicesNotice:
         devicesNoticed();
@@ -493,7 +544,64 @@ void MpvEngine::recomputePlaying() {
     const bool playing = loaded_ && !paused_;
     if (playing == playingFlag_) return;
     playingFlag_ = playing;
+    // While playing, the position is read when the interval is over; once it stops, where it
+    // stopped is asked for.
+    if (playing) {
+        if (!positionTimer_.isActive()) positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval));
+    } else {
+        askPosition();
+    }
     onPlayingFlag(playing);
+}
+
+void MpvEngine::askPosition() {
+    if (disposed_) return;
+    ask(kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    ask(kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
+}
+
+void MpvEngine::readReader(bool all) {
+    // At most one value per property waits, the newest, and the reader hands them out in turn. A
+    // read of an empty reader sleeps on a lock until an expired deadline (libmpv 0.35): unless
+    // everything is wanted, the reading stops at the position, which changes whenever playback
+    // moves on; a waiting extent comes out first the next time.
+    for (int i = 0; i < 4; ++i) {
+        const mpv_event* e = mpv_wait_event(reader_, 0);
+        if (!e || e->event_id == MPV_EVENT_NONE) return;
+        const auto* prop = static_cast<const mpv_event_property*>(e->data);
+        const bool position = e->reply_userdata == kTimePos;
+        if (e->event_id == MPV_EVENT_PROPERTY_CHANGE && prop && prop->format == MPV_FORMAT_DOUBLE && prop->data)
+            (position ? readings_.position : readings_.buffered) = from_seconds(*static_cast<const double*>(prop->data));
+        if (position && !all) return;
+    }
+}
+
+void MpvEngine::discardReadings() {
+    if (reader_) readReader(true);
+    readings_ = {};
+}
+
+void MpvEngine::onPositionTimer() {
+    if (disposed_ || halted_) return;
+    if (playingFlag_) {
+        if (reader_) {
+            readReader(false);
+            // The player queues an event (and wakes this thread for it) before it takes the
+            // reader's next values, so they are known to be no older than every event handled
+            // here only while none waits: a value read while one waits may belong to what that
+            // event changes (the next item, say). It is kept until the events are handled, and
+            // dropped if they start, load or end an item or restart playback.
+            if (wake_->quiet()) {
+                if (readings_.buffered) current_.buffered = *readings_.buffered;
+                const auto p = readings_.position;
+                readings_ = {};
+                if (p && !(*p > microseconds(0) && recover())) current_.position = *p;
+            }
+        } else {
+            askPosition();  // answered through onPosition()
+        }
+    }
+    publishPosition();
 }
 
 void MpvEngine::onStartFile(int64_t entryId) {
@@ -610,35 +718,26 @@ bool MpvEngine::recover() {
 
 void MpvEngine::onPosition(microseconds p) {
     if (p > microseconds(0) && recover()) return;
-    const auto now = steady_clock::now();
-    const auto since = now - lastPositionEmit_;
-    if (since < config_.positionInterval) {
-        current_.position = p;
-        // The player reports positions at its own pace: the last one is published when the
-        // interval is over, so that the views never wait twice the interval.
-        if (!positionTimer_.isActive())
-            positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval - since) + milliseconds(1));
+    current_.position = p;
+    const auto since = steady_clock::now() - lastPositionEmit_;
+    if (since >= config_.positionInterval) {
+        publishPosition();
         return;
     }
+    // Held until the interval is over, so that the views never wait twice the interval.
+    if (!positionTimer_.isActive())
+        positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval - since) + milliseconds(1));
+}
+
+void MpvEngine::publishPosition() {
     positionTimer_.stop();
-    lastPositionEmit_ = now;
-    PlaybackSnapshot s = current_;
-    s.position = p;
-    publish(std::move(s));
-    askBuffered();
-}
-
-void MpvEngine::askBuffered() {
-    // The buffered extent changes with every read of the demuxer; it is only asked for as often as
-    // positions are published, and never published by itself.
-    ask(kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
-}
-
-void MpvEngine::publishHeldPosition() {
-    if (disposed_ || halted_ || current_.position == lastPublished_.position) return;
-    lastPositionEmit_ = steady_clock::now();
-    publish(current_);
-    askBuffered();
+    if (disposed_ || halted_) return;
+    if (current_.position != lastPublishedPosition_) {
+        lastPositionEmit_ = steady_clock::now();
+        publishCurrent();
+    }
+    // The next reading, one interval after this one.
+    if (playingFlag_) positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval));
 }
 
 void MpvEngine::onDuration(microseconds d) {
@@ -646,7 +745,7 @@ void MpvEngine::onDuration(microseconds d) {
     current_.duration = d;
     if (newlyKnown) QMetaObject::invokeMethod(this, [this] { refreshChapters(); }, Qt::QueuedConnection);
     if (d > microseconds(0) && recover()) return;
-    publish(current_);
+    publishCurrent();
 }
 
 void MpvEngine::onTrackList(const mpv_node& list) {
@@ -773,6 +872,7 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;
     lastPositionEmit_ = {};
+    readings_ = {};
     QString refused;
     if (!player_) {
         refused = QStringLiteral("the media player is not available");
@@ -839,6 +939,7 @@ QCoro::Task<void> MpvEngine::stop() {
     halted_ = false;
     loaded_ = playingFlag_ = false;
     width_ = height_ = 0;
+    readings_ = {};
     publish(fresh(PlaybackStatus::idle, std::nullopt));
     co_return;
 }
@@ -893,7 +994,7 @@ QCoro::Task<void> MpvEngine::loadExternalSubtitle(QUrl address) {
         co_return;
     }
     command(Lane::item, {"sub-add", address_text(address).toUtf8(), "select"});
-    publish(current_);
+    publishCurrent();
 }
 
 QCoro::Task<void> MpvEngine::setSubtitleScale(double scale) {
@@ -948,7 +1049,18 @@ QCoro::Task<std::optional<QString>> MpvEngine::hardwareDecoder() {
     co_return name;
 }
 
+// Ready once the player has answered a read of its device list (or there is no player).
+struct MpvEngine::DevicesListed {
+    MpvEngine* engine;
+    bool await_ready() const noexcept { return engine->devicesListed_ || !engine->player_; }
+    void await_suspend(std::coroutine_handle<> waiter) { engine->listWaiters_.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<std::vector<AudioOutput>> MpvEngine::audioOutputs() {
+    wantDevices();
+    DevicesListed listed{this};  // named: g++ 12 destroys an aggregate temporary beside a co_await twice
+    co_await listed;
     // A copy first: g++ 12 moves from a member named in co_return.
     std::vector<AudioOutput> outputs = devices_;
     co_return outputs;
@@ -981,6 +1093,7 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
     setProperty("sub-auto", prefs.sidecarSubtitles ? QStringLiteral("fuzzy") : QStringLiteral("no"));
     setProperty("audio-exclusive", prefs.exclusiveAudio ? QStringLiteral("yes") : QStringLiteral("no"));
     wantedDevice_ = prefs.audioOutput;
+    if (wantedDevice_ && *wantedDevice_ != QLatin1String("auto")) wantDevices();
     selectDevice();
     setProperty("hwdec", prefs.hardwareDecoding ? QStringLiteral("auto-safe") : QStringLiteral("no"));
     if (prefs.normalize != normalize_) {
@@ -989,15 +1102,32 @@ QCoro::Task<void> MpvEngine::applyPreferences(EnginePreferences prefs) {
     }
 }
 
+void MpvEngine::wantDevices() {
+    if (devicesWanted_ || disposed_ || !player_) return;
+    devicesWanted_ = true;
+    readDevices();
+}
+
 void MpvEngine::readDevices() {
     if (disposed_) return;
     lastDeviceRead_ = steady_clock::now();
     ask(kDevices, "audio-device-list", MPV_FORMAT_NODE);
 }
 
+void MpvEngine::onDevicesAnswered() {
+    devicesListed_ = true;
+    // Not inside the drain: on a later turn of the loop.
+    if (!listWaiters_.empty()) QMetaObject::invokeMethod(this, [this] { resumeListWaiters(); }, Qt::QueuedConnection);
+}
+
+void MpvEngine::resumeListWaiters() {
+    for (std::coroutine_handle<> waiter : std::exchange(listWaiters_, {})) waiter.resume();
+}
+
 void MpvEngine::devicesNoticed() {
-    // At most one read per interval; the last notice of a burst is always followed by a read.
-    if (deviceTimer_.isActive()) return;
+    // A list that nothing uses is not kept up to date. At most one read per interval; the last
+    // notice of a burst is always followed by a read.
+    if (!devicesWanted_ || deviceTimer_.isActive()) return;
     const auto since = steady_clock::now() - lastDeviceRead_;
     if (since >= config_.deviceListInterval) {
         readDevices();

@@ -177,18 +177,69 @@ TEST(MpvEngine, PositionsArePublishedAboutFourTimesASecond) {
         << duration_cast<milliseconds>(span).count() << " ms";
 }
 
+bool player_paused(MpvEngine& e);
+
+double player_position(MpvEngine& e) {
+    double at = -1;
+    mpv_get_property(e.player()->handle, "time-pos", MPV_FORMAT_DOUBLE, &at);
+    return at;
+}
+
 TEST(MpvEngine, ASeekPublishesTheNextPositionAtOnce) {
     // With an interval longer than the waits below, no position after the first is published
-    // within them unless the seek lets it through.
+    // within them unless the seek lets it through (the engine reads positions only once per
+    // interval: the player's own is waited for).
     MpvEngine::Config config = quiet_config();
     config.positionInterval = seconds(40);
     MpvEngine engine(config);
     Recorder rec(engine);
     run(engine.open(MediaSource::file(tone("pace.flac", 10.0))));
-    ASSERT_TRUE(wait_until([&] { return engine.current().position > milliseconds(1500); }, seconds(15)));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::playing); }));
+    ASSERT_TRUE(wait_until([&] { return player_position(engine) > 1.5; }, seconds(15)));
     const size_t beforeSeek = rec.size();
     run(engine.seek(milliseconds(500)));
-    EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position < milliseconds(900); }, seconds(20), beforeSeek));
+    EXPECT_TRUE(rec.waitFor([](const auto& s) { return s.position >= milliseconds(450) && s.position < milliseconds(900); },
+                            seconds(20), beforeSeek));
+}
+
+TEST(MpvEngine, ThePositionAdvancesWhilePlayingAndStaysPutWhilePaused) {
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("advance.flac", 10.0))));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::playing) && s.position > milliseconds(300); }));
+    const microseconds first = rec.all().back().position;
+    ASSERT_TRUE(rec.waitFor([&](const auto& s) { return is(s, PlaybackStatus::playing) && s.position >= first + milliseconds(700); }))
+        << "the position did not advance";
+
+    run(engine.pause());
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::paused); }));
+    ASSERT_TRUE(wait_until([&] { return player_paused(engine); }));
+    // Where the player stopped is published (the paused snapshot may still carry the last reading
+    // before it), and nothing after.
+    ASSERT_TRUE(rec.waitFor([&](const auto& s) {
+        return std::abs(duration<double>(s.position).count() - player_position(engine)) < 0.001;
+    })) << "engine " << duration<double>(engine.current().position).count() << " s, player " << player_position(engine) << " s";
+    const size_t settled = rec.size();
+    const microseconds stopped = rec.all().back().position;
+    EXPECT_FALSE(rec.waitFor([&](const auto& s) { return s.position != stopped; }, milliseconds(1200), settled))
+        << "a position was published while paused";
+
+    run(engine.play());
+    EXPECT_TRUE(rec.waitFor([&](const auto& s) { return is(s, PlaybackStatus::playing) && s.position >= stopped + milliseconds(500); },
+                            seconds(10), settled))
+        << "the position did not advance after play()";
+}
+
+TEST(MpvEngine, TheBufferedExtentIsReportedAsThePlayerReadsAhead) {
+    // The player reads a local file about a second ahead of the position; the extent goes out with
+    // the positions, never by itself.
+    MpvEngine engine(quiet_config());
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("extent.flac", 10.0))));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.buffered > s.position && s.buffered > milliseconds(500); }));
+    const microseconds early = rec.all().back().buffered;
+    EXPECT_TRUE(rec.waitFor([&](const auto& s) { return s.buffered >= early + seconds(2) && s.buffered > s.position; }))
+        << "the extent stayed at " << duration<double>(early).count() << " s";
 }
 
 TEST(MpvEngine, EventsOfAReplacedItemDoNotCountForTheNextOne) {

@@ -156,14 +156,20 @@ TEST_F(PulseOutput, TheDeviceListIsReadWhenItMayHaveChangedAtMostOncePerInterval
     run(engine.open(MediaSource::file(tone("sinks.flac", 8.0))));
     ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(500); }));
     // A desktop's volume slider: twenty changes of the sink in two seconds.
-    const int before = connections();
     constexpr int kChanges = 20;
-    for (int i = 0; i < kChanges; ++i) {
-        run_tool("pactl", {"set-sink-volume", "speakers", QString::number(50 + i) + "%"});
-        spin(milliseconds(100));
-    }
-    const int made = connections() - before - kChanges;  // besides pactl's own
-    EXPECT_LE(made, 4) << "connections of the player during the changes";
+    auto slide = [&](int from) {
+        const int before = connections();
+        for (int i = 0; i < kChanges; ++i) {
+            run_tool("pactl", {"set-sink-volume", "speakers", QString::number(from + i) + "%"});
+            spin(milliseconds(100));
+        }
+        return connections() - before - kChanges;  // besides pactl's own
+    };
+    // Nothing uses the list yet: it is not read at all.
+    EXPECT_EQ(slide(30), 0) << "connections of the player during the changes, without a use of the list";
+    // Once it is used, it is kept up to date, but read at most once per interval.
+    ASSERT_FALSE(run(engine.audioOutputs()).empty());
+    EXPECT_LE(slide(50), 4) << "connections of the player during the changes";
 
     // A sink that comes is listed.
     run_tool("pactl", {"load-module", "module-null-sink", "sink_name=phones"});

@@ -19,17 +19,28 @@
 // was still waiting for the item they replace. No request is lost to a full queue, so the engine's
 // view of the player (paused or not, what is loaded) stays the player's own.
 //
-// Events: libmpv's wakeup callback only posts; events are drained on the UI thread. The start,
-// load and end of an item count only for the player's entry that open() was answered with (or the
-// successor it moves on to): an item that open() replaced may still report them. Positions are
-// published at most once per positionInterval (a seek publishes the next position at once); the
-// buffered extent is never published by itself. No exception leaves an event handler.
+// Events: libmpv's wakeup callback only posts, once until the posted drain has read the queue
+// empty; events are drained on the UI thread, and events that nothing here handles are not
+// requested. The start, load and end of an item count only for the player's entry that open() was
+// answered with (or the successor it moves on to): an item that open() replaced may still report
+// them. No exception leaves an event handler.
+//
+// Positions: the position and the buffered extent are not observed on the player's handle (the
+// player reports the position dozens of times a second, each report a wake-up of the UI thread).
+// A second client of the player, the reader, observes both without a wakeup callback: the player
+// keeps their newest values in it as they change, and the engine takes them from it while playing,
+// once per positionInterval (about 4 times a second), without a request to the player. They are
+// asked for once when playback starts, restarts after a seek, or stops. A position is published
+// at most once per positionInterval (the first after a start or a seek at once), the buffered
+// extent never by itself.
 //
 // Output: the sound server shows the player's stream as "Kestova Media". The device that
 // applyPreferences() names is chosen once the player lists it, and while it is not on the list the
-// player uses "auto". The list is read at the start and when the player says it may have changed
-// (devices come and go, but also a sink's volume or state changes), at most once per
-// deviceListInterval: each read makes the player ask every sound system anew.
+// player uses "auto". Each read of the list makes the player ask every sound system anew (some
+// 10 ms of CPU for the first): it is read once something uses it (audioOutputs(), which waits
+// for the first answer, or preferences that name a device other than "auto"), and from then on
+// when the player says it may have changed (devices come and go, but also a sink's volume or
+// state changes), at most once per deviceListInterval.
 //
 // When the player cannot be created (libmpv refused the safe options), every operation does
 // nothing, open() publishes an error snapshot and setEqualizer() answers false.
@@ -41,6 +52,7 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -133,6 +145,11 @@ private:
     void onPlayingFlag(bool playing);
     void onCompleted();
     void onPosition(microseconds p);
+    void askPosition();
+    void onPositionTimer();
+    void publishPosition();
+    void readReader(bool all);
+    void discardReadings();
     void onDuration(microseconds d);
     void onTrackList(const mpv_node& list);
     void onError(const QString& message);
@@ -140,7 +157,11 @@ private:
     void onCommandReply(uint64_t reply, int error, const mpv_node* result);
     void onDevices(const mpv_node& list);
     void selectDevice();
+    struct DevicesListed;
+    void wantDevices();
     void readDevices();
+    void onDevicesAnswered();
+    void resumeListWaiters();
     void devicesNoticed();
     void onChapters(const mpv_node& list);
     void setNumber(const char* name, double value);
@@ -155,13 +176,12 @@ private:
     void haltEarlyEnd();
     void recomputePlaying();
     void selectVideo();
-    void publishHeldPosition();
-    void askBuffered();
     void resync();
     bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                     QString* refused);
 
     void publish(PlaybackSnapshot s);
+    void publishCurrent();
     PlaybackSnapshot fresh(PlaybackStatus status, std::optional<MediaSource> source) const;
 
     Config config_;
@@ -171,9 +191,15 @@ private:
     int outstanding_ = 0;  // requests sent whose answers were not drained yet
     SnapshotHub hub_;
     PlaybackSnapshot current_ = idle_snapshot();
-    PlaybackSnapshot lastPublished_ = idle_snapshot();
+    microseconds lastPublishedPosition_{0};  // the position of the last published snapshot
+    // The end of the interval after a published position: the next reading while playing, or the
+    // publication of a position held back by the interval.
     QTimer positionTimer_;
     std::chrono::steady_clock::time_point lastPositionEmit_{};
+    mpv_handle* reader_ = nullptr;           // the reader (destroyed before the player is let go of)
+    struct Readings {
+        std::optional<microseconds> position, buffered;
+    } readings_;                             // taken from the reader, not used yet
     std::optional<QString> equalizerChain_;
     bool normalize_ = false;
     bool skipSilence_ = false, voiceBoost_ = false;
@@ -185,6 +211,9 @@ private:
     uint64_t generation_ = 0;                // counts open() and stop(), to drop late answers
     std::optional<MediaSource> chapterSource_;
     std::vector<AudioOutput> devices_;       // as the player lists them
+    bool devicesWanted_ = false;             // something uses the list: it is read and kept up to date
+    bool devicesListed_ = false;             // the player answered a read of it
+    std::vector<std::coroutine_handle<>> listWaiters_;  // audioOutputs() waiting for the first answer
     QTimer deviceTimer_;                     // a read of the device list after a notice
     std::chrono::steady_clock::time_point lastDeviceRead_{};
     std::optional<QString> wantedDevice_;    // the preferences' device; none until they are applied
