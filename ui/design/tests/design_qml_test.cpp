@@ -1,6 +1,7 @@
 // The QML side: the bundled icon fonts hold the glyphs the app draws, and the singletons and
 // KvIcon follow the theme setting.
 #include "kestova/design/design_qml.hpp"
+#include "kestova/design/pace.hpp"
 
 #include <QtCore/QFile>
 #include <QtGui/QFontMetrics>
@@ -9,6 +10,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,40 @@ TEST(DesignQml, ThemeAndIconFollowTheirSettings) {
 }
 
 // One application for the whole program, ended before static destruction begins.
+// Cycles step together on the one clock: at once on a position report, once for a report that
+// follows the clock's own step, by themselves without reports, and not at all when none runs.
+TEST(DesignPace, CyclesStepTogetherInTimeWithTheReports) {
+    QQmlEngine engine;
+    auto holder = make(engine, "import QtQuick\nimport Kestova.Design\nItem {\n"
+                               "  property KvCycle a: KvCycle { period: 1000 }\n"
+                               "  property KvCycle b: KvCycle { period: 500 }\n}");
+    ASSERT_TRUE(holder);
+    auto* a = holder->property("a").value<KvCycle*>();
+    auto* b = holder->property("b").value<KvCycle*>();
+    ASSERT_TRUE(a && b);
+    Pace* pace = Pace::instance();
+    pace->beat();  // nothing runs: no step
+    EXPECT_FALSE(pace->running());
+    EXPECT_EQ(a->value(), 0);
+
+    a->setRunning(true);
+    b->setRunning(true);
+    pace->beat();
+    EXPECT_DOUBLE_EQ(a->value(), 0.25);
+    EXPECT_DOUBLE_EQ(b->value(), 0.5);
+    pace->beat();  // the same moment's second report
+    EXPECT_DOUBLE_EQ(a->value(), 0.25);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->value() != 0.25; }, 2000));  // no report: the clock steps
+    EXPECT_DOUBLE_EQ(a->value(), 0.5);
+    EXPECT_DOUBLE_EQ(b->value(), 0);  // wrapped round
+
+    a->setRunning(false);  // stopped: keeps its value; the other goes on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b->value() != 0; }, 2000));
+    EXPECT_DOUBLE_EQ(a->value(), 0.5);
+    b->setRunning(false);
+    EXPECT_FALSE(pace->running());
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,5 +1,5 @@
 // An image cut to a scalloped outline (9 lobes, depth 0.07), optionally turning one lobe every
-// 24 s (never with reduced motion); `borderWidth` > 0 strokes the outline in `borderColor`.
+// 24 s in small steps (never with reduced motion); `borderWidth` > 0 strokes the outline in `borderColor`.
 // Without an image the shape is filled with `fill`.
 import QtQuick
 import Kestova.Design
@@ -13,15 +13,16 @@ Canvas {
     property color fill: KvTheme.colors.placeholder
     property real borderWidth: 0
     property color borderColor: KvTheme.colors.border
-    property real turn: 0  // 0..1 of one lobe
+    readonly property real turn: cycle.value  // 0..1 of one lobe
 
     readonly property bool turning: spin && !KvMotion.reduced && visible
 
-    NumberAnimation on turn {
+    // In steps at the player's pace: the outline is painted again four times a second.
+    KvCycle {
+        id: cycle
+        objectName: "scallopCycle"
+        period: 24000
         running: root.turning
-        from: 0; to: 1
-        duration: 24000
-        loops: Animation.Infinite
     }
     onTurnChanged: requestPaint()
     onSourceChanged: if (source.toString().length > 0) loadImage(source)

@@ -1,6 +1,7 @@
-// The motion of a wave: a phase running 0..2π every 1.4 s while waving, and an amplitude factor
-// (0..1, eased in and out) that rises and falls in 400 ms. With reduced motion nothing moves and
-// the factor is 0. A flat, stopped wave runs no animation.
+// The motion of a wave: a phase running 0..2π every 1.4 s while waving, in steps at the player's
+// pace (KvCycle), and an amplitude factor (0..1, eased in and out) that rises and falls in 400 ms.
+// With reduced motion nothing moves and the factor is 0. A flat, stopped wave runs no animation
+// and no steps.
 import QtQuick
 import Kestova.Design
 
@@ -8,26 +9,23 @@ QtObject {
     id: wave
 
     property bool waving: false
-    readonly property real phase: phaseValue * 2 * Math.PI
+    readonly property real phase: cycle.value * 2 * Math.PI
     readonly property real factor: ampValue < 0.5 ? 2 * ampValue * ampValue
                                                    : 1 - Math.pow(-2 * ampValue + 2, 2) / 2
     readonly property bool reduced: KvMotion.reduced
 
-    property real phaseValue: 0
     property real ampValue: 0
     property bool started: false
 
-    property NumberAnimation phaseAnimation: NumberAnimation {
-        target: wave; property: "phaseValue"; from: 0; to: 1; duration: 1400; loops: Animation.Infinite
-    }
+    property KvCycle cycle: KvCycle { objectName: "waveCycle"; period: 1400 }
     property NumberAnimation ampAnimation: NumberAnimation {
         target: wave; property: "ampValue"; duration: 400
-        onFinished: if (!wave.waving && wave.ampValue === 0) wave.phaseAnimation.stop()
+        onFinished: if (!wave.waving && wave.ampValue === 0) wave.cycle.running = false
     }
 
     function sync(initial) {
         if (waving && !reduced) {
-            if (!phaseAnimation.running) phaseAnimation.start()
+            cycle.running = true
             ampAnimation.stop()
             if (initial) {
                 ampValue = 1
@@ -38,7 +36,7 @@ QtObject {
         } else if (initial || reduced) {
             ampAnimation.stop()
             ampValue = 0
-            phaseAnimation.stop()
+            cycle.running = false
         } else {
             ampAnimation.stop()
             ampAnimation.to = 0

@@ -1,5 +1,7 @@
 #include "kestova/views/track_bar.hpp"
 
+#include "kestova/design/pace.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -165,6 +167,8 @@ void InterpolatedPosition::rebase() {
     // The ticker runs only while playing: a paused position stays where the player put it. Each
     // report starts its interval again, so the steps fill in only where reports are missing.
     if (playing_) ticker_.start();
+    // The moving decorations of the playing media step with the report, in the same frame.
+    if (playing_) design::Pace::instance()->beat();
     if (!playing_ && ticker_.isActive()) ticker_.stop();
     emit inputChanged();
     if (moved) emit shownChanged();

@@ -1,5 +1,6 @@
-// The shared moving views stop when they leave the screen: a hidden one runs no animation (and so
-// draws no frames), the same one shown runs again.
+// The shared moving views stop when they leave the screen: a hidden one runs no animation and no
+// steps (and so draws no frames), the same one shown moves again. While they play, they move at
+// the player's pace: a few steps a second, no animation once the wave has eased in.
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -14,17 +15,21 @@
 
 namespace {
 
+using kestova::views::testing::moving_parts;
 using kestova::views::testing::running_animations;
+using kestova::views::testing::running_timers;
 
-TEST(MotionView, HiddenMotionRunsNoAnimationAndRunsAgainWhenShown) {
+TEST(MotionView, HiddenMotionStopsAndPlayingMotionStepsAtThePlayersPace) {
     struct Case {
         const char* name;
         const char* qml;  // one moving view inside `holder`
+        bool playing;     // it moves for playing media
+        const char* holder = "";  // the item that holds its wave
     };
     const Case cases[] = {
-        {"a skeleton once shown", "DelayedSkeleton { width: 100; height: 20; shown: true; Rectangle { anchors.fill: parent } }"},
-        {"a playing slider", "ExpressiveSlider { width: 200; height: 24; value: 0.5; playing: true }"},
-        {"a waving progress line", "WavyProgress { width: 200; value: 0.5; waving: true }"},
+        {"a skeleton once shown", "DelayedSkeleton { width: 100; height: 20; shown: true; Rectangle { anchors.fill: parent } }", false},
+        {"a playing slider", "ExpressiveSlider { objectName: 'sliderView'; width: 200; height: 24; value: 0.5; playing: true }", true, "sliderView"},
+        {"a waving progress line", "WavyProgress { objectName: 'progressView'; width: 200; value: 0.5; waving: true }", true, "progressView"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -43,12 +48,20 @@ TEST(MotionView, HiddenMotionRunsNoAnimationAndRunsAgainWhenShown) {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
 
-        EXPECT_EQ(running_animations(holder.get()).join(", ").toStdString(), "");
+        EXPECT_EQ(moving_parts(holder.get()).join(", ").toStdString(), "");
         holder->setVisible(true);
-        EXPECT_FALSE(running_animations(holder.get()).isEmpty());
+        EXPECT_FALSE(moving_parts(holder.get()).isEmpty());
         holder->setVisible(false);  // a wave may first ease out
-        EXPECT_TRUE(QTest::qWaitFor([&] { return running_animations(holder.get()).isEmpty(); }, 5000))
-            << running_animations(holder.get()).join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return moving_parts(holder.get()).isEmpty(); }, 5000))
+            << moving_parts(holder.get()).join(", ").toStdString();
+        if (c.playing) {
+            // Shown while playing: once eased in, the wave steps and no animation runs.
+            holder->setVisible(true);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return running_animations(holder.get()).isEmpty(); }, 5000))
+                << running_animations(holder.get()).join(", ").toStdString();
+            EXPECT_EQ(running_timers(holder.get()).join(", ").toStdString(), "waveCycle in " + std::string(c.holder));
+            EXPECT_EQ(running_timers(holder.get(), 200).join(", ").toStdString(), "");
+        }
     }
 }
 

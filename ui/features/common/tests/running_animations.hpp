@@ -1,6 +1,8 @@
 // The animations of a view that advance now (running and not paused): each one asks the window
-// for a new frame on every vsync, so a view at rest must have none. Found through both object and
-// visual children, so that delegates and animations held in properties are seen as well.
+// for a new frame on every vsync, so a view at rest must have none. The running timers and cycles of a
+// view: what a playing view moves in steps with, each drawing one frame per interval. Both are found
+// through object and visual children, so that delegates and objects held in properties are seen
+// as well.
 #pragma once
 
 #include <QtCore/QObject>
@@ -12,8 +14,10 @@
 
 namespace kestova::views::testing {
 
-// "<objectName or class> in <the nearest item's objectName or class>" for every advancing animation.
-inline QStringList running_animations(QObject* root) {
+namespace detail {
+// "<objectName or class> in <the nearest item's objectName or class>" for every object `pick` takes.
+template <class Pick>
+QStringList objects_in(QObject* root, Pick pick) {
     QStringList found;
     QSet<QObject*> seen;
     std::vector<QObject*> todo{root};
@@ -25,7 +29,7 @@ inline QStringList running_animations(QObject* root) {
         todo.pop_back();
         if (!o || seen.contains(o)) continue;
         seen.insert(o);
-        if (o->inherits("QQuickAbstractAnimation") && o->property("running").toBool() && !o->property("paused").toBool()) {
+        if (pick(o)) {
             const QObject* owner = o->parent();
             while (owner && !qobject_cast<const QQuickItem*>(owner)) owner = owner->parent();
             found << name_of(o) + QStringLiteral(" in ") + (owner ? name_of(owner) : QStringLiteral("?"));
@@ -36,5 +40,24 @@ inline QStringList running_animations(QObject* root) {
     }
     return found;
 }
+}  // namespace detail
+
+inline QStringList running_animations(QObject* root) {
+    return detail::objects_in(root, [](const QObject* o) {
+        return o->inherits("QQuickAbstractAnimation") && o->property("running").toBool() && !o->property("paused").toBool();
+    });
+}
+
+// The running timers and cycles (KvCycle) whose interval is shorter than `under_ms` (all of them
+// by default).
+inline QStringList running_timers(QObject* root, int under_ms = 1 << 30) {
+    return detail::objects_in(root, [under_ms](const QObject* o) {
+        return (o->inherits("QQmlTimer") || o->inherits("kestova::design::KvCycle")) && o->property("running").toBool() &&
+               o->property("interval").toInt() < under_ms;
+    });
+}
+
+// Whatever moves in a view: its running animations and its running timers.
+inline QStringList moving_parts(QObject* root) { return running_animations(root) + running_timers(root); }
 
 }  // namespace kestova::views::testing

@@ -1,6 +1,6 @@
 // Three bouncing bars that mark the playing track, in a size × size square. They move while
-// `playing` is true, they are visible and motion is not reduced; stopped, they keep the heights of
-// that moment and go on from there when they start again.
+// `playing` is true, they are visible and motion is not reduced, four steps a second; stopped,
+// they keep the heights of that moment and go on from there when they start again.
 import QtQuick
 import Kestova.Design
 
@@ -10,10 +10,8 @@ Item {
     property bool playing: false
     property real size: 16
 
-    // The animation's value, 0 → 1 in 900 ms, repeating; a restart goes on from `offset`.
-    readonly property real t: (offset + phase) % 1
-    property real offset: 0
-    property real phase: 0
+    // The bars' cycle, 0 → 1 in 900 ms, repeating, in steps at the player's pace.
+    readonly property real t: cycle.value
     readonly property bool moving: playing && visible && !KvMotion.reduced
     readonly property real barWidth: 0.24 * size
     readonly property real gap: (size - 3 * barWidth) / 2
@@ -23,30 +21,12 @@ Item {
     width: size
     height: size
 
-    NumberAnimation {
+    KvCycle {
         id: cycle
-        target: bars
-        property: "phase"
-        from: 0
-        to: 1
         objectName: "playingBarsCycle"
-        duration: 900
-        loops: Animation.Infinite
+        period: 900
+        running: bars.moving
     }
-    function sync() {
-        if (moving) {
-            if (cycle.paused) {
-                cycle.resume()
-            } else if (!cycle.running) {
-                offset = t  // start() resets the phase; go on from where the bars stand
-                cycle.start()
-            }
-        } else if (cycle.running && !cycle.paused) {
-            cycle.pause()
-        }
-    }
-    onMovingChanged: sync()
-    Component.onCompleted: sync()
 
     Repeater {
         model: 3

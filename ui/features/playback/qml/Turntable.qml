@@ -24,16 +24,21 @@ Item {
     readonly property real targetAngle: VinylRules.armAngle(playing, progress)
     readonly property bool turning: playing && visible && !KvMotion.reduced
     property real armAngle: targetAngle
-    property real turnBase: 0
-    property real phase: 0
-    readonly property real turn: (turnBase + phase) % 1  // 0..1, one revolution
+    readonly property real turn: spin.value  // 0..1, one revolution
 
     width: side
     height: side
 
     Component.onCompleted: armAngle = targetAngle  // first build: in place, no swing
+    // The arm swings when it is lifted, set down or sent elsewhere by a seek; the creep of the
+    // progress while playing (a tenth of a degree now and then) moves it in place, so that
+    // playing never animates it between the player's reports.
     onTargetAngleChanged: {
-        if (KvMotion.reduced) { swing.stop(); armAngle = targetAngle; return }
+        if (KvMotion.reduced || (!swing.running && Math.abs(targetAngle - armAngle) < 1)) {
+            swing.stop()
+            armAngle = targetAngle
+            return
+        }
         swing.from = armAngle
         swing.to = targetAngle
         swing.restart()
@@ -45,15 +50,13 @@ Item {
         easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
     }
 
-    // One revolution every 4 s at constant speed; stopping keeps the angle, starting goes on from it.
-    NumberAnimation {
+    // One revolution every 4 s, in steps at the player's pace; stopping keeps the angle, starting
+    // goes on from it.
+    KvCycle {
         id: spin
-        target: root; property: "phase"
+        objectName: "recordCycle"
+        period: 4000
         running: root.turning
-        from: 0; to: 1
-        duration: 4000
-        loops: Animation.Infinite
-        onRunningChanged: if (!running) { root.turnBase = root.turn; root.phase = 0 }
     }
 
     // 1. platter well

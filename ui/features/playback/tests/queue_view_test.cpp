@@ -15,6 +15,7 @@
 #include "kestova/playback/playing_bars.hpp"
 #include "kestova/playback/smart_queue.hpp"
 #include "queue_support.hpp"
+#include "running_animations.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
@@ -27,6 +28,8 @@ Q_IMPORT_QML_PLUGIN(Kestova_PlaybackPlugin)
 using namespace kestova;
 using namespace kestova::playback;
 using namespace kestova::playback::testing;
+using kestova::views::testing::running_animations;
+using kestova::views::testing::running_timers;
 
 namespace {
 
@@ -204,6 +207,7 @@ TEST(PlayingBars, GeometryMotionAndPause) {
     view.setSource(QUrl(QStringLiteral("qrc:/Kestova/Playback/PlayingBars.qml")));
     ASSERT_TRUE(view.rootObject());
     QQuickItem* bars = view.rootObject();
+    bars->setObjectName(QStringLiteral("bars"));
     bars->setProperty("size", 16);
     view.show();
     settle();
@@ -227,22 +231,25 @@ TEST(PlayingBars, GeometryMotionAndPause) {
         timer.start();
         while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     };
-    // Stopped at creation; moving while playing.
+    const qreal step = 250.0 / 900;  // one of the player's steps of the 900 ms cycle
+    // Stopped at creation; moving while playing, in steps at the player's pace, no animation.
     wait(100);
     EXPECT_EQ(t(), 0);
     bars->setProperty("playing", true);
-    wait(200);
-    const qreal moved = t();
-    EXPECT_GT(moved, 0);
+    EXPECT_EQ(running_animations(bars).join(", ").toStdString(), "");
+    EXPECT_EQ(running_timers(bars).join(", ").toStdString(), "playingBarsCycle in bars");
+    EXPECT_EQ(running_timers(bars, 200).join(", ").toStdString(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t() > 0; }, 2000));
+    EXPECT_NEAR(t(), step, 1e-9);
     // Paused: they stand still where they are, then go on from there.
     bars->setProperty("playing", false);
     const qreal stopped = t();
-    wait(150);
+    EXPECT_EQ(running_timers(bars).join(", ").toStdString(), "");
+    wait(300);
     EXPECT_EQ(t(), stopped);
     bars->setProperty("playing", true);
-    wait(50);
-    EXPECT_GT(t(), stopped);
-    EXPECT_LT(t(), stopped + 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t() != stopped; }, 2000));
+    EXPECT_NEAR(std::fmod(t() - stopped + 1, 1), step, 1e-9);
     // Reduced motion: never moving, even while playing.
     design::KvMotion::instance()->setReduced(true);
     settle();
@@ -250,6 +257,46 @@ TEST(PlayingBars, GeometryMotionAndPause) {
     wait(150);
     EXPECT_EQ(t(), reduced);
     design::KvMotion::instance()->setReduced(false);
+}
+
+// While playing, the turntable moves at the player's pace: the record turns in steps, and the arm
+// follows the progress's creep in place; it swings only when set down, lifted or sent by a seek.
+TEST(Turntable, PlayingTurnsInStepsAndSwingsTheArmOnlyForJumps) {
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.setSource(QUrl(QStringLiteral("qrc:/Kestova/Playback/Turntable.qml")));
+    ASSERT_TRUE(view.rootObject()) << view.errors().value(0).toString().toStdString();
+    QQuickItem* table = view.rootObject();
+    table->setObjectName(QStringLiteral("table"));
+    view.show();
+    settle();
+    const auto arm = [&] { return table->property("armAngle").toReal(); };
+    const auto target = [&] { return table->property("targetAngle").toReal(); };
+    const auto swung = [&] { return QTest::qWaitFor([&] { return running_animations(table).isEmpty(); }, 3000); };
+
+    table->setProperty("progress", 0.1);
+    table->setProperty("playing", true);  // set down: a swing
+    EXPECT_EQ(running_animations(table).join(", ").toStdString(), "QQuickNumberAnimation in table");
+    ASSERT_TRUE(swung()) << running_animations(table).join(", ").toStdString();
+    EXPECT_EQ(arm(), target());
+    EXPECT_EQ(running_timers(table).join(", ").toStdString(), "recordCycle in table");
+    EXPECT_EQ(running_timers(table, 200).join(", ").toStdString(), "");
+    const qreal turn = table->property("turn").toReal();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->property("turn").toReal() != turn; }, 2000));
+    EXPECT_NEAR(std::fmod(table->property("turn").toReal() - turn + 1, 1), 250.0 / 4000, 1e-9);
+
+    for (qreal p = 0.1; p < 0.2; p += 0.004) {  // the progress's creep while playing
+        table->setProperty("progress", p);
+        EXPECT_EQ(running_animations(table).join(", ").toStdString(), "") << p;
+        EXPECT_EQ(arm(), target()) << p;
+    }
+    table->setProperty("progress", 0.8);  // a seek
+    EXPECT_FALSE(running_animations(table).isEmpty());
+    ASSERT_TRUE(swung());
+    EXPECT_EQ(arm(), target());
+    table->setProperty("playing", false);  // lifted: a swing, the record stops
+    EXPECT_FALSE(running_animations(table).isEmpty());
+    EXPECT_EQ(running_timers(table).join(", ").toStdString(), "");
 }
 
 TEST(PlayingBars, LiveBarsMoveOnlyWhileSoundPlays) {

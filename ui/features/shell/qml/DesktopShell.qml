@@ -131,6 +131,9 @@ FocusScope {
             showSearch: frame.showSearch
             router: shell.router
             windowLayer: windowLayer
+            // The title bar and the sidebar rarely change: each is drawn once into a layer that
+            // every frame only copies, so the frames of the playing media cost less to draw.
+            layer.enabled: true
         }
 
         Sidebar {
@@ -143,6 +146,7 @@ FocusScope {
             location: shell.location
             collapsed: frame.sidebarCollapsed
             router: shell.router
+            layer.enabled: true
         }
 
         Item {

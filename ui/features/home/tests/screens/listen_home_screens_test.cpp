@@ -42,7 +42,9 @@ namespace {
 
 using home::ListenHomeModel;
 using home::MusicHomeModel;
+using views::testing::moving_parts;
 using views::testing::running_animations;
+using views::testing::running_timers;
 
 void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
 
@@ -179,9 +181,9 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
     EXPECT_TRUE(model->redirected());
 }
 
-// Paused, the home draws nothing new: no animation runs anywhere on it, while playing the now
-// panel's bars move.
-TEST_F(HomeScreens, APausedHomeRunsNoAnimation) {
+// Paused, the home draws nothing new: nothing moves anywhere on it. While playing, the now panel's
+// bars move at the player's pace: in steps a few times a second, with no animation at frame rate.
+TEST_F(HomeScreens, APausedHomeRunsNoAnimationAndAPlayingOneSteps) {
     auto engine = std::make_shared<playback::testing::ScriptedEngine>();
     container = makeContainer({state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine))});
     addRows(2);
@@ -200,15 +202,17 @@ TEST_F(HomeScreens, APausedHomeRunsNoAnimation) {
     ASSERT_NE(listen, nullptr);
     ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, std::chrono::seconds(20)));
     settle(container->notifier(playback::queueProvider).playAll({playback::queue_entry_of(items[0], QStringLiteral("?"))}));
-    ASSERT_TRUE(spin_until([&] { return running_animations(root).join(',').contains("playingBarsCycle in nowPlayingBars"); },
+    ASSERT_TRUE(spin_until([&] { return running_timers(root).join(',').contains("playingBarsCycle in nowPlayingBars"); },
                            std::chrono::seconds(10)))
-        << running_animations(root).join(", ").toStdString();
-
-    engine->at(std::chrono::seconds(12), playback::PlaybackStatus::paused);
+        << moving_parts(root).join(", ").toStdString();
     EXPECT_TRUE(spin_until([&] { return running_animations(root).isEmpty(); }, std::chrono::seconds(5)))
         << running_animations(root).join(", ").toStdString();
-}
+    EXPECT_EQ(running_timers(root, 200).join(", ").toStdString(), "");
 
+    engine->at(std::chrono::seconds(12), playback::PlaybackStatus::paused);
+    EXPECT_TRUE(spin_until([&] { return moving_parts(root).isEmpty(); }, std::chrono::seconds(5)))
+        << moving_parts(root).join(", ").toStdString();
+}
 
 TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     const std::vector<api::LibraryItem> items = scanned();
