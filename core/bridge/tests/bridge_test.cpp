@@ -104,12 +104,12 @@ TEST_F(BridgeDeathTest, MalformedCallsEndTheProcess) {
 
 TEST_F(Bridge, PendingAndBuiltBodiesAnswerTheirFrames) {
     call_async(86, 101);  // initApp: unit
-    call_async(66, 102);  // getTasks: not built yet
+    call_async(153, 102);  // updatesStatus: not built yet
     auto unit = Mailbox::instance().wait(101);
     auto pending = Mailbox::instance().wait(102);
     ASSERT_TRUE(unit && pending);
     EXPECT_EQ(*unit, Bytes{0});
-    const std::string text = "not_available: getTasks";
+    const std::string text = "not_available: updatesStatus";
     Bytes expected{1, static_cast<uint8_t>(text.size()), 0, 0, 0};
     expected.insert(expected.end(), text.begin(), text.end());
     EXPECT_EQ(*pending, expected);
