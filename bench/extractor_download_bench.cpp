@@ -13,7 +13,7 @@
 
 #include "http_server.hpp"
 #include "kestova/download/extractor.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/ytdlp_engine.hpp"
 #include "kestova/platform/process.hpp"
 #include "run_coroutine.hpp"

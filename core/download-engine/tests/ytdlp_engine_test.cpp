@@ -6,7 +6,7 @@
 #include "fake_extractor.hpp"
 #include "http_server.hpp"
 #include "kestova/download/extractor.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/ytdlp_engine.hpp"
 #include "run_coroutine.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "kestova/common/text.hpp"
 #include "kestova/download/file_names.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/thumbnails.hpp"
 #include "kestova/downloads/download_events.hpp"
 #include "kestova/library/covers.hpp"

@@ -15,7 +15,7 @@
 #include "kestova/common/text.hpp"
 #include "kestova/download/engine.hpp"
 #include "kestova/download/extractor.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/online_streams.hpp"
 #include "kestova/download/thumbnails.hpp"
 #include "kestova/downloads/downloads_service.hpp"

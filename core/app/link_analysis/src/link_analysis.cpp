@@ -13,7 +13,7 @@
 
 #include "kestova/common/text.hpp"
 #include "kestova/download/engine.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/http_rules.hpp"
 #include "kestova/download/playlist_entries.hpp"
 #include "kestova/download/thumbnails.hpp"

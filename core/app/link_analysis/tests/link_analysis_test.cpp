@@ -15,7 +15,7 @@
 #include <asio/thread_pool.hpp>
 
 #include "http_server.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/links/link_checks.hpp"
 #include "run_coroutine.hpp"
 

@@ -15,7 +15,7 @@
 #include <kestova/api/records.hpp>
 
 #include "kestova/download/extractor_answer.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 
 namespace kestova::download {
 

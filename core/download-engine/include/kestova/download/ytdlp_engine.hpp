@@ -27,7 +27,7 @@
 
 #include "kestova/download/components.hpp"
 #include "kestova/download/engine.hpp"
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 #include "kestova/download/progress_pacing.hpp"
 
 namespace kestova::download {

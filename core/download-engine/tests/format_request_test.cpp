@@ -1,4 +1,4 @@
-#include "kestova/download/format_spec.hpp"
+#include "kestova/download/format_request.hpp"
 
 #include <gtest/gtest.h>
 
