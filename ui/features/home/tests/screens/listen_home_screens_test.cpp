@@ -68,6 +68,7 @@ protected:
         l10n::L10nQml::instance()->setPreferredLanguage(QString());
         container.reset();
         views_.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     QQuickView* open(int width, int height) {
@@ -99,12 +100,12 @@ protected:
         EXPECT_TRUE(spin_until([&] { return service->polling(); }, std::chrono::seconds(20)));
         auto scan = settle(container->read(indexerApiProvider)->scan({QString::fromStdString(fixture().music.string())}));
         EXPECT_FALSE(scan.error) << scan.error_text<std::exception>();
-        // Tags and durations read, so that titles and lengths are the final ones.
+        // Tags and durations read, so that titles and lengths are the final ones. The probe pass
+        // stays pending here (no media tools in the test's data folder), so it is not waited on.
         spin_until(
             [&] {
                 auto s = settle(container->read(indexerApiProvider)->status());
-                return s.value && s.value->total >= fixture().tracks.size() && s.value->tagsPending == 0 &&
-                       s.value->probePending == 0;
+                return s.value && s.value->total >= fixture().tracks.size() && s.value->tagsPending == 0;
             },
             std::chrono::seconds(60));
         std::vector<api::LibraryItem> items;
