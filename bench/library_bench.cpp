@@ -36,9 +36,7 @@ const fs::path& scratch() {
 // connection closed, so the core's slot is the only user.
 const std::string& library() {
     static const std::string path = [] {
-        const fs::path p = scratch() / "library.db";
-        bench::open_music_library(p).close();
-        return p.string();
+        return bench::music_library_file(scratch() / "library.db").string();
     }();
     return path;
 }
@@ -142,6 +140,31 @@ KV_GROUPS_BENCH(BM_AlbumGroupsAfterInsert, "album", Change::Insert);
 KV_GROUPS_BENCH(BM_ArtistGroups, "artist");
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterPlay, "artist", Change::Play);
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterInsert, "artist", Change::Insert);
+
+// The search with its fuzzy fill: a misspelt word that the full-text index does not find, so the
+// fuzzy matcher scores every row.
+void run_search(benchmark::State& state, Change before = Change::None) {
+    const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    call();
+    for (auto _ : state) {
+        if (before != Change::None) {
+            state.PauseTiming();
+            change(before);
+            state.ResumeTiming();
+        }
+        auto hits = call();
+        if (hits.hits.empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+#define KV_SEARCH_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_search(state __VA_OPT__(,) __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_SEARCH_BENCH(BM_SearchFuzzy);
+KV_SEARCH_BENCH(BM_SearchFuzzyAfterPlay, Change::Play);
+KV_SEARCH_BENCH(BM_SearchFuzzyAfterInsert, Change::Insert);
 
 }  // namespace
 

@@ -28,6 +28,9 @@ struct Library {
     testing::TempFolder dir;
     Connection c = *open_database((dir / "kestova.db").string());
 
+    // A second connection to the library's file, with nothing kept yet.
+    Connection reopen() { return *open_database((dir / "kestova.db").string()); }
+
     int64_t add(const Row& r) {
         auto m = upsert_media(c, {r.path, r.title, *parse_media_kind(r.kind)});
         EXPECT_TRUE(m) << m.error().message();
@@ -600,21 +603,52 @@ std::size_t full_scans(const StatementLog& log) {
 // writer this process does not see, or while the groups were read) builds them again. Either
 // way they equal, field for field and to the last bit of the durations, a build from every row
 // (which equals the defining aggregates: see above), or fail as it fails.
+// A write made between two asks of a kept result: through the library's own connection, or
+// through `other`, a second connection to the same file.
+using Step = std::function<void(Library&, Connection& other)>;
+
+Step add_step(Row r) {
+    return [r](Library& lib, Connection&) { lib.add(r); };
+}
+
+Step sql_step(std::string text, bool through_other = false) {
+    return [text, through_other](Library& lib, Connection& other) {
+        auto done = (through_other ? other : lib.c).execute_batch(text);
+        EXPECT_TRUE(done) << done.error().message();
+    };
+}
+
+struct ChangeCase {
+    const char* name;
+    std::vector<Step> steps;  // the result is asked for after each
+    bool scanned;             // some step needed a read of every row
+};
+
+// Runs each case on a fresh library of `base` rows: `warm` fills the kept result, then after
+// each step `check` asks for it again, compares it with a fresh connection's and answers how
+// many reads of every row it took.
+void run_change_cases(const std::vector<ChangeCase>& cases, const std::vector<Row>& base,
+                      const std::function<void(Library&)>& warm, const std::function<std::size_t(Library&)>& check) {
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Library lib;
+        for (const auto& r : base) lib.add(r);
+        auto other = open_database((lib.dir / "kestova.db").string());
+        ASSERT_TRUE(other);
+        warm(lib);
+        std::size_t scans = 0;
+        for (const auto& step : tc.steps) {
+            step(lib, *other);
+            scans += check(lib);
+        }
+        EXPECT_EQ(scans > 0, tc.scanned) << scans;
+    }
+}
+
 TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
-    using Step = std::function<void(Library&, Connection& other)>;
-    auto add = [](Row r) -> Step { return [r](Library& lib, Connection&) { lib.add(r); }; };
-    auto sql = [](std::string text, bool through_other = false) -> Step {
-        return [text, through_other](Library& lib, Connection& other) {
-            auto done = (through_other ? other : lib.c).execute_batch(text);
-            EXPECT_TRUE(done) << done.error().message();
-        };
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;  // the groups are asked for after each
-        bool scanned;             // some step needed a scan of every row
-    };
-    const Case cases[] = {
+    const auto add = add_step;
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    const std::vector<ChangeCase> cases = {
         {"a tagged track joins an album", {add({"/n/1", "n1", "audio", "album = 'one', artist = 'P', duration_secs = 0.1"})}, false},
         {"new albums and artists sort in",
          {add({"/n/1", "n1", "audio", "album = 'Aardvark', artist = 'Zed', year = 2030, thumbnail = '/t/z.jpg'"}),
@@ -663,41 +697,36 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
           add({"/n/2", "n2", "audio", "album = 'Big2', artist = 'B', size_bytes = 9223372036854775807"})},
          true},
     };
-    for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        Library lib;
-        const Row base[] = {
-            {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
-            {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
-            {"/b/3", "b3", "audio", "album = 'Two', artist = 'P', thumbnail = '/t/two.jpg', sample_rate = 96000"},
-            {"/b/4", "b4", "audio", "album = 'Two', artist = 'Q', task_id = 'x'"},
-            {"/b/5", "b5", "audio", "album = 'Sum', artist = 'S', duration_secs = 1e16"},
-            {"/b/6", "b6", "audio", "album = 'Sum', artist = 'S', duration_secs = 1"},
-        };
-        for (const auto& r : base) lib.add(r);
-        auto other = open_database((lib.dir / "kestova.db").string());
-        ASSERT_TRUE(other);
-        for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
-        std::size_t scans = 0;
-        for (const auto& step : tc.steps) {
-            step(lib, *other);
+    const std::vector<Row> base = {
+        {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
+        {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
+        {"/b/3", "b3", "audio", "album = 'Two', artist = 'P', thumbnail = '/t/two.jpg', sample_rate = 96000"},
+        {"/b/4", "b4", "audio", "album = 'Two', artist = 'Q', task_id = 'x'"},
+        {"/b/5", "b5", "audio", "album = 'Sum', artist = 'S', duration_secs = 1e16"},
+        {"/b/6", "b6", "audio", "album = 'Sum', artist = 'S', duration_secs = 1"},
+    };
+    run_change_cases(
+        cases, base,
+        [](Library& lib) {
+            for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
+        },
+        [](Library& lib) {
+            std::size_t scans = 0;
             for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
                 StatementLog log(lib.c);
                 const auto kept = list_media_groups(lib.c, kind);
                 scans += full_scans(log);
-                auto fresh = open_database((lib.dir / "kestova.db").string());
-                ASSERT_TRUE(fresh);
-                const auto built = list_media_groups(*fresh, kind);
-                ASSERT_EQ(kept.has_value(), built.has_value());
-                if (built) {
+                Connection fresh = lib.reopen();
+                const auto built = list_media_groups(fresh, kind);
+                EXPECT_EQ(kept.has_value(), built.has_value());
+                if (built && kept) {
                     EXPECT_EQ(exactly(*kept), exactly(*built));
-                } else {
+                } else if (!built && !kept) {
                     EXPECT_EQ(kept.error().message(), built.error().message());
                 }
             }
-        }
-        EXPECT_EQ(scans > 0, tc.scanned) << scans;
-    }
+            return scans;
+        });
 }
 
 // A write this process does not see (another program's) is taken for a change of every row; so
@@ -789,6 +818,73 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
     EXPECT_TRUE(hook.done);
     ASSERT_EQ(hits->size(), 1u);
     EXPECT_EQ((*hits)[0].title, "Beatles For Sale");
+}
+
+
+// The rows the fuzzy search keeps with a connection follow its declared plays and favourites
+// (which change no searched column) and take in the rows added since, by this connection or
+// another, without reading every row again; any other change reads them all again. Either way
+// every query answers what a fresh connection answers.
+TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
+    const auto add = add_step;
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    auto declared = [](const char* set, uint32_t columns) -> Step {
+        return [set, columns](Library& lib, Connection&) {
+            const auto before = **database_stamp(lib.c);
+            ASSERT_TRUE(lib.c.execute(std::string("UPDATE media SET ") + set + " WHERE path = '/b/2'"));
+            auto st = lib.c.prepare("SELECT id FROM media WHERE path = '/b/2'");
+            ASSERT_TRUE(st && *st->step());
+            declare_change(lib.c, {before, **database_stamp(lib.c), *st->integer(0), columns,
+                                   (columns & media_column::kPlayCount) ? std::optional<int64_t>(1) : std::nullopt});
+        };
+    };
+    const std::vector<ChangeCase> cases = {
+        {"declared plays and favourites",
+         {declared("play_count = play_count + 1, last_played_at = 5", media_column::kPlayCount | media_column::kLastPlayedAt),
+          declared("favorite = 1", media_column::kFavorite)},
+         false},
+        {"tracks added here and tagged", {add({"/n/1", "Beatles Again", "audio", "artist = 'The Beatles'"}),
+                                          add({"/n/2", "Deja Vu Two", "video", "album = 'Cafe Noir'"})},
+         false},
+        {"tracks added by another connection",
+         {sql("INSERT INTO media (path, title, kind, artist, added_at, modified_at) VALUES "
+              "('/n/1', 'Naive Melody', 'audio', 'Talking Heads', 1, 1)",
+              true)},
+         false},
+        {"an added track that is missing", {add({"/n/1", "Beatles Gone", "audio", "missing = 1"})}, false},
+        {"an older title retagged", {sql("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
+        {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
+        {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
+        {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},
+    };
+    const std::vector<Row> base = {
+        {"/b/1", "Beatles For Sale", "audio", "artist = 'The Beatles', album = 'Beatles For Sale'"},
+        {"/b/2", "Come Together", "audio", "artist = 'The Beatles', album = 'Abbey Road'"},
+        {"/b/3", "Déjà Vu", "audio", "artist = 'Crosby', album = 'Déjà Vu'"},
+        {"/b/4", "Imagine", "audio", "artist = 'John Lennon', album = 'Imagine'"},
+        {"/b/5", "Sunrise", "video", "album = 'Café del Mar'"},
+        {"/b/6", "Naïve", "audio", "artist = 'The Kooks', missing = 1"},
+    };
+    run_change_cases(
+        cases, base, [](Library& lib) { ASSERT_TRUE(fuzzy_search_media(lib.c, "beatles", 10)); },
+        [](Library& lib) {
+            std::size_t scans = 0;
+            for (const char* query : {"beatels", "deja", "café", "cafe noir", "beatles sale", "abey road", "lenon", "naïve", "heads"}) {
+                SCOPED_TRACE(query);
+                StatementLog log(lib.c);
+                const auto kept = fuzzy_search_media(lib.c, query, 10);
+                scans += log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0");
+                Connection fresh = lib.reopen();
+                const auto scanned = fuzzy_search_media(fresh, query, 10);
+                EXPECT_TRUE(kept && scanned);
+                if (!kept || !scanned) return scans;
+                std::vector<std::pair<int64_t, std::string>> a, b;
+                for (const auto& m : *kept) a.emplace_back(m.id, m.title);
+                for (const auto& m : *scanned) b.emplace_back(m.id, m.title);
+                EXPECT_EQ(a, b);
+            }
+            return scans;
+        });
 }
 
 }  // namespace
