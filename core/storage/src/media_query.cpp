@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "kestova/storage/database_stamp.hpp"
+#include "kestova/storage/media_appends.hpp"
 #include "kestova/common/text.hpp"
 #include "try.hpp"
 
@@ -83,26 +84,60 @@ StorageStatus bind_values(Statement& st, const std::vector<Value>& values) {
     return {};
 }
 
+// The count of `SELECT count(*) FROM media m <rest>` with `values` bound.
+StorageResult<uint64_t> count_of(Connection& c, const std::string& rest, const std::vector<Value>& values) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m " + rest));
+    KV_TRY(bind_values(st, values));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return uint64_t{0};
+    return st.count(0);
+}
+
+StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
+    return count_of(c, "WHERE " + where, values);
+}
+
+// The rows matching `where` above the media id `after_id`, read through the table's own order
+// (its rowid range) whatever indexes the filter could use.
+StorageResult<uint64_t> count_rows_after(Connection& c, const std::string& where, std::vector<Value> values,
+                                         int64_t after_id) {
+    values.emplace_back(after_id);
+    return count_of(c, "NOT INDEXED WHERE " + where + " AND m.id > ?", values);
+}
+
 // The totals counted on a connection under one database stamp, keyed by the WHERE clause and its
 // bound values. A screen asks for many pages of one filter; only the first of them counts. A
-// declared change (a play, a favourite) keeps the totals of filters that do not name its columns.
+// declared change (a play, a favourite) keeps the totals of filters that do not name its columns;
+// rows added since (a scan, a file added by hand: see media_appends.hpp) are counted alone and
+// added to every kept total.
 struct CountCache {
     struct Total {
         std::string where;
+        std::vector<Value> values;
         uint64_t rows = 0;
     };
     std::optional<DatabaseStamp> stamp;
     std::unordered_map<std::string, Total> totals;
+    MediaAppendWatch watch;
+    bool appended = false;  // rows may have been added since the totals were counted
+
+    void clear() {
+        totals.clear();
+        appended = false;
+    }
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (!changes) {
-            totals.clear();
-        } else {
+        if (changes) {
             uint32_t columns = 0;
             for (const auto& change : *changes) columns |= change.columns;
             std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, columns) != 0; });
+            watch.writes_declared();
+        } else if (stamp && !totals.empty() && watch.only_appended(stamp->data_version != now.data_version)) {
+            appended = true;
+        } else {
+            clear();
         }
         stamp = now;
     }
@@ -125,27 +160,43 @@ std::string count_key(const std::string& where, const std::vector<Value>& values
     return key;
 }
 
-StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m WHERE " + where));
-    KV_TRY(bind_values(st, values));
-    KV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return uint64_t{0};
-    return st.count(0);
-}
-
 // The number of rows matching `where`, counted again only when the database changed since the
-// same filter was last counted on this connection.
+// same filter was last counted on this connection by more than declared changes and added rows.
+// The added rows and a new filter are counted in one read, together with the highest id it saw.
 StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) return count_rows(c, where, values);
     auto& cache = connection_state<CountCache>(c, &kCountCacheKey);
     cache.follow(c, *stamp);
-    if (cache.totals.size() >= kMaxCachedTotals) cache.totals.clear();
+    if (cache.totals.size() >= kMaxCachedTotals) cache.clear();
     std::string key = count_key(where, values);
-    if (auto it = cache.totals.find(key); it != cache.totals.end()) return it->second.rows;
-    KV_TRY_ASSIGN(const uint64_t total, count_rows(c, where, values));
-    cache.totals.emplace(std::move(key), CountCache::Total{where, total});
-    return total;
+    auto it = cache.totals.find(key);
+    if (it != cache.totals.end() && !cache.appended) return it->second.rows;
+    std::optional<uint64_t> total;
+    const bool fresh = cache.totals.empty();
+    KV_TRY(cache.watch.read(c, fresh, [&](int64_t from_id) -> StorageStatus {
+        if (cache.appended) {
+            for (auto& [k, t] : cache.totals) {
+                KV_TRY_ASSIGN(const uint64_t added, count_rows_after(c, t.where, t.values, from_id));
+                t.rows += added;
+            }
+        }
+        if (it != cache.totals.end()) {
+            total = it->second.rows;
+        } else {
+            KV_TRY_ASSIGN(total, count_rows(c, where, values));
+        }
+        return {};
+    }));
+    cache.appended = false;
+    // A write that landed while the rows were counted may have changed rows counted before.
+    if (!cache.watch.only_appended(false)) {
+        cache.clear();
+        cache.stamp.reset();
+        return *total;
+    }
+    if (it == cache.totals.end()) cache.totals.emplace(std::move(key), CountCache::Total{where, values, *total});
+    return *total;
 }
 
 }  // namespace

@@ -387,6 +387,49 @@ TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
     EXPECT_EQ(counted, 6);  // the transaction's own count and the one after it, nothing more
 }
 
+// Rows added since the totals were counted, by this connection or another, are counted alone
+// (their id range) into every kept total; a change to an older row counts every filter again.
+// Either way each total is what a fresh connection counts.
+TEST(MediaPage, AddedRowsAreCountedAloneIntoTheKeptTotals) {
+    Library lib;
+    const Row base[] = {{"/b/1", "love one", "audio", ""},
+                        {"/b/2", "blue two", "audio", "play_count = 3, favorite = 1"},
+                        {"/b/3", "love film", "video", ""},
+                        {"/b/4", "gone love", "audio", "missing = 1"}};
+    for (const auto& r : base) lib.add(r);
+    auto other = lib.reopen();
+    std::vector<MediaPageQuery> filters(5);
+    filters[0].kind = MediaKind::Audio;
+    filters[1].kind = MediaKind::Video;
+    filters[2].text = "love";
+    filters[3].kind = MediaKind::Audio;
+    filters[3].never_played = true;
+    filters[4].favorites_only = true;
+    for (auto& f : filters) f.sort = MediaSort::Title;
+    // The distinct statements that count every row of a filter, over all filters.
+    auto full_counts = [&] {
+        StatementLog log(lib.c);
+        Connection fresh = lib.reopen();
+        for (const auto& f : filters) {
+            auto kept = query_media_page(lib.c, f);
+            auto counted = query_media_page(fresh, f);
+            EXPECT_TRUE(kept && counted);
+            if (kept && counted) EXPECT_EQ(kept->total, counted->total);
+        }
+        return log.count_of("SELECT count(*) FROM media m WHERE");
+    };
+    EXPECT_GT(full_counts(), 0u);
+    lib.add({"/n/1", "love again", "audio", "play_count = 1"});
+    lib.add({"/n/2", "new favourite", "video", "favorite = 1"});
+    EXPECT_EQ(full_counts(), 0u);
+    ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                              "('/n/3', 'love three', 'audio', 1, 1), ('/n/4', 'lost', 'audio', 1, 1)"));
+    ASSERT_TRUE(lib.c.execute("UPDATE media SET missing = 1 WHERE path = '/n/4'"));
+    EXPECT_EQ(full_counts(), 0u);
+    ASSERT_TRUE(lib.c.execute("UPDATE media SET title = 'blue' WHERE path = '/b/1'"));
+    EXPECT_GT(full_counts(), 0u);
+}
+
 // The groups as their defining SQL aggregates compute them.
 std::vector<MediaGroupRow> groups_by_sql(Connection& c, MediaGroupKind kind) {
     const std::string tail =

@@ -9,8 +9,8 @@
 // What is kept with the connection (see database_stamp.hpp): the total of each filter, so that
 // the pages of one list count their rows once, and the groups of both kinds. Both are computed
 // again after a change to the database, by this connection or another, and never kept inside
-// a transaction; the groups instead take in declared plays and rows added since
-// (media_appends.hpp). The plain lists by title, date added and plays read the indexes on (kind,
+// a transaction; both instead follow declared plays and favourites, and take in the rows added
+// since (media_appends.hpp): the totals count those rows alone, in their id range. The plain lists by title, date added and plays read the indexes on (kind,
 // missing, key) in their order, so a page costs its rows and the rows it skips, not the library.
 #pragma once
 
