@@ -341,6 +341,28 @@ TEST(QueryPlans, PagesAndGroupsUseTheirIndexes) {
     }
 }
 
+// The tag pass's batch of pending rows, newest first, and a folder's present rows are read
+// through their indexes: neither sorts nor reads every row.
+TEST(QueryPlans, PendingTagsAndAFolderUseTheirIndexes) {
+    Library lib;
+    const std::string pending =
+        plan_of(lib.c, "SELECT id, path FROM media WHERE tags_read = 0 AND missing = 0 ORDER BY added_at DESC LIMIT 5");
+    EXPECT_NE(pending.find("media_tags_pending"), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("TEMP B-TREE"), std::string::npos) << pending;
+    std::vector<std::string> paths;
+    StatementLog log(lib.c);
+    lib.add({"/a/1.mp3", "a", "audio", ""});
+    lib.add({"/b/1.mp3", "b", "audio", ""});
+    lib.add({"/b/2.mp3", "b2", "audio", "missing = 1"});
+    ASSERT_TRUE(visit_present_media_under(lib.c, "/b/", [&](int64_t, std::string_view p) { paths.emplace_back(p); }));
+    EXPECT_EQ(paths, std::vector<std::string>{"/b/1.mp3"});
+    for (const auto& sql : log.sql) {
+        if (sql.rfind("SELECT id, path FROM media WHERE", 0) != 0) continue;
+        const std::string plan = plan_of(lib.c, sql);
+        EXPECT_NE(plan.find("path>? AND path<?"), std::string::npos) << plan;
+    }
+}
+
 // The total of a filter is counted once and answered again until the database changes: through
 // this connection, through another, or inside a transaction that is then rolled back.
 TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
