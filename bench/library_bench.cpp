@@ -92,6 +92,20 @@ void run_tracks(benchmark::State& state, const Tracks& t, Change before = Change
 // The audio list by title, from the top and scrolled to its middle.
 KV_PAGE_BENCH(BM_TitlePage, Tracks{});
 KV_PAGE_BENCH(BM_TitlePageAt50000, Tracks{.offset = 50000});
+// A jump to the middle of the list (by its offset), and the pages that follow one another from
+// there, as scrolling on asks for them.
+KV_PAGE_BENCH(BM_TitlePageAtMiddle, Tracks{.offset = static_cast<uint32_t>(bench::music_shape().tracks / 2)});
+void BM_TitlePageNextFromMiddle(benchmark::State& state) {
+    Tracks t{.offset = static_cast<uint32_t>(bench::music_shape().tracks / 2)};
+    tracks(t);
+    for (auto _ : state) {
+        t.offset += t.limit;
+        auto page = tracks(t);
+        if (page.items.size() != t.limit) state.SkipWithError("short page");
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_TitlePageNextFromMiddle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(5)->ReportAggregatesOnly(true);
 KV_PAGE_BENCH(BM_TitlePageAfterPlay, Tracks{}, Change::Play);
 KV_PAGE_BENCH(BM_TitlePageAfterInsert, Tracks{}, Change::Insert);
 KV_PAGE_BENCH(BM_NewestFirst, Tracks{.sort = "added"});

@@ -199,6 +199,46 @@ StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, c
     return *total;
 }
 
+// Where the last page of a list ended, kept on a connection so that the page after it starts
+// from its last row's sort key (an index range) instead of skipping every row before it. Taken
+// only for the next page of one already read (its offset where that page ended) under the same
+// database stamp, or one that only declared changes moved which name no column of the filter or
+// the order; any other page is read by its offset. Kept for the orders whose key and tie-break
+// go the same way: by title from A, and by date added either way.
+struct PageCursors {
+    struct Cursor {
+        uint64_t next_offset = 0;
+        Value key;
+        int64_t id = 0;
+    };
+    std::optional<DatabaseStamp> stamp;
+    std::unordered_map<std::string, Cursor> cursors;  // by WHERE, ORDER BY and bound values
+
+    void follow(Connection& c, const DatabaseStamp& now) {
+        if (stamp == now) return;
+        const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
+        if (!changes) {
+            cursors.clear();
+        } else {
+            uint32_t columns = 0;
+            for (const auto& change : *changes) columns |= change.columns;
+            std::erase_if(cursors, [&](const auto& entry) { return columns_named_in(entry.first, columns) != 0; });
+        }
+        stamp = now;
+    }
+};
+constexpr char kPageCursorsKey = 0;
+constexpr std::size_t kMaxCursors = 16;
+
+// The condition "after the row with this key and id" for the order of `q`, or nothing when the
+// order has no such condition (see PageCursors).
+std::optional<std::string> after_row_condition(const MediaPageQuery& q) {
+    if (q.album && q.sort == MediaSort::Title && !q.reverse) return std::nullopt;  // ordered by disc and track
+    if (q.sort == MediaSort::Title && !q.reverse) return "m.title >= ? COLLATE NOCASE AND (m.title > ? COLLATE NOCASE OR m.id > ?)";
+    if (q.sort == MediaSort::Added) return q.reverse ? "(m.added_at, m.id) > (?, ?)" : "(m.added_at, m.id) < (?, ?)";
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string artist_group_expression(std::string_view p) {
@@ -292,13 +332,56 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     MediaPage page;
     KV_TRY_ASSIGN(page.total, matching_rows(c, where, values));
     const int64_t limit = (q.limit >= 1 && q.limit <= 9999) ? q.limit : 10000;
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT " + media_columns_prefixed() + " FROM media m WHERE " + where +
-                                     " ORDER BY " + order_by(q) + " LIMIT ? OFFSET ?"));
-    KV_TRY(bind_values(st, values));
-    const int n = static_cast<int>(values.size());
-    KV_TRY(st.bind(n + 1, limit));
-    KV_TRY(st.bind(n + 2, static_cast<int64_t>(q.offset)));
-    KV_TRY_ASSIGN(page.rows, read_all(st, read_media_row));
+    const std::string order = order_by(q);
+
+    auto read_page = [&](const std::string& page_where, const std::vector<Value>& page_values,
+                         int64_t offset) -> StorageStatus {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT " + media_columns_prefixed() + " FROM media m WHERE " + page_where +
+                                         " ORDER BY " + order + " LIMIT ? OFFSET ?"));
+        KV_TRY(bind_values(st, page_values));
+        const int n = static_cast<int>(page_values.size());
+        KV_TRY(st.bind(n + 1, limit));
+        KV_TRY(st.bind(n + 2, offset));
+        KV_TRY_ASSIGN(page.rows, read_all(st, read_media_row));
+        return {};
+    };
+
+    // The next page of one read before starts after that page's last row.
+    const auto after_row = after_row_condition(q);
+    std::optional<DatabaseStamp> stamp;
+    if (after_row) {
+        KV_TRY_ASSIGN(stamp, database_stamp(c));
+    }
+    if (!stamp) {
+        KV_TRY(read_page(where, values, q.offset));
+        return page;
+    }
+    auto& kept = connection_state<PageCursors>(c, &kPageCursorsKey);
+    kept.follow(c, *stamp);
+    const std::string cursor_key = count_key(where + " ORDER BY " + order, values);
+    const auto it = kept.cursors.find(cursor_key);
+    bool read = false;
+    if (q.offset > 0 && it != kept.cursors.end() && it->second.next_offset == q.offset) {
+        std::vector<Value> after_values = values;
+        after_values.push_back(it->second.key);
+        if (q.sort == MediaSort::Title) after_values.push_back(it->second.key);
+        after_values.emplace_back(it->second.id);
+        KV_TRY(read_page(where + " AND " + *after_row, after_values, 0));
+        // A commit of another connection that this read already saw may have moved the rows.
+        KV_TRY_ASSIGN(const auto now, database_stamp(c));
+        read = now == stamp;
+    }
+    if (!read) {
+        KV_TRY(read_page(where, values, q.offset));
+    }
+    if (page.rows.size() < static_cast<std::size_t>(limit)) {
+        kept.cursors.erase(cursor_key);
+    } else {
+        if (kept.cursors.size() >= kMaxCursors) kept.cursors.clear();
+        const MediaRecord& last = page.rows.back();
+        kept.cursors[cursor_key] = {q.offset + page.rows.size(),
+                                    q.sort == MediaSort::Title ? Value(last.title) : Value(last.added_at), last.id};
+    }
     return page;
 }
 

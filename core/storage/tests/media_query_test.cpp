@@ -452,6 +452,89 @@ TEST(MediaPage, AddedRowsAreCountedAloneIntoTheKeptTotals) {
     EXPECT_GT(full_counts(), 0u);
 }
 
+// The next page of a list starts after the last row of the page before it (by title from A, by
+// date added either way), and every page equals the page a fresh connection reads by its offset:
+// through ties of the sort key in any case, a declared play that moves rows out of a filter,
+// and rows added by another connection between two pages.
+TEST(MediaPage, TheNextPageStartsAfterTheLastRowAndEqualsThePageAtItsOffset) {
+    Library lib;
+    const char* titles[] = {"b", "B", "a", "c", "b", "A", "d", "b", "e", "C", "a", "f"};
+    for (int i = 0; i < 12; ++i) {
+        lib.add({("/m/" + std::to_string(i)).c_str(), titles[i], i % 4 == 3 ? "video" : "audio",
+                 i % 3 == 0 ? "added_at = 5, play_count = 1" : "added_at = 7"});
+    }
+    auto other = lib.reopen();
+    struct Case {
+        const char* name;
+        MediaPageQuery q;
+        std::function<void(Library&, Connection&)> between;  // after the first page
+        bool after_row;  // the second page starts after the first one's last row
+    };
+    auto query = [](MediaSort sort, bool reverse) {
+        MediaPageQuery q;
+        q.kind = MediaKind::Audio;
+        q.sort = sort;
+        q.reverse = reverse;
+        q.limit = 2;
+        return q;
+    };
+    MediaPageQuery unplayed = query(MediaSort::Title, false);
+    unplayed.never_played = true;
+    MediaPageQuery searched = query(MediaSort::Added, false);
+    searched.kind.reset();
+    searched.text = "b";
+    const Case cases[] = {
+        {"by title", query(MediaSort::Title, false), nullptr, true},
+        {"by title from Z", query(MediaSort::Title, true), nullptr, false},
+        {"newest first", query(MediaSort::Added, false), nullptr, true},
+        {"oldest first", query(MediaSort::Added, true), nullptr, true},
+        {"a search, newest first", searched, nullptr, true},
+        {"never played, a declared play between",
+         unplayed,
+         [](Library& lib, Connection&) {
+             const auto before = **database_stamp(lib.c);
+             ASSERT_TRUE(lib.c.execute("UPDATE media SET play_count = 1 WHERE path = '/m/1'"));
+             auto st = lib.c.prepare("SELECT id FROM media WHERE path = '/m/1'");
+             ASSERT_TRUE(st && *st->step());
+             declare_change(lib.c, {before, **database_stamp(lib.c), *st->integer(0), media_column::kPlayCount, 1});
+         },
+         false},
+        {"rows added by another connection between",
+         query(MediaSort::Title, false),
+         [](Library&, Connection& other) {
+             ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                                       "('/n/1', 'a', 'audio', 1, 1), ('/n/2', 'z', 'audio', 1, 1)"));
+         },
+         false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        MediaPageQuery q = tc.q;
+        std::size_t after_row_reads = 0;
+        for (q.offset = 0;; q.offset += q.limit) {
+            StatementLog log(lib.c);
+            auto kept = query_media_page(lib.c, q);
+            Connection fresh = lib.reopen();
+            auto by_offset = query_media_page(fresh, q);
+            ASSERT_TRUE(kept && by_offset);
+            std::vector<int64_t> a, b;
+            for (const auto& m : kept->rows) a.push_back(m.id);
+            for (const auto& m : by_offset->rows) b.push_back(m.id);
+            EXPECT_EQ(a, b) << "offset " << q.offset;
+            if (q.offset == q.limit) {
+                for (const auto& sql : log.sql) {
+                    const bool page = sql.find("OFFSET") != std::string::npos;
+                    after_row_reads += page && (sql.find("m.id > ?") != std::string::npos ||
+                                                sql.find("(m.added_at, m.id)") != std::string::npos);
+                }
+            }
+            if (q.offset == 0 && tc.between) tc.between(lib, other);
+            if (kept->rows.size() < q.limit) break;
+        }
+        EXPECT_EQ(after_row_reads > 0, tc.after_row) << after_row_reads;
+    }
+}
+
 // The groups as their defining SQL aggregates compute them.
 std::vector<MediaGroupRow> groups_by_sql(Connection& c, MediaGroupKind kind) {
     const std::string tail =
