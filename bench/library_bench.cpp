@@ -180,6 +180,41 @@ KV_SEARCH_BENCH(BM_SearchFuzzy);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterPlay, Change::Play);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterInsert, Change::Insert);
 
+// The same reads on a bare connection of the bench's own, with no cache and no bridge: the
+// yardsticks of the figures above (a page by offset, the count, the scan of the group index,
+// and the rows the fuzzy matcher reads).
+void run_bare(benchmark::State& state, const std::string& sql, int64_t bound = -1) {
+    auto c = kestova::storage::open_database(library());
+    if (!c) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) {
+        auto st = c->prepare(sql);
+        if (!st || (bound >= 0 && !st->bind(1, bound))) {
+            state.SkipWithError("no statement");
+            return;
+        }
+        int64_t rows = 0;
+        while (*st->step()) ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+#define KV_BARE_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_bare(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_BARE_BENCH(BM_BareTitlePageAtMiddle,
+              "SELECT * FROM media m WHERE m.missing = 0 AND m.kind = 'audio' ORDER BY m.title COLLATE NOCASE, m.id "
+              "LIMIT 200 OFFSET ?1",
+              bench::music_shape().tracks / 2);
+KV_BARE_BENCH(BM_BareCount, "SELECT count(*) FROM media m WHERE m.missing = 0 AND m.kind = 'audio'");
+KV_BARE_BENCH(BM_BareGroupIndexScan,
+              "SELECT album, album_artist, artist, duration_secs, year, thumbnail, added_at, play_count, size_bytes "
+              "FROM media WHERE kind = 'audio' AND missing = 0 AND album IS NOT NULL");
+KV_BARE_BENCH(BM_BareFuzzyRows, "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0");
+
 }  // namespace
 
 BENCHMARK_MAIN();
