@@ -1,5 +1,6 @@
 #include "kestova/storage/media_query.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <variant>
 
@@ -199,36 +200,43 @@ StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, c
     return *total;
 }
 
-// Where the last page of a list ended, kept on a connection so that the page after it starts
-// from its last row's sort key (an index range) instead of skipping every row before it. Taken
-// only for the next page of one already read (its offset where that page ended) under the same
-// database stamp, or one that only declared changes moved which name no column of the filter or
-// the order; any other page is read by its offset. Kept for the orders whose key and tie-break
-// go the same way: by title from A, and by date added either way.
+// Marks in the lists read on a connection, so that a page starts from a row's sort key (an
+// index range) instead of skipping every row before it: where the last page of a list ended, for
+// the page after it; and the key of every kAnchorStep-th row of the list, walked once from the
+// top as far as a jump by offset has gone, for any page further down (which then skips fewer
+// than kAnchorStep rows). Kept under one database stamp, or one that only declared changes
+// moved which name no column of the filter or the order; kept for the orders whose key and
+// tie-break go the same way: by title from A, and by date added either way.
 struct PageCursors {
-    struct Cursor {
-        uint64_t next_offset = 0;
+    struct Mark {
         Value key;
         int64_t id = 0;
     };
+    struct List {
+        uint64_t next_offset = 0;
+        std::optional<Mark> next;  // the last row of the page that ended at next_offset
+        std::vector<Mark> anchors;  // anchors[j]: the row at (j + 1) * kAnchorStep - 1
+        bool walked_to_end = false;
+    };
     std::optional<DatabaseStamp> stamp;
-    std::unordered_map<std::string, Cursor> cursors;  // by WHERE, ORDER BY and bound values
+    std::unordered_map<std::string, List> lists;  // by WHERE, ORDER BY and bound values
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
         if (!changes) {
-            cursors.clear();
+            lists.clear();
         } else {
             uint32_t columns = 0;
             for (const auto& change : *changes) columns |= change.columns;
-            std::erase_if(cursors, [&](const auto& entry) { return columns_named_in(entry.first, columns) != 0; });
+            std::erase_if(lists, [&](const auto& entry) { return columns_named_in(entry.first, columns) != 0; });
         }
         stamp = now;
     }
 };
 constexpr char kPageCursorsKey = 0;
 constexpr std::size_t kMaxCursors = 16;
+constexpr uint64_t kAnchorStep = 1024;
 
 // The condition "after the row with this key and id" for the order of `q`, or nothing when the
 // order has no such condition (see PageCursors).
@@ -358,29 +366,75 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     }
     auto& kept = connection_state<PageCursors>(c, &kPageCursorsKey);
     kept.follow(c, *stamp);
-    const std::string cursor_key = count_key(where + " ORDER BY " + order, values);
-    const auto it = kept.cursors.find(cursor_key);
+    const std::string list_key = count_key(where + " ORDER BY " + order, values);
+    if (!kept.lists.contains(list_key) && kept.lists.size() >= kMaxCursors) kept.lists.clear();
+    PageCursors::List& list = kept.lists[list_key];
+    const bool by_title = q.sort == MediaSort::Title;
+    const std::string after_where = where + " AND " + *after_row;
+    auto after_values = [&](const PageCursors::Mark& mark) {
+        std::vector<Value> out = values;
+        out.push_back(mark.key);
+        if (by_title) out.push_back(mark.key);
+        out.emplace_back(mark.id);
+        return out;
+    };
+
+    // The anchors down to the page's offset, walked on from the last one.
+    auto walk_anchors = [&](uint64_t to) -> StorageStatus {
+        const uint64_t wanted = to / kAnchorStep;
+        if (list.walked_to_end || list.anchors.size() >= wanted) return {};
+        const bool from_top = list.anchors.empty();
+        KV_TRY_ASSIGN(auto st, c.prepare(std::string("SELECT ") + (by_title ? "m.title" : "m.added_at") +
+                                         ", m.id FROM media m WHERE " + (from_top ? where : after_where) +
+                                         " ORDER BY " + order + " LIMIT ?"));
+        std::vector<Value> bound = from_top ? values : after_values(list.anchors.back());
+        const int64_t rows = static_cast<int64_t>((wanted - list.anchors.size()) * kAnchorStep);
+        bound.emplace_back(rows);
+        KV_TRY(bind_values(st, bound));
+        int64_t seen = 0;
+        for (;;) {
+            KV_TRY_ASSIGN(bool row, st.step());
+            if (!row) break;
+            if (++seen % static_cast<int64_t>(kAnchorStep) != 0) continue;
+            PageCursors::Mark mark;
+            if (by_title) {
+                KV_TRY_ASSIGN(auto title, st.text(0));
+                mark.key = std::move(title);
+            } else {
+                KV_TRY_ASSIGN(const int64_t added, st.integer(0));
+                mark.key = added;
+            }
+            KV_TRY_ASSIGN(mark.id, st.integer(1));
+            list.anchors.push_back(std::move(mark));
+        }
+        if (seen < rows) list.walked_to_end = true;
+        return {};
+    };
+
     bool read = false;
-    if (q.offset > 0 && it != kept.cursors.end() && it->second.next_offset == q.offset) {
-        std::vector<Value> after_values = values;
-        after_values.push_back(it->second.key);
-        if (q.sort == MediaSort::Title) after_values.push_back(it->second.key);
-        after_values.emplace_back(it->second.id);
-        KV_TRY(read_page(where + " AND " + *after_row, after_values, 0));
-        // A commit of another connection that this read already saw may have moved the rows.
+    std::optional<std::pair<PageCursors::Mark, int64_t>> start;  // a row and the rows to skip after it
+    if (q.offset > 0 && list.next && list.next_offset == q.offset) {
+        start.emplace(*list.next, 0);
+    } else if (q.offset >= kAnchorStep) {
+        KV_TRY(walk_anchors(q.offset));
+        const uint64_t j = std::min<uint64_t>(q.offset / kAnchorStep, list.anchors.size());
+        if (j > 0) start.emplace(list.anchors[j - 1], static_cast<int64_t>(q.offset - j * kAnchorStep));
+    }
+    if (start) {
+        KV_TRY(read_page(after_where, after_values(start->first), start->second));
+        // A commit of another connection that these reads already saw may have moved the rows.
         KV_TRY_ASSIGN(const auto now, database_stamp(c));
         read = now == stamp;
     }
     if (!read) {
+        if (start) list = {};
         KV_TRY(read_page(where, values, q.offset));
     }
-    if (page.rows.size() < static_cast<std::size_t>(limit)) {
-        kept.cursors.erase(cursor_key);
-    } else {
-        if (kept.cursors.size() >= kMaxCursors) kept.cursors.clear();
+    list.next.reset();
+    if (page.rows.size() == static_cast<std::size_t>(limit)) {
         const MediaRecord& last = page.rows.back();
-        kept.cursors[cursor_key] = {q.offset + page.rows.size(),
-                                    q.sort == MediaSort::Title ? Value(last.title) : Value(last.added_at), last.id};
+        list.next_offset = q.offset + page.rows.size();
+        list.next = PageCursors::Mark{by_title ? Value(last.title) : Value(last.added_at), last.id};
     }
     return page;
 }

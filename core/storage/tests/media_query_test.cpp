@@ -452,6 +452,21 @@ TEST(MediaPage, AddedRowsAreCountedAloneIntoTheKeptTotals) {
     EXPECT_GT(full_counts(), 0u);
 }
 
+// Reads the page of `q` on the library's connection, expects the rows a fresh connection reads
+// by offset, and answers how many there were.
+std::size_t page_as_by_offset(Library& lib, const MediaPageQuery& q) {
+    auto kept = query_media_page(lib.c, q);
+    Connection fresh = lib.reopen();
+    auto by_offset = query_media_page(fresh, q);
+    EXPECT_TRUE(kept && by_offset);
+    if (!kept || !by_offset) return 0;
+    std::vector<int64_t> a, b;
+    for (const auto& m : kept->rows) a.push_back(m.id);
+    for (const auto& m : by_offset->rows) b.push_back(m.id);
+    EXPECT_EQ(a, b) << "offset " << q.offset;
+    return a.size();
+}
+
 // The next page of a list starts after the last row of the page before it (by title from A, by
 // date added either way), and every page equals the page a fresh connection reads by its offset:
 // through ties of the sort key in any case, a declared play that moves rows out of a filter,
@@ -513,14 +528,7 @@ TEST(MediaPage, TheNextPageStartsAfterTheLastRowAndEqualsThePageAtItsOffset) {
         std::size_t after_row_reads = 0;
         for (q.offset = 0;; q.offset += q.limit) {
             StatementLog log(lib.c);
-            auto kept = query_media_page(lib.c, q);
-            Connection fresh = lib.reopen();
-            auto by_offset = query_media_page(fresh, q);
-            ASSERT_TRUE(kept && by_offset);
-            std::vector<int64_t> a, b;
-            for (const auto& m : kept->rows) a.push_back(m.id);
-            for (const auto& m : by_offset->rows) b.push_back(m.id);
-            EXPECT_EQ(a, b) << "offset " << q.offset;
+            const std::size_t rows = page_as_by_offset(lib, q);
             if (q.offset == q.limit) {
                 for (const auto& sql : log.sql) {
                     const bool page = sql.find("OFFSET") != std::string::npos;
@@ -529,9 +537,44 @@ TEST(MediaPage, TheNextPageStartsAfterTheLastRowAndEqualsThePageAtItsOffset) {
                 }
             }
             if (q.offset == 0 && tc.between) tc.between(lib, other);
-            if (kept->rows.size() < q.limit) break;
+            if (rows < q.limit) break;
         }
         EXPECT_EQ(after_row_reads > 0, tc.after_row) << after_row_reads;
+    }
+}
+
+// A jump deep into a list starts from the nearest kept row of every 1024th (walked from the top
+// once, as far as the jumps have gone) and equals the page a fresh connection reads by offset,
+// in either order, through ties of the key, and after rows were added by another connection.
+TEST(MediaPage, AJumpStartsFromAKeptRowAndEqualsThePageAtItsOffset) {
+    Library lib;
+    ASSERT_TRUE(lib.c.execute_batch(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO media (path, title, kind, added_at, modified_at) "
+        "SELECT '/m/' || i, char(65 + i % 7 + (i % 2) * 32) || (i % 13), CASE WHEN i % 5 = 0 THEN 'video' ELSE 'audio' END, "
+        "i % 300, 1 FROM n"));
+    auto other = lib.reopen();
+    for (const auto& [sort, reverse] : {std::pair{MediaSort::Title, false}, std::pair{MediaSort::Added, false},
+                                        std::pair{MediaSort::Added, true}}) {
+        SCOPED_TRACE(static_cast<int>(sort) * 2 + reverse);
+        MediaPageQuery q;
+        q.kind = MediaKind::Audio;
+        q.sort = sort;
+        q.reverse = reverse;
+        q.limit = 50;
+        std::size_t walks = 0;
+        for (uint32_t offset : {1023u, 1024u, 1025u, 2047u, 3100u, 1500u, 3999u, 3990u, 4100u, 0u, 2500u}) {
+            q.offset = offset;
+            if (offset == 0u) {
+                ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                                          "('/n/' || ?1, 'A1', 'audio', 5, 1), ('/n/' || ?1 || 'b', 'a1', 'audio', 200, 1)",
+                                          static_cast<int64_t>(sort) * 2 + reverse));
+            }
+            StatementLog log(lib.c);
+            page_as_by_offset(lib, q);
+            walks += log.count_of("SELECT m.title, m.id") + log.count_of("SELECT m.added_at, m.id");
+        }
+        EXPECT_GT(walks, 0u);
     }
 }
 

@@ -13,7 +13,9 @@
 // since (media_appends.hpp): the totals count those rows alone, in their id range. Where a
 // page is asked for at the offset where the last page of the same list ended, on the same
 // connection and with nothing but declared changes to other columns since, it is read from that
-// page's last row on (by title from A, by date added either way): the same rows as by offset. The plain lists by title, date added and plays read the indexes on (kind,
+// page's last row on (by title from A, by date added either way): the same rows as by offset. A
+// page further down such a list starts from the nearest of its every 1024th row, whose keys are
+// walked once from the top as far as the pages asked for have gone, and kept likewise. The plain lists by title, date added and plays read the indexes on (kind,
 // missing, key) in their order, so a page costs its rows and the rows it skips, not the library.
 #pragma once
 
