@@ -196,11 +196,13 @@ CREATE INDEX media_played ON media (play_count);
 UPDATE media SET probed = 0 WHERE kind = 'audio' AND missing = 0;
 )sql";
 
-// The tag pass takes its pending rows newest first: the index that finds them serves that order
-// too, so a batch no longer sorts every pending row.
+// The tag pass takes its pending rows newest first: an index of the pending rows alone, by date
+// added, serves that order, so a batch no longer sorts every pending row. Being partial, it
+// cannot draw the scans of every present row ("missing = 0" and a filter of no index) into
+// looking rows up in its order.
 constexpr std::string_view kStep11 = R"sql(
 DROP INDEX media_tags_pending;
-CREATE INDEX media_tags_pending ON media (tags_read, missing, added_at);
+CREATE INDEX media_tags_pending ON media (added_at) WHERE tags_read = 0 AND missing = 0;
 )sql";
 
 // Secondary indexes of the library's page and group queries. They are no part of any schema

@@ -349,6 +349,11 @@ TEST(QueryPlans, PendingTagsAndAFolderUseTheirIndexes) {
         plan_of(lib.c, "SELECT id, path FROM media WHERE tags_read = 0 AND missing = 0 ORDER BY added_at DESC LIMIT 5");
     EXPECT_NE(pending.find("media_tags_pending"), std::string::npos) << pending;
     EXPECT_EQ(pending.find("TEMP B-TREE"), std::string::npos) << pending;
+    // A list of present rows by a filter of no index of its own still reads the rows in table
+    // order, not looked up one by one in the pending index's order.
+    const std::string artist = plan_of(lib.c, "SELECT * FROM media m WHERE m.missing = 0 AND +m.kind = 'audio' AND "
+                                              "(m.artist = 'x' COLLATE NOCASE OR m.album_artist = 'x' COLLATE NOCASE)");
+    EXPECT_EQ(artist.find("media_tags_pending"), std::string::npos) << artist;
     std::vector<std::string> paths;
     StatementLog log(lib.c);
     lib.add({"/a/1.mp3", "a", "audio", ""});
