@@ -73,6 +73,8 @@ void BM_AsyncRoundTrip(benchmark::State& state) {
     std::sort(latencies.begin(), latencies.end());
     state.counters["median_us"] = benchmark::Counter(latencies.empty() ? 0 : latencies[latencies.size() / 2],
                                                      benchmark::Counter::kAvgThreads);
+    state.counters["p99_us"] = benchmark::Counter(latencies.empty() ? 0 : latencies[latencies.size() * 99 / 100],
+                                                  benchmark::Counter::kAvgThreads);
     // Processor time of the whole process (callers and workers) per call; the loop of every
     // caller ends at the same barrier, so the first caller's view spans all of them.
     if (state.thread_index() == 0) {
@@ -90,6 +92,7 @@ void BM_IdleCpu(benchmark::State& state) {
     round_trip(0);  // the pool exists and its workers have gone idle
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto interval = std::chrono::microseconds(state.range(0));
+    std::vector<double> latencies;
     for (auto _ : state) {
         const double before = process_cpu_ms();
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -97,11 +100,18 @@ void BM_IdleCpu(benchmark::State& state) {
             std::this_thread::sleep_until(end);
         } else {
             for (auto next = std::chrono::steady_clock::now(); next < end; next += interval) {
+                const auto start = std::chrono::steady_clock::now();
                 round_trip(0);
+                latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
                 std::this_thread::sleep_until(next + interval);
             }
         }
         state.counters["cpu_ms_per_s"] = process_cpu_ms() - before;
+        std::sort(latencies.begin(), latencies.end());
+        if (!latencies.empty()) {
+            state.counters["median_us"] = latencies[latencies.size() / 2];
+            state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+        }
     }
 }
 BENCHMARK(BM_IdleCpu)->Arg(0)->Arg(1000)->Arg(100)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);

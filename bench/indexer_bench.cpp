@@ -34,8 +34,14 @@ namespace fs = std::filesystem;
 using namespace kestova;
 
 // 100,000 files: four scanned folders (a walk lists at most 50,000 entries) of 25 folders of
-// 1000 files each, named like tracks ("0042 night summer.mp3"), one in ten a FLAC file.
-constexpr int kRoots = 4;
+// 1000 files each, named like tracks ("0042 night summer.mp3"), one in ten a FLAC file. With
+// KV_BENCH_SCAN_ROOTS set, that many scanned folders (40: a million files), whose files are
+// then empty, so that a million of them take no data blocks.
+const int kRoots = [] {
+    const char* n = std::getenv("KV_BENCH_SCAN_ROOTS");
+    return n && std::atoi(n) > 0 ? std::atoi(n) : 4;
+}();
+const bool kEmptyFiles = std::getenv("KV_BENCH_SCAN_ROOTS") != nullptr;
 constexpr int kFolders = 25;
 constexpr int kFilesPerFolder = 1000;
 constexpr int kProbeFiles = 64;
@@ -43,8 +49,8 @@ constexpr int kProbeFiles = 64;
 struct Workspace {
     fs::path root;
     Workspace() {
-        char tmpl[] = "/tmp/kv-indexer-bench-XXXXXX";
-        if (!::mkdtemp(tmpl)) std::abort();
+        std::string tmpl = (fs::temp_directory_path() / "kv-indexer-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
         root = tmpl;
     }
     ~Workspace() {
@@ -74,7 +80,7 @@ const std::vector<std::string>& tree() {
                                        words[rng() % words.size()] + (f % 10 ? ".mp3" : ".flac");
                     const std::string p = (dir / name).string();
                     const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY, 0600);
-                    if (fd < 0 || ::write(fd, "x", 1) != 1) std::abort();
+                    if (fd < 0 || (!kEmptyFiles && ::write(fd, "x", 1) != 1)) std::abort();
                     ::close(fd);
                 }
             }

@@ -36,9 +36,7 @@ const fs::path& scratch() {
 // connection closed, so the core's slot is the only user.
 const std::string& library() {
     static const std::string path = [] {
-        const fs::path p = scratch() / "library.db";
-        bench::open_music_library(p).close();
-        return p.string();
+        return bench::music_library_file(scratch() / "library.db").string();
     }();
     return path;
 }
@@ -94,6 +92,20 @@ void run_tracks(benchmark::State& state, const Tracks& t, Change before = Change
 // The audio list by title, from the top and scrolled to its middle.
 KV_PAGE_BENCH(BM_TitlePage, Tracks{});
 KV_PAGE_BENCH(BM_TitlePageAt50000, Tracks{.offset = 50000});
+// A jump to the middle of the list (by its offset), and the pages that follow one another from
+// there, as scrolling on asks for them.
+KV_PAGE_BENCH(BM_TitlePageAtMiddle, Tracks{.offset = static_cast<uint32_t>(bench::music_shape().tracks / 2)});
+void BM_TitlePageNextFromMiddle(benchmark::State& state) {
+    Tracks t{.offset = static_cast<uint32_t>(bench::music_shape().tracks / 2)};
+    tracks(t);
+    for (auto _ : state) {
+        t.offset += t.limit;
+        auto page = tracks(t);
+        if (page.items.size() != t.limit) state.SkipWithError("short page");
+        benchmark::DoNotOptimize(page);
+    }
+}
+BENCHMARK(BM_TitlePageNextFromMiddle)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40)->Repetitions(5)->ReportAggregatesOnly(true);
 KV_PAGE_BENCH(BM_TitlePageAfterPlay, Tracks{}, Change::Play);
 KV_PAGE_BENCH(BM_TitlePageAfterInsert, Tracks{}, Change::Insert);
 KV_PAGE_BENCH(BM_NewestFirst, Tracks{.sort = "added"});
@@ -142,6 +154,66 @@ KV_GROUPS_BENCH(BM_AlbumGroupsAfterInsert, "album", Change::Insert);
 KV_GROUPS_BENCH(BM_ArtistGroups, "artist");
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterPlay, "artist", Change::Play);
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterInsert, "artist", Change::Insert);
+
+// The search with its fuzzy fill: a misspelt word that the full-text index does not find, so the
+// fuzzy matcher scores every row.
+void run_search(benchmark::State& state, Change before = Change::None) {
+    const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    call();
+    for (auto _ : state) {
+        if (before != Change::None) {
+            state.PauseTiming();
+            change(before);
+            state.ResumeTiming();
+        }
+        auto hits = call();
+        if (hits.hits.empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+#define KV_SEARCH_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_search(state __VA_OPT__(,) __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_SEARCH_BENCH(BM_SearchFuzzy);
+KV_SEARCH_BENCH(BM_SearchFuzzyAfterPlay, Change::Play);
+KV_SEARCH_BENCH(BM_SearchFuzzyAfterInsert, Change::Insert);
+
+// The same reads on a bare connection of the bench's own, with no cache and no bridge: the
+// yardsticks of the figures above (a page by offset, the count, the scan of the group index,
+// and the rows the fuzzy matcher reads).
+void run_bare(benchmark::State& state, const std::string& sql, int64_t bound = -1) {
+    auto c = kestova::storage::open_database(library());
+    if (!c) {
+        state.SkipWithError("no database");
+        return;
+    }
+    for (auto _ : state) {
+        auto st = c->prepare(sql);
+        if (!st || (bound >= 0 && !st->bind(1, bound))) {
+            state.SkipWithError("no statement");
+            return;
+        }
+        int64_t rows = 0;
+        while (*st->step()) ++rows;
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+#define KV_BARE_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_bare(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_BARE_BENCH(BM_BareTitlePageAtMiddle,
+              "SELECT * FROM media m WHERE m.missing = 0 AND m.kind = 'audio' ORDER BY m.title COLLATE NOCASE, m.id "
+              "LIMIT 200 OFFSET ?1",
+              bench::music_shape().tracks / 2);
+KV_BARE_BENCH(BM_BareCount, "SELECT count(*) FROM media m WHERE m.missing = 0 AND m.kind = 'audio'");
+KV_BARE_BENCH(BM_BareGroupIndexScan,
+              "SELECT album, album_artist, artist, duration_secs, year, thumbnail, added_at, play_count, size_bytes "
+              "FROM media WHERE kind = 'audio' AND missing = 0 AND album IS NOT NULL");
+KV_BARE_BENCH(BM_BareFuzzyRows, "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0");
 
 }  // namespace
 

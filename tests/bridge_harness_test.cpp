@@ -105,7 +105,7 @@ TEST(BridgeHarness, AppOpenDatabaseCreatesAndReports) {
     EXPECT_EQ(opened.code, "");
     EXPECT_EQ(opened.databasePath, data.path + "/org.kestova.media/kestova.db");
     EXPECT_EQ(opened.schemaBefore, 0);
-    EXPECT_EQ(opened.schemaAfter, 10);
+    EXPECT_EQ(opened.schemaAfter, 11);
     EXPECT_FALSE(opened.backupPath);
 
     std::system(("touch '" + data.path + "/plain'").c_str());

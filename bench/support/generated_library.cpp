@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -76,7 +77,25 @@ Connection open_filled(const fs::path& file, const std::vector<NewMedia>& rows, 
     return std::move(*opened);
 }
 
+MusicShape music_shape() {
+    MusicShape shape;
+    if (const char* n = std::getenv("KV_BENCH_TRACKS"); n && std::atoi(n) > 0) {
+        shape.tracks = std::atoi(n);
+        shape.albums = std::max(1, static_cast<int>(int64_t{shape.tracks} * 83 / 1000));
+        shape.artists = std::max(1, static_cast<int>(int64_t{shape.tracks} * 21 / 1000));
+    }
+    return shape;
+}
+
+fs::path music_library_file(const fs::path& fallback) {
+    const char* kept = std::getenv("KV_BENCH_LIBRARY");
+    const fs::path file = kept && *kept ? fs::path(kept) : fallback;
+    if (!kept || !*kept || !fs::exists(file)) open_music_library(file).close();
+    return file;
+}
+
 Connection open_music_library(const fs::path& file) {
+    const MusicShape shape = music_shape();
     auto opened = open_database(file.string());
     if (!opened) std::abort();
     Connection& c = *opened;
@@ -93,12 +112,12 @@ Connection open_music_library(const fs::path& file) {
         int tracks = 0;
     };
     std::vector<Album> albums;
-    albums.reserve(kMusicAlbums);
+    albums.reserve(shape.albums);
     const int64_t day = 86400000;
-    for (int a = 0; a < kMusicAlbums; ++a) {
+    for (int a = 0; a < shape.albums; ++a) {
         Album al;
         al.compilation = a % 50 == 7;
-        al.artist = al.compilation ? "Various Artists" : "Artist " + std::to_string(rng() % kMusicArtists);
+        al.artist = al.compilation ? "Various Artists" : "Artist " + std::to_string(rng() % shape.artists);
         al.name = word() + " " + word() + " " + std::to_string(a);
         al.folder = "/music/" + al.artist + "/" + al.name;
         al.year = 1960 + static_cast<int>(rng() % 65);
@@ -125,7 +144,7 @@ Connection open_music_library(const fs::path& file) {
             "/covers/" + std::to_string(std::hash<std::string>{}(al.folder)) + ".jpg");
         if (!r || *r != 1) std::abort();
     };
-    for (int i = 0; i < kLibraryRows; ++i) {
+    for (int i = 0; i < shape.tracks; ++i) {
         Album& al = albums[rng() % albums.size()];
         const int track = ++al.tracks;
         NewMedia m;
@@ -135,7 +154,7 @@ Connection open_music_library(const fs::path& file) {
         m.size_bytes = al.flac ? 20000000 + rng() % 30000000 : 3000000 + rng() % 9000000;
         auto row = upsert_media(c, m);
         if (!row) std::abort();
-        const std::string artist = al.compilation ? "Artist " + std::to_string(rng() % kMusicArtists) : al.artist;
+        const std::string artist = al.compilation ? "Artist " + std::to_string(rng() % shape.artists) : al.artist;
         update(row->id, al, artist, track);
     }
     if (!tx->commit()) std::abort();

@@ -56,8 +56,20 @@ storage::Connection open_filled(const std::filesystem::path& file, const std::ve
 inline constexpr int kMusicArtists = 2100;
 inline constexpr int kMusicAlbums = 8300;
 
-// A music library at rest in `file`: kLibraryRows audio tracks in kMusicAlbums albums (one
-// folder each, about twelve tracks, below a folder per artist) by kMusicArtists artists, every
+// The size of the music library: KV_BENCH_TRACKS tracks when set (e.g. 1000000), else
+// kLibraryRows; the albums and artists grow in proportion (83 and 21 per thousand tracks).
+struct MusicShape {
+    int tracks = kLibraryRows, albums = kMusicAlbums, artists = kMusicArtists;
+};
+MusicShape music_shape();
+
+// The music library a benchmark runs on: with KV_BENCH_LIBRARY set, that file, generated there
+// first when it does not exist yet (so that a library of a million tracks is made once for several
+// runs; the runs' writes stay in it); else `fallback`, generated now.
+std::filesystem::path music_library_file(const std::filesystem::path& fallback);
+
+// A music library at rest in `file`: music_shape() audio tracks in its albums (one folder each,
+// about twelve tracks, below a folder per artist) by its artists, every
 // row tagged and probed as a scan leaves it. One album in fifty is a compilation ("Various
 // Artists" as album artist, an artist per track); albums were added on different days, their
 // tracks together; a third are FLAC (some 24-bit/96 kHz), the rest MP3; two tracks in three

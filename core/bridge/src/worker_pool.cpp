@@ -1,5 +1,6 @@
 #include "kestova/bridge/worker_pool.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "kestova/bridge/crash_report.hpp"
@@ -8,8 +9,22 @@
 namespace kestova::bridge {
 namespace {
 
-// How long a worker that has just gone idle watches its wake-up before it sleeps.
+// How long a worker that has just gone idle watches its wake-up before it sleeps. Each worker
+// keeps a running mean of its idle gaps (the time from going idle to its next job, each counted
+// as at most kLongGap) and watches only while that mean is well within the watch: a burst of
+// calls then pays no thread wake-up per call, while calls at a steady few hundred or few thousand
+// a second, which would come after the watch ran out, pay a wake-up and no watch.
 constexpr auto kWatch = std::chrono::microseconds(50);
+constexpr auto kLongGap = std::chrono::milliseconds(1);
+
+// The mean gap after one more gap (a quarter of its weight to the new one).
+std::chrono::nanoseconds next_mean_gap(std::chrono::nanoseconds mean, std::chrono::nanoseconds gap) noexcept {
+    return mean - mean / 4 + std::min<std::chrono::nanoseconds>(gap, kLongGap) / 4;
+}
+
+std::chrono::nanoseconds watch_for(std::chrono::nanoseconds mean_gap) noexcept {
+    return mean_gap <= kWatch / 2 ? std::chrono::nanoseconds(kWatch) : std::chrono::nanoseconds(0);
+}
 
 // The states of an idle worker's wake-up: watching it, asleep on it, or woken. Only a sleeping
 // worker costs its waker a system call.
@@ -25,11 +40,10 @@ inline void pause() noexcept {
 #endif
 }
 
-void wait_until_woken(std::atomic<std::uint32_t>& woken) noexcept {
-    const auto until = std::chrono::steady_clock::now() + kWatch;
+void wait_until_woken(std::atomic<std::uint32_t>& woken, std::chrono::steady_clock::time_point until) noexcept {
     for (unsigned i = 1; woken.load(std::memory_order_acquire) == kWatching; ++i) {
         pause();
-        if (i % 64 == 0 && std::chrono::steady_clock::now() >= until) {
+        if (i % 64 == 1 && std::chrono::steady_clock::now() >= until) {
             std::uint32_t expected = kWatching;
             if (woken.compare_exchange_strong(expected, kSleeping, std::memory_order_acquire)) {
                 woken.wait(kSleeping, std::memory_order_acquire);
@@ -103,7 +117,9 @@ void WorkerPool::work(Idle& self) {
             }
         }
         if (!job) {
-            wait_until_woken(self.woken);
+            const auto idle_since = std::chrono::steady_clock::now();
+            wait_until_woken(self.woken, idle_since + watch_for(self.mean_gap));
+            self.mean_gap = next_mean_gap(self.mean_gap, std::chrono::steady_clock::now() - idle_since);
             job = std::move(self.job);
             if (!job) return;  // woken by the pool's end
         }

@@ -35,6 +35,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kThreadName = "kestova-indexer";
+// The page cache of the indexer's connection: 16 MiB, a quarter of what every connection gets.
+constexpr const char* kIndexerCacheSize = "PRAGMA cache_size = -16384";
 constexpr std::size_t kWorkerThreads = 2;
 // After a batch whose every update failed the loop rests this long (unless woken) before it
 // selects again, so a database that refuses writes cannot keep a core busy.
@@ -560,6 +562,9 @@ Status start_indexer(const std::string& database_path, const fs::path& data_fold
         const bool ffmpeg_found = download::ffmpeg_executable(tools.roots()).has_value();
         auto connection = storage::open_database(database_path);
         if (!connection) return fail(connection.error().to_error());
+        // The indexer's writes and lists go through the file's pages once or in batches; the
+        // large page cache serves the screens' connection, where pages are read again and again.
+        if (auto r = connection->execute_batch(kIndexerCacheSize); !r) return fail(r.error().to_error());
         auto library = std::make_shared<Library>(tools, data_folder / "thumbnails", std::move(*connection),
                                                  [] { bump_change_counter(); });
         stop_loop_at_exit();

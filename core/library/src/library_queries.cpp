@@ -291,14 +291,14 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
     return images;
 }
 
-api::LibraryGroup to_group(storage::MediaGroupRow row) {
+api::LibraryGroup to_group(const storage::MediaGroupRow& row) {
     api::LibraryGroup g;
-    g.name = std::move(row.name);
-    g.detail = std::move(row.detail);
+    g.name = row.name;
+    g.detail = row.detail;
     g.trackCount = row.item_count;
     g.totalDuration = row.total_duration;
     g.year = row.year;
-    g.cover = std::move(row.thumbnail);
+    g.cover = row.thumbnail;
     g.lastAdded = row.last_added.value_or(0);
     g.plays = row.plays;
     g.sizeBytes = row.size;
@@ -405,16 +405,16 @@ Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string
         if (!found) return tl::unexpected(std::move(found.error()));
         images = std::move(*found);
     }
-    auto rows = storage::list_media_groups(c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album);
-    if (!rows) return storage_failure(rows.error());
     std::vector<api::LibraryGroup> groups;
-    groups.reserve(rows->size());
-    for (auto& row : *rows) {
-        groups.push_back(to_group(std::move(row)));
-        if (by_artist && !images.empty()) {
-            if (auto it = images.find(lower(groups.back().name)); it != images.end()) groups.back().cover = it->second;
-        }
-    }
+    auto listed = storage::visit_media_groups(
+        c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album,
+        [&](const storage::MediaGroupRow& row) {
+            groups.push_back(to_group(row));
+            if (by_artist && !images.empty()) {
+                if (auto it = images.find(lower(groups.back().name)); it != images.end()) groups.back().cover = it->second;
+            }
+        });
+    if (!listed) return storage_failure(listed.error());
     return groups;
 }
 

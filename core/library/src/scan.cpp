@@ -237,18 +237,22 @@ struct PreRead {
     std::vector<std::pair<int64_t, std::string>> gone;
 };
 
-// `candidates` picks the rows to check; the files just found need no check. The rows are listed
-// under the Library's lock, their files checked after it.
+// `candidates` picks the rows to check; the files just found need no check. With `under`, only
+// the rows whose path text begins with it are read (an index range: the rows a folder's walk can
+// meet), else every present row. The rows are listed under the Library's lock, their files
+// checked after it.
 template <class Pick>
-Result<PreRead> gone_known_rows(Library& library, const std::vector<Found>& found, Pick candidates) {
+Result<PreRead> gone_known_rows(Library& library, const std::vector<Found>& found, Pick candidates,
+                                std::optional<std::string_view> under = std::nullopt) {
     std::unordered_set<std::string_view> present;
     present.reserve(found.size());
     for (const Found& f : found) present.insert(f.text);
     std::vector<std::pair<int64_t, std::string>> unseen;
     auto listed = library.with_connection([&](storage::Connection& c) {
-        return storage::visit_present_media(c, [&](int64_t id, std::string_view path) {
+        auto visit = [&](int64_t id, std::string_view path) {
             if (candidates(path) && !present.contains(path)) unseen.emplace_back(id, std::string(path));
-        });
+        };
+        return under ? storage::visit_present_media_under(c, *under, visit) : storage::visit_present_media(c, visit);
     });
     if (!listed) return fail(listed.error().to_error());
     PreRead pre;
@@ -267,6 +271,14 @@ struct Reconciled {
 // without the query indexes: rebuilding them once afterwards is several times cheaper than
 // keeping them up to date row by row (a fresh library of 100,000 files is the usual case).
 constexpr std::size_t kBulkLoadRows = 4096;
+
+// The bulk-load rule for one scan call over several folders: decided by the first folder that
+// adds kBulkLoadRows rows, and kept for the folders after it, whose rows would otherwise soon
+// be fewer than the table's and go in with every index kept row by row.
+struct BulkLoad {
+    bool decided = false;
+    bool dropped = false;
+};
 
 storage::StorageResult<int64_t> media_row_count(storage::Connection& c) {
     auto st = c.prepare("SELECT count(*) FROM media");
@@ -295,7 +307,8 @@ struct IndexRebuild {
 // walked folder); gone rows are marked missing when they are still present at the same path.
 template <class ReadKnown, class InScope>
 storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::vector<Found>& files,
-                                             const PreRead& pre, ReadKnown read_known, InScope in_scope) {
+                                             const PreRead& pre, ReadKnown read_known, InScope in_scope,
+                                             BulkLoad& bulk) {
     Reconciled out;
     ScanCounts& counts = out.counts;
     auto presence = read_known(c);
@@ -341,13 +354,16 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
         added[i].kind = fresh[i]->kind;
         added[i].size_bytes = fresh[i]->stamp ? fresh[i]->stamp->size : 0;
     }
-    if (added.size() >= kBulkLoadRows) {
+    if (!bulk.decided && added.size() >= kBulkLoadRows) {
         auto rows = media_row_count(c);
         if (!rows) return storage::storage_fail(std::move(rows.error()));
-        if (static_cast<int64_t>(added.size()) >= *rows) {
-            if (auto r = storage::drop_query_indexes(c); !r) return storage::storage_fail(std::move(r.error()));
-            out.dropped_query_indexes = true;
-        }
+        bulk.decided = true;
+        bulk.dropped = static_cast<int64_t>(added.size()) >= *rows;
+    }
+    // Dropped again for each folder of the load: a connection opened meanwhile adds them back.
+    if (bulk.dropped && !added.empty()) {
+        if (auto r = storage::drop_query_indexes(c); !r) return storage::storage_fail(std::move(r.error()));
+        out.dropped_query_indexes = true;
     }
     if (auto r = storage::upsert_media_batch(c, added); !r) return storage::storage_fail(std::move(r.error()));
     if (auto r = storage::set_media_missing_batch(c, restored, false); !r) return storage::storage_fail(std::move(r.error()));
@@ -432,6 +448,7 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
     };
     ScanCounts totals;
     IndexRebuild rebuild{library};
+    BulkLoad bulk;
     std::future<std::vector<Found>> ahead;
     for (std::size_t i = 0; i < folders.size(); ++i) {
         const std::string& folder_text = folders[i];
@@ -440,17 +457,17 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
         const std::vector<Found> files = i == 0 ? walk_for_scan(folder_text) : ahead.get();
         ahead = std::move(next);
 
-        auto in_scope = [&](std::string_view stored) { return text_within(stored, folder_text); };
-        auto pre = gone_known_rows(library, files, in_scope);
-        if (!pre) return fail(std::move(pre.error()));
-
         // Every walked path's text begins with the walk's prefix (invalid sequences replaced, as
         // in the paths): the rows under it are all the walk can meet.
         const std::string prefix =
             platform::decode_utf8_lossy(folder_text.ends_with('/') ? folder_text : folder_text + '/');
+        auto in_scope = [&](std::string_view stored) { return text_within(stored, folder_text); };
+        auto pre = gone_known_rows(library, files, in_scope, prefix);
+        if (!pre) return fail(std::move(pre.error()));
+
         auto under_folder = [&](storage::Connection& c) { return storage::list_media_presence_under(c, prefix); };
         auto done = library.with_connection(
-            [&](storage::Connection& c) { return reconcile(c, files, *pre, under_folder, in_scope); });
+            [&](storage::Connection& c) { return reconcile(c, files, *pre, under_folder, in_scope, bulk); });
         if (!done) return fail(done.error().to_error());
         rebuild.pending = rebuild.pending || done->dropped_query_indexes;
         if (anything(*done)) {
@@ -486,8 +503,9 @@ Result<ScanCounts> sync_listed_files(Library& library, const std::vector<std::st
     if (!pre) return fail(std::move(pre.error()));
 
     auto every_row = [](storage::Connection& c) { return storage::list_media_presence(c); };
+    BulkLoad bulk;
     auto done = library.with_connection(
-        [&](storage::Connection& c) { return reconcile(c, accepted, *pre, every_row, not_listed); });
+        [&](storage::Connection& c) { return reconcile(c, accepted, *pre, every_row, not_listed, bulk); });
     if (!done) return fail(done.error().to_error());
     IndexRebuild rebuild{library, done->dropped_query_indexes};
     if (anything(*done)) {

@@ -196,6 +196,15 @@ CREATE INDEX media_played ON media (play_count);
 UPDATE media SET probed = 0 WHERE kind = 'audio' AND missing = 0;
 )sql";
 
+// The tag pass takes its pending rows newest first: an index of the pending rows alone, by date
+// added, serves that order, so a batch no longer sorts every pending row. Being partial, it
+// cannot draw the scans of every present row ("missing = 0" and a filter of no index) into
+// looking rows up in its order.
+constexpr std::string_view kStep11 = R"sql(
+DROP INDEX media_tags_pending;
+CREATE INDEX media_tags_pending ON media (added_at) WHERE tags_read = 0 AND missing = 0;
+)sql";
+
 // Secondary indexes of the library's page and group queries. They are no part of any schema
 // version: every open adds the missing ones after the migrations, so files of every version get
 // them without a new step, and a build that does not know them simply carries them along.
@@ -255,7 +264,7 @@ const std::vector<Migration>& build_migrations() {
     // Never destroyed: a worker may still open a database while exit() runs.
     static const std::vector<Migration>* const steps = new std::vector<Migration>{
         {1, kStep1}, {2, kStep2}, {3, kStep3}, {4, kStep4}, {5, kStep5},
-        {6, kStep6}, {7, kStep7}, {8, kStep8}, {9, kStep9}, {10, kStep10},
+        {6, kStep6}, {7, kStep7}, {8, kStep8}, {9, kStep9}, {10, kStep10}, {11, kStep11},
     };
     return *steps;
 }
@@ -302,13 +311,13 @@ StorageStatus migrate_to_newest(Connection& c) {
         if (step.version <= *v) continue;
         if (auto r = c.execute_batch(step.sql); !r) return storage_fail(as_migration(step.version, r.error()));
     }
-    if (auto r = c.execute_batch("PRAGMA user_version = 10"); !r) return storage_fail(as_migration(newest, r.error()));
+    if (auto r = c.execute_batch("PRAGMA user_version = 11"); !r) return storage_fail(as_migration(newest, r.error()));
     if (auto r = tx->commit(); !r) return storage_fail(as_migration(newest, r.error()));
     return {};
 }
 
 StorageResult<Connection> prepare_connection(Connection c) {
-    static_assert(kNewestSchema == 10, "PRAGMA user_version text above names the newest version");
+    static_assert(kNewestSchema == 11, "PRAGMA user_version text above names the newest version");
     // The timeout goes first so that the journal switch, too, waits for a busy file.
     c.set_busy_timeout(kBusyTimeoutMs);
     // A newer file is refused before the journal switch, which would rewrite its header.

@@ -1,28 +1,37 @@
 #include "kestova/storage/media_fuzzy.hpp"
 
 #include <optional>
+#include <string_view>
 
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/fuzzy_match.hpp"
+#include "kestova/storage/media_appends.hpp"
 #include "kestova/storage/media_store.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
 namespace {
 
-// The rows of the last scan on a connection and the database stamp they were read under.
+// The rows of the last scan on a connection, the database stamp they are valid under, and the
+// watch over the rows added since.
 struct ScanCache {
     std::optional<DatabaseStamp> stamp;
     FuzzyRows rows;
+    MediaAppendWatch watch;
 };
 
 // Its address is the key of the cache among the connection's module states.
 constexpr char kScanCacheKey = 0;
 
-StorageStatus scan_present_rows(Connection& c, FuzzyRows& rows) {
-    rows.clear();
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, title, coalesce(artist, ''), coalesce(album, '') "
-                                     "FROM media WHERE missing = 0"));
+// The searched columns of the present rows; or of those above an id, in the table's order.
+constexpr std::string_view kEveryRow =
+    "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0";
+constexpr std::string_view kRowsAfter =
+    "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE id > ?1 AND +missing = 0";
+
+StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t after_id, FuzzyRows& rows) {
+    KV_TRY_ASSIGN(auto st, c.prepare(sql));
+    if (after_id > 0) KV_TRY(st.bind(1, after_id));
     for (;;) {
         KV_TRY_ASSIGN(bool row, st.step());
         if (!row) break;
@@ -35,18 +44,39 @@ StorageStatus scan_present_rows(Connection& c, FuzzyRows& rows) {
     return {};
 }
 
-// The present rows as the database holds them now, from the connection's cache when nothing has
-// changed since it was filled. Inside a transaction the rows are read afresh and not kept.
+// Brings the kept rows to `stamp` without reading every row: declared changes name no searched
+// column (a play, a favourite), and rows added since are read alone. False when they must be
+// read again. The order of the kept rows does not matter: hits are ranked by a total order.
+StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
+    if (!cache.stamp) return false;
+    if (cache.stamp == stamp) return true;
+    if (declared_changes(c, *cache.stamp, stamp)) {
+        cache.watch.writes_declared();
+        return true;
+    }
+    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
+    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) { return scan_rows(c, kRowsAfter, from_id, cache.rows); }));
+    // A write that landed while the rows were read may have changed rows already taken in.
+    return cache.watch.only_appended(false);
+}
+
+// The present rows as the database holds them now, from the connection's cache when it can
+// follow what changed since it was filled. Inside a transaction the rows are read afresh and not
+// kept.
 StorageResult<const FuzzyRows*> present_rows(Connection& c, FuzzyRows& scratch) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
-        KV_TRY(scan_present_rows(c, scratch));
+        KV_TRY(scan_rows(c, kEveryRow, 0, scratch));
         return &scratch;
     }
     auto& cache = connection_state<ScanCache>(c, &kScanCacheKey);
-    if (cache.stamp == stamp) return &cache.rows;
-    cache.stamp.reset();
-    KV_TRY(scan_present_rows(c, cache.rows));
+    auto followed = follow(c, cache, *stamp);
+    if (!followed || !*followed) {
+        cache.stamp.reset();
+        cache.rows.clear();
+        if (!followed) return storage_fail(std::move(followed.error()));
+        KV_TRY(cache.watch.read(c, true, [&](int64_t) { return scan_rows(c, kEveryRow, 0, cache.rows); }));
+    }
     cache.stamp = stamp;
     return &cache.rows;
 }

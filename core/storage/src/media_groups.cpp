@@ -607,12 +607,14 @@ StorageStatus for_each_group_artist_path(Connection& c,
     }
 }
 
-StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
+StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
+                                 const std::function<void(const MediaGroupRow&)>& visit) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
         GroupSet groups(kind);
         KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-        return groups.rows();
+        for (const auto& row : groups.rows()) visit(row);
+        return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
     auto followed = follow(c, kind, cache, *stamp);
@@ -629,7 +631,14 @@ StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, Media
         cache.groups = std::move(groups);
     }
     cache.stamp = *stamp;
-    return cache.groups->rows();
+    for (const auto& row : cache.groups->rows()) visit(row);
+    return {};
+}
+
+StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
+    std::vector<MediaGroupRow> out;
+    KV_TRY(visit_media_groups(c, kind, [&](const MediaGroupRow& row) { out.push_back(row); }));
+    return out;
 }
 
 }  // namespace kestova::storage

@@ -1,9 +1,11 @@
 #include "kestova/storage/media_query.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <variant>
 
 #include "kestova/storage/database_stamp.hpp"
+#include "kestova/storage/media_appends.hpp"
 #include "kestova/common/text.hpp"
 #include "try.hpp"
 
@@ -83,26 +85,60 @@ StorageStatus bind_values(Statement& st, const std::vector<Value>& values) {
     return {};
 }
 
+// The count of `SELECT count(*) FROM media m <rest>` with `values` bound.
+StorageResult<uint64_t> count_of(Connection& c, const std::string& rest, const std::vector<Value>& values) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m " + rest));
+    KV_TRY(bind_values(st, values));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return uint64_t{0};
+    return st.count(0);
+}
+
+StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
+    return count_of(c, "WHERE " + where, values);
+}
+
+// The rows matching `where` above the media id `after_id`, read through the table's own order
+// (its rowid range) whatever indexes the filter could use.
+StorageResult<uint64_t> count_rows_after(Connection& c, const std::string& where, std::vector<Value> values,
+                                         int64_t after_id) {
+    values.emplace_back(after_id);
+    return count_of(c, "NOT INDEXED WHERE " + where + " AND m.id > ?", values);
+}
+
 // The totals counted on a connection under one database stamp, keyed by the WHERE clause and its
 // bound values. A screen asks for many pages of one filter; only the first of them counts. A
-// declared change (a play, a favourite) keeps the totals of filters that do not name its columns.
+// declared change (a play, a favourite) keeps the totals of filters that do not name its columns;
+// rows added since (a scan, a file added by hand: see media_appends.hpp) are counted alone and
+// added to every kept total.
 struct CountCache {
     struct Total {
         std::string where;
+        std::vector<Value> values;
         uint64_t rows = 0;
     };
     std::optional<DatabaseStamp> stamp;
     std::unordered_map<std::string, Total> totals;
+    MediaAppendWatch watch;
+    bool appended = false;  // rows may have been added since the totals were counted
+
+    void clear() {
+        totals.clear();
+        appended = false;
+    }
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (!changes) {
-            totals.clear();
-        } else {
+        if (changes) {
             uint32_t columns = 0;
             for (const auto& change : *changes) columns |= change.columns;
             std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, columns) != 0; });
+            watch.writes_declared();
+        } else if (stamp && !totals.empty() && watch.only_appended(stamp->data_version != now.data_version)) {
+            appended = true;
+        } else {
+            clear();
         }
         stamp = now;
     }
@@ -125,27 +161,90 @@ std::string count_key(const std::string& where, const std::vector<Value>& values
     return key;
 }
 
-StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM media m WHERE " + where));
-    KV_TRY(bind_values(st, values));
-    KV_TRY_ASSIGN(bool row, st.step());
-    if (!row) return uint64_t{0};
-    return st.count(0);
-}
-
 // The number of rows matching `where`, counted again only when the database changed since the
-// same filter was last counted on this connection.
+// same filter was last counted on this connection by more than declared changes and added rows.
+// The added rows and a new filter are counted in one read, together with the highest id it saw.
 StorageResult<uint64_t> matching_rows(Connection& c, const std::string& where, const std::vector<Value>& values) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) return count_rows(c, where, values);
     auto& cache = connection_state<CountCache>(c, &kCountCacheKey);
     cache.follow(c, *stamp);
-    if (cache.totals.size() >= kMaxCachedTotals) cache.totals.clear();
+    if (cache.totals.size() >= kMaxCachedTotals) cache.clear();
     std::string key = count_key(where, values);
-    if (auto it = cache.totals.find(key); it != cache.totals.end()) return it->second.rows;
-    KV_TRY_ASSIGN(const uint64_t total, count_rows(c, where, values));
-    cache.totals.emplace(std::move(key), CountCache::Total{where, total});
-    return total;
+    auto it = cache.totals.find(key);
+    if (it != cache.totals.end() && !cache.appended) return it->second.rows;
+    std::optional<uint64_t> total;
+    const bool fresh = cache.totals.empty();
+    KV_TRY(cache.watch.read(c, fresh, [&](int64_t from_id) -> StorageStatus {
+        if (cache.appended) {
+            for (auto& [k, t] : cache.totals) {
+                KV_TRY_ASSIGN(const uint64_t added, count_rows_after(c, t.where, t.values, from_id));
+                t.rows += added;
+            }
+        }
+        if (it != cache.totals.end()) {
+            total = it->second.rows;
+        } else {
+            KV_TRY_ASSIGN(total, count_rows(c, where, values));
+        }
+        return {};
+    }));
+    cache.appended = false;
+    // A write that landed while the rows were counted may have changed rows counted before.
+    if (!cache.watch.only_appended(false)) {
+        cache.clear();
+        cache.stamp.reset();
+        return *total;
+    }
+    if (it == cache.totals.end()) cache.totals.emplace(std::move(key), CountCache::Total{where, values, *total});
+    return *total;
+}
+
+// Marks in the lists read on a connection, so that a page starts from a row's sort key (an
+// index range) instead of skipping every row before it: where the last page of a list ended, for
+// the page after it; and the key of every kAnchorStep-th row of the list, walked once from the
+// top as far as a jump by offset has gone, for any page further down (which then skips fewer
+// than kAnchorStep rows). Kept under one database stamp, or one that only declared changes
+// moved which name no column of the filter or the order; kept for the orders whose key and
+// tie-break go the same way: by title from A, and by date added either way.
+struct PageCursors {
+    struct Mark {
+        Value key;
+        int64_t id = 0;
+    };
+    struct List {
+        uint64_t next_offset = 0;
+        std::optional<Mark> next;  // the last row of the page that ended at next_offset
+        std::vector<Mark> anchors;  // anchors[j]: the row at (j + 1) * kAnchorStep - 1
+        bool walked_to_end = false;
+    };
+    std::optional<DatabaseStamp> stamp;
+    std::unordered_map<std::string, List> lists;  // by WHERE, ORDER BY and bound values
+
+    void follow(Connection& c, const DatabaseStamp& now) {
+        if (stamp == now) return;
+        const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
+        if (!changes) {
+            lists.clear();
+        } else {
+            uint32_t columns = 0;
+            for (const auto& change : *changes) columns |= change.columns;
+            std::erase_if(lists, [&](const auto& entry) { return columns_named_in(entry.first, columns) != 0; });
+        }
+        stamp = now;
+    }
+};
+constexpr char kPageCursorsKey = 0;
+constexpr std::size_t kMaxCursors = 16;
+constexpr uint64_t kAnchorStep = 1024;
+
+// The condition "after the row with this key and id" for the order of `q`, or nothing when the
+// order has no such condition (see PageCursors).
+std::optional<std::string> after_row_condition(const MediaPageQuery& q) {
+    if (q.album && q.sort == MediaSort::Title && !q.reverse) return std::nullopt;  // ordered by disc and track
+    if (q.sort == MediaSort::Title && !q.reverse) return "m.title >= ? COLLATE NOCASE AND (m.title > ? COLLATE NOCASE OR m.id > ?)";
+    if (q.sort == MediaSort::Added) return q.reverse ? "(m.added_at, m.id) > (?, ?)" : "(m.added_at, m.id) < (?, ?)";
+    return std::nullopt;
 }
 
 }  // namespace
@@ -241,13 +340,102 @@ StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q
     MediaPage page;
     KV_TRY_ASSIGN(page.total, matching_rows(c, where, values));
     const int64_t limit = (q.limit >= 1 && q.limit <= 9999) ? q.limit : 10000;
-    KV_TRY_ASSIGN(auto st, c.prepare("SELECT " + media_columns_prefixed() + " FROM media m WHERE " + where +
-                                     " ORDER BY " + order_by(q) + " LIMIT ? OFFSET ?"));
-    KV_TRY(bind_values(st, values));
-    const int n = static_cast<int>(values.size());
-    KV_TRY(st.bind(n + 1, limit));
-    KV_TRY(st.bind(n + 2, static_cast<int64_t>(q.offset)));
-    KV_TRY_ASSIGN(page.rows, read_all(st, read_media_row));
+    const std::string order = order_by(q);
+
+    auto read_page = [&](const std::string& page_where, const std::vector<Value>& page_values,
+                         int64_t offset) -> StorageStatus {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT " + media_columns_prefixed() + " FROM media m WHERE " + page_where +
+                                         " ORDER BY " + order + " LIMIT ? OFFSET ?"));
+        KV_TRY(bind_values(st, page_values));
+        const int n = static_cast<int>(page_values.size());
+        KV_TRY(st.bind(n + 1, limit));
+        KV_TRY(st.bind(n + 2, offset));
+        KV_TRY_ASSIGN(page.rows, read_all(st, read_media_row));
+        return {};
+    };
+
+    // The next page of one read before starts after that page's last row.
+    const auto after_row = after_row_condition(q);
+    std::optional<DatabaseStamp> stamp;
+    if (after_row) {
+        KV_TRY_ASSIGN(stamp, database_stamp(c));
+    }
+    if (!stamp) {
+        KV_TRY(read_page(where, values, q.offset));
+        return page;
+    }
+    auto& kept = connection_state<PageCursors>(c, &kPageCursorsKey);
+    kept.follow(c, *stamp);
+    const std::string list_key = count_key(where + " ORDER BY " + order, values);
+    if (!kept.lists.contains(list_key) && kept.lists.size() >= kMaxCursors) kept.lists.clear();
+    PageCursors::List& list = kept.lists[list_key];
+    const bool by_title = q.sort == MediaSort::Title;
+    const std::string after_where = where + " AND " + *after_row;
+    auto after_values = [&](const PageCursors::Mark& mark) {
+        std::vector<Value> out = values;
+        out.push_back(mark.key);
+        if (by_title) out.push_back(mark.key);
+        out.emplace_back(mark.id);
+        return out;
+    };
+
+    // The anchors down to the page's offset, walked on from the last one.
+    auto walk_anchors = [&](uint64_t to) -> StorageStatus {
+        const uint64_t wanted = to / kAnchorStep;
+        if (list.walked_to_end || list.anchors.size() >= wanted) return {};
+        const bool from_top = list.anchors.empty();
+        KV_TRY_ASSIGN(auto st, c.prepare(std::string("SELECT ") + (by_title ? "m.title" : "m.added_at") +
+                                         ", m.id FROM media m WHERE " + (from_top ? where : after_where) +
+                                         " ORDER BY " + order + " LIMIT ?"));
+        std::vector<Value> bound = from_top ? values : after_values(list.anchors.back());
+        const int64_t rows = static_cast<int64_t>((wanted - list.anchors.size()) * kAnchorStep);
+        bound.emplace_back(rows);
+        KV_TRY(bind_values(st, bound));
+        int64_t seen = 0;
+        for (;;) {
+            KV_TRY_ASSIGN(bool row, st.step());
+            if (!row) break;
+            if (++seen % static_cast<int64_t>(kAnchorStep) != 0) continue;
+            PageCursors::Mark mark;
+            if (by_title) {
+                KV_TRY_ASSIGN(auto title, st.text(0));
+                mark.key = std::move(title);
+            } else {
+                KV_TRY_ASSIGN(const int64_t added, st.integer(0));
+                mark.key = added;
+            }
+            KV_TRY_ASSIGN(mark.id, st.integer(1));
+            list.anchors.push_back(std::move(mark));
+        }
+        if (seen < rows) list.walked_to_end = true;
+        return {};
+    };
+
+    bool read = false;
+    std::optional<std::pair<PageCursors::Mark, int64_t>> start;  // a row and the rows to skip after it
+    if (q.offset > 0 && list.next && list.next_offset == q.offset) {
+        start.emplace(*list.next, 0);
+    } else if (q.offset >= kAnchorStep) {
+        KV_TRY(walk_anchors(q.offset));
+        const uint64_t j = std::min<uint64_t>(q.offset / kAnchorStep, list.anchors.size());
+        if (j > 0) start.emplace(list.anchors[j - 1], static_cast<int64_t>(q.offset - j * kAnchorStep));
+    }
+    if (start) {
+        KV_TRY(read_page(after_where, after_values(start->first), start->second));
+        // A commit of another connection that these reads already saw may have moved the rows.
+        KV_TRY_ASSIGN(const auto now, database_stamp(c));
+        read = now == stamp;
+    }
+    if (!read) {
+        if (start) list = {};
+        KV_TRY(read_page(where, values, q.offset));
+    }
+    list.next.reset();
+    if (page.rows.size() == static_cast<std::size_t>(limit)) {
+        const MediaRecord& last = page.rows.back();
+        list.next_offset = q.offset + page.rows.size();
+        list.next = PageCursors::Mark{by_title ? Value(last.title) : Value(last.added_at), last.id};
+    }
     return page;
 }
 

@@ -306,20 +306,42 @@ StorageResult<std::vector<MediaPresence>> list_media_presence(Connection& c) {
     return read_presence(st);
 }
 
-StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix) {
-    // The texts that begin with the prefix lie from the prefix up to (not including) the prefix
-    // with its last byte below 0xFF raised by one; without such a byte there is no upper end.
+namespace {
+
+// `select` with the rows whose path text begins with `prefix`, prepared and bound: the texts that
+// begin with it lie from the prefix up to (not including) the prefix with its last byte below
+// 0xFF raised by one; without such a byte there is no upper end. `select` ends in a WHERE clause
+// that the range completes.
+StorageResult<Statement> prepare_under(Connection& c, std::string_view select, std::string_view prefix) {
     std::string end(prefix);
     while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
     if (end.empty()) {
-        KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1"));
+        KV_TRY_ASSIGN(auto st, c.prepare(std::string(select) + " path >= ?1"));
         KV_TRY(st.bind(1, prefix));
-        return read_presence(st);
+        return st;
     }
     end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
-    KV_TRY_ASSIGN(auto st, c.prepare(std::string(kPresenceColumns) + " WHERE path >= ?1 AND path < ?2"));
+    KV_TRY_ASSIGN(auto st, c.prepare(std::string(select) + " path >= ?1 AND path < ?2"));
     KV_TRY(st.bind(1, prefix));
     KV_TRY(st.bind(2, end));
+    return st;
+}
+
+StorageStatus visit_paths(Statement& st, const std::function<void(int64_t id, std::string_view path)>& visit) {
+    for (;;) {
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) return {};
+        KV_TRY_ASSIGN(int64_t id, st.integer(0));
+        KV_TRY_ASSIGN(std::string_view path, st.text_view(1));
+        if (!text::valid_utf8(path)) return storage_fail(StorageError::sqlite({0, "invalid UTF-8 at index 1"}));
+        visit(id, path);
+    }
+}
+
+}  // namespace
+
+StorageResult<std::vector<MediaPresence>> list_media_presence_under(Connection& c, std::string_view prefix) {
+    KV_TRY_ASSIGN(auto st, prepare_under(c, std::string(kPresenceColumns) + " WHERE", prefix));
     return read_presence(st);
 }
 
@@ -332,14 +354,13 @@ StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, 
 
 StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit) {
     KV_TRY_ASSIGN(auto st, c.prepare("SELECT id, path FROM media WHERE missing = 0"));
-    for (;;) {
-        KV_TRY_ASSIGN(bool row, st.step());
-        if (!row) return {};
-        KV_TRY_ASSIGN(int64_t id, st.integer(0));
-        KV_TRY_ASSIGN(std::string_view path, st.text_view(1));
-        if (!text::valid_utf8(path)) return storage_fail(StorageError::sqlite({0, "invalid UTF-8 at index 1"}));
-        visit(id, path);
-    }
+    return visit_paths(st, visit);
+}
+
+StorageStatus visit_present_media_under(Connection& c, std::string_view prefix,
+                                        const std::function<void(int64_t id, std::string_view path)>& visit) {
+    KV_TRY_ASSIGN(auto st, prepare_under(c, "SELECT id, path FROM media WHERE +missing = 0 AND", prefix));
+    return visit_paths(st, visit);
 }
 
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c) {

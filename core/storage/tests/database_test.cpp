@@ -121,6 +121,9 @@ TEST(Migrations, EveryOlderVersionReachesTheNewestSchemaWithItsRows) {
         if (k >= 2) {
             // Rows from before the index rebuild are findable, accents folded.
             EXPECT_EQ(query_int(*c, "SELECT count(*) FROM media_fts WHERE media_fts MATCH '\"resume\"'"), 1);
+        }
+        if (k >= 2 && k < 10) {
+            // Converted by step 10.
             EXPECT_EQ(query_int(*c, "SELECT play_count FROM media WHERE id = 1"), k >= 6 ? 2 : 0);
             EXPECT_EQ(query_int(*c, "SELECT probed FROM media WHERE id = 1"), 0);  // probed again
         }
@@ -222,7 +225,7 @@ TEST(Migrations, ANewerSchemaIsRefusedUntouched) {
     const fs::path p = dir / "kestova.db";
     {
         auto c = raw(p);
-        ASSERT_TRUE(c.execute_batch("CREATE TABLE later (x); PRAGMA user_version = 11"));
+        ASSERT_TRUE(c.execute_batch("CREATE TABLE later (x); PRAGMA user_version = 12"));
     }
     const std::string before = read_bytes(p);
     auto opened = open_database(p.string());
@@ -435,13 +438,13 @@ TEST(AppDatabase, NewAndCurrentDatabasesNeedNoBackup) {
     EXPECT_EQ(first.code, "");
     EXPECT_EQ(first.database_path, (data / "kestova.db").string());
     EXPECT_EQ(first.schema_before, 0);
-    EXPECT_EQ(first.schema_after, 10);
+    EXPECT_EQ(first.schema_after, kNewestSchema);
     EXPECT_FALSE(first.backup_path);
     EXPECT_FALSE(first.detail);
     auto again = open_app_database(data);
     EXPECT_EQ(again.code, "");
-    EXPECT_EQ(again.schema_before, 10);
-    EXPECT_EQ(again.schema_after, 10);
+    EXPECT_EQ(again.schema_before, kNewestSchema);
+    EXPECT_EQ(again.schema_after, kNewestSchema);
     EXPECT_FALSE(again.backup_path);
     EXPECT_FALSE(fs::exists(data / "backups"));
 }
@@ -456,12 +459,12 @@ TEST(AppDatabase, AnOlderDatabaseIsCopiedThenMigrated) {
     auto out = open_app_database(dir.path());
     EXPECT_EQ(out.code, "");
     EXPECT_EQ(out.schema_before, 5);
-    EXPECT_EQ(out.schema_after, 10);
+    EXPECT_EQ(out.schema_after, kNewestSchema);
     ASSERT_TRUE(out.backup_path);
     EXPECT_EQ(fs::path(*out.backup_path).parent_path(), dir / "backups");
     EXPECT_EQ(fs::path(*out.backup_path).filename().string().rfind("kestova-schema5-", 0), 0u);
     EXPECT_EQ(version_of(*out.backup_path), 5);
-    EXPECT_EQ(version_of(dir / "kestova.db"), 10);
+    EXPECT_EQ(version_of(dir / "kestova.db"), kNewestSchema);
 }
 
 TEST(AppDatabase, ProblemsBecomeCodes) {
@@ -476,9 +479,9 @@ TEST(AppDatabase, ProblemsBecomeCodes) {
         {"newer schema",
          [](const fs::path& d) {
              auto c = raw(d / "kestova.db");
-             ASSERT_TRUE(c.execute_batch("CREATE TABLE later (x); PRAGMA user_version = 11"));
+             ASSERT_TRUE(c.execute_batch("CREATE TABLE later (x); PRAGMA user_version = 12"));
          },
-         "too_new", nullptr, 11},
+         "too_new", nullptr, 12},
         {"a failing step",
          [](const fs::path& d) {
              auto c = raw(d / "kestova.db");
@@ -516,15 +519,15 @@ TEST(AppDatabase, ProblemsBecomeCodes) {
             EXPECT_EQ(version_of(dir / "kestova.db"), tc.version_after);
         }
         if (std::string(tc.code) == "too_new") {
-            EXPECT_EQ(out.found, 11);
-            EXPECT_EQ(out.supported, 10);
+            EXPECT_EQ(out.found, 12);
+            EXPECT_EQ(out.supported, kNewestSchema);
             EXPECT_EQ(out.schema_before, 0);
             EXPECT_EQ(out.schema_after, 0);
             EXPECT_TRUE(read_bytes(dir / "kestova.db") == before);  // byte for byte untouched
             EXPECT_FALSE(fs::exists(dir / "backups"));
         } else if (std::string(tc.code) == "upgrade_failed") {
             EXPECT_EQ(out.schema_before, 6);
-            EXPECT_EQ(out.schema_after, 10);
+            EXPECT_EQ(out.schema_after, kNewestSchema);
             ASSERT_TRUE(out.backup_path);
             EXPECT_TRUE(fs::exists(*out.backup_path));  // kept after the failure
         } else {

@@ -28,6 +28,9 @@ struct Library {
     testing::TempFolder dir;
     Connection c = *open_database((dir / "kestova.db").string());
 
+    // A second connection to the library's file, with nothing kept yet.
+    Connection reopen() { return *open_database((dir / "kestova.db").string()); }
+
     int64_t add(const Row& r) {
         auto m = upsert_media(c, {r.path, r.title, *parse_media_kind(r.kind)});
         EXPECT_TRUE(m) << m.error().message();
@@ -338,6 +341,33 @@ TEST(QueryPlans, PagesAndGroupsUseTheirIndexes) {
     }
 }
 
+// The tag pass's batch of pending rows, newest first, and a folder's present rows are read
+// through their indexes: neither sorts nor reads every row.
+TEST(QueryPlans, PendingTagsAndAFolderUseTheirIndexes) {
+    Library lib;
+    const std::string pending =
+        plan_of(lib.c, "SELECT id, path FROM media WHERE tags_read = 0 AND missing = 0 ORDER BY added_at DESC LIMIT 5");
+    EXPECT_NE(pending.find("media_tags_pending"), std::string::npos) << pending;
+    EXPECT_EQ(pending.find("TEMP B-TREE"), std::string::npos) << pending;
+    // A list of present rows by a filter of no index of its own still reads the rows in table
+    // order, not looked up one by one in the pending index's order.
+    const std::string artist = plan_of(lib.c, "SELECT * FROM media m WHERE m.missing = 0 AND +m.kind = 'audio' AND "
+                                              "(m.artist = 'x' COLLATE NOCASE OR m.album_artist = 'x' COLLATE NOCASE)");
+    EXPECT_EQ(artist.find("media_tags_pending"), std::string::npos) << artist;
+    std::vector<std::string> paths;
+    StatementLog log(lib.c);
+    lib.add({"/a/1.mp3", "a", "audio", ""});
+    lib.add({"/b/1.mp3", "b", "audio", ""});
+    lib.add({"/b/2.mp3", "b2", "audio", "missing = 1"});
+    ASSERT_TRUE(visit_present_media_under(lib.c, "/b/", [&](int64_t, std::string_view p) { paths.emplace_back(p); }));
+    EXPECT_EQ(paths, std::vector<std::string>{"/b/1.mp3"});
+    for (const auto& sql : log.sql) {
+        if (sql.rfind("SELECT id, path FROM media WHERE", 0) != 0) continue;
+        const std::string plan = plan_of(lib.c, sql);
+        EXPECT_NE(plan.find("path>? AND path<?"), std::string::npos) << plan;
+    }
+}
+
 // The total of a filter is counted once and answered again until the database changes: through
 // this connection, through another, or inside a transaction that is then rolled back.
 TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
@@ -382,6 +412,175 @@ TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
     EXPECT_EQ(total(), 5u);
     EXPECT_EQ(total(), 5u);
     EXPECT_EQ(counted, 6);  // the transaction's own count and the one after it, nothing more
+}
+
+// Rows added since the totals were counted, by this connection or another, are counted alone
+// (their id range) into every kept total; a change to an older row counts every filter again.
+// Either way each total is what a fresh connection counts.
+TEST(MediaPage, AddedRowsAreCountedAloneIntoTheKeptTotals) {
+    Library lib;
+    const Row base[] = {{"/b/1", "love one", "audio", ""},
+                        {"/b/2", "blue two", "audio", "play_count = 3, favorite = 1"},
+                        {"/b/3", "love film", "video", ""},
+                        {"/b/4", "gone love", "audio", "missing = 1"}};
+    for (const auto& r : base) lib.add(r);
+    auto other = lib.reopen();
+    std::vector<MediaPageQuery> filters(5);
+    filters[0].kind = MediaKind::Audio;
+    filters[1].kind = MediaKind::Video;
+    filters[2].text = "love";
+    filters[3].kind = MediaKind::Audio;
+    filters[3].never_played = true;
+    filters[4].favorites_only = true;
+    for (auto& f : filters) f.sort = MediaSort::Title;
+    // The distinct statements that count every row of a filter, over all filters.
+    auto full_counts = [&] {
+        StatementLog log(lib.c);
+        Connection fresh = lib.reopen();
+        for (const auto& f : filters) {
+            auto kept = query_media_page(lib.c, f);
+            auto counted = query_media_page(fresh, f);
+            EXPECT_TRUE(kept && counted);
+            if (kept && counted) EXPECT_EQ(kept->total, counted->total);
+        }
+        return log.count_of("SELECT count(*) FROM media m WHERE");
+    };
+    EXPECT_GT(full_counts(), 0u);
+    lib.add({"/n/1", "love again", "audio", "play_count = 1"});
+    lib.add({"/n/2", "new favourite", "video", "favorite = 1"});
+    EXPECT_EQ(full_counts(), 0u);
+    ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                              "('/n/3', 'love three', 'audio', 1, 1), ('/n/4', 'lost', 'audio', 1, 1)"));
+    ASSERT_TRUE(lib.c.execute("UPDATE media SET missing = 1 WHERE path = '/n/4'"));
+    EXPECT_EQ(full_counts(), 0u);
+    ASSERT_TRUE(lib.c.execute("UPDATE media SET title = 'blue' WHERE path = '/b/1'"));
+    EXPECT_GT(full_counts(), 0u);
+}
+
+// Reads the page of `q` on the library's connection, expects the rows a fresh connection reads
+// by offset, and answers how many there were.
+std::size_t page_as_by_offset(Library& lib, const MediaPageQuery& q) {
+    auto kept = query_media_page(lib.c, q);
+    Connection fresh = lib.reopen();
+    auto by_offset = query_media_page(fresh, q);
+    EXPECT_TRUE(kept && by_offset);
+    if (!kept || !by_offset) return 0;
+    std::vector<int64_t> a, b;
+    for (const auto& m : kept->rows) a.push_back(m.id);
+    for (const auto& m : by_offset->rows) b.push_back(m.id);
+    EXPECT_EQ(a, b) << "offset " << q.offset;
+    return a.size();
+}
+
+// The next page of a list starts after the last row of the page before it (by title from A, by
+// date added either way), and every page equals the page a fresh connection reads by its offset:
+// through ties of the sort key in any case, a declared play that moves rows out of a filter,
+// and rows added by another connection between two pages.
+TEST(MediaPage, TheNextPageStartsAfterTheLastRowAndEqualsThePageAtItsOffset) {
+    Library lib;
+    const char* titles[] = {"b", "B", "a", "c", "b", "A", "d", "b", "e", "C", "a", "f"};
+    for (int i = 0; i < 12; ++i) {
+        lib.add({("/m/" + std::to_string(i)).c_str(), titles[i], i % 4 == 3 ? "video" : "audio",
+                 i % 3 == 0 ? "added_at = 5, play_count = 1" : "added_at = 7"});
+    }
+    auto other = lib.reopen();
+    struct Case {
+        const char* name;
+        MediaPageQuery q;
+        std::function<void(Library&, Connection&)> between;  // after the first page
+        bool after_row;  // the second page starts after the first one's last row
+    };
+    auto query = [](MediaSort sort, bool reverse) {
+        MediaPageQuery q;
+        q.kind = MediaKind::Audio;
+        q.sort = sort;
+        q.reverse = reverse;
+        q.limit = 2;
+        return q;
+    };
+    MediaPageQuery unplayed = query(MediaSort::Title, false);
+    unplayed.never_played = true;
+    MediaPageQuery searched = query(MediaSort::Added, false);
+    searched.kind.reset();
+    searched.text = "b";
+    const Case cases[] = {
+        {"by title", query(MediaSort::Title, false), nullptr, true},
+        {"by title from Z", query(MediaSort::Title, true), nullptr, false},
+        {"newest first", query(MediaSort::Added, false), nullptr, true},
+        {"oldest first", query(MediaSort::Added, true), nullptr, true},
+        {"a search, newest first", searched, nullptr, true},
+        {"never played, a declared play between",
+         unplayed,
+         [](Library& lib, Connection&) {
+             const auto before = **database_stamp(lib.c);
+             ASSERT_TRUE(lib.c.execute("UPDATE media SET play_count = 1 WHERE path = '/m/1'"));
+             auto st = lib.c.prepare("SELECT id FROM media WHERE path = '/m/1'");
+             ASSERT_TRUE(st && *st->step());
+             declare_change(lib.c, {before, **database_stamp(lib.c), *st->integer(0), media_column::kPlayCount, 1});
+         },
+         false},
+        {"rows added by another connection between",
+         query(MediaSort::Title, false),
+         [](Library&, Connection& other) {
+             ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                                       "('/n/1', 'a', 'audio', 1, 1), ('/n/2', 'z', 'audio', 1, 1)"));
+         },
+         false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        MediaPageQuery q = tc.q;
+        std::size_t after_row_reads = 0;
+        for (q.offset = 0;; q.offset += q.limit) {
+            StatementLog log(lib.c);
+            const std::size_t rows = page_as_by_offset(lib, q);
+            if (q.offset == q.limit) {
+                for (const auto& sql : log.sql) {
+                    const bool page = sql.find("OFFSET") != std::string::npos;
+                    after_row_reads += page && (sql.find("m.id > ?") != std::string::npos ||
+                                                sql.find("(m.added_at, m.id)") != std::string::npos);
+                }
+            }
+            if (q.offset == 0 && tc.between) tc.between(lib, other);
+            if (rows < q.limit) break;
+        }
+        EXPECT_EQ(after_row_reads > 0, tc.after_row) << after_row_reads;
+    }
+}
+
+// A jump deep into a list starts from the nearest kept row of every 1024th (walked from the top
+// once, as far as the jumps have gone) and equals the page a fresh connection reads by offset,
+// in either order, through ties of the key, and after rows were added by another connection.
+TEST(MediaPage, AJumpStartsFromAKeptRowAndEqualsThePageAtItsOffset) {
+    Library lib;
+    ASSERT_TRUE(lib.c.execute_batch(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO media (path, title, kind, added_at, modified_at) "
+        "SELECT '/m/' || i, char(65 + i % 7 + (i % 2) * 32) || (i % 13), CASE WHEN i % 5 = 0 THEN 'video' ELSE 'audio' END, "
+        "i % 300, 1 FROM n"));
+    auto other = lib.reopen();
+    for (const auto& [sort, reverse] : {std::pair{MediaSort::Title, false}, std::pair{MediaSort::Added, false},
+                                        std::pair{MediaSort::Added, true}}) {
+        SCOPED_TRACE(static_cast<int>(sort) * 2 + reverse);
+        MediaPageQuery q;
+        q.kind = MediaKind::Audio;
+        q.sort = sort;
+        q.reverse = reverse;
+        q.limit = 50;
+        std::size_t walks = 0;
+        for (uint32_t offset : {1023u, 1024u, 1025u, 2047u, 3100u, 1500u, 3999u, 3990u, 4100u, 0u, 2500u}) {
+            q.offset = offset;
+            if (offset == 0u) {
+                ASSERT_TRUE(other.execute("INSERT INTO media (path, title, kind, added_at, modified_at) VALUES "
+                                          "('/n/' || ?1, 'A1', 'audio', 5, 1), ('/n/' || ?1 || 'b', 'a1', 'audio', 200, 1)",
+                                          static_cast<int64_t>(sort) * 2 + reverse));
+            }
+            StatementLog log(lib.c);
+            page_as_by_offset(lib, q);
+            walks += log.count_of("SELECT m.title, m.id") + log.count_of("SELECT m.added_at, m.id");
+        }
+        EXPECT_GT(walks, 0u);
+    }
 }
 
 // The groups as their defining SQL aggregates compute them.
@@ -600,21 +799,52 @@ std::size_t full_scans(const StatementLog& log) {
 // writer this process does not see, or while the groups were read) builds them again. Either
 // way they equal, field for field and to the last bit of the durations, a build from every row
 // (which equals the defining aggregates: see above), or fail as it fails.
+// A write made between two asks of a kept result: through the library's own connection, or
+// through `other`, a second connection to the same file.
+using Step = std::function<void(Library&, Connection& other)>;
+
+Step add_step(Row r) {
+    return [r](Library& lib, Connection&) { lib.add(r); };
+}
+
+Step sql_step(std::string text, bool through_other = false) {
+    return [text, through_other](Library& lib, Connection& other) {
+        auto done = (through_other ? other : lib.c).execute_batch(text);
+        EXPECT_TRUE(done) << done.error().message();
+    };
+}
+
+struct ChangeCase {
+    const char* name;
+    std::vector<Step> steps;  // the result is asked for after each
+    bool scanned;             // some step needed a read of every row
+};
+
+// Runs each case on a fresh library of `base` rows: `warm` fills the kept result, then after
+// each step `check` asks for it again, compares it with a fresh connection's and answers how
+// many reads of every row it took.
+void run_change_cases(const std::vector<ChangeCase>& cases, const std::vector<Row>& base,
+                      const std::function<void(Library&)>& warm, const std::function<std::size_t(Library&)>& check) {
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Library lib;
+        for (const auto& r : base) lib.add(r);
+        auto other = open_database((lib.dir / "kestova.db").string());
+        ASSERT_TRUE(other);
+        warm(lib);
+        std::size_t scans = 0;
+        for (const auto& step : tc.steps) {
+            step(lib, *other);
+            scans += check(lib);
+        }
+        EXPECT_EQ(scans > 0, tc.scanned) << scans;
+    }
+}
+
 TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
-    using Step = std::function<void(Library&, Connection& other)>;
-    auto add = [](Row r) -> Step { return [r](Library& lib, Connection&) { lib.add(r); }; };
-    auto sql = [](std::string text, bool through_other = false) -> Step {
-        return [text, through_other](Library& lib, Connection& other) {
-            auto done = (through_other ? other : lib.c).execute_batch(text);
-            EXPECT_TRUE(done) << done.error().message();
-        };
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;  // the groups are asked for after each
-        bool scanned;             // some step needed a scan of every row
-    };
-    const Case cases[] = {
+    const auto add = add_step;
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    const std::vector<ChangeCase> cases = {
         {"a tagged track joins an album", {add({"/n/1", "n1", "audio", "album = 'one', artist = 'P', duration_secs = 0.1"})}, false},
         {"new albums and artists sort in",
          {add({"/n/1", "n1", "audio", "album = 'Aardvark', artist = 'Zed', year = 2030, thumbnail = '/t/z.jpg'"}),
@@ -663,41 +893,36 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
           add({"/n/2", "n2", "audio", "album = 'Big2', artist = 'B', size_bytes = 9223372036854775807"})},
          true},
     };
-    for (const auto& tc : cases) {
-        SCOPED_TRACE(tc.name);
-        Library lib;
-        const Row base[] = {
-            {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
-            {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
-            {"/b/3", "b3", "audio", "album = 'Two', artist = 'P', thumbnail = '/t/two.jpg', sample_rate = 96000"},
-            {"/b/4", "b4", "audio", "album = 'Two', artist = 'Q', task_id = 'x'"},
-            {"/b/5", "b5", "audio", "album = 'Sum', artist = 'S', duration_secs = 1e16"},
-            {"/b/6", "b6", "audio", "album = 'Sum', artist = 'S', duration_secs = 1"},
-        };
-        for (const auto& r : base) lib.add(r);
-        auto other = open_database((lib.dir / "kestova.db").string());
-        ASSERT_TRUE(other);
-        for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
-        std::size_t scans = 0;
-        for (const auto& step : tc.steps) {
-            step(lib, *other);
+    const std::vector<Row> base = {
+        {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
+        {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
+        {"/b/3", "b3", "audio", "album = 'Two', artist = 'P', thumbnail = '/t/two.jpg', sample_rate = 96000"},
+        {"/b/4", "b4", "audio", "album = 'Two', artist = 'Q', task_id = 'x'"},
+        {"/b/5", "b5", "audio", "album = 'Sum', artist = 'S', duration_secs = 1e16"},
+        {"/b/6", "b6", "audio", "album = 'Sum', artist = 'S', duration_secs = 1"},
+    };
+    run_change_cases(
+        cases, base,
+        [](Library& lib) {
+            for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) ASSERT_TRUE(list_media_groups(lib.c, kind));
+        },
+        [](Library& lib) {
+            std::size_t scans = 0;
             for (auto kind : {MediaGroupKind::Album, MediaGroupKind::Artist}) {
                 StatementLog log(lib.c);
                 const auto kept = list_media_groups(lib.c, kind);
                 scans += full_scans(log);
-                auto fresh = open_database((lib.dir / "kestova.db").string());
-                ASSERT_TRUE(fresh);
-                const auto built = list_media_groups(*fresh, kind);
-                ASSERT_EQ(kept.has_value(), built.has_value());
-                if (built) {
+                Connection fresh = lib.reopen();
+                const auto built = list_media_groups(fresh, kind);
+                EXPECT_EQ(kept.has_value(), built.has_value());
+                if (built && kept) {
                     EXPECT_EQ(exactly(*kept), exactly(*built));
-                } else {
+                } else if (!built && !kept) {
                     EXPECT_EQ(kept.error().message(), built.error().message());
                 }
             }
-        }
-        EXPECT_EQ(scans > 0, tc.scanned) << scans;
-    }
+            return scans;
+        });
 }
 
 // A write this process does not see (another program's) is taken for a change of every row; so
@@ -789,6 +1014,73 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
     EXPECT_TRUE(hook.done);
     ASSERT_EQ(hits->size(), 1u);
     EXPECT_EQ((*hits)[0].title, "Beatles For Sale");
+}
+
+
+// The rows the fuzzy search keeps with a connection follow its declared plays and favourites
+// (which change no searched column) and take in the rows added since, by this connection or
+// another, without reading every row again; any other change reads them all again. Either way
+// every query answers what a fresh connection answers.
+TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
+    const auto add = add_step;
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    auto declared = [](const char* set, uint32_t columns) -> Step {
+        return [set, columns](Library& lib, Connection&) {
+            const auto before = **database_stamp(lib.c);
+            ASSERT_TRUE(lib.c.execute(std::string("UPDATE media SET ") + set + " WHERE path = '/b/2'"));
+            auto st = lib.c.prepare("SELECT id FROM media WHERE path = '/b/2'");
+            ASSERT_TRUE(st && *st->step());
+            declare_change(lib.c, {before, **database_stamp(lib.c), *st->integer(0), columns,
+                                   (columns & media_column::kPlayCount) ? std::optional<int64_t>(1) : std::nullopt});
+        };
+    };
+    const std::vector<ChangeCase> cases = {
+        {"declared plays and favourites",
+         {declared("play_count = play_count + 1, last_played_at = 5", media_column::kPlayCount | media_column::kLastPlayedAt),
+          declared("favorite = 1", media_column::kFavorite)},
+         false},
+        {"tracks added here and tagged", {add({"/n/1", "Beatles Again", "audio", "artist = 'The Beatles'"}),
+                                          add({"/n/2", "Deja Vu Two", "video", "album = 'Cafe Noir'"})},
+         false},
+        {"tracks added by another connection",
+         {sql("INSERT INTO media (path, title, kind, artist, added_at, modified_at) VALUES "
+              "('/n/1', 'Naive Melody', 'audio', 'Talking Heads', 1, 1)",
+              true)},
+         false},
+        {"an added track that is missing", {add({"/n/1", "Beatles Gone", "audio", "missing = 1"})}, false},
+        {"an older title retagged", {sql("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
+        {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
+        {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
+        {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},
+    };
+    const std::vector<Row> base = {
+        {"/b/1", "Beatles For Sale", "audio", "artist = 'The Beatles', album = 'Beatles For Sale'"},
+        {"/b/2", "Come Together", "audio", "artist = 'The Beatles', album = 'Abbey Road'"},
+        {"/b/3", "Déjà Vu", "audio", "artist = 'Crosby', album = 'Déjà Vu'"},
+        {"/b/4", "Imagine", "audio", "artist = 'John Lennon', album = 'Imagine'"},
+        {"/b/5", "Sunrise", "video", "album = 'Café del Mar'"},
+        {"/b/6", "Naïve", "audio", "artist = 'The Kooks', missing = 1"},
+    };
+    run_change_cases(
+        cases, base, [](Library& lib) { ASSERT_TRUE(fuzzy_search_media(lib.c, "beatles", 10)); },
+        [](Library& lib) {
+            std::size_t scans = 0;
+            for (const char* query : {"beatels", "deja", "café", "cafe noir", "beatles sale", "abey road", "lenon", "naïve", "heads"}) {
+                SCOPED_TRACE(query);
+                StatementLog log(lib.c);
+                const auto kept = fuzzy_search_media(lib.c, query, 10);
+                scans += log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0");
+                Connection fresh = lib.reopen();
+                const auto scanned = fuzzy_search_media(fresh, query, 10);
+                EXPECT_TRUE(kept && scanned);
+                if (!kept || !scanned) return scans;
+                std::vector<std::pair<int64_t, std::string>> a, b;
+                for (const auto& m : *kept) a.emplace_back(m.id, m.title);
+                for (const auto& m : *scanned) b.emplace_back(m.id, m.title);
+                EXPECT_EQ(a, b);
+            }
+            return scans;
+        });
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 // Idle workers stand on a stack, each waiting on a wake-up of its own: a push hands its job to
 // the worker on top (the one that went idle last, whose cache is warmest) and wakes only that
 // one; a job is queued only while every worker is busy. A worker that has just gone idle watches
-// its own wake-up for a few tens of microseconds before it sleeps, so that a burst of calls does
-// not pay a thread wake-up per call; after that an idle worker uses no processor time. Each
+// its own wake-up for up to a few tens of microseconds before it sleeps, so that a burst of calls
+// does not pay a thread wake-up per call; the watch shrinks while jobs come further apart than
+// that, so that calls at a steady rate pay a wake-up and no watch. An asleep worker uses no
+// processor time. Each
 // worker runs with an alternate signal stack of its own, so that a fatal signal raised by a
 // stack overflow on it can still be reported.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -66,6 +69,7 @@ private:
     struct alignas(64) Idle {
         std::atomic<std::uint32_t> woken{0};
         std::unique_ptr<Job> job;  // handed over before `woken` is set; null when stopping
+        std::chrono::nanoseconds mean_gap{0};  // the worker's own: the running mean of its idle gaps
     };
 
     void work(Idle& self);

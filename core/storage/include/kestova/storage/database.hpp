@@ -34,7 +34,7 @@ struct Migration {
 
 // The ten steps in order; the newest schema version is their number.
 const std::vector<Migration>& build_migrations();
-inline constexpr int64_t kNewestSchema = 10;
+inline constexpr int64_t kNewestSchema = 11;
 
 // The connection settings, applied in this order by prepare_connection. Only these constants can
 // be set, so no outside text ever reaches a PRAGMA statement.

@@ -3,11 +3,13 @@
 //
 // Runs on the caller's locked connection; no index is used. The present rows' title, artist and
 // album are read once and kept with the connection (about a hundred bytes per row) together with
-// the connection's data version and its own change count: a later call on the same connection
-// skips the read while neither moved, that is while no connection changed the database. Inside a
-// transaction the rows are read afresh and not kept. Scoring runs on several threads for large
-// libraries (the connection itself is used only by the calling thread); the hits and their order
-// do not depend on the number of threads.
+// the database stamp (see database_stamp.hpp): a later call on the same connection skips the
+// read while the stamp stays, follows declared changes (plays and favourites change no searched
+// column) and reads only the rows added since, by any connection of this process, while nothing
+// else was written to the rows it holds (see media_appends.hpp); any other change reads every
+// row again. Inside a transaction the rows are read afresh and not kept. Scoring runs on several
+// threads for large libraries (the connection itself is used only by the calling thread); the
+// hits and their order depend neither on the number of threads nor on the order of the rows.
 // A hit whose row was deleted by another connection between the scan and the read is skipped.
 // Failures: a failing scan or an unreadable row is Sqlite; no partial list is returned then.
 #pragma once

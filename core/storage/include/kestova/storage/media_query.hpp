@@ -9,8 +9,13 @@
 // What is kept with the connection (see database_stamp.hpp): the total of each filter, so that
 // the pages of one list count their rows once, and the groups of both kinds. Both are computed
 // again after a change to the database, by this connection or another, and never kept inside
-// a transaction; the groups instead take in declared plays and rows added since
-// (media_appends.hpp). The plain lists by title, date added and plays read the indexes on (kind,
+// a transaction; both instead follow declared plays and favourites, and take in the rows added
+// since (media_appends.hpp): the totals count those rows alone, in their id range. Where a
+// page is asked for at the offset where the last page of the same list ended, on the same
+// connection and with nothing but declared changes to other columns since, it is read from that
+// page's last row on (by title from A, by date added either way): the same rows as by offset. A
+// page further down such a list starts from the nearest of its every 1024th row, whose keys are
+// walked once from the top as far as the pages asked for have gone, and kept likewise. The plain lists by title, date added and plays read the indexes on (kind,
 // missing, key) in their order, so a page costs its rows and the rows it skips, not the library.
 #pragma once
 
@@ -90,5 +95,8 @@ std::pair<std::string, std::string> folder_like_patterns(std::string_view folder
 
 StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q);
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind);
+// The same groups, each passed to `visit` in their order without a copy (valid during the call).
+StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
+                                 const std::function<void(const MediaGroupRow&)>& visit);
 
 }  // namespace kestova::storage

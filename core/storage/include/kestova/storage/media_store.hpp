@@ -108,6 +108,9 @@ StorageResult<std::vector<MediaPresence>> list_media_presence_of(Connection& c, 
 // paths (a view lives until `visit` returns). A path that is not UTF-8 fails the call, as it
 // fails list_media_presence.
 StorageStatus visit_present_media(Connection& c, const std::function<void(int64_t id, std::string_view path)>& visit);
+// The same for the rows whose path text begins with `prefix`, byte for byte (an index range).
+StorageStatus visit_present_media_under(Connection& c, std::string_view prefix,
+                                        const std::function<void(int64_t id, std::string_view path)>& visit);
 StorageResult<std::vector<MediaRecord>> list_missing_media(Connection& c);
 StorageResult<std::set<std::string>> load_removed_paths(Connection& c);
 StorageStatus forget_removed_path(Connection& c, const std::string& path);
