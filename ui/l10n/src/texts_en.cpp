@@ -528,7 +528,6 @@ std::string_view L10nEn::text(Text text) const {
     case Text::batchToastFailedOther: return "{n} not added";
     case Text::batchView: return "View";
     case Text::dlSaveTo: return "Save to";
-    case Text::dlOpenFolder: return "Open folder";
     case Text::dlChange: return "Change";
     case Text::dlConcurrency: return "Simultaneous downloads";
     case Text::dlConcurrencyNote: return "Others wait in the queue.";
@@ -554,7 +553,7 @@ std::string_view L10nEn::text(Text text) const {
     case Text::dlAutoUpdates: return "updates automatically";
     case Text::dlToolSize: return "{size} download";
     case Text::dlDownload: return "Download";
-    case Text::dlDownloading: return "Downloading…";
+    case Text::dlToolDownloading: return "Downloading…";
     case Text::dlCheckUpdates: return "Check for updates";
     case Text::dlChecking: return "Checking…";
     case Text::dlInstalled: return "Installed · verified";
@@ -564,7 +563,6 @@ std::string_view L10nEn::text(Text text) const {
     case Text::dlYtdlpFailed: return "yt-dlp could not be updated. Try again later.";
     case Text::dlToolsInstalled: return "Media tools installed and verified";
     case Text::dlToolsFailed: return "The tools could not be downloaded. Check the connection and try again.";
-    case Text::dlFolderRefused: return "This folder does not accept files. Choose another one.";
     case Text::histTitle: return "History";
     case Text::histDownloads: return "Downloads";
     case Text::histPlays: return "Plays";

@@ -531,7 +531,6 @@ std::string_view L10nFr::text(Text text) const {
     case Text::batchToastFailedOther: return "{n} non ajoutés";
     case Text::batchView: return "Voir";
     case Text::dlSaveTo: return "Enregistrer dans";
-    case Text::dlOpenFolder: return "Ouvrir le dossier";
     case Text::dlChange: return "Changer";
     case Text::dlConcurrency: return "Téléchargements simultanés";
     case Text::dlConcurrencyNote: return "Les suivants attendent dans la file.";
@@ -557,7 +556,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::dlAutoUpdates: return "mise à jour automatique";
     case Text::dlToolSize: return "{size} à télécharger";
     case Text::dlDownload: return "Télécharger";
-    case Text::dlDownloading: return "Téléchargement…";
+    case Text::dlToolDownloading: return "Téléchargement…";
     case Text::dlCheckUpdates: return "Rechercher une mise à jour";
     case Text::dlChecking: return "Recherche…";
     case Text::dlInstalled: return "Installé · vérifié";
@@ -567,7 +566,6 @@ std::string_view L10nFr::text(Text text) const {
     case Text::dlYtdlpFailed: return "La mise à jour de yt-dlp n’a pas pu se faire. Réessayez plus tard.";
     case Text::dlToolsInstalled: return "Outils média installés et vérifiés";
     case Text::dlToolsFailed: return "Les outils n’ont pas pu être téléchargés. Vérifiez la connexion puis réessayez.";
-    case Text::dlFolderRefused: return "Ce dossier n’accepte pas de fichiers. Choisissez-en un autre.";
     case Text::histTitle: return "Historique";
     case Text::histDownloads: return "Téléchargements";
     case Text::histPlays: return "Lectures";

@@ -530,7 +530,6 @@ std::string_view L10nMg::text(Text text) const {
     case Text::batchToastFailedOther: return "{n} tsy nampidirina";
     case Text::batchView: return "Jereo";
     case Text::dlSaveTo: return "Tehirizina ao amin'ny";
-    case Text::dlOpenFolder: return "Sokafy ny lahatahiry";
     case Text::dlChange: return "Ovay";
     case Text::dlConcurrency: return "Fisintonana miaraka";
     case Text::dlConcurrencyNote: return "Miandry ao amin'ny filaharana ireo manaraka.";
@@ -556,7 +555,7 @@ std::string_view L10nMg::text(Text text) const {
     case Text::dlAutoUpdates: return "havaozina ho azy";
     case Text::dlToolSize: return "{size} hosintonina";
     case Text::dlDownload: return "Sintony";
-    case Text::dlDownloading: return "Misintona…";
+    case Text::dlToolDownloading: return "Misintona…";
     case Text::dlCheckUpdates: return "Hitady fanavaozana";
     case Text::dlChecking: return "Mitady…";
     case Text::dlInstalled: return "Voapetraka · voamarina";
@@ -566,7 +565,6 @@ std::string_view L10nMg::text(Text text) const {
     case Text::dlYtdlpFailed: return "Tsy vita ny fanavaozana ny yt-dlp. Andramo indray any aoriana.";
     case Text::dlToolsInstalled: return "Voapetraka sy voamarina ny fitaovana media";
     case Text::dlToolsFailed: return "Tsy voasintona ireo fitaovana. Hamarino ny fifandraisana dia andramo indray.";
-    case Text::dlFolderRefused: return "Tsy mandray rakitra ity lahatahiry ity. Misafidiana hafa.";
     case Text::histTitle: return "Tantara";
     case Text::histDownloads: return "Fisintonana";
     case Text::histPlays: return "Fandefasana";

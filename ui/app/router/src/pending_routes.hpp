@@ -21,13 +21,11 @@ inline constexpr std::string_view kPendingScreens[] = {
     "FocusProgramScreen",
     "GetHomeScreen",
     "GetAnalysisScreen",
-    "GetBatchScreen",
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
     "BrowserScreen",
     "TorrentsScreen",
-    "GetHistoryScreen",
 };
 
 }  // namespace kestova::router

@@ -2,6 +2,7 @@
 
 #include <QtCore/QSet>
 
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/library/library_rules.hpp"
 
 namespace kestova::downloads {
@@ -73,8 +74,7 @@ std::optional<QString> pastedText(const QString& field, const QString& clip) {
 }
 
 std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& t, const api::Analysis& analysis,
-                                                       const BatchFormat& format, DefaultOffer defaultOffer,
-                                                       ShortQuality shortQuality) {
+                                                       const BatchFormat& format) {
     switch (analysis.status) {
     case api::AnalysisStatus::playlist: return LinkFailure{qtext(t.batchPlaylist()), std::nullopt};
     case api::AnalysisStatus::needsTools: return LinkFailure{qtext(t.batchNeedsTools()), std::nullopt};
@@ -97,7 +97,7 @@ std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& t, cons
     request.startNow = false;
     request.thumbnail = media.thumbnail;
     if (media.engine == "http") {
-        const auto offer = defaultOffer(format.audio ? media.audioOffers : media.videoOffers);
+        const auto offer = defaultFormat(format.audio ? media.audioOffers : media.videoOffers);
         if (!offer) return LinkFailure{qtext(format.audio ? t.batchNoAudio() : t.batchNoVideo()), std::nullopt};
         request.title = media.title;
         request.audio = media.videoOffers.empty();

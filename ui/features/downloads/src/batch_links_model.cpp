@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/router/router.hpp"
@@ -66,11 +67,11 @@ state::Container* GetBatchModel::effective() const {
     return engine ? state::Container::attachedTo(engine) : nullptr;
 }
 
-std::shared_ptr<BatchLinksApi> GetBatchModel::api() const {
+std::shared_ptr<GetApi> GetBatchModel::api() const {
     state::Container* c = effective();
     if (!c) return nullptr;
     try {
-        return c->read(batchLinksApiProvider);
+        return c->read(getApiProvider);
     } catch (const std::exception& e) {
         qCWarning(kvBatch).noquote() << "batch links: " + errorText(e);
         return nullptr;
@@ -162,19 +163,27 @@ void GetBatchModel::componentComplete() {
     try {
         subscriptions_.push_back(c->watch(
             getSettingsProvider,
-            [this](const state::AsyncValue<api::GetSettings>& v) {
-                if (const auto* s = v.value()) {
-                    settings_ = *s;
-                    downloadDir_ = QString::fromStdString(s->downloadDir);
-                } else {
-                    settings_.reset();
-                    downloadDir_.clear();
-                }
+            [this](const state::AsyncValue<std::optional<api::GetSettings>>& v) {
+                // While reloading the previous answer stays; a failed read shows nothing.
+                const auto* s = v.value();
+                settings_ = s && !v.hasError() ? *s : std::nullopt;
+                downloadDir_ = settings_ ? QString::fromStdString(settings_->downloadDir) : QString();
                 emit changed();
             },
             true));
+        // The offers change when a media tool arrives: read them again when a tool's download ends.
         subscriptions_.push_back(c->watch(
-            toolsChangedProvider, [this](const auto&) { refreshPresets(); }, false));
+            downloadsProvider,
+            [this](const DownloadsState& s) {
+                std::vector<std::string> now;
+                for (const auto& [id, bytes] : s.toolProgress()) now.push_back(id);
+                const bool ended = std::any_of(toolsInFlight_.begin(), toolsInFlight_.end(), [&](const std::string& id) {
+                    return std::find(now.begin(), now.end(), id) == now.end();
+                });
+                toolsInFlight_ = std::move(now);
+                if (ended) refreshPresets();
+            },
+            true));
     } catch (const std::exception& e) {
         qCWarning(kvBatch).noquote() << "batch links: " + errorText(e);
     }
@@ -184,7 +193,7 @@ void GetBatchModel::refreshPresets() {
     std::optional<api::PresetOffers> presets;
     if (auto a = api()) {
         try {
-            presets = a->presets();
+            presets = a->presetOffers();
         } catch (const std::exception& e) {
             qCDebug(kvBatch).noquote() << "preset offers: " + errorText(e);
         }
@@ -234,7 +243,7 @@ QCoro::Task<void> GetBatchModel::parse(int64_t generation, QString text) {
         api::LinkCheck check;
         if (a) {
             try {
-                check = co_await a->check(piece);
+                check = co_await a->checkLink(piece.toStdString());
             } catch (const std::exception& e) {
                 qCDebug(kvBatch).noquote() << "link check: " + errorText(e);
             }
@@ -297,12 +306,13 @@ QCoro::Task<void> GetBatchModel::one(int64_t id, BatchFormat format) {
     auto alive = alive_;
     BatchLink* link = find(id);
     const auto a = api();
-    if (!link || !a) co_return;
+    QPointer<state::Container> c = effective();
+    if (!link || !a || !c) co_return;
     link->state = LinkState::analyzing;
     const QString url = link->url;
     emit changed();
     try {
-        const api::Analysis analysis = co_await a->analyze(url);
+        const api::Analysis analysis = co_await a->analyze(url.toStdString());
         if (!*alive) co_return;
         auto plan = planStart(texts(), analysis, format);
         if (auto* failure = std::get_if<LinkFailure>(&plan)) {
@@ -310,7 +320,8 @@ QCoro::Task<void> GetBatchModel::one(int64_t id, BatchFormat format) {
             co_return;
         }
         const api::StartRequest request = std::get<api::StartRequest>(std::move(plan));
-        co_await a->start(request);
+        if (!c) co_return;
+        co_await c->notifier(downloadsProvider).start(request);
         if (!*alive) co_return;
         if (BatchLink* done = find(id)) {
             done->state = LinkState::added;
@@ -358,8 +369,8 @@ void GetBatchModel::endRun(const std::shared_ptr<BatchRun>&) {
 }
 
 void GetBatchModel::changeFolder() {
-    // The folder picker of the downloads settings; the settings' next answer shows the new folder.
-    pickDownloadDir(effective());
+    // The settings' next answer shows the new folder.
+    if (state::Container* c = effective()) run_logged(pickDownloadDir(*c, host_), "download folder");
 }
 
 void GetBatchModel::back() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/router/router.hpp"
@@ -36,6 +37,11 @@ QString kindName(const api::HistoryInfo& e) {
 
 }  // namespace
 
+const state::Provider<std::shared_ptr<const std::vector<api::HistoryInfo>>> downloadsHistoryProvider =
+    state::Provider<std::shared_ptr<const std::vector<api::HistoryInfo>>>([](state::Ref ref) {
+        return ref.watch(downloadsProvider).mirror.history;
+    }).named("downloadsHistory");
+
 GetHistoryModel::GetHistoryModel(QObject* parent) : QObject(parent) {
     timer_.setInterval(60 * 1000);
     connect(&timer_, &QTimer::timeout, this, &GetHistoryModel::tick);
@@ -62,8 +68,8 @@ void GetHistoryModel::componentComplete() {
     try {
         subscriptions_.push_back(c->watch(
             downloadsHistoryProvider,
-            [this](const std::vector<api::HistoryInfo>& list) {
-                history_ = list;
+            [this](const std::shared_ptr<const std::vector<api::HistoryInfo>>& list) {
+                history_ = list ? *list : std::vector<api::HistoryInfo>{};
                 tick();
             },
             true));
@@ -104,7 +110,7 @@ QVariantList GetHistoryModel::groups() const {
                 {QStringLiteral("time"), historyTime(e)},
                 {QStringLiteral("kind"), kindName(e)},
                 {QStringLiteral("title"), title},
-                {QStringLiteral("status"), historyStatus(t, e, formatBytes, [&](const QString& r) { return failureReason(r, t); })},
+                {QStringLiteral("status"), historyStatus(t, e)},
                 {QStringLiteral("menuLabel"), filled(t.histActionsFor(), {{"title", title}})},
                 {QStringLiteral("menu"), menu},
             });
@@ -126,11 +132,15 @@ void GetHistoryModel::act(double entryId, const QString& value) {
     try {
         if (value == QLatin1String("reveal")) {
             if (!e->finalPath) return;
-            if (!reveal(*c, QString::fromStdString(*e->finalPath), true))
-                qCDebug(kvHistory) << "show in folder: nothing could be started";
+            run_logged(c->read(revealProvider)(QString::fromStdString(*e->finalPath), true), "show in folder");
         } else if (value == QLatin1String("retry")) {
-            const auto retry = historyRetry(*e, [&](const QString& taskId) { return taskStateOf(*c, taskId); });
-            if (retry.taskId) runRetry(*retry.taskId);
+            const DownloadsState& downloads = c->read(downloadsProvider);
+            const auto retry = historyRetry(*e, [&](const QString& taskId) -> std::optional<QString> {
+                const DownloadTask* task = downloads.find(taskId.toStdString());
+                if (!task) return std::nullopt;
+                return QString::fromStdString(task->info.state);
+            });
+            if (retry.taskId) run_logged(c->notifier(downloadsProvider).action(*retry.taskId, QStringLiteral("retry")), "history retry");
             else c->read(router::routerProvider)->go(retry.location);
         } else if (value == QLatin1String("copy")) {
             if (QClipboard* clip = QGuiApplication::clipboard()) clip->setText(QString::fromStdString(e->url));
@@ -138,16 +148,6 @@ void GetHistoryModel::act(double entryId, const QString& value) {
         }
     } catch (const std::exception& ex) {
         qCWarning(kvHistory).noquote() << "history " + value + ": " + QString::fromUtf8(ex.what());
-    }
-}
-
-QCoro::Task<void> GetHistoryModel::runRetry(QString taskId) {
-    QPointer<state::Container> c = effective();
-    if (!c) co_return;
-    try {
-        co_await c->notifier(downloadsProvider).action(taskId, QStringLiteral("retry"));
-    } catch (const std::exception& e) {
-        qCWarning(kvHistory).noquote() << "history retry: " + QString::fromUtf8(e.what());
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/downloads/failure_reason.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/router/router.hpp"
 
@@ -47,21 +49,20 @@ QString historyTime(const api::HistoryInfo& entry) {
     return QDateTime::fromMSecsSinceEpoch(entry.finishedAt, Qt::LocalTime).time().toString(QStringLiteral("HH:mm"));
 }
 
-QString historyStatus(const l10n::L10n& t, const api::HistoryInfo& entry, const std::function<QString(uint64_t)>& bytes,
-                      const std::function<std::optional<QString>(const QString&)>& reason) {
+QString historyStatus(const l10n::L10n& t, const api::HistoryInfo& entry) {
     const QString dot = QStringLiteral(" · ");
     switch (historyKind(entry)) {
     case HistoryKind::completed: {
         QStringList parts;
         parts << QString::fromStdString(entry.formatLabel);
         const uint64_t size = entry.totalBytes.value_or(entry.doneBytes);
-        if (size > 0) parts << bytes(size);
+        if (size > 0) parts << formatBytes(static_cast<int64_t>(size), qtext(t.localeName()));
         parts << QString::fromStdString(entry.sourceHost);
         parts.removeAll(QString());
         return parts.join(dot);
     }
     case HistoryKind::failed: {
-        const auto shown = entry.reason ? reason(QString::fromStdString(*entry.reason)) : std::nullopt;
+        const auto shown = failureReason(entry.reason ? std::optional<QString>(QString::fromStdString(*entry.reason)) : std::nullopt, t);
         if (!shown) return qtext(t.histFailed());
         return filled(t.histFailedReason(), {{"reason", *shown}});
     }

@@ -11,12 +11,6 @@ namespace {
 const l10n::L10n& en() { return l10n::lookup_l10n(l10n::Language::en); }
 const l10n::L10n& fr() { return l10n::lookup_l10n(l10n::Language::fr); }
 
-std::optional<api::FormatOffer> firstOffer(const std::vector<api::FormatOffer>& offers) {
-    if (offers.empty()) return std::nullopt;
-    return offers.front();
-}
-QString shortName(const api::FormatOffer& offer) { return QString::fromStdString(offer.label).section(' ', 0, 0); }
-
 api::FormatOffer offer(std::string id, std::string label, std::string ext) {
     api::FormatOffer o;
     o.id = std::move(id);
@@ -90,7 +84,7 @@ TEST(BatchLinksRules, ChecksAndPastes) {
 }
 
 TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
-    const BatchFormat video{false, offer("{\"h\":720}", "720p HD", "mp4")};
+    const BatchFormat video{false, offer("{\"h\":720}", "720p · MP4", "mp4")};
     const BatchFormat audio{true, offer("{\"a\":\"mp3\"}", "MP3 320", "mp3")};
     struct Case {
         const char* name;
@@ -110,13 +104,13 @@ TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
          LinkFailure{"No video in this file", std::nullopt}},
     };
     for (const Case& c : failures) {
-        const auto plan = planStart(en(), c.analysis, c.format, firstOffer, shortName);
+        const auto plan = planStart(en(), c.analysis, c.format);
         ASSERT_TRUE(std::holds_alternative<LinkFailure>(plan)) << c.name;
         EXPECT_EQ(std::get<LinkFailure>(plan), *c.failure) << c.name;
     }
 
     // A direct audio file with "Audio only": queued as it is, the audio flag set.
-    auto plan = planStart(fr(), ready("http", {}, {offer("original", "MP3", "mp3")}), audio, firstOffer, shortName);
+    auto plan = planStart(fr(), ready("http", {}, {offer("original", "MP3", "mp3")}), audio);
     ASSERT_TRUE(std::holds_alternative<api::StartRequest>(plan));
     auto request = std::get<api::StartRequest>(plan);
     EXPECT_TRUE(request.audio);
@@ -126,11 +120,11 @@ TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
     EXPECT_FALSE(request.startNow);
 
     // A page: the common format unchanged, its short name in the title.
-    plan = planStart(en(), ready("ytdlp", {offer("x", "1080p", "mp4")}, {}), video, firstOffer, shortName);
+    plan = planStart(en(), ready("ytdlp", {offer("x", "1080p", "mp4")}, {}), video);
     request = std::get<api::StartRequest>(plan);
     EXPECT_EQ(request.title, "A song (720p)");
     EXPECT_EQ(request.formatId, "{\"h\":720}");
-    EXPECT_EQ(request.formatLabel, "720p HD");
+    EXPECT_EQ(request.formatLabel, "720p · MP4");
     EXPECT_EQ(request.engine, "ytdlp");
     EXPECT_FALSE(request.audio);
     EXPECT_EQ(request.thumbnail, "/tmp/a.jpg");

@@ -27,8 +27,6 @@ api::HistoryInfo entry(int64_t ms, bool completed = true, bool canceled = false)
     e.finishedAt = ms;
     return e;
 }
-QString bytes(uint64_t n) { return QString::number(n) + QStringLiteral(" B"); }
-std::optional<QString> same(const QString& r) { return r; }
 }  // namespace
 
 TEST(HistoryRules, GroupsByLocalCalendarDay) {
@@ -62,16 +60,18 @@ TEST(HistoryRules, IconsAndStatusTexts) {
     auto done = entry(0);
     done.formatLabel = "MP3 · 320 kbps";
     done.doneBytes = 0;
-    EXPECT_EQ(historyStatus(en(), done, bytes, same), "MP3 · 320 kbps · example.org");
+    EXPECT_EQ(historyStatus(en(), done), "MP3 · 320 kbps · example.org");
     done.totalBytes = 2048;
     done.doneBytes = 10;
-    EXPECT_EQ(historyStatus(en(), done, bytes, same), "MP3 · 320 kbps · 2048 B · example.org");
+    EXPECT_EQ(historyStatus(en(), done), "MP3 · 320 kbps · 2 KB · example.org");
     auto failed = entry(0, false);
-    EXPECT_EQ(historyStatus(fr(), failed, bytes, same), "Échec");
-    failed.reason = "Disk full";
-    EXPECT_EQ(historyStatus(en(), failed, bytes, same), "Failed · Disk full");
+    EXPECT_EQ(historyStatus(fr(), failed), "Échec");
+    failed.reason = "the disk is full (28)";
+    EXPECT_EQ(historyStatus(en(), failed), "Failed · Disk full");
+    failed.reason = "http:404";
+    EXPECT_EQ(historyStatus(en(), failed), "Failed · http:404");
     EXPECT_EQ(historyKind(entry(0, false, true)), HistoryKind::cancelled);
-    EXPECT_EQ(historyStatus(en(), entry(0, false, true), bytes, same), "Cancelled · example.org");
+    EXPECT_EQ(historyStatus(en(), entry(0, false, true)), "Cancelled · example.org");
 }
 
 TEST(HistoryRules, RetryGoesThroughTheCoreOnlyForAFailedTask) {

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/views/toasts.hpp"
@@ -26,8 +28,8 @@ QVariantList listOf(const std::vector<MenuChoice>& choices) {
     return out;
 }
 
-QString speedText(uint64_t rate) { return downloads::formatSpeed(texts().localeName(), static_cast<double>(rate)); }
-QString sizeText(uint64_t n) { return downloads::formatBytes(n, texts().localeName()); }
+QString speedText(uint64_t rate) { return downloads::formatSpeed(downloads::lang(), static_cast<double>(rate)); }
+QString sizeText(uint64_t n) { return downloads::formatBytes(static_cast<int64_t>(n), downloads::lang()); }
 
 }  // namespace
 
@@ -67,9 +69,9 @@ void DownloadSettingsModel::componentComplete() {
         subscriptions_.push_back(c->watch(
             downloads::getSettingsProvider,
             [this](const state::AsyncValue<std::optional<api::GetSettings>>& v) {
-                if (v.loading()) return;  // keep the rows while the new answer is on its way
+                // While reloading the previous answer stays; a failed read shows nothing.
                 const auto* s = v.value();
-                settings_ = s ? *s : std::nullopt;
+                settings_ = s && !v.hasError() ? *s : std::nullopt;
                 emit changed();
             },
             true));
@@ -136,11 +138,12 @@ QCoro::Task<void> DownloadSettingsModel::store(QCoro::Task<api::GetSettings> cal
 void DownloadSettingsModel::openFolder() {
     state::Container* c = effective();
     if (!c || !settings_) return;
-    downloads::reveal(*c, QString::fromStdString(settings_->downloadDir), false);
+    downloads::run_logged(c->read(downloads::revealProvider)(QString::fromStdString(settings_->downloadDir), false),
+                          "open the download folder");
 }
 
 void DownloadSettingsModel::changeFolder() {
-    if (state::Container* c = effective()) downloads::pickDownloadDir(host_, *c);
+    if (state::Container* c = effective()) downloads::run_logged(downloads::pickDownloadDir(*c, host_), "download folder");
 }
 
 void DownloadSettingsModel::setConcurrency(int count) {

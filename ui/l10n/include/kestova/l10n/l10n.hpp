@@ -545,7 +545,6 @@ enum class Language { en, fr, mg };
     X(batchToastFailedOther)                                                                      \
     X(batchView)                                                                                  \
     X(dlSaveTo)                                                                                   \
-    X(dlOpenFolder)                                                                               \
     X(dlChange)                                                                                   \
     X(dlConcurrency)                                                                              \
     X(dlConcurrencyNote)                                                                          \
@@ -571,7 +570,7 @@ enum class Language { en, fr, mg };
     X(dlAutoUpdates)                                                                              \
     X(dlToolSize)                                                                                 \
     X(dlDownload)                                                                                 \
-    X(dlDownloading)                                                                              \
+    X(dlToolDownloading)                                                                              \
     X(dlCheckUpdates)                                                                             \
     X(dlChecking)                                                                                 \
     X(dlInstalled)                                                                                \
@@ -581,7 +580,6 @@ enum class Language { en, fr, mg };
     X(dlYtdlpFailed)                                                                              \
     X(dlToolsInstalled)                                                                           \
     X(dlToolsFailed)                                                                              \
-    X(dlFolderRefused)                                                                            \
     X(histTitle)                                                                                  \
     X(histDownloads)                                                                              \
     X(histPlays)                                                                                  \

@@ -50,18 +50,15 @@ struct LinkFailure {
     bool operator==(const LinkFailure&) const = default;
 };
 
-// What a run does with one analysis: the request to queue, or why the link is not added.
-// `defaultOffer` picks the offer of a direct file; `shortQuality` names the common format in the
-// title of a page's download.
+// What a run does with one analysis: the request to queue, or why the link is not added. A direct
+// file keeps its own advised offer; a page gets the batch's common format. Throws when a ready
+// analysis has no media.
 struct BatchFormat {
     bool audio = false;
     std::optional<api::FormatOffer> common;
 };
-using DefaultOffer = std::optional<api::FormatOffer> (*)(const std::vector<api::FormatOffer>& offers);
-using ShortQuality = QString (*)(const api::FormatOffer& offer);
 std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& texts, const api::Analysis& analysis,
-                                                       const BatchFormat& format, DefaultOffer defaultOffer,
-                                                       ShortQuality shortQuality);
+                                                       const BatchFormat& format);
 // The message of an error caught while analysing or starting a link.
 QString startErrorText(const l10n::L10n& texts, const QString& error);
 

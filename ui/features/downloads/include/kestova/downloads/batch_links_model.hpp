@@ -1,9 +1,10 @@
 // The view model of the batch links screen ("/get/batch").
 //
-// - BatchLinksApi: the core calls of the screen. check and analyze are the core's getCheckLink and
-//   getAnalyze; start is DownloadsController.start; presets is getPresetOffers (synchronous), read
-//   when the screen opens and when the media tools change, never on a redraw.
-// - GetBatchModel: the links of the last parse and the run over them. Every edit of the text
+// The core calls go through GetApi (checkLink, analyze, presetOffers) and the downloads
+// controller (start). The preset offers are a synchronous core call: they are read when the
+// screen opens and when a media tool's download ends, never on a redraw.
+//
+// GetBatchModel: the links of the last parse and the run over them. Every edit of the text
 //   (while no run is busy) restarts a 250 ms delay, then the pieces are checked one after another;
 //   only the newest parse publishes. A parse that ends while a run is busy is dropped and the
 //   text is parsed again when the run ends, so running work always finds its links (by id).
@@ -30,20 +31,10 @@
 #include <vector>
 
 #include "kestova/downloads/batch_links.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::downloads {
-
-class BatchLinksApi {
-public:
-    virtual ~BatchLinksApi() = default;
-    virtual QCoro::Task<api::LinkCheck> check(QString text) = 0;
-    virtual QCoro::Task<api::Analysis> analyze(QString url) = 0;
-    virtual QCoro::Task<void> start(api::StartRequest request) = 0;
-    virtual std::optional<api::PresetOffers> presets() = 0;
-};
-// The calls over the core client and the downloads controller; none while the core is not loaded.
-extern const state::Provider<std::shared_ptr<BatchLinksApi>> batchLinksApiProvider;
 
 class GetBatchModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -112,7 +103,7 @@ signals:
 
 private:
     state::Container* effective() const;
-    std::shared_ptr<BatchLinksApi> api() const;
+    std::shared_ptr<GetApi> api() const;
     const std::vector<api::FormatOffer>& kindOffers() const;
     BatchLink* find(int64_t id);
     void parseNow();
@@ -140,6 +131,7 @@ private:
     std::optional<api::GetSettings> settings_;
     QString downloadDir_;
     std::vector<state::Subscription> subscriptions_;
+    std::vector<std::string> toolsInFlight_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

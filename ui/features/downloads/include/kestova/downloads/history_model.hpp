@@ -25,10 +25,14 @@
 #include <memory>
 #include <vector>
 
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/downloads/history_rules.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::downloads {
+
+// Only the history list of the downloads state: its watchers see no task progress.
+extern const state::Provider<std::shared_ptr<const std::vector<api::HistoryInfo>>> downloadsHistoryProvider;
 
 class GetHistoryModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -68,7 +72,6 @@ private:
     state::Container* effective() const;
     const api::HistoryInfo* find(int64_t id) const;
     QCoro::Task<void> runClear();
-    QCoro::Task<void> runRetry(QString taskId);
 
     QPointer<state::Container> container_;
     QPointer<QQuickItem> host_;

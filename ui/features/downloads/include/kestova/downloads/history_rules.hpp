@@ -37,10 +37,8 @@ std::vector<HistoryGroup> groupHistory(const l10n::L10n& texts, const std::vecto
 // "HH:mm" of the end time, local.
 QString historyTime(const api::HistoryInfo& entry);
 
-// The status text of a row; `bytes` formats a size, `reason` gives the shown failure reason.
-QString historyStatus(const l10n::L10n& texts, const api::HistoryInfo& entry,
-                      const std::function<QString(uint64_t)>& bytes,
-                      const std::function<std::optional<QString>(const QString&)>& reason);
+// The status text of a row, sizes in the language of `texts`.
+QString historyStatus(const l10n::L10n& texts, const api::HistoryInfo& entry);
 
 // "Try again": the task to retry through the core when the downloads state still holds it in the
 // state "failed", else the analysis location for the entry's link.
