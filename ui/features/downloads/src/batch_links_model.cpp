@@ -15,7 +15,7 @@
 #include "kestova/router/router.hpp"
 #include "kestova/views/toasts.hpp"
 
-Q_LOGGING_CATEGORY(kvBatch, "kestova.downloads.batch")
+Q_LOGGING_CATEGORY(kvGetBatch, "kestova.downloads.batch")
 
 namespace kestova::downloads {
 
@@ -73,7 +73,7 @@ std::shared_ptr<GetApi> GetBatchModel::api() const {
     try {
         return c->read(getApiProvider);
     } catch (const std::exception& e) {
-        qCWarning(kvBatch).noquote() << "batch links: " + errorText(e);
+        qCWarning(kvGetBatch).noquote() << "batch links: " + errorText(e);
         return nullptr;
     }
 }
@@ -185,7 +185,7 @@ void GetBatchModel::componentComplete() {
             },
             true));
     } catch (const std::exception& e) {
-        qCWarning(kvBatch).noquote() << "batch links: " + errorText(e);
+        qCWarning(kvGetBatch).noquote() << "batch links: " + errorText(e);
     }
 }
 
@@ -195,7 +195,7 @@ void GetBatchModel::refreshPresets() {
         try {
             presets = a->presetOffers();
         } catch (const std::exception& e) {
-            qCDebug(kvBatch).noquote() << "preset offers: " + errorText(e);
+            qCDebug(kvGetBatch).noquote() << "preset offers: " + errorText(e);
         }
     }
     presets_ = std::move(presets);
@@ -245,7 +245,7 @@ QCoro::Task<void> GetBatchModel::parse(int64_t generation, QString text) {
             try {
                 check = co_await a->checkLink(piece.toStdString());
             } catch (const std::exception& e) {
-                qCDebug(kvBatch).noquote() << "link check: " + errorText(e);
+                qCDebug(kvGetBatch).noquote() << "link check: " + errorText(e);
             }
             if (!*alive) co_return;
             if (generation != generation_) co_return;  // a newer parse took over
@@ -330,7 +330,7 @@ QCoro::Task<void> GetBatchModel::one(int64_t id, BatchFormat format) {
         emit changed();
     } catch (const std::exception& e) {
         const QString error = errorText(e);
-        qCDebug(kvBatch).noquote() << "batch link refused: " + error;
+        qCDebug(kvGetBatch).noquote() << "batch link refused: " + error;
         if (*alive) fail(id, LinkFailure{startErrorText(texts(), error), std::nullopt});
     }
 }

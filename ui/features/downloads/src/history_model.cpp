@@ -14,7 +14,7 @@
 #include "kestova/router/router.hpp"
 #include "kestova/views/toasts.hpp"
 
-Q_LOGGING_CATEGORY(kvHistory, "kestova.downloads.history")
+Q_LOGGING_CATEGORY(kvGetHistory, "kestova.downloads.history")
 
 namespace kestova::downloads {
 
@@ -74,7 +74,7 @@ void GetHistoryModel::componentComplete() {
             },
             true));
     } catch (const std::exception& e) {
-        qCWarning(kvHistory).noquote() << "download history: " + QString::fromUtf8(e.what());
+        qCWarning(kvGetHistory).noquote() << "download history: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -147,7 +147,7 @@ void GetHistoryModel::act(double entryId, const QString& value) {
             if (host_) views::show_kv_toast(host_, views::Toast{qtext(texts().histCopied())});
         }
     } catch (const std::exception& ex) {
-        qCWarning(kvHistory).noquote() << "history " + value + ": " + QString::fromUtf8(ex.what());
+        qCWarning(kvGetHistory).noquote() << "history " + value + ": " + QString::fromUtf8(ex.what());
     }
 }
 
@@ -164,7 +164,7 @@ QCoro::Task<void> GetHistoryModel::runClear() {
         co_await c->notifier(downloadsProvider).clearHistory();
         if (*alive) emit cleared();
     } catch (const std::exception& e) {
-        qCWarning(kvHistory).noquote() << "clear history: " + QString::fromUtf8(e.what());
+        qCWarning(kvGetHistory).noquote() << "clear history: " + QString::fromUtf8(e.what());
     }
 }
 
