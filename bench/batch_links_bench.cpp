@@ -64,43 +64,38 @@ void BatchOf200Links(benchmark::State& state) {
     state::Container container;
     const QString text = pasted();
     double longest = 0, total = 0;
-    int slices = 0;
-    bool measuring = false;
-    Clock::time_point woke;
+    int64_t slices = 0;
+    // Time blocked inside one turn of the loop: from aboutToBlock to awake.
+    double blocked = 0;
+    Clock::time_point blockedSince{};
     auto* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] { blockedSince = Clock::now(); });
     QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-        if (measuring) woke = Clock::now();
+        if (blockedSince == Clock::time_point{}) return;
+        blocked += std::chrono::duration<double, std::milli>(Clock::now() - blockedSince).count();
+        blockedSince = {};
     });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (!measuring || woke == Clock::time_point{}) return;
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - woke).count();
+    auto slice = [&](auto&& work) {
+        blocked = 0;
+        const auto start = Clock::now();
+        work();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() - blocked;
         longest = std::max(longest, ms);
         total += ms;
         ++slices;
-        woke = {};
-    });
+    };
     for (auto _ : state) {
         downloads::GetBatchModel model;
         model.setContainer(&container);
         model.setDebounceMs(0);
-        measuring = true;
-        woke = Clock::now();  // the edit itself runs in the first slice
-        model.edited(text);
-        while (model.parsing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        measuring = false;
-        if (woke != Clock::time_point{}) {
-            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - woke).count();
-            longest = std::max(longest, ms);
-            total += ms;
-            ++slices;
-            woke = {};
-        }
+        slice([&] { model.edited(text); });
+        while (model.parsing()) slice([] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
         benchmark::DoNotOptimize(model.rows().size());
     }
     const double runs = static_cast<double>(state.iterations());
     state.counters["ui_ms_per_batch"] = total / runs;
     state.counters["longest_slice_ms"] = longest;
-    state.counters["slices_per_batch"] = slices / runs;
+    state.counters["slices_per_batch"] = static_cast<double>(slices) / runs;
 }
 BENCHMARK(BatchOf200Links)->Unit(benchmark::kMillisecond)->UseRealTime();
 
