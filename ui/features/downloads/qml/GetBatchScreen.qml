@@ -120,37 +120,15 @@ Item {
         Rectangle { visible: tab.current; anchors.bottom: parent.bottom; width: parent.width; height: 2; radius: 1; color: KvTheme.colors.accent }
     }
 
-    Flickable {
+    Scroll {
         id: page
         anchors.fill: parent
         anchors.bottomMargin: bar.height
-        contentHeight: content.height + 48
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
+        showBack: true
         Column {
             id: content
-            width: Math.min(980, page.width - (screen.compact ? 32 : 64))
-            x: (page.width - width) / 2
-            y: 16
+            width: Math.min(980, page.width - 2 * page.side)
             spacing: 18
-
-            Pressable {
-                objectName: "batchBack"
-                width: backRow.width + 16
-                height: 32
-                radius: 10
-                hoverColor: KvTheme.colors.hover
-                semanticLabel: screen.t.batchBack
-                onTapped: vm.back()
-                Row {
-                    id: backRow
-                    x: 8
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
-                    KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: KvIcons.regular(0xE058); size: 16; color: KvTheme.colors.textSecondary }
-                    KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.label; color: KvTheme.colors.textSecondary; text: screen.t.batchBack }
-                }
-            }
 
             Column {
                 width: parent.width
@@ -261,7 +239,7 @@ Item {
                             objectName: "batchChip:" + modelData.id
                             label: modelData.label
                             badge: modelData.badge
-                            selected: modelData.selected
+                            chosen: modelData.selected
                             onTapped: vm.pick(modelData.id)
                         }
                     }

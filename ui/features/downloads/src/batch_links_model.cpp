@@ -373,8 +373,4 @@ void GetBatchModel::changeFolder() {
     if (state::Container* c = effective()) run_logged(pickDownloadDir(*c, host_), "download folder");
 }
 
-void GetBatchModel::back() {
-    if (state::Container* c = effective()) c->read(router::routerProvider)->go(QStringLiteral("/get"));
-}
-
 }  // namespace kestova::downloads

@@ -3,7 +3,7 @@
 #include <QtCore/QRegularExpression>
 
 #include "kestova/downloads/download_labels.hpp"
-#include "kestova/downloads/failure_reason.hpp"
+#include "kestova/downloads/downloads_list.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/router/router.hpp"
 
@@ -62,7 +62,7 @@ QString historyStatus(const l10n::L10n& t, const api::HistoryInfo& entry) {
         return parts.join(dot);
     }
     case HistoryKind::failed: {
-        const auto shown = failureReason(entry.reason ? std::optional<QString>(QString::fromStdString(*entry.reason)) : std::nullopt, t);
+        const auto shown = failureReason(entry.reason, t);
         if (!shown) return qtext(t.histFailed());
         return filled(t.histFailedReason(), {{"reason", *shown}});
     }

@@ -92,7 +92,6 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void retry(double id);
     Q_INVOKABLE void changeFolder();
-    Q_INVOKABLE void back();
     // Reads the preset offers again (the screen opens, the media tools changed).
     Q_INVOKABLE void refreshPresets();
 
