@@ -496,7 +496,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::batchQualityHeading: return "Qualité pour les pages vidéo";
     case Text::batchRecommended: return "Recommandé";
     case Text::batchCaption: return "Un fichier direct est gardé tel quel. Si une page n’a pas cette qualité, la meilleure en dessous est prise.";
-    case Text::batchFfmpegWarning: return "Installez FFmpeg pour obtenir plus de qualités (vidéo et audio fusionnés) et la conversion MP3.";
+    case Text::batchFfmpegWarning: return "Installez FFmpeg pour zuroviz plus de qualités (vidéo et audio fusionnés) et la conversion MP3.";
     case Text::batchLinks: return "Liens";
     case Text::batchValidOne: return "{n} valide sur {total}";
     case Text::batchValidOther: return "{n} valides sur {total}";

@@ -155,13 +155,14 @@ Item {
                         id: fieldFlick
                         anchors.fill: parent
                         anchors.margins: 10
-                        contentHeight: field.contentHeight
+                        contentHeight: field.implicitHeight
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         TextEdit {
                             id: field
                             objectName: "batchField"
                             width: fieldFlick.width
+                            height: Math.max(implicitHeight, fieldFlick.height)
                             textFormat: TextEdit.PlainText
                             wrapMode: TextEdit.WrapAnywhere
                             selectByMouse: true

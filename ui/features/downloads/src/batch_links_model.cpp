@@ -171,7 +171,11 @@ void GetBatchModel::componentComplete() {
                 emit changed();
             },
             true));
-        // The offers change when a media tool arrives: read them again when a tool's download ends.
+        // The core answers the offers once its downloads service runs, and they change when a
+        // media tool arrives: read them again when the service is ready and when a tool's
+        // download ends.
+        subscriptions_.push_back(c->watch(
+            downloadsReadyProvider, [this](bool ready) { if (ready) refreshPresets(); }, false));
         subscriptions_.push_back(c->watch(
             downloadsProvider,
             [this](const DownloadsState& s) {

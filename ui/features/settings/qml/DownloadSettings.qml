@@ -18,6 +18,20 @@ Item {
 
     DownloadSettingsModel { id: dl; host: section }
 
+    // One button of the stepper.
+    component StepButton: Pressable {
+        id: step
+        property string word
+        property string label
+        property int glyph
+        width: 34; height: 34; radius: 17
+        opacity: enabled ? 1 : 0.4
+        semanticLabel: label + " · " + word
+        tooltip: word
+        Rectangle { anchors.fill: parent; radius: 17; color: "transparent"; border.color: KvTheme.colors.borderStrong }
+        KvIcon { anchors.centerIn: parent; icon: KvIcons.regular(step.glyph); size: 14; color: KvTheme.colors.text }
+    }
+
     // "Fewer", the value, "More"; a disabled button at 40 % opacity.
     component Stepper: Row {
         id: stepper
@@ -26,20 +40,10 @@ Item {
         property string label
         signal change(int value)
         spacing: 6
-        component StepButton: Pressable {
-            id: step
-            property string word
-            property int glyph
-            width: 34; height: 34; radius: 17
-            opacity: enabled ? 1 : 0.4
-            semanticLabel: stepper.label + " · " + word
-            tooltip: word
-            Rectangle { anchors.fill: parent; radius: 17; color: "transparent"; border.color: KvTheme.colors.borderStrong }
-            KvIcon { anchors.centerIn: parent; icon: KvIcons.regular(step.glyph); size: 14; color: KvTheme.colors.text }
-        }
         StepButton {
             objectName: "stepFewer"
             word: section.t.dlFewer
+            label: stepper.label
             glyph: 0xE32A
             enabled: stepper.value >= 2
             onTapped: stepper.change(stepper.value - 1)
@@ -55,6 +59,7 @@ Item {
         StepButton {
             objectName: "stepMore"
             word: section.t.dlMore
+            label: stepper.label
             glyph: 0xE3D4
             enabled: stepper.value < stepper.maximum
             onTapped: stepper.change(stepper.value + 1)
