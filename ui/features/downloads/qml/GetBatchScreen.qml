@@ -295,8 +295,8 @@ Item {
         Rectangle { width: parent.width; height: 1; color: KvTheme.colors.divider }
         Item {
             visible: !screen.compact
-            width: Math.min(980, parent.width - 64)
-            x: (parent.width - width) / 2
+            x: page.side
+            width: Math.min(980, parent.width - 2 * page.side)
             height: parent.height
             KvIcon { id: folderIcon; anchors.verticalCenter: parent.verticalCenter; icon: KvIcons.regular(0xE24A); size: 18; color: KvTheme.colors.textMuted }
             KvText {
