@@ -30,6 +30,9 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
+        {QStringLiteral("GetBatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetBatchScreen.qml"))},
+        {QStringLiteral("GetHistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHistoryScreen.qml"))},
+        {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
     };
     return components;
 }

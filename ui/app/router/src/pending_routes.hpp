@@ -21,14 +21,11 @@ inline constexpr std::string_view kPendingScreens[] = {
     "FocusProgramScreen",
     "GetHomeScreen",
     "GetAnalysisScreen",
-    "GetBatchScreen",
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
-    "DownloadsScreen",
     "BrowserScreen",
     "TorrentsScreen",
-    "GetHistoryScreen",
 };
 
 }  // namespace kestova::router

@@ -97,6 +97,7 @@ Item {
                     case "appearance": return appearance
                     case "playback": return playback
                     case "library": return library
+                    case "downloads": return downloads
                     case "shortcuts": return shortcuts
                     case "extension": return extension
                     case "data": return data
@@ -112,6 +113,7 @@ Item {
     Component { id: appearance; AppearanceSection { model: settings } }
     Component { id: playback; PlaybackSection { model: settings } }
     Component { id: library; LibrarySection { model: settings } }
+    Component { id: downloads; DownloadSettings { model: settings } }
     Component { id: shortcuts; ShortcutsView {} }
     Component { id: extension; ExtensionSection { model: settings } }
     Component { id: data; DataSection { model: settings } }
