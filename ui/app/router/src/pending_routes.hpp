@@ -27,7 +27,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ScreenshotToolScreen",
     "DownloadsScreen",
     "BrowserScreen",
-    "TorrentsScreen",
     "GetHistoryScreen",
 };
 
