@@ -152,7 +152,6 @@ Rectangle {
                     KvText {
                         anchors.verticalCenter: parent.verticalCenter
                         style: KvType.mono
-                        font.features: { "tnum": 1 }
                         color: modelData.tone === "sharing" ? KvTheme.colors.accent
                              : modelData.tone === "download" ? KvTheme.colors.play : KvTheme.colors.text
                         text: modelData.value
