@@ -391,8 +391,9 @@ void TorrentsScreenModel::cardAction(const QString& hash, const QString& action)
 }
 
 void TorrentsScreenModel::openFolder(const QString& folder) {
-    if (busy_) return;
-    open_folder(folder);
+    state::Container* c = effective();
+    if (busy_ || !c) return;
+    open_folder(*c, folder);
 }
 
 QVariantMap TorrentsScreenModel::limitTexts() const {

@@ -114,8 +114,11 @@ protected:
         const std::string downloads = dir_.filePath("downloads").toStdString();
         QDir().mkpath(QString::fromStdString(downloads));
         await_void(core().getStart(downloads));
+        // The downloads service's own start goes to the same places.
+        qputenv("XDG_DOWNLOAD_DIR", dir_.filePath("downloads").toUtf8());
         container_ = std::make_unique<state::Container>(std::vector<state::Override>{
-            state::overrideWithValue(library::dataDirProvider, QString::fromStdString(data))});
+            state::overrideWithValue(library::dataDirProvider, QString::fromStdString(data)),
+            state::overrideWithValue(library::dbPathProvider, QString::fromStdString(db))});
         model_ = std::make_unique<TorrentsScreenModel>();
         model_->setContainer(container_.get());
         model_->componentComplete();

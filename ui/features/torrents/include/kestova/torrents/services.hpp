@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kestova/core_client/client_rules.hpp"
 #include "kestova/state/container.hpp"
 #include "kestova/torrents/torrent_rules.hpp"
 
@@ -17,6 +18,6 @@ QCoro::Task<void> services_started(state::Container& container);
 // Sizes and times left as the downloads screens write them, in the interface's language.
 CardFormat card_format();
 // Opens a torrent's folder in the file manager; a failure is not reported.
-void open_folder(const QString& folder);
+void open_folder(state::Container& container, const QString& folder);
 
 }  // namespace kestova::torrents
