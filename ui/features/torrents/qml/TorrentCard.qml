@@ -128,10 +128,12 @@ Rectangle {
             width: parent.width
             visible: card.stats.length > 0
             spacing: 20
+            // Counted, so that new figures update the rows in place instead of making them again.
             Repeater {
-                model: card.stats
+                model: card.stats.length
                 Row {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: card.stats[index] || ({})
                     spacing: 6
                     KvIcon {
                         anchors.verticalCenter: parent.verticalCenter

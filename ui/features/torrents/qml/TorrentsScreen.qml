@@ -26,19 +26,24 @@ Item {
         onConfirmed: page.cardAction(screen.removeHash, "remove")
     }
 
-    Flickable {
+    // One list: the header parts, a card per torrent (made only while in view), then the
+    // empty state and the limits panel.
+    ListView {
         id: scroller
+        objectName: "torrentsList"
         anchors.fill: parent
-        contentHeight: body.implicitHeight + 48
+        anchors.leftMargin: 32
+        anchors.rightMargin: 32
+        spacing: 16
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-
-        Column {
+        model: page.cards
+        header: Column {
             id: body
-            x: 32; y: 24
-            width: scroller.width - 64
+            width: scroller.width
+            topPadding: 24
+            bottomPadding: 16
             spacing: 16
-
             // Header: title and description, the status pill and the session button.
             Item {
                 width: parent.width
@@ -229,16 +234,18 @@ Item {
                 }
             }
 
-            Repeater {
-                model: page.cards
-                TorrentCard {
-                    width: body.width
-                    onAction: (hash, action) => page.cardAction(hash, action)
-                    onOpenFolder: (folder) => page.openFolder(folder)
-                    onRemoveAsked: (hash) => { screen.removeHash = hash; removeDialog.open = true }
-                }
-            }
-
+        }
+        delegate: TorrentCard {
+            width: scroller.width
+            onAction: (hash, action) => page.cardAction(hash, action)
+            onOpenFolder: (folder) => page.openFolder(folder)
+            onRemoveAsked: (hash) => { screen.removeHash = hash; removeDialog.open = true }
+        }
+        footer: Column {
+            width: scroller.width
+            topPadding: page.torrentCount > 0 ? 16 : 0
+            bottomPadding: 24
+            spacing: 16
             Rectangle {
                 objectName: "torrentsEmpty"
                 visible: page.sessionOn && page.torrentCount === 0 && !page.hasPreview

@@ -88,7 +88,16 @@ QVariant TorrentCardsModel::data(const QModelIndex& index, int role) const {
     case StateRole: return state_name(c.view.state);
     case StatusRole: return q(c.view.status);
     case ProgressRole: return c.view.progress;
-    case StatsRole: return c.stats;
+    case StatsRole: {
+        // Made when a delegate in view asks, not for every row of every poll.
+        const l10n::L10n& t = texts();
+        QVariantList stats;
+        for (const CardStat& st : c.view.stats)
+            stats.push_back(QVariantMap{{QStringLiteral("label"), q(t.text(st.label))},
+                                        {QStringLiteral("value"), q(st.value)},
+                                        {QStringLiteral("tone"), tone_name(st.tone)}});
+        return stats;
+    }
     case MainLabelRole: return q(c.view.mainLabel);
     case MainActionRole: return q(c.view.mainAction);
     case MainEnabledRole: return c.view.mainEnabled;
@@ -212,12 +221,7 @@ void TorrentsScreenModel::rebuildCards() {
     cards.reserve(snapshot_->torrents.size());
     const bool on = sessionOn();
     for (const api::TorrentRow& row : snapshot_->torrents) {
-        TorrentCardsModel::Card card{row, card_view(row, busy_, on, t, format), {}};
-        for (const CardStat& s : card.view.stats)
-            card.stats.push_back(QVariantMap{{QStringLiteral("label"), q(t.text(s.label))},
-                                             {QStringLiteral("value"), q(s.value)},
-                                             {QStringLiteral("tone"), tone_name(s.tone)}});
-        cards.push_back(std::move(card));
+        cards.push_back({row, card_view(row, busy_, on, t, format)});
     }
     cards_.update(std::move(cards));
 }

@@ -52,7 +52,6 @@ public:
     struct Card {
         api::TorrentRow row;
         CardView view;
-        QVariantList stats;
     };
     void update(std::vector<Card> cards);
     const std::vector<Card>& cards() const { return cards_; }
