@@ -37,10 +37,19 @@ Item {
         spacing: 16
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // No current card: a new list must not scroll the header away.
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        keyNavigationEnabled: false
+        // A list read from its top stays at its top when the header grows or shrinks (the
+        // preview opening, the error box); the list view alone would keep its offset instead.
+        property bool atTop: true
+        onMovementEnded: atTop = atYBeginning
         model: page.cards
         header: Column {
             id: body
             width: scroller.width
+            onHeightChanged: if (scroller.atTop) Qt.callLater(scroller.positionViewAtBeginning)
             topPadding: 24
             bottomPadding: 16
             spacing: 16
