@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kestova/state/container.hpp"
@@ -46,9 +47,16 @@ using bench::spin;
 constexpr int kTorrents = 200;
 
 // A running session of 200 torrents in every state; each answer moves every figure on.
+// The answer is made ahead (prepare), outside the measure: making it is the core's work.
 class ScriptedTorrents final : public torrents::TorrentsApi {
 public:
     QCoro::Task<api::TorrentSnapshot> list() override {
+        if (!next_) prepare();
+        api::TorrentSnapshot s = std::move(*next_);
+        next_.reset();
+        co_return s;
+    }
+    void prepare() {
         ++round_;
         api::TorrentSnapshot s;
         s.running = true;
@@ -67,16 +75,18 @@ public:
             r.peers = static_cast<uint32_t>((round_ + i) % 40);
             s.torrents.push_back(std::move(r));
         }
-        co_return s;
+        next_ = std::move(s);
     }
     QCoro::Task<void> enable() override { co_return; }
     QCoro::Task<void> limits(int64_t, int64_t) override { co_return; }
 
 private:
     int round_ = 0;
+    std::optional<api::TorrentSnapshot> next_;
 };
 
 struct World {
+    std::shared_ptr<ScriptedTorrents> torrents = std::make_shared<ScriptedTorrents>();
     std::unique_ptr<state::Container> container;
     std::unique_ptr<QQuickView> view;
     torrents::TorrentsScreenModel* model = nullptr;
@@ -84,7 +94,7 @@ struct World {
     bool open() {
         std::vector<state::Override> o;
         o.push_back(state::overrideWithValue(torrents::torrentsApiProvider,
-                                             std::shared_ptr<torrents::TorrentsApi>(std::make_shared<ScriptedTorrents>())));
+                                             std::shared_ptr<torrents::TorrentsApi>(torrents)));
         container = std::make_unique<state::Container>(std::move(o));
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/"));
@@ -106,6 +116,7 @@ struct World {
         bool swapped = false;
         auto c = QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(), [&] { swapped = true; },
                                   Qt::DirectConnection);
+        torrents->prepare();
         QElapsedTimer clock;
         clock.start();
         before();
@@ -154,6 +165,7 @@ void PollWork(benchmark::State& state) {
     World& w = world();
     std::vector<double> ms;
     for (auto _ : state) {
+        w.torrents->prepare();
         QElapsedTimer clock;
         clock.start();
         w.model->poll();

@@ -129,13 +129,18 @@ void TorrentCardsModel::update(std::vector<Card> cards) {
         endResetModel();
         return;
     }
+    // One report over the changed stretch: the views refresh only the rows they show.
+    int first = -1, last = -1;
     for (std::size_t i = 0; i < cards.size(); ++i) {
         Card& old = cards_[i];
         const bool changed = !same_view(old.view, cards[i].view) || old.row.name != cards[i].row.name ||
                              old.row.folder != cards[i].row.folder;
         old = std::move(cards[i]);
-        if (changed) emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+        if (!changed) continue;
+        if (first < 0) first = static_cast<int>(i);
+        last = static_cast<int>(i);
     }
+    if (first >= 0) emit dataChanged(index(first), index(last));
 }
 
 // ---------------------------------------------------------------------------------------------
