@@ -139,12 +139,12 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         size: 14
                         icon: {
-                            switch (modelData.label) {
-                            case card.t.torrentStatSharing: return KvIcons.regular(0xE408)
-                            case card.t.torrentStatRatio: return KvIcons.regular(0xE094)
-                            case card.t.torrentStatPeers: return KvIcons.regular(0xE4D6)
-                            case card.t.torrentStatDown: return KvIcons.regular(0xE03E)
-                            case card.t.torrentStatUp: return KvIcons.regular(0xE08E)
+                            switch (modelData.kind) {
+                            case "sharing": return KvIcons.regular(0xE408)
+                            case "ratio": return KvIcons.regular(0xE094)
+                            case "peers": return KvIcons.regular(0xE4D6)
+                            case "down": return KvIcons.regular(0xE03E)
+                            case "up": return KvIcons.regular(0xE08E)
                             }
                             return KvIcons.regular(0xE19A)
                         }

@@ -47,6 +47,17 @@ QString tone_name(Tone t) {
     return QStringLiteral("plain");
 }
 
+QString stat_kind(Text label) {
+    switch (label) {
+    case Text::torrentStatSharing: return QStringLiteral("sharing");
+    case Text::torrentStatRatio: return QStringLiteral("ratio");
+    case Text::torrentStatPeers: return QStringLiteral("peers");
+    case Text::torrentStatDown: return QStringLiteral("down");
+    case Text::torrentStatUp: return QStringLiteral("up");
+    default: return QStringLiteral("left");
+    }
+}
+
 QString state_name(CardState s) {
     switch (s) {
     case CardState::checking: return QStringLiteral("checking");
@@ -95,7 +106,8 @@ QVariant TorrentCardsModel::data(const QModelIndex& index, int role) const {
         for (const CardStat& st : c.view.stats)
             stats.push_back(QVariantMap{{QStringLiteral("label"), q(t.text(st.label))},
                                         {QStringLiteral("value"), q(st.value)},
-                                        {QStringLiteral("tone"), tone_name(st.tone)}});
+                                        {QStringLiteral("tone"), tone_name(st.tone)},
+                                        {QStringLiteral("kind"), stat_kind(st.label)}});
         return stats;
     }
     case MainLabelRole: return q(c.view.mainLabel);

@@ -74,7 +74,7 @@ class TorrentsScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     Q_PROPERTY(QString previewName READ previewName NOTIFY previewChanged)
-    // {index, path, size (text), selected}
+    // {index, path, size (text), selected}; the cards' stats are {label, value, tone, kind}
     Q_PROPERTY(QVariantList previewFiles READ previewFiles NOTIFY previewChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY previewChanged)
     Q_PROPERTY(bool sequential READ sequential WRITE setSequential NOTIFY previewChanged)
