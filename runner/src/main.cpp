@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
 
 namespace {
 

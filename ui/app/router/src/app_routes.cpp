@@ -33,6 +33,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("GetBatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetBatchScreen.qml"))},
         {QStringLiteral("GetHistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHistoryScreen.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
+        {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
     };
     return components;
 }

@@ -25,7 +25,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "RecorderScreen",
     "ScreenshotToolScreen",
     "BrowserScreen",
-    "TorrentsScreen",
 };
 
 }  // namespace kestova::router

@@ -1065,6 +1065,60 @@ enum class Language { en, fr, mg };
     X(phoneShareRefused)                                                                          \
     X(phoneLibraryTitle)                                                                          \
     X(phoneSortTitle)                                                                             \
+    /* torrents screen, its cards and limits */                                                   \
+    X(torrentsTitle)                                                                             \
+    X(torrentsIntro)                                                                             \
+    X(torrentsSessionStopped)                                                                    \
+    X(torrentsSessionOn)                                                                         \
+    X(torrentsSessionSharing)                                                                    \
+    X(torrentsEnable)                                                                            \
+    X(torrentsStopAll)                                                                           \
+    X(torrentsMagnetHint)                                                                        \
+    X(torrentsInspect)                                                                           \
+    X(torrentsWait)                                                                              \
+    X(torrentsOpenFile)                                                                          \
+    X(torrentsPreviewNote)                                                                       \
+    X(torrentsInOrder)                                                                           \
+    X(torrentsStart)                                                                             \
+    X(torrentsCancel)                                                                            \
+    X(torrentsEmpty)                                                                             \
+    X(torrentsLimitsApplied)                                                                     \
+    X(torrentsErrorLink)                                                                         \
+    X(torrentsErrorDuplicate)                                                                    \
+    X(torrentsErrorSelection)                                                                    \
+    X(torrentsErrorSession)                                                                      \
+    X(torrentsErrorOther)                                                                        \
+    X(torrentDone)                                                                               \
+    X(torrentSharingSuffix)                                                                      \
+    X(torrentPaused)                                                                             \
+    X(torrentOf)                                                                                 \
+    X(torrentFailed)                                                                             \
+    X(torrentChecking)                                                                           \
+    X(torrentStatSharing)                                                                        \
+    X(torrentStatRatio)                                                                          \
+    X(torrentStatPeers)                                                                          \
+    X(torrentStatDown)                                                                           \
+    X(torrentStatUp)                                                                             \
+    X(torrentStatLeft)                                                                           \
+    X(torrentResume)                                                                             \
+    X(torrentStopSharing)                                                                        \
+    X(torrentPause)                                                                              \
+    X(torrentOpenFolder)                                                                         \
+    X(torrentRemoveTip)                                                                          \
+    X(torrentRemoveTitle)                                                                        \
+    X(torrentRemoveText)                                                                         \
+    X(torrentRemove)                                                                             \
+    X(torrentDownLimit)                                                                          \
+    X(torrentDownLimitNote)                                                                      \
+    X(torrentUpLimit)                                                                            \
+    X(torrentUpLimitNote)                                                                        \
+    X(torrentRatio)                                                                              \
+    X(torrentRatioNote)                                                                          \
+    X(torrentHours)                                                                              \
+    X(torrentHoursNote)                                                                          \
+    X(torrentHoursUnit)                                                                          \
+    X(torrentMiBs)                                                                               \
+    X(torrentKiBs)                                                                               \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
