@@ -103,7 +103,8 @@ private:
     QPointer<state::Container> container_;
     std::vector<state::Subscription> watches_;
     QString tab_ = QStringLiteral("active");
-    std::vector<Row> rows_;
+    using RowPtr = std::shared_ptr<const Row>;
+    std::vector<RowPtr> rows_;
     ListFacts facts_;
     QString activeLabel_, doneLabel_, failedLabel_, summary_;
     bool ready_ = false;
@@ -114,7 +115,7 @@ private:
     // Rows of tasks by the task value they were made from, with the language they were made in.
     struct Cached {
         TaskPtr task;
-        Row row;
+        RowPtr row;
     };
     std::unordered_map<const DownloadTask*, Cached> cache_;
     QString cacheLang_;
