@@ -11,6 +11,7 @@
 #include "http_server.hpp"
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/downloads/downloads_screen_model.hpp"
 #include "kestova/library/library_data.hpp"
@@ -51,6 +52,17 @@ int row_of(const DownloadsScreenModel& m, const QString& id) {
 QString cell(const DownloadsScreenModel& m, const QString& id, int role) {
     const int i = row_of(m, id);
     return i < 0 ? QString() : m.data(m.index(i), role).toString();
+}
+
+TEST(DownloadsController, StartWithoutTheCoreEndsNotReadyAndStillOpensTheGate) {
+    if (ui::CorvaLib::instance().initialized()) GTEST_SKIP() << "the core is loaded in this process";
+    state::Container container;
+    DownloadsController& controller = container.notifier(downloadsProvider);
+    ASSERT_TRUE(settle(controller.started()).value) << "started completes, without an error";
+    EXPECT_TRUE(controller.hasStarted());
+    EXPECT_FALSE(container.read(downloadsProvider).ready);
+    const auto settings = container.read(getSettingsProvider);
+    EXPECT_TRUE(settings.value() == nullptr || !settings.value()->has_value()) << "no settings while not ready";
 }
 
 TEST(DownloadsController, DirectFileFromStartToFinish) {

@@ -7,6 +7,8 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QtTest>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
@@ -32,6 +34,8 @@ Item {
         label: "Reorder A"
         onMoveRequested: (step) => { if (step < 0) ups++; else downs++ }
     }
+    Thumb { objectName: "missing"; x: 200; y: 20; path: "/nonexistent/cover.jpg"; audio: true }
+    Thumb { objectName: "video"; x: 300; y: 20 }
     DropArea {
         objectName: "target"
         x: 0; y: 180; width: 400; height: 100
@@ -93,6 +97,21 @@ private slots:
         for (int i = 1; i <= 12; ++i) QTest::mouseMove(view_.get(), from + QPoint(0, i * 18));
         QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, from + QPoint(0, 216));
         QTRY_COMPARE(root_->property("droppedId").toString(), QStringLiteral("a"));
+    }
+
+    void missingPicturesShowThePlaceholderOfTheirKind() {
+        for (const char* name : {"missing", "video"}) {
+            auto* thumb = root_->findChild<QQuickItem*>(QString::fromLatin1(name));
+            QVERIFY(thumb);
+            QCOMPARE(thumb->height(), std::round(thumb->width() * 9 / 16));
+            auto* image = thumb->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+            auto* mark = thumb->findChild<QQuickItem*>(QStringLiteral("thumbPlaceholder"));
+            QVERIFY(image && mark);
+            QTRY_VERIFY(mark->isVisible());
+            QVERIFY(!image->isVisible());
+        }
+        auto* image = root_->findChild<QQuickItem*>(QStringLiteral("missing"))->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+        QCOMPARE(image->property("sourceSize").toSize().width(), 144);  // decoded at twice the tile's width
     }
 
 private:
