@@ -30,6 +30,7 @@ Item {
 
     DownloadsScreenModel {
         id: vm
+        host: screen
         tab: screen.params.tab !== undefined ? screen.params.tab : "active"
     }
 

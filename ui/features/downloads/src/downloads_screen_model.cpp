@@ -281,7 +281,9 @@ QString DownloadsScreenModel::runAction(int row, int action) {
             case Does::play: {
                 const auto& history = c->read(downloadsProvider).history();
                 if (r.historyIndex >= 0 && r.historyIndex < static_cast<int>(history.size()))
-                    run_logged(playDownload(*c, this, history[static_cast<std::size_t>(r.historyIndex)]), "play download");
+                    run_logged(playDownload(*c, host_ ? static_cast<QObject*>(host_) : this,
+                                            history[static_cast<std::size_t>(r.historyIndex)]),
+                               "play download");
                 return {};
             }
             case Does::none: return {};

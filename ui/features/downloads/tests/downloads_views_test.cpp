@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/state/container.hpp"
+
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
@@ -20,6 +23,7 @@ namespace {
 
 const char* kScene = R"(
 import QtQuick
+import Kestova.Views
 import Kestova.Downloads
 Item {
     id: scene
@@ -36,6 +40,7 @@ Item {
     }
     Thumb { objectName: "missing"; x: 200; y: 20; path: "/nonexistent/cover.jpg"; audio: true }
     Thumb { objectName: "video"; x: 300; y: 20 }
+    ToastHost { objectName: "toasts"; anchors.fill: parent; z: 10 }
     DropArea {
         objectName: "target"
         x: 0; y: 180; width: 400; height: 100
@@ -112,6 +117,18 @@ private slots:
         }
         auto* image = root_->findChild<QQuickItem*>(QStringLiteral("missing"))->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
         QCOMPARE(image->property("sourceSize").toSize().width(), 144);  // decoded at twice the tile's width
+    }
+
+    void playingAFileThatLeftTheLibrarySaysSo() {
+        kestova::state::Container container;
+        kestova::api::HistoryInfo entry;  // no final path: nothing to look up
+        entry.title = "Gone";
+        auto task = kestova::downloads::playDownload(container, handle_, entry);
+        auto* toasts = root_->findChild<QObject*>(QStringLiteral("toasts"));
+        QVERIFY(toasts);
+        QObject* controller = toasts->property("controller").value<QObject*>();
+        QVERIFY(controller);
+        QTRY_COMPARE(controller->property("message").toString(), QStringLiteral("This file is no longer in the library."));
     }
 
 private:
