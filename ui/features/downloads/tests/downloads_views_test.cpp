@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
 #include "kestova/downloads/download_labels.hpp"
 #include "kestova/state/container.hpp"
 
@@ -117,6 +120,19 @@ private slots:
         }
         auto* image = root_->findChild<QQuickItem*>(QStringLiteral("missing"))->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
         QCOMPARE(image->property("sourceSize").toSize().width(), 144);  // decoded at twice the tile's width
+    }
+
+    void aPictureWhoseNameHoldsUrlCharactersShows() {
+        QTemporaryDir dir;
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("clip #1 50% ?.png"));
+        QVERIFY(picture.save(path));
+        auto* thumb = root_->findChild<QQuickItem*>(QStringLiteral("video"));
+        thumb->setProperty("path", path);
+        auto* image = thumb->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+        QTRY_VERIFY(image->isVisible());
+        QVERIFY(!thumb->findChild<QQuickItem*>(QStringLiteral("thumbPlaceholder"))->isVisible());
     }
 
     void playingAFileThatLeftTheLibrarySaysSo() {
