@@ -30,128 +30,140 @@ Item {
 
     DownloadsScreenModel {
         id: vm
+        host: screen
         tab: screen.params.tab !== undefined ? screen.params.tab : "active"
     }
 
-    Scroll {
+    // One list whose rows are made only while they are in view: a progress tick of a row out
+    // of sight costs nothing.
+    ListView {
         id: page
+        objectName: "downloadsList"
         anchors.fill: parent
-
-        // Title, summary and the pause/resume-all button.
-        Item {
-            width: parent.width
-            height: Math.max(head.implicitHeight, allButton.height)
-            Column {
-                id: head
-                anchors.left: parent.left
-                anchors.right: allButton.left
-                anchors.rightMargin: 12
-                spacing: 4
-                KvText { width: parent.width; style: KvType.titleLg; text: screen.t.dlTitle; elide: Text.ElideRight }
-                KvText {
-                    objectName: "downloadsSummary"
-                    width: parent.width
-                    style: KvType.bodySm
-                    color: KvTheme.colors.textMuted
-                    text: vm.summary
-                    wrapMode: Text.Wrap
+        readonly property real side: screen.compact ? 16 : 48
+        leftMargin: side
+        rightMargin: side
+        topMargin: screen.compact ? 8 : 24
+        bottomMargin: screen.compact ? 16 : 24
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        spacing: 8
+        reuseItems: true
+        model: vm
+        header: Column {
+            width: page.width - 2 * page.side
+            bottomPadding: 8
+            // Title, summary and the pause/resume-all button.
+            Item {
+                width: parent.width
+                height: Math.max(head.implicitHeight, allButton.height)
+                Column {
+                    id: head
+                    anchors.left: parent.left
+                    anchors.right: allButton.left
+                    anchors.rightMargin: 12
+                    spacing: 4
+                    KvText { width: parent.width; style: KvType.titleLg; text: screen.t.dlTitle; elide: Text.ElideRight }
+                    KvText {
+                        objectName: "downloadsSummary"
+                        width: parent.width
+                        style: KvType.bodySm
+                        color: KvTheme.colors.textMuted
+                        text: vm.summary
+                        wrapMode: Text.Wrap
+                    }
+                }
+                Pressable {
+                    id: allButton
+                    objectName: "downloadsPauseAll"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: allRow.implicitWidth + 28
+                    height: 36
+                    radius: 18
+                    actionable: vm.pauseAllEnabled
+                    opacity: vm.pauseAllEnabled ? 1 : 0.5
+                    hoverColor: KvTheme.colors.hover
+                    semanticLabel: vm.resumesAll ? screen.t.dlResumeAll : screen.t.dlPauseAll
+                    onTapped: vm.pauseAll()
+                    Rectangle { anchors.fill: parent; radius: parent.radius; color: "transparent"; border.width: 1; border.color: KvTheme.colors.borderStrong; z: -3 }
+                    Row {
+                        id: allRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: vm.resumesAll ? KvIcons.play : KvIcons.pause; size: 14; color: KvTheme.colors.text }
+                        KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.labelStrong; text: vm.resumesAll ? screen.t.dlResumeAll : screen.t.dlPauseAll }
+                    }
                 }
             }
-            Pressable {
-                id: allButton
-                objectName: "downloadsPauseAll"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                width: allRow.implicitWidth + 28
-                height: 36
-                radius: 18
-                actionable: vm.pauseAllEnabled
-                opacity: vm.pauseAllEnabled ? 1 : 0.5
-                hoverColor: KvTheme.colors.hover
-                semanticLabel: vm.resumesAll ? screen.t.dlResumeAll : screen.t.dlPauseAll
-                onTapped: vm.pauseAll()
-                Rectangle { anchors.fill: parent; radius: parent.radius; color: "transparent"; border.width: 1; border.color: KvTheme.colors.borderStrong; z: -3 }
+            Item { width: 1; height: 16 }
+
+            // The segments.
+            Rectangle {
+                id: segments
+                width: screen.compact ? parent.width : segRow.implicitWidth + 8
+                height: 40
+                radius: 20
+                color: KvTheme.colors.surface
+                border.width: 1
+                border.color: KvTheme.colors.border
                 Row {
-                    id: allRow
-                    anchors.centerIn: parent
-                    spacing: 6
-                    KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: vm.resumesAll ? KvIcons.play : KvIcons.pause; size: 14; color: KvTheme.colors.text }
-                    KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.labelStrong; text: vm.resumesAll ? screen.t.dlResumeAll : screen.t.dlPauseAll }
-                }
-            }
-        }
-        Item { width: 1; height: 16 }
-
-        // The segments.
-        Rectangle {
-            id: segments
-            width: screen.compact ? parent.width : segRow.implicitWidth + 8
-            height: 40
-            radius: 20
-            color: KvTheme.colors.surface
-            border.width: 1
-            border.color: KvTheme.colors.border
-            Row {
-                id: segRow
-                x: 4; y: 4
-                spacing: 0
-                Repeater {
-                    model: [{ key: "active", label: vm.activeLabel }, { key: "done", label: vm.doneLabel },
-                            { key: "failed", label: vm.failedLabel }]
-                    Pressable {
-                        required property var modelData
-                        readonly property bool on: vm.tab === modelData.key
-                        objectName: "downloadsTab_" + modelData.key
-                        width: screen.compact ? (segments.width - 8) / 3 : segLabel.implicitWidth + 28
-                        height: 32
-                        radius: 16
-                        selected: on
-                        semanticLabel: modelData.label
-                        hoverColor: on ? "transparent" : KvTheme.colors.hover
-                        onTapped: vm.tab = modelData.key
-                        Rectangle { anchors.fill: parent; radius: 16; color: parent.on ? KvTheme.colors.surfaceRaised : "transparent"; z: -3 }
-                        KvText {
-                            id: segLabel
-                            anchors.centerIn: parent
-                            width: Math.min(implicitWidth, parent.width - 8)
-                            elide: Text.ElideRight
-                            style: KvType.labelStrong
-                            color: parent.on ? KvTheme.colors.text : KvTheme.colors.textMuted
-                            text: parent.modelData.label
+                    id: segRow
+                    x: 4; y: 4
+                    spacing: 0
+                    Repeater {
+                        // A fixed model: the labels change, the segments stay.
+                        model: ["active", "done", "failed"]
+                        Pressable {
+                            required property string modelData
+                            readonly property bool on: vm.tab === modelData
+                            readonly property string label: modelData === "active" ? vm.activeLabel
+                                                            : modelData === "done" ? vm.doneLabel : vm.failedLabel
+                            objectName: "downloadsTab_" + modelData
+                            width: screen.compact ? (segments.width - 8) / 3 : segLabel.implicitWidth + 28
+                            height: 32
+                            radius: 16
+                            selected: on
+                            semanticLabel: label
+                            hoverColor: on ? "transparent" : KvTheme.colors.hover
+                            onTapped: vm.tab = modelData
+                            Rectangle { anchors.fill: parent; radius: 16; color: parent.on ? KvTheme.colors.surfaceRaised : "transparent"; z: -3 }
+                            KvText {
+                                id: segLabel
+                                anchors.centerIn: parent
+                                width: Math.min(implicitWidth, parent.width - 8)
+                                elide: Text.ElideRight
+                                style: KvType.labelStrong
+                                color: parent.on ? KvTheme.colors.text : KvTheme.colors.textMuted
+                                text: parent.label
+                            }
                         }
                     }
                 }
             }
-        }
-        Item { width: 1; height: 16 }
+            Item { width: 1; height: 16 }
 
-        Rectangle {
-            objectName: "downloadsEmpty"
-            visible: vm.count === 0
-            width: parent.width
-            height: visible ? 96 : 0
-            radius: 14
-            color: "transparent"
-            border.width: 1
-            border.color: KvTheme.colors.border
-            KvText { anchors.centerIn: parent; style: KvType.body; color: KvTheme.colors.textMuted; text: screen.t.dlEmpty }
-        }
+            Rectangle {
+                objectName: "downloadsEmpty"
+                visible: vm.count === 0
+                width: parent.width
+                height: visible ? 96 : 0
+                radius: 14
+                color: "transparent"
+                border.width: 1
+                border.color: KvTheme.colors.border
+                KvText { anchors.centerIn: parent; style: KvType.body; color: KvTheme.colors.textMuted; text: screen.t.dlEmpty }
+            }
 
-        Column {
-            width: parent.width
-            spacing: 8
-            Repeater {
-                model: vm
-                delegate: DownloadRow {
-                    width: parent ? parent.width : 0
-                    compact: screen.compact
-                    screenModel: vm
-                    toneColor: screen.toneColor
-                    onCancelAsked: (taskId, title) => {
-                        cancelDialog.taskId = taskId
-                        cancelDialog.ask(screen.t.dlCancelTitle, L10n.texts.fill("dlCancelText", { title: title }))
-                    }
-                }
+        }
+        delegate: DownloadRow {
+            width: page.width - 2 * page.side
+            compact: screen.compact
+            screenModel: vm
+            toneColor: screen.toneColor
+            onCancelAsked: (taskId, title) => {
+                cancelDialog.taskId = taskId
+                cancelDialog.ask(screen.t.dlCancelTitle, L10n.texts.fill("dlCancelText", { title: title }))
             }
         }
     }

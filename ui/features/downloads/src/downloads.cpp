@@ -332,8 +332,13 @@ const state::Provider<DownloadsSummary> downloadsSummaryProvider =
     state::Provider<DownloadsSummary>([](state::Ref ref) { return DownloadsSummary::of(ref.watch(downloadsProvider)); })
         .named("downloadsSummaryFull");
 
-const state::Provider<bool> downloadsReadyProvider =
-    state::Provider<bool>([](state::Ref ref) { return ref.watch(downloadsProvider).ready; }).named("downloadsReady");
+bool DownloadsReadyNotifier::build(state::Ref ref) {
+    follow_ = ref.container().watch(downloadsProvider, [this](const DownloadsState& s) { setState(s.ready); });
+    return ref.read(downloadsProvider).ready;
+}
+
+const state::NotifierProvider<DownloadsReadyNotifier> downloadsReadyProvider =
+    state::NotifierProvider<DownloadsReadyNotifier>().named("downloadsReady");
 
 const state::Provider<shell::DownloadsSummary> sidebarDownloadsSummaryProvider =
     state::Provider<shell::DownloadsSummary>([](state::Ref ref) {

@@ -20,6 +20,31 @@ QString tone_name(Tone t) {
     return QStringLiteral("muted");
 }
 constexpr int kFill = 0x1000000;
+
+QList<int> changedRoles(const Row& a, const Row& b) {
+    using M = DownloadsScreenModel;
+    QList<int> roles;
+    auto check = [&](bool differs, int role) {
+        if (differs) roles << role;
+    };
+    check(a.taskId != b.taskId, M::TaskIdRole);
+    check(a.thumbnail != b.thumbnail, M::ThumbnailRole);
+    check(a.audio != b.audio, M::AudioRole);
+    check(a.title != b.title, M::TitleRole);
+    check(a.formatLabel != b.formatLabel, M::FormatLabelRole);
+    check(a.status.label != b.status.label, M::StatusLabelRole);
+    check(a.status.detail != b.status.detail, M::StatusDetailRole);
+    check(a.status.tone != b.status.tone, M::StatusToneRole);
+    check(a.status.icon != b.status.icon, M::StatusIconRole);
+    check(a.percent != b.percent, M::PercentRole);
+    check(a.hasProgress != b.hasProgress, M::HasProgressRole);
+    check(a.progress != b.progress, M::ProgressRole);
+    check(a.progressTone != b.progressTone, M::ProgressToneRole);
+    check(a.actions != b.actions, M::ActionsRole);
+    check(a.reorder != b.reorder, M::ReorderRole);
+    check(a.reorderLabel != b.reorderLabel, M::ReorderLabelRole);
+    return roles;
+}
 }  // namespace
 
 int DownloadsScreenModel::glyphCode(Glyph g) {
@@ -87,6 +112,7 @@ void DownloadsScreenModel::setTab(const QString& tab) {
     if (tab_ == tab) return;
     tab_ = tab;
     rebuild();
+    emit changed();
 }
 
 void DownloadsScreenModel::schedule() {
@@ -105,7 +131,10 @@ void DownloadsScreenModel::rebuild() {
     const l10n::L10n& t = l10n::L10nQml::instance()->current();
     const QString lang = QString::fromUtf8(t.localeName());
     const int64_t now = clock_();
-    std::vector<Row> next;
+    std::vector<RowPtr> next;
+    const QStringList queuedBefore = facts_.queuedIds;
+    const bool runningBefore = facts_.running, pausedBefore = facts_.paused, readyBefore = ready_;
+    bool headerChanged = false;
     try {
         const DownloadsState& st = c->read(downloadsProvider);
         const DownloadsSummary& summary = c->read(downloadsSummaryProvider);
@@ -128,7 +157,8 @@ void DownloadsScreenModel::rebuild() {
                     return;
                 }
             }
-            Row row = taskRow(*task, task->queued() && tab_ == QLatin1String("active"), now, t, lang);
+            auto row = std::make_shared<const Row>(
+                taskRow(*task, task->queued() && tab_ == QLatin1String("active"), now, t, lang));
             kept.emplace(task.get(), Cached{task, row});
             next.push_back(std::move(row));
         };
@@ -137,18 +167,25 @@ void DownloadsScreenModel::rebuild() {
             for (const TaskPtr& task : facts_.active) rowOf(task);
         } else if (tab_ == QLatin1String("failed")) {
             for (const TaskPtr& task : facts_.failed) rowOf(task);
-            for (int i : facts_.failedEntries) next.push_back(failedHistoryRow(history[static_cast<std::size_t>(i)], i, t));
+            for (int i : facts_.failedEntries) next.push_back(std::make_shared<const Row>(failedHistoryRow(history[static_cast<std::size_t>(i)], i, t)));
         } else if (tab_ == QLatin1String("done")) {
-            for (int i : facts_.done) next.push_back(doneRow(history[static_cast<std::size_t>(i)], i, t, lang));
+            for (int i : facts_.done) next.push_back(std::make_shared<const Row>(doneRow(history[static_cast<std::size_t>(i)], i, t, lang)));
         }
         cache_ = std::move(kept);
         auto count = [&](std::string_view text, std::size_t n) {
             return QString::fromStdString(l10n::fill(text, {{"count", std::to_string(n)}}));
         };
-        activeLabel_ = count(t.dlTabActive(), facts_.active.size());
-        doneLabel_ = count(t.dlTabDone(), facts_.done.size());
-        failedLabel_ = count(t.dlTabFailed(), facts_.failed.size() + facts_.failedEntries.size());
-        summary_ = summaryLine(facts_, summary, settings, t, lang);
+        const QString active = count(t.dlTabActive(), facts_.active.size());
+        const QString done = count(t.dlTabDone(), facts_.done.size());
+        const QString failed = count(t.dlTabFailed(), facts_.failed.size() + facts_.failedEntries.size());
+        const QString line = summaryLine(facts_, summary, settings, t, lang);
+        headerChanged = active != activeLabel_ || done != doneLabel_ || failed != failedLabel_ || line != summary_ ||
+                        facts_.queuedIds != queuedBefore || facts_.running != runningBefore ||
+                        facts_.paused != pausedBefore || st.ready != readyBefore;
+        activeLabel_ = active;
+        doneLabel_ = done;
+        failedLabel_ = failed;
+        summary_ = line;
     } catch (const std::exception& e) {
         qCWarning(kvDownloads) << "downloads list not built:" << e.what();
         return;
@@ -157,20 +194,23 @@ void DownloadsScreenModel::rebuild() {
     if (!facts_.countdown) countdown_.stop();
 
     bool sameKeys = next.size() == rows_.size();
-    for (std::size_t i = 0; sameKeys && i < next.size(); ++i) sameKeys = next[i].key == rows_[i].key;
+    for (std::size_t i = 0; sameKeys && i < next.size(); ++i) sameKeys = next[i]->key == rows_[i]->key;
     if (sameKeys) {
         for (std::size_t i = 0; i < next.size(); ++i) {
-            if (next[i] == rows_[i]) continue;
+            if (next[i] == rows_[i] || *next[i] == *rows_[i]) continue;
+            // Only the roles that changed: a progress tick must not rebuild the row's buttons.
+            const QList<int> roles = changedRoles(*rows_[i], *next[i]);
             rows_[i] = std::move(next[i]);
             const QModelIndex at = index(static_cast<int>(i));
-            emit dataChanged(at, at);
+            emit dataChanged(at, at, roles);
         }
     } else {
         beginResetModel();
         rows_ = std::move(next);
         endResetModel();
+        headerChanged = true;
     }
-    emit changed();
+    if (headerChanged) emit changed();
 }
 
 int DownloadsScreenModel::rowCount(const QModelIndex& parent) const {
@@ -188,7 +228,7 @@ QHash<int, QByteArray> DownloadsScreenModel::roleNames() const {
 
 QVariant DownloadsScreenModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
-    const Row& r = rows_[static_cast<std::size_t>(index.row())];
+    const Row& r = *rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
         case KeyRole: return r.key;
         case TaskIdRole: return r.taskId;
@@ -227,7 +267,7 @@ void DownloadsScreenModel::pauseAll() {
 QString DownloadsScreenModel::runAction(int row, int action) {
     state::Container* c = live();
     if (!c || row < 0 || row >= count()) return {};
-    const Row& r = rows_[static_cast<std::size_t>(row)];
+    const Row& r = *rows_[static_cast<std::size_t>(row)];
     if (action < 0 || action >= static_cast<int>(r.actions.size())) return {};
     const RowAction a = r.actions[static_cast<std::size_t>(action)];
     try {
@@ -241,7 +281,9 @@ QString DownloadsScreenModel::runAction(int row, int action) {
             case Does::play: {
                 const auto& history = c->read(downloadsProvider).history();
                 if (r.historyIndex >= 0 && r.historyIndex < static_cast<int>(history.size()))
-                    run_logged(playDownload(*c, this, history[static_cast<std::size_t>(r.historyIndex)]), "play download");
+                    run_logged(playDownload(*c, host_ ? static_cast<QObject*>(host_) : this,
+                                            history[static_cast<std::size_t>(r.historyIndex)]),
+                               "play download");
                 return {};
             }
             case Does::none: return {};

@@ -11,6 +11,7 @@
 #include "http_server.hpp"
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/downloads/downloads_screen_model.hpp"
 #include "kestova/library/library_data.hpp"
@@ -53,6 +54,39 @@ QString cell(const DownloadsScreenModel& m, const QString& id, int role) {
     return i < 0 ? QString() : m.data(m.index(i), role).toString();
 }
 
+// Delivers what is posted to the event loop now (no waiting on time).
+void settle_posts() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+TEST(DownloadsController, StartWithoutTheCoreEndsNotReadyAndStillOpensTheGate) {
+    if (ui::CorvaLib::instance().initialized()) GTEST_SKIP() << "the core is loaded in this process";
+    state::Container container;
+    DownloadsController& controller = container.notifier(downloadsProvider);
+    ASSERT_TRUE(settle(controller.started()).value) << "started completes, without an error";
+    EXPECT_TRUE(controller.hasStarted());
+    EXPECT_FALSE(container.read(downloadsProvider).ready);
+    const auto settings = container.read(getSettingsProvider);
+    EXPECT_TRUE(settings.value() == nullptr || !settings.value()->has_value()) << "no settings while not ready";
+
+    // Events that leave the ready flag as it is do not ask the core for the settings again.
+    int settingsBuilds = 0;
+    auto watch = container.watch(getSettingsProvider, [&](const auto&) { ++settingsBuilds; });
+    settle_posts();
+    settingsBuilds = 0;
+    for (int i = 0; i < 20; ++i) {
+        api::GetEvent e;
+        e.kind = api::GetEventKind::task;
+        e.task = api::TaskInfo{};
+        e.task->id = "t" + std::to_string(i);
+        e.task->state = "queued";
+        controller.apply(e);
+    }
+    settle_posts();
+    EXPECT_EQ(settingsBuilds, 0);
+    EXPECT_EQ(container.read(downloadsProvider).tasks().size(), 20u);
+}
+
 TEST(DownloadsController, DirectFileFromStartToFinish) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -93,6 +127,13 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
     const auto settings = settle(get->settings());
     ASSERT_TRUE(settings.value);
     EXPECT_EQ(settings.value->downloadDir, (dir.path() + "/Downloads/Kestova").toStdString());
+
+    // The settings provider follows the ready flag to the core's settings.
+    auto settingsWatch = container.watch(getSettingsProvider, [](const auto&) {});
+    ASSERT_TRUE(spin_until([&] {
+        const auto* v = container.read(getSettingsProvider).value();
+        return v && v->has_value() && (*v)->concurrency == 1;
+    }));
 
     DownloadsScreenModel model;
     model.setContainer(&container);

@@ -7,6 +7,14 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QtTest>
 
+#include <cmath>
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/state/container.hpp"
+
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
@@ -18,6 +26,7 @@ namespace {
 
 const char* kScene = R"(
 import QtQuick
+import Kestova.Views
 import Kestova.Downloads
 Item {
     id: scene
@@ -32,6 +41,9 @@ Item {
         label: "Reorder A"
         onMoveRequested: (step) => { if (step < 0) ups++; else downs++ }
     }
+    Thumb { objectName: "missing"; x: 200; y: 20; path: "/nonexistent/cover.jpg"; audio: true }
+    Thumb { objectName: "video"; x: 300; y: 20 }
+    ToastHost { objectName: "toasts"; anchors.fill: parent; z: 10 }
     DropArea {
         objectName: "target"
         x: 0; y: 180; width: 400; height: 100
@@ -93,6 +105,46 @@ private slots:
         for (int i = 1; i <= 12; ++i) QTest::mouseMove(view_.get(), from + QPoint(0, i * 18));
         QTest::mouseRelease(view_.get(), Qt::LeftButton, {}, from + QPoint(0, 216));
         QTRY_COMPARE(root_->property("droppedId").toString(), QStringLiteral("a"));
+    }
+
+    void missingPicturesShowThePlaceholderOfTheirKind() {
+        for (const char* name : {"missing", "video"}) {
+            auto* thumb = root_->findChild<QQuickItem*>(QString::fromLatin1(name));
+            QVERIFY(thumb);
+            QCOMPARE(thumb->height(), std::round(thumb->width() * 9 / 16));
+            auto* image = thumb->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+            auto* mark = thumb->findChild<QQuickItem*>(QStringLiteral("thumbPlaceholder"));
+            QVERIFY(image && mark);
+            QTRY_VERIFY(mark->isVisible());
+            QVERIFY(!image->isVisible());
+        }
+        auto* image = root_->findChild<QQuickItem*>(QStringLiteral("missing"))->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+        QCOMPARE(image->property("sourceSize").toSize().width(), 144);  // decoded at twice the tile's width
+    }
+
+    void aPictureWhoseNameHoldsUrlCharactersShows() {
+        QTemporaryDir dir;
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString path = dir.filePath(QStringLiteral("clip #1 50% ?.png"));
+        QVERIFY(picture.save(path));
+        auto* thumb = root_->findChild<QQuickItem*>(QStringLiteral("video"));
+        thumb->setProperty("path", path);
+        auto* image = thumb->findChild<QQuickItem*>(QStringLiteral("thumbImage"));
+        QTRY_VERIFY(image->isVisible());
+        QVERIFY(!thumb->findChild<QQuickItem*>(QStringLiteral("thumbPlaceholder"))->isVisible());
+    }
+
+    void playingAFileThatLeftTheLibrarySaysSo() {
+        kestova::state::Container container;
+        kestova::api::HistoryInfo entry;  // no final path: nothing to look up
+        entry.title = "Gone";
+        auto task = kestova::downloads::playDownload(container, handle_, entry);
+        auto* toasts = root_->findChild<QObject*>(QStringLiteral("toasts"));
+        QVERIFY(toasts);
+        QObject* controller = toasts->property("controller").value<QObject*>();
+        QVERIFY(controller);
+        QTRY_COMPARE(controller->property("message").toString(), QStringLiteral("This file is no longer in the library."));
     }
 
 private:

@@ -170,8 +170,17 @@ private:
 // Never disposed while the container lives.
 extern const state::NotifierProvider<DownloadsController> downloadsProvider;
 extern const state::Provider<DownloadsSummary> downloadsSummaryProvider;
-// Only the ready flag, so that its watchers do not rebuild on every progress tick.
-extern const state::Provider<bool> downloadsReadyProvider;
+// Only the ready flag, so that its watchers do not rebuild on every progress tick (a notifier:
+// an equal state tells nobody).
+class DownloadsReadyNotifier : public state::Notifier<bool> {
+public:
+    bool build(state::Ref ref) override;
+
+private:
+    // A watch, not a dependency: a dependency would rebuild (and tell) on every state change.
+    std::optional<state::Subscription> follow_;
+};
+extern const state::NotifierProvider<DownloadsReadyNotifier> downloadsReadyProvider;
 // The sidebar card's figures from the downloads state; start-up puts it in place of the frame's
 // idle shell::downloadsSummaryProvider.
 extern const state::Provider<shell::DownloadsSummary> sidebarDownloadsSummaryProvider;

@@ -13,6 +13,7 @@
 #include <QtCore/QTimer>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
 
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@ class DownloadsScreenModel : public QAbstractListModel, public QQmlParserStatus 
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY containerChanged)
+    // The view whose window shows the model's toasts (a model alone has no window).
+    Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY containerChanged)
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
     Q_PROPERTY(QString activeLabel READ activeLabel NOTIFY changed)
     Q_PROPERTY(QString doneLabel READ doneLabel NOTIFY changed)
@@ -59,6 +62,11 @@ public:
 
     state::Container* container() const { return container_; }
     void setContainer(state::Container* c);
+    QQuickItem* host() const { return host_; }
+    void setHost(QQuickItem* h) {
+        host_ = h;
+        emit containerChanged();
+    }
     QString tab() const { return tab_; }
     void setTab(const QString& tab);
     QString activeLabel() const { return activeLabel_; }
@@ -101,9 +109,11 @@ private:
     state::Container* live() const;
 
     QPointer<state::Container> container_;
+    QPointer<QQuickItem> host_;
     std::vector<state::Subscription> watches_;
     QString tab_ = QStringLiteral("active");
-    std::vector<Row> rows_;
+    using RowPtr = std::shared_ptr<const Row>;
+    std::vector<RowPtr> rows_;
     ListFacts facts_;
     QString activeLabel_, doneLabel_, failedLabel_, summary_;
     bool ready_ = false;
@@ -114,7 +124,7 @@ private:
     // Rows of tasks by the task value they were made from, with the language they were made in.
     struct Cached {
         TaskPtr task;
-        Row row;
+        RowPtr row;
     };
     std::unordered_map<const DownloadTask*, Cached> cache_;
     QString cacheLang_;
