@@ -31,6 +31,8 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
+        {QStringLiteral("GetHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHomeScreen.qml"))},
+        {QStringLiteral("GetAnalysisScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetAnalysisScreen.qml"))},
     };
     return components;
 }
