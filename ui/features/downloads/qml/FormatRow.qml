@@ -65,7 +65,7 @@ Pressable {
             color: KvTheme.colors.accentSoft
             KvText { id: badgeText; anchors.centerIn: parent; style: KvType.captionStrong; size: 11; color: KvTheme.colors.accentText; text: root.row.badge || "" }
         }
-        KvText { width: 84; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; font.family: KvType.mono.font.family; font.features: { "tnum": 1 }; size: 12.5; color: KvTheme.colors.textSecondary; text: root.row.size || "" }
+        KvText { width: 84; anchors.verticalCenter: parent.verticalCenter; horizontalAlignment: Text.AlignRight; font.family: KvType.mono.font.family; size: 12.5; color: KvTheme.colors.textSecondary; text: root.row.size || "" }
     }
     // Compact: quality and badge over the detail, size at the right.
     Item {

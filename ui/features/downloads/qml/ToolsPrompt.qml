@@ -68,7 +68,7 @@ Rectangle {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             font.family: KvType.mono.font.family
-                            font.features: { "tnum": 1 }
+
                             size: 12
                             color: KvTheme.colors.textSecondary
                             text: modelData.size

@@ -1,6 +1,7 @@
 #include "kestova/downloads/get_analysis_model.hpp"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 
 #include <cmath>
 
@@ -79,9 +80,13 @@ void GetAnalysisModel::setEmbedded(bool e) {
 state::Container* GetAnalysisModel::effective() const { return container_for(this, container_); }
 bool GetAnalysisModel::shown() const { return *alive_; }
 
+// The first attempt starts on the next turn of the event loop, once the view's bindings (the
+// route's url and tab) have settled.
 void GetAnalysisModel::componentComplete() {
     complete_ = true;
-    run();
+    QTimer::singleShot(0, this, [this] {
+        if (attempts_.current() == 0) run();
+    });
 }
 
 QString GetAnalysisModel::reason() const {

@@ -1,6 +1,10 @@
 // The Get home's rules: the note under the field, the suggested fix, the analysis location.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "kestova/downloads/downloads.hpp"
+#include "kestova/downloads/get_home_model.hpp"
 #include "kestova/downloads/link_entry_rules.hpp"
 #include "kestova/router/router.hpp"
 
@@ -108,6 +112,44 @@ TEST(LinkEntryRules, RecentDownloadsAreTheFirstFourCompleted) {
     EXPECT_EQ(recent[1].id, 2);
     EXPECT_EQ(recent[2].id, 4);
     EXPECT_EQ(recent[3].id, 5);
+}
+
+TaskPtr task(std::string title, std::string state, int64_t downloaded, std::optional<int64_t> total) {
+    auto t = std::make_shared<DownloadTask>();
+    t->info.title = std::move(title);
+    t->info.state = std::move(state);
+    t->downloaded = downloaded;
+    t->total = total;
+    return t;
+}
+
+// The phone card shows the first running task, else the first active one, and moves without a
+// value while that task's size is unknown.
+TEST(LinkEntryRules, PhoneDownloadsCard) {
+    const auto& fr = lookup_l10n(Language::fr);
+    DownloadsSummary none;
+    EXPECT_FALSE(phone_card(fr, none).value(QStringLiteral("shown")).toBool());
+
+    DownloadsSummary s;
+    s.active = {task("Paused", "paused", 10, 100), task("Running", "downloading", 333, 1000)};
+    s.running = {s.active[1]};
+    s.queued = {task("Q1", "queued", 0, {}), task("Q2", "queued", 0, {}), task("Q3", "queued", 0, {})};
+    s.speed = 1572864;
+    QVariantMap card = phone_card(fr, s);
+    EXPECT_TRUE(card.value(QStringLiteral("shown")).toBool());
+    EXPECT_EQ(card.value(QStringLiteral("title")).toString(), QStringLiteral("Running"));
+    EXPECT_EQ(card.value(QStringLiteral("counts")).toString(), QStringLiteral("2 en cours · 3 en attente"));
+    EXPECT_EQ(card.value(QStringLiteral("speed")).toString(), QStringLiteral("1,5 Mo/s"));
+    EXPECT_EQ(card.value(QStringLiteral("percentText")).toString(), QStringLiteral("33 %"));
+    EXPECT_NEAR(card.value(QStringLiteral("fraction")).toDouble(), 0.333, 1e-9);
+
+    s.running.clear();
+    s.speed = 0;
+    s.active = {task("Unknown size", "paused", 10, std::nullopt)};
+    card = phone_card(lookup_l10n(Language::en), s);
+    EXPECT_EQ(card.value(QStringLiteral("title")).toString(), QStringLiteral("Unknown size"));
+    EXPECT_EQ(card.value(QStringLiteral("speed")).toString(), QString());
+    EXPECT_TRUE(std::isnan(card.value(QStringLiteral("fraction")).toDouble()));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class GetAnalysisModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY changed)
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     Q_PROPERTY(int attempt READ attempt NOTIFY viewChanged)
-    Q_PROPERTY(QString host READ waitingHostText NOTIFY changed)
+    Q_PROPERTY(QString linkHost READ waitingHostText NOTIFY changed)
     Q_PROPERTY(QString reason READ reason NOTIFY viewChanged)
 
 public:
