@@ -15,7 +15,6 @@ Rectangle {
 
     ToolsPromptModel { id: vm; analysis: root.analysis }
 
-    width: parent ? Math.min(parent.width, 560) : 560
     height: column.implicitHeight + 48
     radius: 14
     color: KvTheme.colors.surface

@@ -13,7 +13,6 @@ Item {
     readonly property double startedAt: Date.now()
     property int seconds: 0
 
-    width: parent ? Math.min(parent.width, 640) : 640
     implicitHeight: column.implicitHeight
 
     Timer {
