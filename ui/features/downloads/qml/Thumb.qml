@@ -24,7 +24,8 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 1
         visible: thumb.showsImage
-        source: thumb.path.length > 0 ? "file://" + thumb.path : ""
+        // Each part of the path encoded, so that "#", "?" or "%" in a name stay part of it.
+        source: thumb.path.length > 0 ? "file://" + thumb.path.split("/").map(encodeURIComponent).join("/") : ""
         // Decoded small: never the file's full size.
         sourceSize.width: Math.round(thumb.width * 2)
         fillMode: Image.PreserveAspectFit

@@ -303,8 +303,11 @@ QCoro::Task<void> DownloadsController::action(QString id, QString word) {
 }
 
 QCoro::Task<void> DownloadsController::move(QString id, uint32_t position) {
+    auto alive = alive_;
     std::shared_ptr<GetApi> get = api();
     co_await get->moveTask(id.toStdString(), position);
+    // The core renumbers the queue without an event: the new order is read from it.
+    if (*alive) refresh();
 }
 
 QCoro::Task<void> DownloadsController::pauseAll(bool pause) {

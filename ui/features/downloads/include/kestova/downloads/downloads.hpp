@@ -14,7 +14,8 @@
 //   When an event names a task the mirror does not hold, or a screen asks for it (refresh), the
 //   tasks and the history are read again: the core drops events while its channel is full, so a
 //   mirror that only follows events could stay wrong.
-//   Commands (action, move, pauseAll) change nothing here: the core's events bring the change.
+//   Commands (action, pauseAll) change nothing here: the core's events bring the change. A move
+//   is followed by a read of the lists, since the core renumbers its queue without an event.
 //   start() adds the returned task unless an event brought it first.
 // - DownloadsSummary (downloadsSummaryProvider): counts and lists in queue order for badges,
 //   cards and the list screen.

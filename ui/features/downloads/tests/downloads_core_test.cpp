@@ -1,0 +1,179 @@
+// The controller and the list's view model against the real core, with direct-file downloads
+// served by a loopback server: start, progress in the list, pause, resume, reorder, finish, and
+// the re-read that mends a mirror that missed events.
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include <filesystem>
+#include <set>
+
+#include "http_server.hpp"
+#include "kestova/app/app_providers.hpp"
+#include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/downloads/downloads.hpp"
+#include "kestova/downloads/downloads_screen_model.hpp"
+#include "kestova/library/library_data.hpp"
+#include "support.hpp"
+
+namespace {
+
+namespace api = kestova::api;
+namespace ui = kestova::ui;
+namespace state = kestova::state;
+using namespace kestova::downloads;
+using kestova::testing::HttpTestServer;
+using kestova::testing::Resource;
+using kestova::testing::ScriptedReply;
+using kestova::testing::SeenRequest;
+using ui::testing::settle;
+using ui::testing::spin_until;
+
+constexpr uint64_t kSize = 4 * 1024 * 1024;
+
+api::StartRequest request(const std::string& url, const std::string& title) {
+    api::StartRequest r;
+    r.url = url;
+    r.title = title;
+    r.audio = true;
+    r.engine = "http";
+    r.formatLabel = "Original";
+    r.extension = "mp3";
+    return r;
+}
+
+// The row of a task in the model, -1 when it shows none.
+int row_of(const DownloadsScreenModel& m, const QString& id) {
+    for (int i = 0; i < m.rowCount(); ++i)
+        if (m.data(m.index(i), DownloadsScreenModel::TaskIdRole).toString() == id) return i;
+    return -1;
+}
+QString cell(const DownloadsScreenModel& m, const QString& id, int role) {
+    const int i = row_of(m, id);
+    return i < 0 ? QString() : m.data(m.index(i), role).toString();
+}
+
+TEST(DownloadsController, StartWithoutTheCoreEndsNotReadyAndStillOpensTheGate) {
+    if (ui::CorvaLib::instance().initialized()) GTEST_SKIP() << "the core is loaded in this process";
+    state::Container container;
+    DownloadsController& controller = container.notifier(downloadsProvider);
+    ASSERT_TRUE(settle(controller.started()).value) << "started completes, without an error";
+    EXPECT_TRUE(controller.hasStarted());
+    EXPECT_FALSE(container.read(downloadsProvider).ready);
+    const auto settings = container.read(getSettingsProvider);
+    EXPECT_TRUE(settings.value() == nullptr || !settings.value()->has_value()) << "no settings while not ready";
+}
+
+TEST(DownloadsController, DirectFileFromStartToFinish) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The default download folder comes from the profile folder.
+    qputenv("USERPROFILE", dir.path().toUtf8());
+    if (!ui::CorvaLib::instance().initialized()) {
+        auto s = settle(ui::CorvaLib::instance().init(ui::CoreLocation{KV_BRIDGE_LIBRARY, "built core"}));
+        ASSERT_FALSE(s.error) << s.error_text<std::exception>();
+    }
+    auto open = settle(ui::CorvaLib::instance().api().appOpenDatabase(dir.path().toStdString()));
+    ASSERT_TRUE(open.value) << open.error_text<std::exception>();
+
+    // Slow bodies while `slow` is set, so that the first task can be paused midway.
+    std::atomic<bool> slow{true};
+    const std::string body = kestova::testing::pattern_bytes(0, kSize);
+    HttpTestServer server([&](const SeenRequest& seen) {
+        Resource r;
+        r.body = body;
+        r.etag = "\"v1\"";
+        ScriptedReply reply = kestova::testing::serve_resource(r, seen);
+        if (slow) {
+            reply.trickle_bytes = 16 * 1024;
+            reply.trickle_delay = std::chrono::milliseconds(20);
+        }
+        return reply;
+    });
+
+    std::vector<state::Override> overrides;
+    overrides.push_back(state::overrideWithValue(kestova::app::databasePathProvider, open.value->databasePath));
+    overrides.push_back(state::overrideWithValue(kestova::library::dataDirProvider, dir.path()));
+    state::Container container(std::move(overrides));
+    DownloadsController& controller = container.notifier(downloadsProvider);
+    ASSERT_TRUE(settle(controller.started()).value);
+    ASSERT_TRUE(container.read(downloadsProvider).ready) << "the start sequence ended without the lists";
+
+    std::shared_ptr<GetApi> get = container.read(getApiProvider);
+    ASSERT_TRUE(settle(get->setConcurrency(1)).value) << "one download at a time keeps the others queued";
+    const auto settings = settle(get->settings());
+    ASSERT_TRUE(settings.value);
+    EXPECT_EQ(settings.value->downloadDir, (dir.path() + "/Downloads/Kestova").toStdString());
+
+    DownloadsScreenModel model;
+    model.setContainer(&container);
+    model.componentComplete();
+
+    auto first = settle(controller.start(request(server.url("/one.mp3").href(), "One")));
+    ASSERT_TRUE(first.value) << first.error_text<std::exception>();
+    const QString one = QString::fromStdString(first.value->id);
+    EXPECT_TRUE(container.read(downloadsProvider).find(first.value->id)) << "start adds the task at once";
+
+    // Progress reaches the list's row.
+    ASSERT_TRUE(spin_until([&] {
+        model.flush();
+        return cell(model, one, DownloadsScreenModel::StatusLabelRole) == "Downloading" &&
+               cell(model, one, DownloadsScreenModel::PercentRole) != "0%";
+    }, std::chrono::seconds(20))) << cell(model, one, DownloadsScreenModel::StatusLabelRole).toStdString();
+
+    // Two more wait behind it; a key move puts the last before the other.
+    auto second = settle(controller.start(request(server.url("/two.mp3").href(), "Two")));
+    auto third = settle(controller.start(request(server.url("/three.mp3").href(), "Three")));
+    ASSERT_TRUE(second.value && third.value);
+    const QString two = QString::fromStdString(second.value->id), three = QString::fromStdString(third.value->id);
+    ASSERT_TRUE(spin_until([&] { model.flush(); return model.queuedIds() == QStringList({two, three}); }));
+    model.moveBy(three, 1);  // past the end: nothing is sent
+    model.moveBy(three, -1);
+    ASSERT_TRUE(spin_until([&] {
+        model.flush();
+        return model.queuedIds() == QStringList({three, two});
+    })) << model.queuedIds().join(',').toStdString();
+
+    // Pause: the row says so once the core's event came back.
+    ASSERT_TRUE(settle(controller.action(one, "pause")).value);
+    ASSERT_TRUE(spin_until([&] { model.flush(); return cell(model, one, DownloadsScreenModel::StatusLabelRole) == "Paused"; }));
+
+    // A mirror that lost the task (as when the core's channel dropped events) mends itself at
+    // the next event that names it.
+    api::GetEvent lost;
+    lost.kind = api::GetEventKind::removed;
+    lost.taskId = one.toStdString();
+    controller.apply(lost);
+    api::GetEvent tick;
+    tick.kind = api::GetEventKind::progress;
+    tick.taskId = one.toStdString();
+    controller.apply(tick);
+    ASSERT_TRUE(spin_until([&] { return container.read(downloadsProvider).find(one.toStdString()) != nullptr; }));
+
+    // Resume at full speed: every task finishes and goes to the done segment.
+    slow = false;
+    ASSERT_TRUE(settle(controller.action(one, "resume")).value);
+    ASSERT_TRUE(spin_until([&] {
+        const auto& h = container.read(downloadsProvider).history();
+        return std::count_if(h.begin(), h.end(), [](const api::HistoryInfo& e) { return e.completed; }) == 3;
+    }, std::chrono::seconds(30)));
+    const auto& history = container.read(downloadsProvider).history();
+    std::set<std::string> ended;
+    for (const auto& e : history) ended.insert(e.taskId);
+    EXPECT_EQ(ended, (std::set<std::string>{one.toStdString(), two.toStdString(), three.toStdString()}));
+    ASSERT_TRUE(history.front().finalPath);
+    EXPECT_EQ(std::filesystem::file_size(*history.front().finalPath), kSize);
+    const auto ranges = server.ranges();
+    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(), [](const auto& r) { return r && r->rfind("bytes=", 0) == 0; }))
+        << "the resume asked for the rest only";
+
+    model.setTab("done");
+    model.flush();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.doneLabel(), "Done \u00B7 3");
+    model.setTab("nothing");
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+}  // namespace
