@@ -185,7 +185,7 @@ void GetHomeModel::submit(const QString& text, const QString& tab) {
                 emit self->focusRequested();
             }
         } catch (const std::exception& e) {
-            qCWarning(kvGetHome) << "link check failed:" << e.what();
+            qCWarning(kvGetHome).noquote() << "link check failed:" << log_safe(QString::fromUtf8(e.what()));
         }
         if (*alive && self) {
             --self->busy_;
@@ -222,7 +222,7 @@ void GetHomeModel::openResume(int index) {
         try {
             co_await home::resumeItem(*c, texts(), std::move(item), std::move(shown));
         } catch (const std::exception& e) {
-            qCWarning(kvGetHome) << "resume failed:" << e.what();
+            qCWarning(kvGetHome).noquote() << "resume failed:" << log_safe(QString::fromUtf8(e.what()));
         }
     }(c, resumeData_[static_cast<std::size_t>(index)], [alive, host] { return *alive && host && host->isVisible(); });
 }
@@ -234,7 +234,7 @@ void GetHomeModel::playRecent(int index) {
         try {
             co_await playDownload(*c, host, std::move(entry));
         } catch (const std::exception& e) {
-            qCWarning(kvGetHome) << "playing a download failed:" << e.what();
+            qCWarning(kvGetHome).noquote() << "playing a download failed:" << log_safe(QString::fromUtf8(e.what()));
         }
     }(host_, c, recent_[static_cast<std::size_t>(index)]);
 }
