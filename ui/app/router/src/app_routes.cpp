@@ -34,6 +34,8 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("GetHistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHistoryScreen.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
         {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
+        {QStringLiteral("GetHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHomeScreen.qml"))},
+        {QStringLiteral("GetAnalysisScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetAnalysisScreen.qml"))},
     };
     return components;
 }

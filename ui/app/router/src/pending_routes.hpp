@@ -19,8 +19,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "PersonalVideosScreen",
     "FocusScreen",
     "FocusProgramScreen",
-    "GetHomeScreen",
-    "GetAnalysisScreen",
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
