@@ -15,6 +15,13 @@ Item {
     property var fixed: ({})
     property string location
     readonly property var t: L10n.texts
+    // What the screen shows, for the test probe.
+    readonly property string status: vm.status
+    readonly property string kind: vm.kind
+    readonly property string pageUrl: vm.url
+    readonly property int tabCount: vm.tabs.length
+    readonly property int mediaCount: vm.mediaCount
+    readonly property bool panelShown: vm.panelShown
 
     BrowserScreenModel {
         id: vm
