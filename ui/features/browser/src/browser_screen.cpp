@@ -18,6 +18,8 @@
 #include "screen_support.hpp"
 
 Q_LOGGING_CATEGORY(kvBrowserScreen, "kestova.browser.screen")
+// Off unless asked for (QT_LOGGING_RULES): each shortcut as it runs, for frame measurements.
+Q_LOGGING_CATEGORY(kvBrowserKeys, "kestova.browser.keys", QtInfoMsg)
 
 namespace kestova::browser {
 
@@ -224,6 +226,7 @@ QVariantList BrowserScreenModel::startGroups() const {
 }
 
 void BrowserScreenModel::shortcut(const QString& name) {
+    qCDebug(kvBrowserKeys).noquote() << "shortcut" << name;
     BrowserController* b = controller();
     if (!b) return;
     if (name == QLatin1String("Ctrl+L")) {
