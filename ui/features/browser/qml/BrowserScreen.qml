@@ -23,6 +23,7 @@ Item {
     readonly property int mediaCount: vm.mediaCount
     readonly property bool panelShown: vm.panelShown
     readonly property int startGroupCount: vm.startGroups.length
+    readonly property bool keysReady: Window.active && frame.activeFocus
 
     BrowserScreenModel {
         id: vm

@@ -173,6 +173,11 @@ TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
         if (v == "<none>") app.send("go /get/browser");
         return v == "ready";
     })) << app.last().toStdString();
+    // Keys go to the active window: wait until the window manager made it so and the frame has the focus.
+    ASSERT_TRUE(app.until("browserScreen", "keysReady", [](const QString& v) {
+        if (v != "true") run("xdotool", {"search", "--onlyvisible", "--name", "Kestova", "windowactivate"});
+        return v == "true";
+    })) << app.last().toStdString();
     EXPECT_EQ(app.item("browserScreen", "kind"), "start");
     EXPECT_EQ(app.item("browserScreen", "startGroupCount"), "1");  // the sites alone
 
