@@ -243,6 +243,19 @@ void install_open_with_handler() {
         });
 }
 
+// The first item of the view named `name` (only a visible one when `visible`).
+QQuickItem* probe_item(QQuickView* view, const QString& name, bool visible) {
+    std::vector<QQuickItem*> todo{view->contentItem()};
+    while (!todo.empty()) {
+        QQuickItem* item = todo.back();
+        todo.pop_back();
+        if (!item) continue;
+        if (item->objectName() == name && (!visible || item->isVisible())) return item;
+        for (QQuickItem* child : item->childItems()) todo.push_back(child);
+    }
+    return nullptr;
+}
+
 void run_probe_command(const QString& line) {
     Session& s = session();
     const QString command = line.section(QLatin1Char(' '), 0, 0);
@@ -270,19 +283,16 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("icon ") + (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(','))));
     } else if (command == QLatin1String("resize")) {
         s.view->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1).toInt());
+    } else if (command == QLatin1String("tap")) {
+        // "tap <objectName>": activates the first visible item of that name (a Pressable).
+        QQuickItem* found = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        probe(QStringLiteral("tap %1 %2").arg(rest, found && QMetaObject::invokeMethod(found, "activate")
+                                                        ? QStringLiteral("done") : QStringLiteral("<none>")));
     } else if (command == QLatin1String("item")) {
         // "item <objectName> <property>": the property of the first item of that name.
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
         const QString property = rest.section(QLatin1Char(' '), 1, 1);
-        QQuickItem* found = nullptr;
-        std::vector<QQuickItem*> todo{s.view->rootObject()};
-        while (!todo.empty() && !found) {
-            QQuickItem* item = todo.back();
-            todo.pop_back();
-            if (!item) continue;
-            if (item->objectName() == name) found = item;
-            for (QQuickItem* child : item->childItems()) todo.push_back(child);
-        }
+        QQuickItem* found = probe_item(s.view, name, false);
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
     } else if (command == QLatin1String("playback") && s.container) {

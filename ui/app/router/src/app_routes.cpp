@@ -32,6 +32,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
         {QStringLiteral("GetBatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetBatchScreen.qml"))},
         {QStringLiteral("GetHistoryScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHistoryScreen.qml"))},
+        {QStringLiteral("BrowserScreen"), QUrl(QStringLiteral("qrc:/Kestova/Browser/BrowserScreen.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
         {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
         {QStringLiteral("GetHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHomeScreen.qml"))},

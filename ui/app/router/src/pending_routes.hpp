@@ -22,7 +22,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
-    "BrowserScreen",
 };
 
 }  // namespace kestova::router

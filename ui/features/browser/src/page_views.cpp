@@ -1,11 +1,14 @@
 #include "kestova/browser/page_views.hpp"
 
+#include <QtCore/QLoggingCategory>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtQml/QJSValue>
@@ -28,6 +31,9 @@
 #include <exception>
 
 #include "kestova/core_client/corva_lib.hpp"
+
+// Off unless asked for (QT_LOGGING_RULES): when a page view shows, for frame measurements.
+Q_LOGGING_CATEGORY(kvPageViews, "kestova.browser.views", QtInfoMsg)
 
 namespace kestova::browser {
 namespace {
@@ -241,6 +247,7 @@ void PageViews::showView(uint32_t tab, int x, int y, int width, int height) {
     item->setPosition(layer_->mapFromScene(QPointF(x / ratio, y / ratio)));
     item->setSize(QSizeF(width / ratio, height / ratio));
     item->setVisible(true);
+    qCDebug(kvPageViews) << "page view shown" << tab;
 }
 
 void PageViews::hideView(uint32_t tab) {
