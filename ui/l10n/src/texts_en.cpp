@@ -897,6 +897,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::phoneShareRefused: return "This file can't be shared";
     case Text::phoneLibraryTitle: return "Library";
     case Text::phoneSortTitle: return "Sort";
+    case Text::phoneBrowserTabsTitle: return "Tabs";
+    case Text::phoneBrowserTabsOne: return "1 open tab";
+    case Text::phoneBrowserTabsOther: return "{n} open tabs";
+    case Text::phoneBrowserBackToApp: return "Back to Kestova Media";
+    case Text::phoneBrowserDownload: return "Download · ";
+    case Text::phoneBrowserLongPress: return "Long press: download the main media in the default format";
     }
     return {};
 }

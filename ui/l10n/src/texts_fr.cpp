@@ -900,6 +900,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::phoneShareRefused: return "Ce fichier ne peut pas être partagé";
     case Text::phoneLibraryTitle: return "Bibliothèque";
     case Text::phoneSortTitle: return "Trier";
+    case Text::phoneBrowserTabsTitle: return "Onglets";
+    case Text::phoneBrowserTabsOne: return "1 onglet ouvert";
+    case Text::phoneBrowserTabsOther: return "{n} onglets ouverts";
+    case Text::phoneBrowserBackToApp: return "Retour à Kestova Media";
+    case Text::phoneBrowserDownload: return "Télécharger · ";
+    case Text::phoneBrowserLongPress: return "Appui long : télécharger le média principal au format par défaut";
     }
     return {};
 }

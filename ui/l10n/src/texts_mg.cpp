@@ -899,6 +899,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::phoneShareRefused: return "Tsy azo zaraina ity rakitra ity";
     case Text::phoneLibraryTitle: return "Tranomboky";
     case Text::phoneSortTitle: return "Alaharo";
+    case Text::phoneBrowserTabsTitle: return "Tabilao";
+    case Text::phoneBrowserTabsOne: return "Tabilao 1 misokatra";
+    case Text::phoneBrowserTabsOther: return "Tabilao {n} misokatra";
+    case Text::phoneBrowserBackToApp: return "Hiverina any amin'ny Kestova Media";
+    case Text::phoneBrowserDownload: return "Sintony · ";
+    case Text::phoneBrowserLongPress: return "Tsindrio ela : sintony amin'ny endrika tsotra ny media lehibe";
     }
     return {};
 }

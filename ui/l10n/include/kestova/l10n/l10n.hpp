@@ -913,6 +913,13 @@ enum class Language { en, fr, mg };
     X(phoneShareRefused)                                                                          \
     X(phoneLibraryTitle)                                                                          \
     X(phoneSortTitle)                                                                             \
+    /* phone browser: counter, bottom bar, download button, tabs sheet */                         \
+    X(phoneBrowserTabsTitle)                                                                      \
+    X(phoneBrowserTabsOne)                                                                        \
+    X(phoneBrowserTabsOther)                                                                      \
+    X(phoneBrowserBackToApp)                                                                      \
+    X(phoneBrowserDownload)                                                                       \
+    X(phoneBrowserLongPress)                                                                      \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
