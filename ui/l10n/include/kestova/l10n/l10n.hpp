@@ -146,6 +146,64 @@ enum class Language { en, fr, mg };
     X(languageFrench)                                                                             \
     X(languageEnglish)                                                                            \
     X(languageMalagasy)                                                                           \
+    /* embedded browser: screen, start page, history, media panel */                              \
+    X(browserStartFailedWebView)                                                                  \
+    X(browserStartFailedDevice)                                                                   \
+    X(browserTabLimit)                                                                            \
+    X(browserNewTabKey)                                                                           \
+    X(browserNewTab)                                                                              \
+    X(browserHistory)                                                                             \
+    X(browserCloseTab)                                                                            \
+    X(browserBack)                                                                                \
+    X(browserForward)                                                                             \
+    X(browserStop)                                                                                \
+    X(browserReload)                                                                              \
+    X(browserStartPage)                                                                           \
+    X(browserAddFavorite)                                                                         \
+    X(browserRemoveFavorite)                                                                      \
+    X(browserAddedFavorite)                                                                       \
+    X(browserRemovedFavorite)                                                                     \
+    X(browserFavorites)                                                                           \
+    X(browserAddressHint)                                                                         \
+    X(browserDownloadFound)                                                                       \
+    X(browserMediaOne)                                                                            \
+    X(browserMediaOther)                                                                          \
+    X(browserWebOnly)                                                                             \
+    X(browserStartHeading)                                                                        \
+    X(browserStartHint)                                                                           \
+    X(browserStartHintCompact)                                                                    \
+    X(browserSites)                                                                               \
+    X(browserOwnMedia)                                                                            \
+    X(browserClearHistory)                                                                        \
+    X(browserSearchVisited)                                                                       \
+    X(browserNothingMatches)                                                                      \
+    X(browserHistoryEmpty)                                                                        \
+    X(browserFavoritesEmpty)                                                                      \
+    X(browserRemoveVisit)                                                                         \
+    X(browserRemoveFavoriteNamed)                                                                 \
+    X(browserKeptLocal)                                                                           \
+    X(browserClearTitle)                                                                          \
+    X(browserClearText)                                                                           \
+    X(browserCancel)                                                                              \
+    X(browserCleared)                                                                             \
+    X(browserToday)                                                                               \
+    X(browserYesterday)                                                                           \
+    X(browserKindAudio)                                                                           \
+    X(browserKindHls)                                                                             \
+    X(browserKindDash)                                                                            \
+    X(browserKindPage)                                                                            \
+    X(browserKindVideo)                                                                           \
+    X(browserPanelTitle)                                                                          \
+    X(browserPanelClose)                                                                          \
+    X(browserOriginalFile)                                                                        \
+    X(browserUnknownSize)                                                                         \
+    X(browserAddToQueue)                                                                          \
+    X(browserDownload)                                                                            \
+    X(browserAddedToQueue)                                                                        \
+    X(browserProtected)                                                                           \
+    X(browserMediaFoundOne)                                                                       \
+    X(browserMediaFoundOther)                                                                     \
+    X(browserChooseMedia)                                                                         \
     /* library screens: tracks, welcome, folders, sheets, tag editor */                           \
     X(tracksTitle)                                                                                \
     X(favoritesTitle)                                                                             \
