@@ -1,6 +1,6 @@
 #include "kestova/browser/phone_browser.hpp"
 
-#include <QtCore/QLoggingCategory>
+#include <QtCore/QFile>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -9,8 +9,6 @@
 #include "kestova/browser/candidates.hpp"
 #include "kestova/browser/media_download.hpp"
 #include "kestova/browser/phone_browser_rules.hpp"
-#include "kestova/downloads/download_labels.hpp"
-#include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
 
@@ -291,48 +289,16 @@ QString PhoneBrowserModel::startTabFor(const QString& url) const {
 
 void PhoneBrowserModel::quickDownload() {
     if (busy_ || !web() || !mainCandidate(candidatesOf(*snapshot_))) return;
-    downloads::run_logged(quickDownloadTask(), "phone quick download");
+    quickDownloadTask();
 }
 
 QCoro::Task<void> PhoneBrowserModel::quickDownloadTask() {
-    const std::optional<Candidate> main = mainCandidate(candidatesOf(*snapshot_));
-    QPointer<state::Container> c = effectiveContainer();
-    if (!main || !c) co_return;
-    busy_ = true;
-    emit busyChanged();
-    const std::shared_ptr<bool> alive = alive_;
-    const QString link = main->url;
-    QString message;
-    try {
-        std::shared_ptr<downloads::GetApi> get = c->read(downloads::getApiProvider);
-        const api::Analysis analysis = co_await get->analyze(link.toStdString());
-        if (!*alive || !c) co_return;
-        std::optional<api::FormatOffer> offer;
-        if (analysis.status == api::AnalysisStatus::ready && analysis.media) {
-            // The preferences as they are now; none while they load or when they failed.
-            std::optional<api::GetSettings> settings;
-            try {
-                if (const auto* read = c->read(downloads::getSettingsProvider).value()) settings = *read;
-            } catch (...) {
-                qInfo("phone browser: no download preferences: %s", qPrintable(state::error_text(std::current_exception())));
-            }
-            offer = downloads::preferredFormat(analysis.media->videoOffers, settings, false);
-            if (!offer) offer = downloads::preferredFormat(analysis.media->audioOffers, settings, true);
-        }
-        if (!offer) throw std::runtime_error("no media or no format to download");
-        const api::FormatOffer chosen = *offer;
-        co_await startDownload(*c, texts(), *analysis.media, chosen, true);
-        if (!*alive) co_return;
-        message = q(l10n::fill(texts().browserAddedToQueue(), {{"quality", downloads::shortQuality(chosen).toStdString()}}));
-    } catch (...) {
-        if (!*alive) co_return;
-        qInfo("phone browser: quick download failed: %s",
-              qPrintable(downloads::log_safe(state::error_text(std::current_exception()))));
-        message = q(texts().browserProtected());
-    }
-    busy_ = false;
-    emit busyChanged();
-    emit toast(message);
+    qInfo("phone browser: quick download waits for the downloads service");
+    co_return;
+}
+
+QString PhoneBrowserModel::linkedView(const QString& qrcUrl) const {
+    return qrcUrl.startsWith(QLatin1String("qrc:/")) && QFile::exists(qrcUrl.mid(3)) ? qrcUrl : QString();
 }
 
 // ---------------------------------------------------------------------------------------------

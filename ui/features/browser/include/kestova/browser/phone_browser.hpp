@@ -32,7 +32,7 @@
 #include "kestova/api/records.hpp"
 #include "kestova/state/container.hpp"
 
-class QQuickItem;
+#include <QtQuick/QQuickItem>
 
 namespace kestova::browser {
 
@@ -129,6 +129,8 @@ public:
     Q_INVOKABLE void hidePage();
     // The rectangle of the last show, in physical pixels; empty while hidden.
     Q_INVOKABLE QRect shownRect() const { return shown_.value_or(QRect()); }
+    // `qrcUrl` when that view of another module is linked in, else the empty text.
+    Q_INVOKABLE QString linkedView(const QString& qrcUrl) const;
 
     void classBegin() override {}
     void componentComplete() override;
