@@ -16,11 +16,11 @@ Column {
     KvText { style: KvType.heading; text: section.t.settingsTheme }
     PillSegment {
         objectName: "themeSegment"
-        choices: [{ value: "dark", text: section.t.settingsThemeDark },
-                  { value: "light", text: section.t.settingsThemeLight },
-                  { value: "system", text: section.t.settingsThemeSystem }]
-        value: section.a.theme
-        onChosen: (v) => section.model.setAppearance("theme", v)
+        options: [{ value: "dark", label: section.t.settingsThemeDark },
+                  { value: "light", label: section.t.settingsThemeLight },
+                  { value: "system", label: section.t.settingsThemeSystem }]
+        selected: section.a.theme
+        onChanged: (v) => section.model.setAppearance("theme", v)
     }
     Item { width: 1; height: 4 }
     KvText { style: KvType.heading; text: section.t.settingsPlayColor }

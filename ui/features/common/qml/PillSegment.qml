@@ -1,0 +1,60 @@
+// One value among a few, as segments of one pill: the selected segment filled with the raised
+// surface. `options` is a list of { value, label }; tapping another segment emits `changed`.
+import QtQuick
+import Kestova.Design
+import Kestova.Controls
+
+Rectangle {
+    id: seg
+    property var options: []
+    property var selected
+    signal changed(var value)
+
+    implicitWidth: row.width + 8
+    implicitHeight: 36
+    width: implicitWidth
+    height: implicitHeight
+    radius: height / 2
+    color: "transparent"
+    border.width: 1
+    border.color: KvTheme.colors.border
+
+    Row {
+        id: row
+        x: 4
+        y: 3
+        height: seg.height - 6
+        Repeater {
+            model: seg.options
+            Pressable {
+                id: segment
+                required property var modelData
+                readonly property bool current: modelData.value === seg.selected
+                width: caption.implicitWidth + 28
+                height: row.height
+                radius: height / 2
+                pressScale: 0.97
+                semanticLabel: modelData.label
+                selected: current
+                actionable: !current
+                cursorShape: current ? Qt.ArrowCursor : Qt.PointingHandCursor
+                onTapped: seg.changed(modelData.value)
+                Rectangle {
+                    anchors.fill: parent
+                    radius: height / 2
+                    color: segment.current ? KvTheme.colors.surfaceRaised : "transparent"
+                    Behavior on color { ColorAnimation { duration: KvMotion.d(120) } }
+                }
+                KvText {
+                    id: caption
+                    anchors.centerIn: parent
+                    style: KvType.labelStrong
+                    size: 13
+                    text: segment.modelData.label
+                    color: segment.current ? KvTheme.colors.text : KvTheme.colors.textMuted
+                    Behavior on color { ColorAnimation { duration: KvMotion.d(120) } }
+                }
+            }
+        }
+    }
+}
