@@ -14,6 +14,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtGui/QKeySequence>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -242,6 +244,19 @@ void install_open_with_handler() {
         });
 }
 
+// The first item named `name` under `root` (only a visible one when `visible`).
+QQuickItem* probe_item(QQuickItem* root, const QString& name, bool visible) {
+    std::vector<QQuickItem*> todo{root};
+    while (!todo.empty()) {
+        QQuickItem* item = todo.back();
+        todo.pop_back();
+        if (!item || (visible && !item->isVisible())) continue;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) todo.push_back(child);
+    }
+    return nullptr;
+}
+
 void run_probe_command(const QString& line) {
     Session& s = session();
     const QString command = line.section(QLatin1Char(' '), 0, 0);
@@ -273,17 +288,31 @@ void run_probe_command(const QString& line) {
         // "item <objectName> <property>": the property of the first item of that name.
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
         const QString property = rest.section(QLatin1Char(' '), 1, 1);
-        QQuickItem* found = nullptr;
-        std::vector<QQuickItem*> todo{s.view->rootObject()};
-        while (!todo.empty() && !found) {
-            QQuickItem* item = todo.back();
-            todo.pop_back();
-            if (!item) continue;
-            if (item->objectName() == name) found = item;
-            for (QQuickItem* child : item->childItems()) todo.push_back(child);
-        }
+        QQuickItem* found = probe_item(s.view->contentItem(), name, false);
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("tap")) {
+        // "tap <objectName>": a click in the middle of the first visible item of that name.
+        QQuickItem* item = probe_item(s.view->contentItem(), rest, true);
+        if (item) {
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, s.view->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.view, &event);
+            }
+        }
+        probe(QStringLiteral("tap %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("type") || command == QLatin1String("key")) {
+        // "type <text>": the text typed into the focused item; "key <name>": one key ("Return").
+        const bool typed = command == QLatin1String("type");
+        const QKeySequence sequence = typed ? QKeySequence() : QKeySequence::fromString(rest);
+        const int key = typed || sequence.isEmpty() ? 0 : sequence[0].key();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, typed ? rest : QString());
+            QCoreApplication::sendEvent(s.view, &event);
+        }
+        probe(command + QLatin1Char(' ') + rest);
     } else if (command == QLatin1String("playback") && s.container) {
         // "probe: playback <status> <position ms> <duration ms> <title of the current entry>"
         static const char* const kStatus[] = {"idle", "loading", "playing", "paused", "ended", "error"};
