@@ -2,6 +2,7 @@
 #include "kestova/browser/media_download.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "kestova/browser/candidates.hpp"
@@ -42,6 +43,29 @@ QCoro::Task<api::TaskInfo> startDownload(state::Container&, const l10n::L10n& te
     (void)request;
     throw std::runtime_error("downloads not available");
     co_return api::TaskInfo{};
+}
+
+QString formatSize(const l10n::L10n& texts, int64_t bytes) {
+    const bool fr = texts.language() != l10n::Language::en;
+    const double b = static_cast<double>(std::max<int64_t>(bytes, 0));
+    constexpr double kKi = 1024.0, kMi = kKi * 1024, kGi = kMi * 1024;
+    QString number;
+    const char* unit;
+    if (b >= kGi) {
+        number = QString::number(b / kGi, 'f', 2);
+        unit = fr ? "Go" : "GB";
+    } else if (b >= kMi) {
+        number = QString::number(std::floor(b / kMi + 0.5), 'f', 0);
+        unit = fr ? "Mo" : "MB";
+    } else if (b >= kKi) {
+        number = QString::number(std::floor(b / kKi + 0.5), 'f', 0);
+        unit = fr ? "Ko" : "KB";
+    } else {
+        number = QString::number(static_cast<int64_t>(b));
+        unit = fr ? "o" : "B";
+    }
+    if (fr) number.replace(QLatin1Char('.'), QLatin1Char(','));
+    return number + QLatin1Char(' ') + QLatin1String(unit);
 }
 
 QString tabLabel(const l10n::L10n& texts, const api::BrowserTab& tab) {
