@@ -155,7 +155,7 @@ FocusScope {
         onFavoritesRequested: browser.openHistory("favorites")
     }
 
-    Component { id: pageView; PhonePage { model: browser } }
+    Component { id: pageView; PhonePage {} }
     Component {
         id: startView
         Loader {

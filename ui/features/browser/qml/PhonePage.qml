@@ -1,20 +1,16 @@
-// Where the page view goes on the phone: a plain white area. After every frame in which it is
-// shown it hands its rectangle to the model (which tells the core only when it changed); hidden
-// or gone, it takes the page view off screen.
+// Where the page view goes on the phone: a plain white area whose page host places the page view
+// over it after every frame that moved it, and takes it away when hidden or gone.
 import QtQuick
+import Kestova.Browser
 
 Rectangle {
     id: root
     objectName: "phonePage"
 
-    property var model: null
-
     color: "white"
 
-    Connections {
-        target: root.Window.window
-        function onFrameSwapped() { if (root.model && root.visible) root.model.showPage(root) }
+    PageHost {
+        objectName: "phonePageHost"
+        anchors.fill: parent
     }
-    onVisibleChanged: if (!visible && model) model.hidePage()
-    Component.onDestruction: if (model) model.hidePage()
 }

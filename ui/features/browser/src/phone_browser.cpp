@@ -2,13 +2,14 @@
 
 #include <QtCore/QFile>
 #include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 #include "kestova/browser/browser_controller.hpp"
+#include "kestova/browser/browser_screen.hpp"
 #include "kestova/browser/candidates.hpp"
 #include "kestova/browser/media_download.hpp"
 #include "kestova/browser/phone_browser_rules.hpp"
+#include "kestova/downloads/download_labels.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
 
@@ -25,23 +26,11 @@ QString counted(std::string_view one, std::string_view other, double count) {
 
 QString media_text(uint32_t count) { return counted(texts().browserMediaOne(), texts().browserMediaOther(), count); }
 
-QString kind_name(const QString& kind) {
-    const l10n::L10n& t = texts();
-    if (kind == QLatin1String("audio")) return q(t.browserKindAudio());
-    if (kind == QLatin1String("hls")) return q(t.browserKindHls());
-    if (kind == QLatin1String("dash")) return q(t.browserKindDash());
-    if (kind == QLatin1String("page")) return q(t.browserKindPage());
-    return q(t.browserKindVideo());
-}
-
 }  // namespace
 
 PhoneBrowserModel::PhoneBrowserModel(QObject* parent) : QObject(parent) {}
 
-PhoneBrowserModel::~PhoneBrowserModel() {
-    *alive_ = false;
-    hidePage();
-}
+PhoneBrowserModel::~PhoneBrowserModel() { *alive_ = false; }
 
 void PhoneBrowserModel::setContainer(state::Container* container) {
     if (container_ == container) return;
@@ -159,7 +148,7 @@ QVariantList PhoneBrowserModel::candidates() const {
         out << QVariantMap{{QStringLiteral("url"), c.url},
                            {QStringLiteral("kind"), c.kind},
                            {QStringLiteral("label"), c.label},
-                           {QStringLiteral("chip"), kind_name(c.kind) + QStringLiteral(" · ") + c.label}};
+                           {QStringLiteral("chip"), kind_label(texts(), c.kind) + QStringLiteral(" · ") + c.label}};
     return out;
 }
 
@@ -289,12 +278,48 @@ QString PhoneBrowserModel::startTabFor(const QString& url) const {
 
 void PhoneBrowserModel::quickDownload() {
     if (busy_ || !web() || !mainCandidate(candidatesOf(*snapshot_))) return;
-    quickDownloadTask();
+    downloads::run_logged(quickDownloadTask(), "phone quick download");
 }
 
 QCoro::Task<void> PhoneBrowserModel::quickDownloadTask() {
-    qInfo("phone browser: quick download waits for the downloads service");
-    co_return;
+    const std::optional<Candidate> main = mainCandidate(candidatesOf(*snapshot_));
+    QPointer<state::Container> c = effectiveContainer();
+    if (!main || !c) co_return;
+    busy_ = true;
+    emit busyChanged();
+    const std::shared_ptr<bool> alive = alive_;
+    const QString link = main->url;
+    QString message;
+    try {
+        std::shared_ptr<downloads::GetApi> get = c->read(downloads::getApiProvider);
+        const api::Analysis analysis = co_await get->analyze(link.toStdString());
+        if (!*alive || !c) co_return;
+        std::optional<api::FormatOffer> offer;
+        if (analysis.status == api::AnalysisStatus::ready && analysis.media) {
+            // The preferences as they are now; none while they load or when they failed.
+            std::optional<api::GetSettings> settings;
+            try {
+                if (const auto* read = c->read(downloads::getSettingsProvider).value()) settings = *read;
+            } catch (...) {
+                qInfo("phone browser: no download preferences: %s", qPrintable(state::error_text(std::current_exception())));
+            }
+            offer = downloads::preferredFormat(analysis.media->videoOffers, settings, false);
+            if (!offer) offer = downloads::preferredFormat(analysis.media->audioOffers, settings, true);
+        }
+        if (!offer) throw std::runtime_error("no media or no format to download");
+        const api::FormatOffer chosen = *offer;
+        co_await startDownload(*c, texts(), *analysis.media, chosen, true);
+        if (!*alive) co_return;
+        message = q(l10n::fill(texts().browserAddedToQueue(), {{"quality", downloads::shortQuality(chosen).toStdString()}}));
+    } catch (...) {
+        if (!*alive) co_return;
+        qInfo("phone browser: quick download failed: %s",
+              qPrintable(downloads::log_safe(state::error_text(std::current_exception()))));
+        message = q(texts().browserProtected());
+    }
+    busy_ = false;
+    emit busyChanged();
+    emit toast(message);
 }
 
 QString PhoneBrowserModel::linkedView(const QString& qrcUrl) const {
@@ -304,25 +329,7 @@ QString PhoneBrowserModel::linkedView(const QString& qrcUrl) const {
 // ---------------------------------------------------------------------------------------------
 // The page view
 
-void PhoneBrowserModel::showPage(QQuickItem* area) {
-    if (!area || !area->window() || area->width() <= 0 || area->height() <= 0) return;
-    state::Container* c = effectiveContainer();
-    if (!c) return;
-    const QPointF at = area->mapToItem(nullptr, QPointF(0, 0));
-    const QRect rect = physical_rect(QRectF(at, area->size()), area->window()->devicePixelRatio());
-    if (shown_ == rect) return;
-    try {
-        c->read(browserApiProvider)->show(rect.x(), rect.y(), rect.width(), rect.height());
-        shown_ = rect;
-    } catch (...) {
-        // The page stays where it was; the next frame that moves the area tries again.
-        qWarning("phone browser: showing the page failed: %s", qPrintable(state::error_text(std::current_exception())));
-    }
-}
-
 void PhoneBrowserModel::hidePage() {
-    if (!shown_) return;
-    shown_.reset();
     try {
         if (state::Container* c = effectiveContainer()) c->read(browserApiProvider)->hide();
     } catch (...) {

@@ -2,8 +2,6 @@
 
 #include <QtCore/QUrl>
 
-#include <cmath>
-
 namespace kestova::browser {
 
 bool is_web(const api::BrowserSnapshot& snapshot) { return snapshot.kind == "web"; }
@@ -65,11 +63,6 @@ QString phone_tab_detail(const QString& host, uint32_t mediaCount, const QString
 
 QString formats_start_tab(const QString& candidateKind) {
     return candidateKind == QLatin1String("audio") ? QStringLiteral("audio") : QStringLiteral("video");
-}
-
-QRect physical_rect(const QRectF& logical, double ratio) {
-    const auto px = [ratio](double v) { return static_cast<int>(std::round(v * ratio)); };
-    return {px(logical.x()), px(logical.y()), px(logical.width()), px(logical.height())};
 }
 
 }  // namespace kestova::browser

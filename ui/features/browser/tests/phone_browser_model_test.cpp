@@ -1,12 +1,10 @@
 // The phone browser's view model over the real browser controller, with the core's browser
 // functions scripted (refusals as the core's error texts): what the frame shows for a snapshot,
-// which refusals toast what, and when the page view is placed or hidden.
+// which refusals toast what, the favourite switch and the back action.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDeadlineTimer>
 #include <QtGui/QGuiApplication>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 
 #include <functional>
@@ -64,11 +62,8 @@ public:
     std::vector<api::BrowserVisit> history(const std::string&, uint32_t) override { return {}; }
     void historyDelete(int64_t) override {}
     uint32_t historyClear() override { return 0; }
-    void show(int32_t x, int32_t y, int32_t w, int32_t h) override {
-        calls.push_back("show " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " +
-                        std::to_string(h));
-    }
-    void hide() override { calls.push_back("hide"); }
+    void show(int32_t, int32_t, int32_t, int32_t) override {}
+    void hide() override {}
     void scan() override {}
 
     // A new snapshot, as the core's event after a change.
@@ -263,39 +258,11 @@ TEST(PhoneBrowserModel, BackGoesOnePageBackOrLeaves) {
     }
 }
 
-TEST(PhoneBrowserModel, PagePlacedInPhysicalPixelsOnlyWhenItMoves) {
-    Fixture f(web_page("https://a.test/"));
-    QQuickWindow window;
-    window.resize(390, 800);
-    QQuickItem frame(window.contentItem());
-    frame.setPosition({0, 20.3});
-    QQuickItem area(&frame);
-    area.setPosition({0, 59});
-    area.setSize({390, 661.5});
-    const qreal ratio = window.devicePixelRatio();
-    const auto px = [ratio](double v) { return std::to_string(static_cast<int>(std::round(v * ratio))); };
-    const std::string first = "show 0 " + px(79.3) + " " + px(390) + " " + px(661.5);
-
-    f.model.showPage(&area);
-    f.model.showPage(&area);  // nothing moved: nothing sent
-    frame.setPosition({0, 30});
-    f.model.showPage(&area);
-    f.model.hidePage();
-    f.model.hidePage();  // hidden already
-    const std::vector<std::string> expected{first, "show 0 " + px(89) + " " + px(390) + " " + px(661.5), "hide"};
-    EXPECT_EQ(f.core->calls, expected);
-    // After a hide the same rectangle is sent again.
-    f.model.showPage(&area);
-    EXPECT_EQ(f.core->calls.back(), expected[1]);
-}
-
 }  // namespace
 }  // namespace kestova::browser
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A device pixel ratio other than 1, so that the page rectangle's scaling shows.
-    if (qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")) qputenv("QT_SCALE_FACTOR", "1.25");
     QGuiApplication app(argc, argv);
     kestova::l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
     ::testing::InitGoogleTest(&argc, argv);

@@ -83,26 +83,5 @@ TEST(PhoneBrowserRules, TabDetailAndFormatsStartTab) {
     for (const char* kind : {"video", "hls", "dash", "page", ""}) EXPECT_EQ(formats_start_tab(kind), "video") << kind;
 }
 
-TEST(PhoneBrowserRules, PhysicalRectRoundsHalfAwayFromZero) {
-    struct Case {
-        QRectF logical;
-        double ratio;
-        QRect physical;
-    };
-    const Case cases[] = {
-        {{0, 47, 390, 690}, 1.0, {0, 47, 390, 690}},
-        {{0, 47.5, 390.5, 690.25}, 1.0, {0, 48, 391, 690}},
-        // 0.5 × 1.25 = 0.625 → 1; 10.2 × 1.25 = 12.75 → 13; 2 × 1.25 = 2.5 → 3 (not to even).
-        {{0.5, 10.2, 2, 100}, 1.25, {1, 13, 3, 125}},
-        // A page area scrolled or placed above or left of the window: away from zero both ways.
-        {{-0.5, -2.5, 10, 10}, 1.0, {-1, -3, 10, 10}},
-        {{0, 0, 1.5, 2.5}, 2.0, {0, 0, 3, 5}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ratio);
-        EXPECT_EQ(physical_rect(c.logical, c.ratio), c.physical);
-    }
-}
-
 }  // namespace
 }  // namespace kestova::browser

@@ -11,15 +11,13 @@
 //   core did; a refused toggle toasts nothing (a log line).
 // - quickDownload analyses the main candidate, picks the preferred format and starts it; one at a
 //   time (`busy`), every failure toasts the protected-item text, busy is always cleared.
-// - showPage(area) places the page view at the area's rectangle in physical pixels of the window
-//   (browserShow), only when it changed; hidePage() hides it (browserHide) once after a show.
+// - The page view itself is placed by the page's PageHost, as on the desktop.
 //
 // Toasts go out as `toast(message)`; the view shows them. UI thread only.
 #pragma once
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 #include <QtQml/QQmlParserStatus>
@@ -32,7 +30,6 @@
 #include "kestova/api/records.hpp"
 #include "kestova/state/container.hpp"
 
-#include <QtQuick/QQuickItem>
 
 namespace kestova::browser {
 
@@ -124,11 +121,8 @@ public:
     Q_INVOKABLE QVariantMap formatsStart() const;
     // The analysis tab for a candidate of the current page.
     Q_INVOKABLE QString startTabFor(const QString& url) const;
-    // The page area's rectangle, measured now, for the page view; hidePage takes it off screen.
-    Q_INVOKABLE void showPage(QQuickItem* area);
+    // The start page and the history tab, once shown: no page view stays over them.
     Q_INVOKABLE void hidePage();
-    // The rectangle of the last show, in physical pixels; empty while hidden.
-    Q_INVOKABLE QRect shownRect() const { return shown_.value_or(QRect()); }
     // `qrcUrl` when that view of another module is linked in, else the empty text.
     Q_INVOKABLE QString linkedView(const QString& qrcUrl) const;
 
@@ -155,7 +149,6 @@ private:
     std::optional<api::BrowserSnapshot> snapshot_;
     bool busy_ = false;
     QString section_ = QStringLiteral("history");
-    std::optional<QRect> shown_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,13 +1,10 @@
 // The phone browser's rules (Qt Core only): what the frame, its bars and its sheets show for one
-// browser snapshot, where the system back action goes, which failures mean the tab limit, and how
-// the page area becomes the physical rectangle the core places the page view at.
+// browser snapshot, where the system back action goes and which failures mean the tab limit.
 //
 // Everything here is a function of its inputs; the phone browser's view model calls them on the
 // UI thread with the snapshot the screen shows.
 #pragma once
 
-#include <QtCore/QRect>
-#include <QtCore/QRectF>
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -64,9 +61,5 @@ QString phone_tab_detail(const QString& host, uint32_t mediaCount, const QString
 
 // The analysis tab the formats sheet starts on for a candidate kind.
 QString formats_start_tab(const QString& candidateKind);
-
-// A rectangle of logical pixels as physical pixels of the window: each value times the device
-// pixel ratio, rounded half away from zero.
-QRect physical_rect(const QRectF& logical, double ratio);
 
 }  // namespace kestova::browser
