@@ -208,6 +208,7 @@ FocusScope {
             id: sheet
             anchors.fill: parent
             bottomInset: root.bottomInset
+            onClosed: root.forceActiveFocus()  // the back key works again
         }
     }
 

@@ -7,6 +7,7 @@ import Kestova.Design
 
 Item {
     id: root
+    objectName: "phoneSheetHost"
 
     property bool opened: false
     property real fixedHeight: 0
