@@ -245,14 +245,14 @@ void install_open_with_handler() {
         });
 }
 
-// The first item named `name` under `root` (only a visible one when `visible`).
-QQuickItem* probe_item(QQuickItem* root, const QString& name, bool visible) {
-    std::vector<QQuickItem*> todo{root};
+// The first item of the view named `name` (only a visible one when `visible`).
+QQuickItem* probe_item(QQuickView* view, const QString& name, bool visible) {
+    std::vector<QQuickItem*> todo{view->contentItem()};
     while (!todo.empty()) {
         QQuickItem* item = todo.back();
         todo.pop_back();
-        if (!item || (visible && !item->isVisible())) continue;
-        if (item->objectName() == name) return item;
+        if (!item) continue;
+        if (item->objectName() == name && (!visible || item->isVisible())) return item;
         for (QQuickItem* child : item->childItems()) todo.push_back(child);
     }
     return nullptr;
@@ -289,13 +289,16 @@ void run_probe_command(const QString& line) {
         // "item <objectName> <property>": the property of the first item of that name.
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
         const QString property = rest.section(QLatin1Char(' '), 1, 1);
-        QQuickItem* found = probe_item(s.view->contentItem(), name, false);
+        QQuickItem* found = probe_item(s.view, name, false);
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
     } else if (command == QLatin1String("tap")) {
-        // "tap <objectName>": a click in the middle of the first visible item of that name.
-        QQuickItem* item = probe_item(s.view->contentItem(), rest, true);
-        if (item) {
+        // "tap <objectName>": activates the first visible item of that name (a Pressable), or
+        // clicks in its middle when it has no activation of its own.
+        QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        if (item && item->metaObject()->indexOfMethod("activate()") >= 0) {
+            QMetaObject::invokeMethod(item, "activate");
+        } else if (item) {
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
                 QMouseEvent event(type, at, s.view->mapToGlobal(at), Qt::LeftButton,

@@ -30,6 +30,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
+        {QStringLiteral("BrowserScreen"), QUrl(QStringLiteral("qrc:/Kestova/Browser/BrowserScreen.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
     };
     return components;

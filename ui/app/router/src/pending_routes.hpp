@@ -25,7 +25,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
-    "BrowserScreen",
     "TorrentsScreen",
     "GetHistoryScreen",
 };

@@ -15,6 +15,8 @@ FocusScope {
     objectName: "phoneBrowser"
 
     property real bottomInset: 0
+    // The browser screen's model: the start page's sites, opening an address, hiding the page view.
+    property var screenModel: null
     readonly property alias model: browser
     readonly property alias address: address
     readonly property alias sheet: sheet
@@ -158,22 +160,20 @@ FocusScope {
     Component { id: pageView; PhonePage {} }
     Component {
         id: startView
-        Loader {
-            source: browser.linkedView("qrc:/Kestova/Browser/StartPage.qml")
-            onLoaded: {
-                if ("compact" in item) item.compact = true
-                browser.hidePage()
-            }
+        StartPage {
+            groups: root.screenModel ? root.screenModel.startGroups : []
+            compact: true
+            onOpen: (address) => { if (root.screenModel) root.screenModel.open(address) }
+            onShown: if (root.screenModel) root.screenModel.hidePage()
         }
     }
     Component {
         id: historyView
-        Loader {
-            source: browser.linkedView("qrc:/Kestova/Browser/HistoryTab.qml")
-            onLoaded: {
-                if ("section" in item) item.section = Qt.binding(() => browser.section)
-                browser.hidePage()
-            }
+        HistoryTab {
+            section: browser.section
+            onSectionChosen: (s) => browser.section = s
+            onOpen: (address) => { if (root.screenModel) root.screenModel.open(address) }
+            onShown: if (root.screenModel) root.screenModel.hidePage()
         }
     }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/library/library_data.hpp"
 
 Q_LOGGING_CATEGORY(kvBrowserModel, "kestova.browser")
@@ -18,8 +19,6 @@ namespace {
 
 ui::CorvaLibApiImpl& core() { return ui::CorvaLib::instance().api(); }
 
-// The browser is never created before the downloads service has made its start attempt.
-QCoro::Task<void> waitDownloadsStarted(QPointer<state::Container>) { co_return; }
 
 }  // namespace
 
@@ -43,7 +42,9 @@ CorvaBrowserApi::CorvaBrowserApi(state::Container& container) : container_(&cont
 QCoro::Task<bool> CorvaBrowserApi::init() {
     if (!ui::CorvaLib::instance().initialized()) co_return false;
     QPointer<state::Container> container = container_;
-    co_await waitDownloadsStarted(container);
+    if (!container) co_return false;
+    // The browser is never created before the downloads service has made its start attempt.
+    co_await container->notifier(downloads::downloadsProvider).started();
     if (!container) co_return false;
     const std::string folder = container->read(library::dataDirProvider).toStdString();
     co_return core().browserInit(folder);

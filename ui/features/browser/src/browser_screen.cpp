@@ -11,9 +11,11 @@
 
 #include "kestova/browser/history_rules.hpp"
 #include "kestova/browser/media_download.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/views/toasts.hpp"
+#include "screen_support.hpp"
 
 Q_LOGGING_CATEGORY(kvBrowserScreen, "kestova.browser.screen")
 
@@ -21,15 +23,10 @@ namespace kestova::browser {
 
 namespace {
 
-const l10n::L10n& texts() { return l10n::L10nQml::instance()->current(); }
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using support::container_of;
+using support::qs;
+using support::texts;
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-state::Container* container_of(const QObject* o, state::Container* set) {
-    if (set) return set;
-    QQmlEngine* engine = qmlEngine(o);
-    return engine ? state::Container::attachedTo(engine) : nullptr;
-}
 
 QString filled(std::string_view text, std::string_view place, const QString& value) {
     const std::string v = value.toStdString();
@@ -63,7 +60,7 @@ QString kind_label(const l10n::L10n& t, const QString& kind) {
 
 QVariantMap candidate_map(const l10n::L10n& t, const Candidate& c) {
     QString detail = kind_label(t, c.kind) + QStringLiteral(" · ") + c.host;
-    if (c.size) detail += QStringLiteral(" · ") + formatSize(t, *c.size);
+    if (c.size) detail += QStringLiteral(" · ") + downloads::formatBytes(*c.size, qs(t.localeName()));
     return QVariantMap{{QStringLiteral("url"), c.url},       {QStringLiteral("kind"), c.kind},
                        {QStringLiteral("label"), c.label},   {QStringLiteral("host"), c.host},
                        {QStringLiteral("detail"), detail}};

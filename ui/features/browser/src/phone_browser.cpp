@@ -326,15 +326,4 @@ QString PhoneBrowserModel::linkedView(const QString& qrcUrl) const {
     return qrcUrl.startsWith(QLatin1String("qrc:/")) && QFile::exists(qrcUrl.mid(3)) ? qrcUrl : QString();
 }
 
-// ---------------------------------------------------------------------------------------------
-// The page view
-
-void PhoneBrowserModel::hidePage() {
-    try {
-        if (state::Container* c = effectiveContainer()) c->read(browserApiProvider)->hide();
-    } catch (...) {
-        qWarning("phone browser: hiding the page failed: %s", qPrintable(state::error_text(std::current_exception())));
-    }
-}
-
 }  // namespace kestova::browser

@@ -23,10 +23,6 @@ api::StartRequest startRequestOf(const l10n::L10n& texts, const api::MediaInfo& 
 QCoro::Task<api::TaskInfo> startDownload(state::Container& container, const l10n::L10n& texts,
                                          api::MediaInfo media, api::FormatOffer offer, bool startNow);
 
-// A size in bytes as the panel shows it (GB with two decimals, MB, KB, B; French units and decimal
-// comma in French).
-QString formatSize(const l10n::L10n& texts, int64_t bytes);
-
 // The tab strip's and tab lists' name of a tab: "History", the title (else the host) of a web
 // tab, "New tab" for a start tab.
 QString tabLabel(const l10n::L10n& texts, const api::BrowserTab& tab);

@@ -121,8 +121,6 @@ public:
     Q_INVOKABLE QVariantMap formatsStart() const;
     // The analysis tab for a candidate of the current page.
     Q_INVOKABLE QString startTabFor(const QString& url) const;
-    // The start page and the history tab, once shown: no page view stays over them.
-    Q_INVOKABLE void hidePage();
     // `qrcUrl` when that view of another module is linked in, else the empty text.
     Q_INVOKABLE QString linkedView(const QString& qrcUrl) const;
 
