@@ -680,7 +680,7 @@ TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
 
     // Typed into the address bar: the page loads, its host shows, the media are captured.
     app.send("tap phoneAddressShown");
-    ASSERT_TRUE(wait_item(app, "browser-address", "activeFocus", "true"));
+    ASSERT_TRUE(wait_item(app, "phoneAddress", "editing", "true"));
     app.send("type " + QString::fromStdString(server.base()) + "/");
     app.send("key Return");
     const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
