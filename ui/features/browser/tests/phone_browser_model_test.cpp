@@ -258,6 +258,27 @@ TEST(PhoneBrowserModel, BackGoesOnePageBackOrLeaves) {
     }
 }
 
+TEST(PhoneBrowserModel, QuickDownloadFailureToastsAndClearsBusy) {
+    // The downloads service cannot analyse here (no core is loaded): the attempt fails like an
+    // analysis error, with the protected-item message, and the button is free again.
+    Fixture f(web_page("https://a.test/"));
+    QSignalSpy busy(&f.model, &PhoneBrowserModel::busyChanged);
+    f.model.quickDownload();
+    ASSERT_TRUE(wait_until([&] { return !f.toasts.isEmpty(); }));
+    EXPECT_EQ(f.lastToast(), "This item may be protected or need a login. Try another item on the page.");
+    EXPECT_EQ(busy.size(), 2);  // set, then cleared
+    EXPECT_FALSE(f.model.busy());
+
+    // A page without media has nothing to download: nothing starts.
+    auto bare = web_page("https://b.test/");
+    bare.media.clear();
+    f.publish(bare);
+    f.model.quickDownload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.toasts.size(), 1);
+    EXPECT_EQ(busy.size(), 2);
+}
+
 }  // namespace
 }  // namespace kestova::browser
 
