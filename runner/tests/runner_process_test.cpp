@@ -680,11 +680,18 @@ TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
 
     // Typed into the address bar: the page loads, its host shows, the media are captured.
     app.send("tap phoneAddressShown");
-    ASSERT_TRUE(wait_item(app, "phoneAddress", "editing", "true"));
+    ASSERT_TRUE(wait_item(app, "phoneAddress", "typing", "true"));
+    app.send("type   ");
+    app.send("key Return");  // all blank: nothing opens and the bar keeps editing
+    app.send("key Backspace");
+    app.send("key Backspace");
+    app.send("key Backspace");
+    EXPECT_EQ(item_property(app, "phoneAddress", "editing"), "true");
     app.send("type " + QString::fromStdString(server.base()) + "/");
     app.send("key Return");
     const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
     ASSERT_TRUE(wait_item(app, "phoneAddressHost", "text", host)) << app.err().toStdString();
+    EXPECT_TRUE(wait_item(app, "phoneAddress", "editing", "false"));  // opened: the field let go
     ASSERT_TRUE(wait_item(app, "phoneMediaPill", "visible", "true")) << app.err().toStdString();
     EXPECT_TRUE(wait_item(app, "downloadFab", "label", "Download · 2"));
 

@@ -14,6 +14,7 @@ FocusScope {
     property bool editing: false
     readonly property var t: L10n.texts
     readonly property alias field: field
+    readonly property bool typing: field.activeFocus  // the field has the keyboard
 
     signal mediaRequested()
 
