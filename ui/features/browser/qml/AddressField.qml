@@ -14,6 +14,13 @@ Rectangle {
     readonly property string url: model.addressUrl
     readonly property bool typing: editing || url === ""
 
+    // Outside editing the field holds the page's address; a tab change while editing shows the
+    // new tab's address too.
+    onUrlChanged: {
+        input.text = field.url
+        if (editing) input.selectAll()
+    }
+
     function edit() {
         editing = true
         input.text = field.url
@@ -51,7 +58,7 @@ Rectangle {
         font.family: KvType.body.font.family
         font.pixelSize: 14
         selectByMouse: true
-        onActiveFocusChanged: if (!activeFocus && field.editing) field.editing = false
+        onActiveFocusChanged: if (!activeFocus && field.editing) { field.editing = false; text = field.url }
         onAccepted: {
             if (field.model.submit(text)) {
                 field.editing = false

@@ -22,6 +22,7 @@ Item {
     readonly property int tabCount: vm.tabs.length
     readonly property int mediaCount: vm.mediaCount
     readonly property bool panelShown: vm.panelShown
+    readonly property int startGroupCount: vm.startGroups.length
 
     BrowserScreenModel {
         id: vm

@@ -17,6 +17,7 @@ Item {
     signal shown()
     readonly property var t: L10n.texts
     readonly property bool isHistory: section === "history"
+    readonly property int visitCount: vm.visitCount  // for the test probe
 
     Component.onCompleted: Qt.callLater(tab.shown)
 

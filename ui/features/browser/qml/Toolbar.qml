@@ -62,7 +62,7 @@ Rectangle {
             actionable: bar.model.isWeb
             onTapped: bar.model.toggleFavorite()
         }
-        ToolButton { objectName: "favoritesButton"; icon: KvIcons.regular(0xE46A); label: bar.t.browserFavorites; onTapped: bar.model.openHistory("favorites") }
+        ToolButton { objectName: "favoritesButton"; icon: KvIcons.regular(0xE5F0); label: bar.t.browserFavorites; onTapped: bar.model.openHistory("favorites") }
         ToolButton { objectName: "historyButton"; icon: KvIcons.regular(0xE1A0); label: bar.t.browserHistory; onTapped: bar.model.openHistory("history") }
     }
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: KvTheme.colors.divider }

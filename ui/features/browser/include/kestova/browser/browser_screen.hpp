@@ -220,6 +220,7 @@ class HistoryTabModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY changed)
     Q_PROPERTY(bool canClear READ canClear NOTIFY changed)
+    Q_PROPERTY(int visitCount READ visitCount NOTIFY changed)
 
 public:
     explicit HistoryTabModel(QObject* parent = nullptr);
@@ -240,6 +241,7 @@ public:
     bool empty() const;
     QString emptyText() const;
     bool canClear() const { return (visits_ && !visits_->empty()) || !query_.isEmpty(); }
+    int visitCount() const { return visits_ ? static_cast<int>(visits_->size()) : 0; }
 
     // The search field's text: the history is asked again 150 ms after the last change.
     Q_INVOKABLE void search(const QString& text);

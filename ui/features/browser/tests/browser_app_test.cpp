@@ -1,0 +1,251 @@
+// The browser in the real app (kestova_media under Xvfb and openbox) against a loopback web
+// server: typed addresses and searches, the seven keys, tabs, the start page with favourites, the
+// history tab, and a page's video downloaded through the media panel into the library.
+//
+// The app is driven through its test probe (commands on standard input, "probe: ..." lines on
+// standard output) and through real key presses (xdotool). Chromium resolves no host but
+// 127.0.0.1, so a search goes nowhere.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <functional>
+
+#include "http_server.hpp"
+#include "kestova/storage/sqlite.hpp"
+
+#ifndef KV_RUNNER_PATH
+#error "KV_RUNNER_PATH names the built kestova_media"
+#endif
+
+using namespace kestova::testing;
+
+namespace {
+
+class App {
+public:
+    explicit App(const QString& home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KESTOVA_TEST_PROBE", "1");
+        env.insert("APPDATA", home + "/appdata");
+        env.insert("USERPROFILE", home + "/profile");
+        env.insert("HOME", home + "/profile");
+        env.insert("XDG_RUNTIME_DIR", home + "/run");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("LC_ALL", "C.UTF-8");
+        env.remove("LANGUAGE");
+        env.remove("KESTOVA_CORE_DIR");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS",
+                   "--disable-background-networking --disable-component-update --disable-domain-reliability "
+                   "--disable-sync --no-pings --disable-breakpad "
+                   "--host-resolver-rules=\"MAP * ~NOTFOUND , EXCLUDE 127.0.0.1\"");
+        QDir().mkpath(home + "/run");
+        QDir().mkpath(home + "/profile");
+        ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
+        process_.setProcessEnvironment(env);
+        process_.start(QStringLiteral(KV_RUNNER_PATH), {});
+        EXPECT_TRUE(process_.waitForStarted(5000));
+    }
+    ~App() {
+        if (process_.state() != QProcess::NotRunning) {
+            send("close-window");
+            if (!process_.waitForFinished(15000)) process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    void send(const QString& command) { process_.write((command + "\n").toUtf8()); }
+    bool waitFor(const QString& text, int ms = 20000) {
+        QDeadlineTimer deadline(ms);
+        while (out_.indexOf(text, seen_) < 0) {
+            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+            process_.waitForReadyRead(50);
+            out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        }
+        return true;
+    }
+    // The property of a named item, as the probe writes it.
+    QString item(const QString& name, const QString& property) {
+        const QString head = QStringLiteral("probe: item %1 %2=").arg(name, property);
+        seen_ = out_.size();
+        send(QStringLiteral("item %1 %2").arg(name, property));
+        if (!waitFor(head, 10000)) return QStringLiteral("<no answer>");
+        const qsizetype at = out_.indexOf(head, seen_) + head.size();
+        return out_.mid(at, out_.indexOf(QLatin1Char('\n'), at) - at);
+    }
+    // Waits until the property reads `value` (or satisfies `ok`), asking again every 100 ms.
+    bool until(const QString& name, const QString& property, const std::function<bool(const QString&)>& ok,
+               int ms = 30000) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            if (ok(item(name, property))) return true;
+            QThread::msleep(100);
+        }
+        last_ = item(name, property);
+        return false;
+    }
+    bool until(const QString& name, const QString& property, const QString& value, int ms = 30000) {
+        return until(name, property, [&](const QString& v) { return v == value; }, ms);
+    }
+    bool tap(const QString& name) {
+        seen_ = out_.size();
+        send(QStringLiteral("tap ") + name);
+        return waitFor(QStringLiteral("probe: tap %1 done").arg(name), 10000);
+    }
+    const QString& last() const { return last_; }
+    const QString& out() const { return out_; }
+
+private:
+    QProcess process_;
+    QString out_, last_;
+    qsizetype seen_ = 0;
+};
+
+bool run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+bool keys(const QString& combo) { return run(QStringLiteral("xdotool"), {"key", "--clearmodifiers", combo}); }
+bool type(const QString& text) { return run(QStringLiteral("xdotool"), {"type", "--delay", "15", text}); }
+
+std::string read_file(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+int64_t count(const QString& db, const std::string& sql) {
+    auto c = kestova::storage::Connection::open(QFile::encodeName(db).toStdString());
+    if (!c) return -1;
+    auto st = c->prepare(sql);
+    if (!st) return -1;
+    auto row = st->step();
+    if (!row || !*row) return -1;
+    auto n = st->integer(0);
+    return n ? *n : -1;
+}
+
+}  // namespace
+
+TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString clip = home.filePath("clip_720p.mp4");
+    ASSERT_TRUE(run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2",
+                               "-c:v", "libx264", "-pix_fmt", "yuv420p", clip}));
+    const std::string video = read_file(clip);
+    ASSERT_FALSE(video.empty());
+
+    std::atomic<int> plainLoads{0};
+    HttpTestServer server([&](const SeenRequest& r) {
+        ScriptedReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (r.target == "/plain") {
+            ++plainLoads;
+            reply.body = "<!doctype html><title>Plain page</title><h1>Plain</h1>";
+        } else if (r.target == "/clips") {
+            reply.body = "<!doctype html><title>Clips</title><video src=\"/clip_720p.mp4\" controls></video>";
+        } else if (r.target == "/clip_720p.mp4") {
+            reply = serve_resource(Resource{video, "\"v1\"", std::nullopt, true}, r);
+            reply.headers.push_back({"Content-Type", "video/mp4"});
+        } else {
+            reply.status = 404;
+        }
+        return reply;
+    });
+    const QString base = QString::fromStdString(server.base());
+
+    App app(home.path());
+    ASSERT_TRUE(app.waitFor("probe: ready", 60000));
+    // The first-run welcome may replace the first route: go again until the browser is there.
+    ASSERT_TRUE(app.until("browserScreen", "status", [&](const QString& v) {
+        if (v == "<none>") app.send("go /get/browser");
+        return v == "ready";
+    })) << app.last().toStdString();
+    EXPECT_EQ(app.item("browserScreen", "kind"), "start");
+    EXPECT_EQ(app.item("browserScreen", "startGroupCount"), "1");  // the sites alone
+
+    // A typed address.
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+    ASSERT_TRUE(type(base + "/plain") && keys("Return"));
+    ASSERT_TRUE(app.until("browserScreen", "pageUrl", base + "/plain")) << app.last().toStdString();
+    ASSERT_TRUE(app.until("page-false", "reports", [](const QString& v) { return v.toInt() >= 1; }));
+
+    // A favourite, then the start page shows it.
+    ASSERT_TRUE(app.tap("favoriteButton"));
+    ASSERT_TRUE(app.until("favoriteButton", "label", "Remove from favorites"));
+
+    // F5 reloads the page.
+    const int loads = plainLoads;
+    ASSERT_TRUE(keys("F5"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", [&](const QString&) { return plainLoads > loads; }, 20000));
+
+    // Ctrl+T opens a start tab with the favourite; Ctrl+Tab and Ctrl+Shift+Tab cycle; Ctrl+W closes.
+    ASSERT_TRUE(keys("ctrl+t"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "2"));
+    EXPECT_TRUE(app.until("browserScreen", "kind", "start"));
+    EXPECT_EQ(app.item("browserScreen", "startGroupCount"), "2");
+    ASSERT_TRUE(keys("Escape"));
+    ASSERT_TRUE(keys("ctrl+Tab"));
+    EXPECT_TRUE(app.until("browserScreen", "kind", "web"));
+    ASSERT_TRUE(keys("ctrl+shift+Tab"));
+    EXPECT_TRUE(app.until("browserScreen", "kind", "start"));
+    // Words are a search (that goes nowhere here).
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(type("kestova words") && keys("Return"));
+    EXPECT_TRUE(app.until("browserScreen", "pageUrl",
+                          [](const QString& v) { return v.startsWith("https://www.google.com/search?q=kestova"); }))
+        << app.last().toStdString();
+    ASSERT_TRUE(keys("ctrl+w"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1"));
+
+    // Ctrl+H: the history tab lists the visits.
+    ASSERT_TRUE(keys("ctrl+h"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "history"));
+    EXPECT_TRUE(app.until("browserHistoryTab", "visitCount", [](const QString& v) { return v.toInt() >= 1; }))
+        << app.last().toStdString();
+    EXPECT_EQ(app.item("browserScreen", "tabCount"), "2");
+    ASSERT_TRUE(keys("ctrl+w"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1"));
+
+    // A page with a video: the strip, the panel, a download that ends in the library.
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(type(base + "/clips") && keys("Return"));
+    ASSERT_TRUE(app.until("browserScreen", "mediaCount", [](const QString& v) { return v.toInt() >= 1; }))
+        << app.last().toStdString();
+    ASSERT_TRUE(app.tap("stripOpen"));
+    ASSERT_TRUE(app.until("browserScreen", "panelShown", "true"));
+    ASSERT_TRUE(app.until("page-true", "reports", [](const QString& v) { return v.toInt() >= 1; }));
+    ASSERT_TRUE(app.until("downloadNow", "actionable", "true")) << app.last().toStdString();
+    ASSERT_TRUE(app.tap("downloadNow"));
+    ASSERT_TRUE(app.until("browserScreen", "panelShown", "false"));  // handed over, the panel closes
+
+    const QString db = home.filePath("appdata/org.kestova.media/kestova.db");
+    QDeadlineTimer deadline(60000);
+    int64_t media = 0;
+    while (!deadline.hasExpired() &&
+           (media = count(db, "SELECT count(*) FROM media WHERE path LIKE '%clip_720p%'")) < 1)
+        QThread::msleep(200);
+    EXPECT_EQ(media, 1);
+    QDirIterator files(home.filePath("profile/Downloads/Kestova"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(files.hasNext());
+    EXPECT_EQ(read_file(files.next()), video);
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
