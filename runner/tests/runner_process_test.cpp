@@ -648,16 +648,30 @@ bool wait_item(App& app, const QString& name, const QString& property, const QSt
 TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs an X server with a window manager (run through with_openbox.sh)";
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
     using kestova::testing::ScriptedReply;
-    kestova::testing::HttpTestServer server([](const kestova::testing::SeenRequest& r) {
+    QTemporaryDir media;
+    const QString clipPath = media.filePath("clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "1",
+                            "-pix_fmt", "yuv420p", clipPath});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    QFile clipFile(clipPath);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const kestova::testing::Resource clip{clipFile.readAll().toStdString()};
+    kestova::testing::HttpTestServer server([&clip](const kestova::testing::SeenRequest& r) {
         ScriptedReply reply;
-        if (r.target == "/") {
+        if (r.target == "/clip.mp4") {
+            reply = kestova::testing::serve_resource(clip, r);
+            reply.headers.emplace_back("Content-Type", "video/mp4");
+        } else if (r.target == "/") {
             reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
             reply.body = "<!doctype html><title>Loopback clips</title><h1>Clips</h1>"
                          "<video src=\"/clip.mp4\" preload=\"auto\"></video>"
                          "<audio src=\"/song.m4a\" preload=\"auto\"></audio>";
-        } else if (r.target == "/clip.mp4" || r.target == "/song.m4a") {
-            reply.headers = {{"Content-Type", r.target == "/clip.mp4" ? "video/mp4" : "audio/mp4"}};
+        } else if (r.target == "/song.m4a") {
+            reply.headers = {{"Content-Type", "audio/mp4"}};
             reply.body = std::string(4096, '\0');
         } else {
             reply.status = 404;
@@ -719,6 +733,11 @@ TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
     EXPECT_EQ(item_property(app, "phoneMenu_reload", "actionable"), "true");
     app.send("key Escape");
     ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "false"));
+
+    // A long press downloads the main medium in the preferred format at once.
+    app.send("long-press downloadFab");
+    EXPECT_TRUE(wait_item(app, "toastMessage", "text", "Added to queue · MP4", 30000)) << app.err().toStdString();
+    EXPECT_EQ(item_property(app, "downloadFab", "busy"), "false");
 
     // The page has no history: the back key leaves the browser.
     app.send("key Back");

@@ -307,6 +307,11 @@ void run_probe_command(const QString& line) {
             }
         }
         probe(QStringLiteral("tap %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("long-press")) {
+        // "long-press <objectName>": the long press of the first visible item of that name.
+        QQuickItem* item = probe_item(s.view, rest, true);
+        const bool done = item && QMetaObject::invokeMethod(item, "longPressed");
+        probe(QStringLiteral("long-press %1 %2").arg(rest, done ? QStringLiteral("done") : QStringLiteral("<none>")));
     } else if (command == QLatin1String("type") || command == QLatin1String("key")) {
         // "type <text>": the text typed into the focused item; "key <name>": one key ("Return").
         const bool typed = command == QLatin1String("type");
