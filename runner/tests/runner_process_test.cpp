@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 
+#include "http_server.hpp"
 #include "kestova/storage/sqlite.hpp"
 #include "single_instance.hpp"
 
@@ -625,4 +626,122 @@ TEST(RunnerProcess, ALibraryWithTracksStartsOnTheListeningHome) {
     EXPECT_EQ(ask(second, "route", "probe: route "), "/listen");
     EXPECT_FALSE(second.out().contains("probe: route /welcome")) << second.out().toStdString();
     EXPECT_EQ(ask(second, "icon", "probe: icon "), "16,24,32,48,64,128,256");
+}
+
+// The phone layout of the browser in the real program: a loopback page with a video and a song
+// loads from the address bar, its media are captured, and the tabs, formats and menu sheets open
+// over the page view and close with Escape; the back key leaves for "/get".
+namespace {
+
+// Polls `item <name> <property>` until it reads `value`; false after `ms`.
+bool wait_item(App& app, const QString& name, const QString& property, const QString& value, int ms = 15000) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (item_property(app, name, property) == value) return true;
+        settle_ms(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server with a window manager (run through with_openbox.sh)";
+    if (QStandardPaths::findExecutable("ffmpeg").isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    using kestova::testing::ScriptedReply;
+    QTemporaryDir media;
+    const QString clipPath = media.filePath("clip.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-t", "1",
+                            "-pix_fmt", "yuv420p", clipPath});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_EQ(ffmpeg.exitCode(), 0);
+    QFile clipFile(clipPath);
+    ASSERT_TRUE(clipFile.open(QIODevice::ReadOnly));
+    const kestova::testing::Resource clip{clipFile.readAll().toStdString()};
+    kestova::testing::HttpTestServer server([&clip](const kestova::testing::SeenRequest& r) {
+        ScriptedReply reply;
+        if (r.target == "/clip.mp4") {
+            reply = kestova::testing::serve_resource(clip, r);
+            reply.headers.emplace_back("Content-Type", "video/mp4");
+        } else if (r.target == "/") {
+            reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+            reply.body = "<!doctype html><title>Loopback clips</title><h1>Clips</h1>"
+                         "<video src=\"/clip.mp4\" preload=\"auto\"></video>"
+                         "<audio src=\"/song.m4a\" preload=\"auto\"></audio>";
+        } else if (r.target == "/song.m4a") {
+            reply.headers = {{"Content-Type", "audio/mp4"}};
+            reply.body = std::string(4096, '\0');
+        } else {
+            reply.status = 404;
+        }
+        return reply;
+    });
+    QTemporaryDir home;
+    QProcessEnvironment env;
+    env.insert("KESTOVA_TEST_PHONE", "1");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update "
+                                             "--disable-domain-reliability --disable-sync --no-pings --disable-breakpad");
+    App app(kRunner, home.path(), {}, env);
+    ASSERT_TRUE(app.waitFor("probe: ready", 20000)) << app.err().toStdString();
+    app.send("resize 400 860");
+    app.send("go /get/browser");
+    ASSERT_TRUE(wait_item(app, "phoneBrowser", "visible", "true")) << app.out().toStdString() << app.err().toStdString();
+    EXPECT_EQ(item_property(app, "phoneTabCounter", "semanticLabel"), "1 open tab");
+    EXPECT_EQ(item_property(app, "downloadFab", "visible"), "false");
+
+    // Typed into the address bar: the page loads, its host shows, the media are captured.
+    app.send("tap phoneAddressShown");
+    ASSERT_TRUE(wait_item(app, "phoneAddress", "typing", "true"));
+    app.send("type   ");
+    app.send("key Return");  // all blank: nothing opens and the bar keeps editing
+    app.send("key Backspace");
+    app.send("key Backspace");
+    app.send("key Backspace");
+    EXPECT_EQ(item_property(app, "phoneAddress", "editing"), "true");
+    app.send("type " + QString::fromStdString(server.base()) + "/");
+    app.send("key Return");
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port());
+    ASSERT_TRUE(wait_item(app, "phoneAddressHost", "text", host)) << app.err().toStdString();
+    EXPECT_TRUE(wait_item(app, "phoneAddress", "editing", "false"));  // opened: the field let go
+    ASSERT_TRUE(wait_item(app, "phoneMediaPill", "visible", "true")) << app.err().toStdString();
+    EXPECT_TRUE(wait_item(app, "downloadFab", "label", "Download · 2"));
+
+    // The tabs sheet lists the one page, with its host and media.
+    app.send("tap phoneTabCounter");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "true"));
+    EXPECT_TRUE(wait_item(app, "phoneTabsList", "count", "1"));
+    app.send("key Escape");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "false"));
+
+    // The formats sheet: a chip per captured item, the video chosen first.
+    app.send("tap downloadFab");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "true"));
+    EXPECT_TRUE(wait_item(app, "phoneFormatsChips", "count", "2"));
+    EXPECT_EQ(item_property(app, "phoneFormatsChip_video", "semanticLabel"), "Video · clip.mp4");
+    EXPECT_EQ(item_property(app, "phoneFormatsChip_video", "selected"), "true");
+    EXPECT_EQ(item_property(app, "phoneFormatsChip_audio", "selected"), "false");
+    app.send("key Escape");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "false"));
+
+    // The menu on a web page: every entry works; the page is not a favourite yet.
+    app.send("tap phoneMore");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "true"));
+    EXPECT_TRUE(wait_item(app, "phoneMenu_favorite", "semanticLabel", "Add to favorites"));
+    EXPECT_EQ(item_property(app, "phoneMenu_reload", "actionable"), "true");
+    app.send("key Escape");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "false"));
+
+    // A long press downloads the main medium in the preferred format at once.
+    app.send("long-press downloadFab");
+    EXPECT_TRUE(wait_item(app, "toastMessage", "text", "Added to queue · MP4", 30000)) << app.err().toStdString();
+    EXPECT_EQ(item_property(app, "downloadFab", "busy"), "false");
+
+    // The page has no history: the back key leaves the browser.
+    app.send("key Back");
+    EXPECT_TRUE(app.waitFor("probe: route /get\n", 5000)) << app.out().toStdString();
+    app.send("close-window");
+    EXPECT_EQ(app.finish(15000), 0);
 }

@@ -14,6 +14,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtGui/QKeySequence>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -283,11 +285,6 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("icon ") + (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(','))));
     } else if (command == QLatin1String("resize")) {
         s.view->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1).toInt());
-    } else if (command == QLatin1String("tap")) {
-        // "tap <objectName>": activates the first visible item of that name (a Pressable).
-        QQuickItem* found = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
-        probe(QStringLiteral("tap %1 %2").arg(rest, found && QMetaObject::invokeMethod(found, "activate")
-                                                        ? QStringLiteral("done") : QStringLiteral("<none>")));
     } else if (command == QLatin1String("item")) {
         // "item <objectName> <property>": the property of the first item of that name.
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
@@ -295,6 +292,36 @@ void run_probe_command(const QString& line) {
         QQuickItem* found = probe_item(s.view, name, false);
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("tap")) {
+        // "tap <objectName>": activates the first visible item of that name (a Pressable), or
+        // clicks in its middle when it has no activation of its own.
+        QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        if (item && item->metaObject()->indexOfMethod("activate()") >= 0) {
+            QMetaObject::invokeMethod(item, "activate");
+        } else if (item) {
+            const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, s.view->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.view, &event);
+            }
+        }
+        probe(QStringLiteral("tap %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("long-press")) {
+        // "long-press <objectName>": the long press of the first visible item of that name.
+        QQuickItem* item = probe_item(s.view, rest, true);
+        const bool done = item && QMetaObject::invokeMethod(item, "longPressed");
+        probe(QStringLiteral("long-press %1 %2").arg(rest, done ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("type") || command == QLatin1String("key")) {
+        // "type <text>": the text typed into the focused item; "key <name>": one key ("Return").
+        const bool typed = command == QLatin1String("type");
+        const QKeySequence sequence = typed ? QKeySequence() : QKeySequence::fromString(rest);
+        const int key = typed || sequence.isEmpty() ? 0 : sequence[0].key();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, typed ? rest : QString());
+            QCoreApplication::sendEvent(s.view, &event);
+        }
+        probe(command + QLatin1Char(' ') + rest);
     } else if (command == QLatin1String("playback") && s.container) {
         // "probe: playback <status> <position ms> <duration ms> <title of the current entry>"
         static const char* const kStatus[] = {"idle", "loading", "playing", "paused", "ended", "error"};

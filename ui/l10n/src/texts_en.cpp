@@ -1263,6 +1263,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::torrentHoursUnit: return "h";
     case Text::torrentMiBs: return "MB/s";
     case Text::torrentKiBs: return "KB/s";
+    case Text::phoneBrowserTabsTitle: return "Tabs";
+    case Text::phoneBrowserTabsOne: return "1 open tab";
+    case Text::phoneBrowserTabsOther: return "{n} open tabs";
+    case Text::phoneBrowserBackToApp: return "Back to Kestova Media";
+    case Text::phoneBrowserDownload: return "Download · ";
+    case Text::phoneBrowserLongPress: return "Long press: download the main media in the default format";
     }
     return {};
 }

@@ -1266,6 +1266,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::torrentHoursUnit: return "h";
     case Text::torrentMiBs: return "Mo/s";
     case Text::torrentKiBs: return "Ko/s";
+    case Text::phoneBrowserTabsTitle: return "Onglets";
+    case Text::phoneBrowserTabsOne: return "1 onglet ouvert";
+    case Text::phoneBrowserTabsOther: return "{n} onglets ouverts";
+    case Text::phoneBrowserBackToApp: return "Retour à Kestova Media";
+    case Text::phoneBrowserDownload: return "Télécharger · ";
+    case Text::phoneBrowserLongPress: return "Appui long : télécharger le média principal au format par défaut";
     }
     return {};
 }

@@ -1265,6 +1265,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::torrentHoursUnit: return "h";
     case Text::torrentMiBs: return "MB/s";
     case Text::torrentKiBs: return "KB/s";
+    case Text::phoneBrowserTabsTitle: return "Tabilao";
+    case Text::phoneBrowserTabsOne: return "Tabilao 1 misokatra";
+    case Text::phoneBrowserTabsOther: return "Tabilao {n} misokatra";
+    case Text::phoneBrowserBackToApp: return "Hiverina any amin'ny Kestova Media";
+    case Text::phoneBrowserDownload: return "Sintony · ";
+    case Text::phoneBrowserLongPress: return "Tsindrio ela : sintony amin'ny endrika tsotra ny media lehibe";
     }
     return {};
 }

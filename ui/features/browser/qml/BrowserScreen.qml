@@ -28,7 +28,10 @@ Item {
     BrowserScreenModel {
         id: vm
         host: screen
-        onEditRequested: toolbar.editAddress()
+        onEditRequested: {
+            if (vm.desktop) toolbar.editAddress()
+            else if (phone.item) phone.item.address.edit()
+        }
     }
 
     KvText {
@@ -42,12 +45,21 @@ Item {
         text: vm.desktop ? screen.t.browserStartFailedWebView : screen.t.browserStartFailedDevice
     }
 
+    // Without the desktop shell: the phone layout, which binds no keys of its own.
+    Loader {
+        id: phone
+        anchors.fill: parent
+        active: !vm.desktop && vm.status !== "failed" && vm.hasSnapshot
+        focus: active
+        sourceComponent: PhoneBrowser { screenModel: vm }
+    }
+
     // The seven keys of the frame; the same names come from the page as signals.
     FocusScope {
         id: frame
         objectName: "browserFrame"
         anchors.fill: parent
-        visible: vm.status !== "failed" && vm.hasSnapshot
+        visible: vm.status !== "failed" && vm.hasSnapshot && vm.desktop
         focus: visible
         onVisibleChanged: if (visible) forceActiveFocus()
         Component.onCompleted: if (visible) forceActiveFocus()

@@ -56,6 +56,7 @@ Item {
             }
             Item { visible: ctl.icon !== 0; width: 12; height: 1 }
             KvText {
+                objectName: "toastMessage"
                 anchors.verticalCenter: parent.verticalCenter
                 width: content.width - (ctl.icon !== 0 ? 42 : 0) - (action.visible ? action.width + 8 : 0) - close.width - 8
                 style: KvType.bodySm

@@ -1283,6 +1283,13 @@ enum class Language { en, fr, mg };
     X(torrentHoursUnit)                                                                          \
     X(torrentMiBs)                                                                               \
     X(torrentKiBs)                                                                               \
+    /* phone browser: counter, bottom bar, download button, tabs sheet */                         \
+    X(phoneBrowserTabsTitle)                                                                      \
+    X(phoneBrowserTabsOne)                                                                        \
+    X(phoneBrowserTabsOther)                                                                      \
+    X(phoneBrowserBackToApp)                                                                      \
+    X(phoneBrowserDownload)                                                                       \
+    X(phoneBrowserLongPress)                                                                      \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
