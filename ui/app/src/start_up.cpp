@@ -1,4 +1,5 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/online/online_playback.hpp"
 
 #include <unistd.h>
 
@@ -423,6 +424,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
+        overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;
