@@ -33,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 
 namespace {

@@ -43,6 +43,7 @@
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/taskbar_sync.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
@@ -424,6 +425,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
+        overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
@@ -443,6 +445,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.container->read(playbackPrefsProvider);
         // The indexer starts, the watched folders are rescanned and the generation poll begins.
         s.container->read(library::indexingProvider);
+        // The downloads controller lives from now on; its start waits for the indexer.
+        s.container->read(downloads::downloadsProvider);
+        s.container->read(downloads::downloadNotifierProvider);
         s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
         view->installEventFilter(new CloseFilter(view));
         show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),

@@ -81,68 +81,133 @@ std::optional<std::string> https_retry_input(std::string_view typed, std::string
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void DownloadsMirror::apply(const api::GetEvent& e, int64_t nowMs) {
-    switch (e.kind) {
-        case api::GetEventKind::progress: {
-            if (!tasks.count(e.taskId)) return;
-            live[e.taskId] = Live{saturate_i64(e.downloaded), saturate(e.total), e.bytesPerSec, saturate(e.etaSecs)};
-            retries.erase(e.taskId);
-            return;
-        }
-        case api::GetEventKind::task: {
-            if (!e.task) return;
-            const api::TaskInfo& t = *e.task;
-            if (t.state == "canceled") {
-                tasks.erase(t.id);
-                live.erase(t.id);
-                retries.erase(t.id);
-                return;
-            }
-            Live next{saturate_i64(t.downloadedBytes), saturate(t.totalBytes), 0, std::nullopt};
-            auto old = tasks.find(t.id);
-            auto held = live.find(t.id);
-            if (old != tasks.end() && held != live.end()) {
-                const Live& was = held->second;
-                if (old->second.state == t.state) next.downloaded = std::max(next.downloaded, was.downloaded);
-                if (!next.total) next.total = was.total;
-                if (t.state == "downloading") {
-                    next.bytesPerSec = was.bytesPerSec;
-                    next.etaSecs = was.etaSecs;
-                }
-            }
-            if (t.state != "waiting") retries.erase(t.id);
-            live[t.id] = next;
-            tasks[t.id] = t;
-            return;
-        }
-        case api::GetEventKind::removed:
-            tasks.erase(e.taskId);
-            live.erase(e.taskId);
-            retries.erase(e.taskId);
-            return;
-        case api::GetEventKind::retrying:
-            retries[e.taskId] = Retry{saturate_i64(e.retryInSecs), nowMs, e.offline};
-            return;
-        case api::GetEventKind::history: {
-            if (!e.history) return;
-            const int64_t id = e.history->id;
-            std::erase_if(history, [&](const api::HistoryInfo& h) { return h.id == id; });
-            history.insert(history.begin(), *e.history);
-            return;
-        }
-        case api::GetEventKind::toolProgress:
-            tools[e.taskId] = ToolBytes{saturate_i64(e.downloaded), saturate(e.total)};
-            return;
+namespace {
+bool is_state(const api::TaskInfo& t, std::string_view s) { return t.state == s; }
+}  // namespace
+
+DownloadTask DownloadTask::fromRecord(const api::TaskInfo& info, const DownloadTask* previous) {
+    DownloadTask t;
+    t.info = info;
+    const bool sameState = previous && previous->info.state == info.state;
+    const int64_t listed = saturate_i64(info.downloadedBytes);
+    t.downloaded = sameState ? std::max(previous->downloaded, listed) : listed;
+    t.total = info.totalBytes ? saturate(info.totalBytes) : (previous ? previous->total : std::nullopt);
+    const bool downloading = is_state(info, "downloading");
+    t.bytesPerSec = downloading && previous ? previous->bytesPerSec : 0;
+    if (downloading && previous) t.etaSecs = previous->etaSecs;
+    t.supportsResume = info.supportsResume;
+    if (is_state(info, "waiting") && previous) {
+        t.retryInSecs = previous->retryInSecs;
+        t.retryAtMs = previous->retryAtMs;
+        t.offline = previous->offline;
     }
+    return t;
 }
 
-std::vector<api::TaskInfo> DownloadsMirror::ordered() const {
-    std::vector<api::TaskInfo> out;
-    out.reserve(tasks.size());
-    for (const auto& [id, t] : tasks) out.push_back(t);
+bool DownloadTask::running() const noexcept { return is_state(info, "downloading") || is_state(info, "processing"); }
+bool DownloadTask::queued() const noexcept {
+    return is_state(info, "queued") || (is_state(info, "waiting") && !retryInSecs);
+}
+bool DownloadTask::open() const noexcept { return !is_state(info, "completed") && !is_state(info, "canceled"); }
+double DownloadTask::percent() const noexcept {
+    if (!total || *total <= 0) return 0;
+    return std::clamp(static_cast<double>(downloaded) / static_cast<double>(*total) * 100.0, 0.0, 100.0);
+}
+
+std::optional<DownloadsMirror> DownloadsMirror::apply(const api::GetEvent& e, int64_t nowMs) const {
+    DownloadsMirror next = *this;
+    auto withTasks = [&](auto&& edit) {
+        auto copy = std::make_shared<Tasks>(*tasks);
+        edit(*copy);
+        next.tasks = std::move(copy);
+        return std::optional<DownloadsMirror>(std::move(next));
+    };
+    switch (e.kind) {
+        case api::GetEventKind::progress: {
+            const DownloadTask* old = find(e.taskId);
+            if (!old) return std::nullopt;
+            auto t = std::make_shared<DownloadTask>(*old);
+            t->downloaded = saturate_i64(e.downloaded);
+            if (e.total) t->total = saturate(e.total);
+            t->bytesPerSec = e.bytesPerSec;
+            t->etaSecs = saturate(e.etaSecs);
+            t->supportsResume = e.supportsResume;
+            t->retryInSecs.reset();
+            t->retryAtMs.reset();
+            t->offline = false;
+            return withTasks([&](Tasks& m) { m[e.taskId] = std::move(t); });
+        }
+        case api::GetEventKind::task: {
+            if (!e.task) return std::nullopt;
+            const api::TaskInfo& info = *e.task;
+            if (info.state == "canceled") return withTasks([&](Tasks& m) { m.erase(info.id); });
+            auto t = std::make_shared<const DownloadTask>(DownloadTask::fromRecord(info, find(info.id)));
+            return withTasks([&](Tasks& m) { m[info.id] = std::move(t); });
+        }
+        case api::GetEventKind::removed:
+            return withTasks([&](Tasks& m) { m.erase(e.taskId); });
+        case api::GetEventKind::retrying: {
+            const DownloadTask* old = find(e.taskId);
+            if (!old) return std::nullopt;
+            auto t = std::make_shared<DownloadTask>(*old);
+            t->retryInSecs = saturate_i64(e.retryInSecs);
+            t->retryAtMs = nowMs;
+            t->offline = e.offline;
+            return withTasks([&](Tasks& m) { m[e.taskId] = std::move(t); });
+        }
+        case api::GetEventKind::history: {
+            if (!e.history) return std::nullopt;
+            auto list = std::make_shared<std::vector<api::HistoryInfo>>();
+            list->reserve(history->size() + 1);
+            list->push_back(*e.history);
+            for (const auto& h : *history)
+                if (h.id != e.history->id) list->push_back(h);
+            next.history = std::move(list);
+            return next;
+        }
+        case api::GetEventKind::toolProgress: {
+            auto copy = std::make_shared<Tools>(*tools);
+            (*copy)[e.taskId] = ToolBytes{saturate_i64(e.downloaded), e.total ? saturate_i64(*e.total) : 0};
+            next.tools = std::move(copy);
+            return next;
+        }
+    }
+    return std::nullopt;
+}
+
+DownloadsMirror DownloadsMirror::withListed(const std::vector<api::TaskInfo>& listed,
+                                            std::vector<api::HistoryInfo> list,
+                                            const DownloadsMirror& before) const {
+    auto changedSince = [&](const std::string& id, const TaskPtr& now) {
+        auto was = before.tasks->find(id);
+        return was == before.tasks->end() || was->second != now;
+    };
+    auto out = std::make_shared<Tasks>();
+    for (const auto& [id, t] : *tasks)
+        if (changedSince(id, t)) out->emplace(id, t);
+    for (const api::TaskInfo& info : listed) {
+        if (out->count(info.id) || info.state == "canceled") continue;
+        if (before.find(info.id) && !find(info.id)) continue;  // removed while the list was read
+        out->emplace(info.id, std::make_shared<const DownloadTask>(DownloadTask::fromRecord(info, find(info.id))));
+    }
+    DownloadsMirror next = *this;
+    next.tasks = std::move(out);
+    next.history = std::make_shared<const std::vector<api::HistoryInfo>>(std::move(list));
+    return next;
+}
+
+std::vector<DownloadsMirror::TaskPtr> DownloadsMirror::ordered() const {
+    std::vector<TaskPtr> out;
+    out.reserve(tasks->size());
+    for (const auto& [id, t] : *tasks) out.push_back(t);
     std::stable_sort(out.begin(), out.end(),
-                     [](const api::TaskInfo& a, const api::TaskInfo& b) { return a.position < b.position; });
+                     [](const TaskPtr& a, const TaskPtr& b) { return a->info.position < b->info.position; });
     return out;
+}
+
+const DownloadTask* DownloadsMirror::find(const std::string& id) const {
+    auto it = tasks->find(id);
+    return it == tasks->end() ? nullptr : it->second.get();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 #include "kestova/core_client/client_rules.hpp"
@@ -92,58 +93,77 @@ api::GetEvent progress(std::string id, uint64_t done, std::optional<uint64_t> to
     return e;
 }
 
-TEST(DownloadsFold, ProgressOnlyForKnownTasksAndClearsTheRetryNote) {
-    DownloadsMirror m;
-    m.apply(progress("ghost", 5, 10, 1, 1), 0);
-    EXPECT_TRUE(m.live.empty());
+// Folds events in order; an event that changes nothing leaves the mirror as it was.
+DownloadsMirror fold(DownloadsMirror m, const std::vector<std::pair<api::GetEvent, int64_t>>& events) {
+    for (const auto& [e, at] : events)
+        if (auto next = m.apply(e, at)) m = std::move(*next);
+    return m;
+}
 
-    m.apply(task_event(task("t", "waiting")), 0);
+TEST(DownloadsFold, ProgressAndRetriesOnlyForKnownTasks) {
+    DownloadsMirror m;
+    EXPECT_FALSE(m.apply(progress("ghost", 5, 10, 1, 1), 0));
     api::GetEvent retry = of(api::GetEventKind::retrying, "t");
     retry.retryInSecs = 30;
     retry.offline = true;
-    m.apply(retry, 1000);
-    ASSERT_TRUE(m.retries.count("t"));
-    EXPECT_EQ(m.retries["t"].delaySecs, 30);
-    EXPECT_EQ(m.retries["t"].receivedAtMs, 1000);
-    EXPECT_TRUE(m.retries["t"].offline);
+    EXPECT_FALSE(m.apply(retry, 0)) << "a retry of an unknown task adds nothing";
 
-    m.apply(progress("t", 50, 100, 2048, 3), 2000);
-    EXPECT_FALSE(m.retries.count("t"));
-    EXPECT_EQ(m.live["t"].downloaded, 50);
-    EXPECT_EQ(m.live["t"].total, 100);
-    EXPECT_EQ(m.live["t"].etaSecs, 3);
+    m = fold(m, {{task_event(task("t", "waiting")), 0}, {retry, 1000}});
+    const DownloadTask* t = m.find("t");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->retryInSecs, 30);
+    EXPECT_EQ(t->retryAtMs, 1000);
+    EXPECT_TRUE(t->offline);
+    EXPECT_FALSE(t->queued()) << "a waiting task with a retry pending is active";
+
+    // A progress event ends the countdown and the offline mark; the total it lacks stays.
+    m = fold(m, {{progress("t", 50, 100, 2048, 3), 2000}, {progress("t", 60, std::nullopt, 2048, std::nullopt), 3000}});
+    t = m.find("t");
+    EXPECT_EQ(t->retryInSecs, std::nullopt);
+    EXPECT_FALSE(t->offline);
+    EXPECT_TRUE(t->queued());
+    EXPECT_EQ(t->downloaded, 60);
+    EXPECT_EQ(t->total, 100);
+    EXPECT_EQ(t->etaSecs, std::nullopt);
 }
 
 TEST(DownloadsFold, TaskRecordsKeepLiveFiguresTheyLack) {
-    DownloadsMirror m;
-    m.apply(task_event(task("t", "downloading", 0)), 0);
-    m.apply(progress("t", 700, 1000, 512, 1), 0);
-
-    // Same state, smaller stored count, no total: the live figures stay.
-    m.apply(task_event(task("t", "downloading", 400)), 0);
-    EXPECT_EQ(m.live["t"].downloaded, 700);
-    EXPECT_EQ(m.live["t"].total, 1000);
-    EXPECT_EQ(m.live["t"].bytesPerSec, 512);
+    DownloadsMirror m = fold({}, {{task_event(task("t", "downloading", 0)), 0}, {progress("t", 700, 1000, 512, 9), 0},
+                                  // Same state, smaller stored count, no total: the live figures stay.
+                                  {task_event(task("t", "downloading", 400)), 0}});
+    const DownloadTask* t = m.find("t");
+    EXPECT_EQ(t->downloaded, 700);
+    EXPECT_EQ(t->total, 1000);
+    EXPECT_EQ(t->bytesPerSec, 512);
+    EXPECT_EQ(t->etaSecs, 9);
 
     // A new state: the record's count counts, rate and time left go.
-    m.apply(task_event(task("t", "paused", 650)), 0);
-    EXPECT_EQ(m.live["t"].downloaded, 650);
-    EXPECT_EQ(m.live["t"].total, 1000);
-    EXPECT_EQ(m.live["t"].bytesPerSec, 0);
-    EXPECT_EQ(m.live["t"].etaSecs, std::nullopt);
-    EXPECT_EQ(m.tasks["t"].state, "paused");
+    m = fold(m, {{task_event(task("t", "processing", 650)), 0}});
+    t = m.find("t");
+    EXPECT_EQ(t->downloaded, 650);
+    EXPECT_EQ(t->total, 1000);
+    EXPECT_EQ(t->bytesPerSec, 0);
+    EXPECT_EQ(t->etaSecs, std::nullopt);
+    EXPECT_EQ(t->info.state, "processing");
 }
 
 TEST(DownloadsFold, CanceledAndRemovedTasksLeaveTheMirror) {
-    DownloadsMirror m;
-    m.apply(task_event(task("a", "queued", 0, {}, 2)), 0);
-    m.apply(task_event(task("b", "queued", 0, {}, 1)), 0);
-    m.apply(task_event(task("c", "queued", 0, {}, 3)), 0);
-    m.apply(task_event(task("a", "canceled")), 0);
-    m.apply(of(api::GetEventKind::removed, "c"), 0);
+    DownloadsMirror m = fold({}, {{task_event(task("a", "queued", 0, {}, 2)), 0},
+                                  {task_event(task("b", "queued", 0, {}, 1)), 0},
+                                  {task_event(task("c", "queued", 0, {}, 3)), 0},
+                                  {task_event(task("a", "canceled")), 0},
+                                  {of(api::GetEventKind::removed, "c"), 0},
+                                  {task_event(task("ghost", "canceled")), 0}});
     ASSERT_EQ(m.ordered().size(), 1u);
-    EXPECT_EQ(m.ordered()[0].id, "b");
-    EXPECT_FALSE(m.live.count("a"));
+    EXPECT_EQ(m.ordered()[0]->id(), "b");
+}
+
+TEST(DownloadsFold, EarlierValuesStayUnchanged) {
+    // Every change makes a new value: what a screen holds does not move under it.
+    const DownloadsMirror before = fold({}, {{task_event(task("t", "downloading", 0)), 0}});
+    const DownloadsMirror after = fold(before, {{progress("t", 10, 20, 1, 1), 0}});
+    EXPECT_EQ(before.find("t")->downloaded, 0);
+    EXPECT_EQ(after.find("t")->downloaded, 10);
 }
 
 TEST(DownloadsFold, HistoryNewestFirstWithoutDuplicatesAndToolBytes) {
@@ -153,18 +173,65 @@ TEST(DownloadsFold, HistoryNewestFirstWithoutDuplicatesAndToolBytes) {
         e.history = api::HistoryInfo{};
         e.history->id = id;
         e.history->title = "v" + std::to_string(id);
-        m.apply(e, 0);
+        m = fold(m, {{e, 0}});
     }
-    ASSERT_EQ(m.history.size(), 2u);
-    EXPECT_EQ(m.history[0].id, 1);
-    EXPECT_EQ(m.history[1].id, 2);
+    ASSERT_EQ(m.history->size(), 2u);
+    EXPECT_EQ((*m.history)[0].id, 1);
+    EXPECT_EQ((*m.history)[1].id, 2);
 
     api::GetEvent tool = of(api::GetEventKind::toolProgress, "ffmpeg");
     tool.downloaded = std::numeric_limits<uint64_t>::max();
-    tool.total = 10;
-    m.apply(tool, 0);
-    EXPECT_EQ(m.tools["ffmpeg"].downloaded, std::numeric_limits<int64_t>::max());  // saturated
-    EXPECT_EQ(m.tools["ffmpeg"].total, 10);
+    m = fold(m, {{tool, 0}});
+    EXPECT_EQ(m.tools->at("ffmpeg").downloaded, std::numeric_limits<int64_t>::max());  // saturated
+    EXPECT_EQ(m.tools->at("ffmpeg").total, 0) << "an unknown total is 0";
+}
+
+TEST(DownloadsFold, ListedTasksRepairWhatLostEventsLeftWrong) {
+    // The mirror missed the removal of "gone" and the pause of "late"; "new" came by event while
+    // the list was read, and "dropped" was removed by an event in that time.
+    const DownloadsMirror before = fold({}, {{task_event(task("gone", "downloading")), 0},
+                                             {task_event(task("late", "downloading", 10)), 0},
+                                             {task_event(task("dropped", "queued")), 0}});
+    const DownloadsMirror during = fold(before, {{task_event(task("new", "queued", 0, {}, 9)), 0},
+                                                 {of(api::GetEventKind::removed, "dropped"), 0}});
+    const DownloadsMirror read = during.withListed(
+        {task("late", "paused", 40), task("dropped", "queued"), task("listed", "queued")}, {}, before);
+    std::vector<std::string> ids;
+    for (const auto& t : read.ordered()) ids.push_back(t->id());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"late", "listed", "new"}));
+    EXPECT_EQ(read.find("late")->info.state, "paused");
+    EXPECT_EQ(read.find("late")->downloaded, 40);
+}
+
+TEST(DownloadTaskRules, DerivedFlagsAndPercent) {
+    struct Case {
+        const char* state;
+        std::optional<int64_t> retry;
+        bool running, queued, open;
+    } cases[] = {
+        {"queued", {}, false, true, true},       {"waiting", {}, false, true, true},
+        {"waiting", 5, false, false, true},      {"downloading", {}, true, false, true},
+        {"processing", {}, true, false, true},   {"paused", {}, false, false, true},
+        {"failed", {}, false, false, true},      {"completed", {}, false, false, false},
+        {"canceled", {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        DownloadTask t = DownloadTask::fromRecord(task("t", c.state));
+        t.retryInSecs = c.retry;
+        EXPECT_EQ(t.running(), c.running) << c.state;
+        EXPECT_EQ(t.queued(), c.queued) << c.state;
+        EXPECT_EQ(t.open(), c.open) << c.state;
+    }
+    DownloadTask t = DownloadTask::fromRecord(task("t", "downloading"));
+    EXPECT_EQ(t.percent(), 0);
+    t.total = 0;
+    EXPECT_EQ(t.percent(), 0);
+    t.total = 100;
+    t.downloaded = 150;
+    EXPECT_EQ(t.percent(), 100);
+    t.downloaded = 25;
+    EXPECT_EQ(t.percent(), 25);
 }
 
 TEST(Torrents, FiguresAndLimits) {

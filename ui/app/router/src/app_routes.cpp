@@ -31,6 +31,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("OnlineScreen"), QUrl(QStringLiteral("qrc:/Kestova/Online/OnlineScreen.qml"))},
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
+        {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
     };
     return components;
 }

@@ -24,7 +24,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
-    "DownloadsScreen",
     "BrowserScreen",
     "TorrentsScreen",
     "GetHistoryScreen",

@@ -360,9 +360,18 @@ IndexingService::~IndexingService() { *alive_ = false; }
 QCoro::Task<void> IndexingService::run() {
     auto alive = alive_;
     try {
-        if (!container_) co_return;
+        if (!container_) {
+            indexerStarted_->open(std::make_exception_ptr(std::runtime_error("the state container is gone")));
+            co_return;
+        }
         std::shared_ptr<IndexerApi> indexer = container_->read(indexerApiProvider);
-        co_await indexer->start();
+        try {
+            co_await indexer->start();
+        } catch (...) {
+            indexerStarted_->open(std::current_exception());
+            throw;
+        }
+        indexerStarted_->open();
         const uint64_t generation = co_await indexer->generation();
         if (!*alive || !container_) co_return;
         last_ = generation;
@@ -387,6 +396,11 @@ QCoro::Task<void> IndexingService::run() {
     } catch (...) {
         qCDebug(kvIndexing) << "indexing not started: unknown error";
     }
+}
+
+QCoro::Task<void> IndexingService::indexerStarted() {
+    Gate::Awaiter wait{indexerStarted_};
+    co_await wait;
 }
 
 QCoro::Task<void> IndexingService::tick() {
@@ -461,22 +475,25 @@ QString user_dir(const QString& dirs, const QString& key, const QString& home) {
 }
 }  // namespace
 
-std::vector<WatchedFolder> suggestion_candidates(const std::function<QString(const char*)>& env) {
+QString user_folder(const char* xdgKey, const QString& fallbackName, const std::function<QString(const char*)>& env) {
     const QString profile = env("USERPROFILE");
-    if (!profile.isEmpty())
-        return {WatchedFolder{profile + QStringLiteral("/Music"), FolderKind::music},
-                WatchedFolder{profile + QStringLiteral("/Videos"), FolderKind::video}};
+    if (!profile.isEmpty()) return profile + QLatin1Char('/') + fallbackName;
     const QString home = env("HOME");
-    if (home.isEmpty()) return {};
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) return {};
     QString config = env("XDG_CONFIG_HOME");
     if (config.isEmpty()) config = home + QStringLiteral("/.config");
     QString dirs;
     QFile file(config + QStringLiteral("/user-dirs.dirs"));
     if (file.open(QIODevice::ReadOnly)) dirs = QString::fromUtf8(file.read(64 * 1024));
-    const QString music = user_dir(dirs, QStringLiteral("XDG_MUSIC_DIR"), home);
-    const QString videos = user_dir(dirs, QStringLiteral("XDG_VIDEOS_DIR"), home);
-    return {WatchedFolder{music.isEmpty() ? home + QStringLiteral("/Music") : music, FolderKind::music},
-            WatchedFolder{videos.isEmpty() ? home + QStringLiteral("/Videos") : videos, FolderKind::video}};
+    const QString named = user_dir(dirs, QString::fromLatin1(xdgKey), home);
+    return named.isEmpty() ? home + QLatin1Char('/') + fallbackName : named;
+}
+
+std::vector<WatchedFolder> suggestion_candidates(const std::function<QString(const char*)>& env) {
+    const QString music = user_folder("XDG_MUSIC_DIR", QStringLiteral("Music"), env);
+    const QString videos = user_folder("XDG_VIDEOS_DIR", QStringLiteral("Videos"), env);
+    if (music.isEmpty()) return {};
+    return {WatchedFolder{music, FolderKind::music}, WatchedFolder{videos, FolderKind::video}};
 }
 
 QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<IndexerApi> api,

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,34 +44,61 @@ std::optional<std::string> https_retry_input(std::string_view typed, std::string
 // ---------------------------------------------------------------------------------------------
 // Download events
 
-// The UI's mirror of the download queue, kept current by apply().
+// One unfinished download as the screens show it: the core's last record of the task and the live
+// figures that only events carry (rate, time left, retry countdown).
+struct DownloadTask {
+    api::TaskInfo info;
+    int64_t downloaded = 0;
+    std::optional<int64_t> total;
+    double bytesPerSec = 0;
+    std::optional<int64_t> etaSecs;
+    bool supportsResume = false;
+    std::optional<int64_t> retryInSecs;  // an announced automatic retry
+    std::optional<int64_t> retryAtMs;    // when it was announced (ms since 1970)
+    bool offline = false;                // the retry waits for the network
+
+    // A task from a record; `previous` is the entry held for the same id. While the state stays
+    // the same the count never goes back; rate and time left survive only while downloading, the
+    // retry countdown only while waiting.
+    static DownloadTask fromRecord(const api::TaskInfo& info, const DownloadTask* previous = nullptr);
+
+    const std::string& id() const noexcept { return info.id; }
+    bool running() const noexcept;  // downloading or processing
+    bool queued() const noexcept;   // queued, or waiting without a retry countdown
+    bool open() const noexcept;     // neither completed nor canceled (a failed task is open)
+    double percent() const noexcept;  // 0..100; 0 without a positive total
+};
+
+// The UI's mirror of the download queue: a persistent value (shared, never changed in place) so
+// that every change can be published as a new state without copying the tasks or the history.
 struct DownloadsMirror {
-    struct Live {                      // figures of a running task not (yet) in its record
-        int64_t downloaded = 0;
-        std::optional<int64_t> total;
-        double bytesPerSec = 0;
-        std::optional<int64_t> etaSecs;
-    };
-    struct Retry {
-        int64_t delaySecs = 0;
-        int64_t receivedAtMs = 0;
-        bool offline = false;
-    };
     struct ToolBytes {
         int64_t downloaded = 0;
-        std::optional<int64_t> total;
+        int64_t total = 0;  // 0 when unknown
+        bool operator==(const ToolBytes&) const = default;
     };
+    using TaskPtr = std::shared_ptr<const DownloadTask>;
+    using Tasks = std::map<std::string, TaskPtr>;
+    using Tools = std::map<std::string, ToolBytes>;
 
-    std::map<std::string, api::TaskInfo> tasks;
-    std::map<std::string, Live> live;
-    std::map<std::string, Retry> retries;
-    std::vector<api::HistoryInfo> history;  // newest first
-    std::map<std::string, ToolBytes> tools;
+    std::shared_ptr<const Tasks> tasks = std::make_shared<const Tasks>();
+    std::shared_ptr<const std::vector<api::HistoryInfo>> history =
+        std::make_shared<const std::vector<api::HistoryInfo>>();  // newest first
+    std::shared_ptr<const Tools> tools = std::make_shared<const Tools>();
 
-    // Folds one event in; `nowMs` is when it was received.
-    void apply(const api::GetEvent& event, int64_t nowMs);
-    // Tasks in queue order (by position).
-    std::vector<api::TaskInfo> ordered() const;
+    // The mirror after one event received at `nowMs`; nullopt when the event changes nothing
+    // (progress or retry of an unknown task, a task or history event without its record).
+    std::optional<DownloadsMirror> apply(const api::GetEvent& event, int64_t nowMs) const;
+    // The mirror with the core's lists read while `before` was current (the read began then): an
+    // entry that events changed or added since `before` wins over the list; every other entry
+    // follows the list (refreshed through fromRecord, or gone when the list no longer holds it),
+    // so that events the core's channel dropped cannot leave the mirror wrong. The history
+    // becomes `history`.
+    DownloadsMirror withListed(const std::vector<api::TaskInfo>& listed, std::vector<api::HistoryInfo> history,
+                               const DownloadsMirror& before) const;
+    // The tasks by queue position (ties by id).
+    std::vector<TaskPtr> ordered() const;
+    const DownloadTask* find(const std::string& id) const;
 };
 
 // ---------------------------------------------------------------------------------------------

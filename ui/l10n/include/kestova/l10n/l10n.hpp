@@ -70,6 +70,59 @@ enum class Language { en, fr, mg };
     X(downloadsAllPaused)                                                                         \
     X(downloadsNone)                                                                              \
     X(downloadsQueued)                                                                            \
+    /* downloads list, labels and shared download views */                                   \
+    X(dlTitle)                                                                                  \
+    X(dlTabActive)                                                                              \
+    X(dlTabDone)                                                                                \
+    X(dlTabFailed)                                                                              \
+    X(dlSummaryRunning)                                                                         \
+    X(dlSummaryPaused)                                                                          \
+    X(dlSummaryIdle)                                                                            \
+    X(dlPauseAll)                                                                               \
+    X(dlResumeAll)                                                                              \
+    X(dlEmpty)                                                                                  \
+    X(dlResumesAt)                                                                              \
+    X(dlPausedOffline)                                                                          \
+    X(dlRetrying)                                                                               \
+    X(dlDownloading)                                                                            \
+    X(dlStarting)                                                                               \
+    X(dlProcessing)                                                                             \
+    X(dlFinalizing)                                                                             \
+    X(dlConverting)                                                                             \
+    X(dlStep)                                                                                   \
+    X(dlPausedRestart)                                                                          \
+    X(dlPaused)                                                                                 \
+    X(dlFailedDisk)                                                                             \
+    X(dlFailedFolder)                                                                           \
+    X(dlFailed)                                                                                 \
+    X(dlFreeSpace)                                                                              \
+    X(dlChooseFolder)                                                                           \
+    X(dlReadingFormats)                                                                         \
+    X(dlQueued)                                                                                 \
+    X(dlRetryTask)                                                                              \
+    X(dlResumeTask)                                                                             \
+    X(dlStartNowTask)                                                                           \
+    X(dlCannotPause)                                                                            \
+    X(dlPauseTask)                                                                              \
+    X(dlRestartTask)                                                                            \
+    X(dlOpenFolder)                                                                             \
+    X(dlRemoveTask)                                                                             \
+    X(dlCancelTask)                                                                             \
+    X(dlReorderTask)                                                                            \
+    X(dlCancelTitle)                                                                            \
+    X(dlCancelText)                                                                             \
+    X(dlKeepDownloading)                                                                        \
+    X(dlCancelConfirm)                                                                          \
+    X(dlDone)                                                                                   \
+    X(dlPlayTask)                                                                               \
+    X(dlShowInFolder)                                                                           \
+    X(dlMoreOptions)                                                                            \
+    X(dlDiskFull)                                                                               \
+    X(dlNoSpace)                                                                                \
+    X(dlNotWritable)                                                                            \
+    X(dlBack)                                                                                   \
+    X(downloadsNotInLibrary)                                                                    \
+    X(downloadsFolderRefused)                                                                   \
     X(searchHint)                                                                                 \
     X(searchClear)                                                                                \
     X(searchKeyHint)                                                                              \

@@ -175,6 +175,9 @@ public:
     int refreshes() const noexcept { return refreshes_; }
     // One poll tick (the timer calls it).
     QCoro::Task<void> tick();
+    // Completes once the indexer has started; fails with the start's error. Users of the core
+    // that need the indexer (the downloads service) wait here instead of starting it again.
+    QCoro::Task<void> indexerStarted();
 
 private:
     QPointer<state::Container> container_;
@@ -182,6 +185,7 @@ private:
     std::optional<uint64_t> last_;
     int refreshes_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Gate> indexerStarted_ = std::make_shared<Gate>();
 };
 extern const state::Provider<std::shared_ptr<IndexingService>> indexingProvider;
 
@@ -193,6 +197,9 @@ extern const state::StreamProvider<api::IndexStatus> indexStatusProvider;
 // $HOME/Music or $HOME/Videos when not named there; none without a home folder. `env` reads the
 // environment (tests replace it).
 std::vector<WatchedFolder> suggestion_candidates(const std::function<QString(const char*)>& env);
+// One user folder by the same rule: %USERPROFILE%/<fallbackName>; else the XDG entry `xdgKey`
+// ("XDG_DOWNLOAD_DIR"); else $HOME/<fallbackName>; empty without an absolute home folder.
+QString user_folder(const char* xdgKey, const QString& fallbackName, const std::function<QString(const char*)>& env);
 // The candidates that exist as folders and hold media, to propose on a first run.
 QCoro::Task<std::vector<WatchedFolder>> suggestedFolders(std::shared_ptr<IndexerApi> api,
                                                          std::function<QString(const char*)> env = {});

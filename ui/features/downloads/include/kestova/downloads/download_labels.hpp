@@ -1,0 +1,81 @@
+// How the downloads side names sizes, rates, times and offers, which offer the saved preferences
+// choose, and the services its screens share: the download settings, the folder chooser, the
+// file manager and the playback of a finished download.
+//
+// Language codes: only "fr" changes a text ("o", "Ko", "Mo", "Go", a decimal comma); every other
+// code gives the English forms. Pure functions unless noted; UI thread for the providers.
+#pragma once
+
+#include <QtCore/QString>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "kestova/api/records.hpp"
+#include "kestova/core_client/client_rules.hpp"
+#include "kestova/state/container.hpp"
+
+class QObject;
+
+namespace kestova::downloads {
+
+namespace api = kestova::api;
+
+// Binary multiples under the names B, KB, MB, GB (two decimals for GB, none below), rounded half
+// away from zero; a negative count reads as bytes.
+QString formatBytes(int64_t bytes, const QString& lang);
+// Mebibytes per second with one decimal: "1.5 MB/s", French "1,5 Mo/s".
+QString formatSpeed(const QString& lang, double bytesPerSec);
+// "4:05", "1:00:00"; a negative value counts as 0; hours are not capped.
+QString etaLabel(int64_t secs);
+// Whole seconds left of an announced retry at `nowMs`, rounded up; 0 when none or run out.
+int64_t retryIn(const ui::DownloadTask& task, int64_t nowMs);
+// The label up to its first " ·", or all of it.
+QString shortQuality(const api::FormatOffer& offer);
+// The media's title, with " (<short quality>)" unless the offer is the original file.
+QString downloadTitle(const api::MediaInfo& media, const api::FormatOffer& offer);
+// The label starts with MP3, M4A, FLAC, OGG, OPUS, WAV or AAC, in any case.
+bool isAudioLabel(const QString& label);
+// The language code of the interface ("en", "fr" or "mg").
+QString lang();
+
+// The advised offer: "Recommended", else the highest leading number from 1 to 1080, else the
+// first; nullopt for no offers.
+std::optional<api::FormatOffer> defaultFormat(const std::vector<api::FormatOffer>& offers);
+// The offer the saved preferences choose (audio: the saved audio choice; video: the highest
+// height not above the saved one), else defaultFormat.
+std::optional<api::FormatOffer> preferredFormat(const std::vector<api::FormatOffer>& offers,
+                                                const std::optional<api::GetSettings>& settings, bool audio);
+
+// The download preferences: none until the downloads side is ready, then the core's; a core
+// error is the provider's error. Screens that change a setting invalidate it.
+extern const state::FutureProvider<std::optional<api::GetSettings>> getSettingsProvider;
+
+// Shows `path` in the file manager. select: the file selected in its folder
+// (org.freedesktop.FileManager1.ShowItems, else its folder through the desktop's opener);
+// otherwise the folder `path` itself is opened (a file's own folder when `path` is a file; a file
+// is never handed to the opener). Fails when nothing could be started.
+using Reveal = std::function<QCoro::Task<void>(QString path, bool select)>;
+extern const state::Provider<Reveal> revealProvider;
+
+// The system's folder chooser: a folder path, or none when cancelled.
+using FolderPick = std::function<QCoro::Task<std::optional<QString>>()>;
+extern const state::Provider<FolderPick> downloadFolderPickerProvider;
+
+// Asks for a folder and stores it as the download folder, then reloads getSettingsProvider; when
+// the core refuses, the toast "This folder does not accept files. Choose another one." shows
+// over `view` (if it still exists).
+QCoro::Task<void> pickDownloadDir(state::Container& container, QObject* view);
+
+// Plays a finished download: the library item of its final path through the app's opener, or
+// the toast "This file is no longer in the library." when there is none.
+QCoro::Task<void> playDownload(state::Container& container, QObject* view, api::HistoryInfo entry);
+
+// Shows a toast over the window of `view` (nothing without a toast host).
+void toast(QObject* view, const QString& message, int icon = 0, double lift = 0);
+
+}  // namespace kestova::downloads
