@@ -271,8 +271,9 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("icon ") + (sizes.isEmpty() ? QStringLiteral("none") : sizes.join(QLatin1Char(','))));
     } else if (command == QLatin1String("resize")) {
         s.view->resize(rest.section(QLatin1Char(' '), 0, 0).toInt(), rest.section(QLatin1Char(' '), 1, 1).toInt());
-    } else if (command == QLatin1String("item")) {
-        // "item <objectName> <property>": the property of the first item of that name.
+    } else if (command == QLatin1String("item") || command == QLatin1String("tap")) {
+        // "item <objectName> <property>": the property of the first item of that name;
+        // "tap <objectName>": that item's tapped() as a press on it would give.
         const QString name = rest.section(QLatin1Char(' '), 0, 0);
         const QString property = rest.section(QLatin1Char(' '), 1, 1);
         QQuickItem* found = nullptr;
@@ -283,6 +284,11 @@ void run_probe_command(const QString& line) {
             if (!item) continue;
             if (item->objectName() == name) found = item;
             for (QQuickItem* child : item->childItems()) todo.push_back(child);
+        }
+        if (command == QLatin1String("tap")) {
+            const bool tapped = found && QMetaObject::invokeMethod(found, "tapped");
+            probe(QStringLiteral("tap %1 %2").arg(name, tapped ? QStringLiteral("done") : QStringLiteral("failed")));
+            return;
         }
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));

@@ -24,6 +24,13 @@ Item {
         id: vm
         query: screen.params && screen.params.q !== undefined ? String(screen.params.q) : ""
         onQueryChanged: if (field.text.trim() !== query.trim()) field.text = query
+        onAskFormat: (title, offers, selected) => obtainDialog.open(title, offers, selected)
+    }
+    ObtainDialog {
+        id: obtainDialog
+        anchors.fill: parent
+        onChosen: (id, always) => vm.choose(id, always)
+        onCanceled: vm.cancelObtain()
     }
 
     // The header: the title and the search field (desktop), or a back button and the field.

@@ -11,6 +11,7 @@ Pressable {
     id: tile
     property var track: ({})
     readonly property var t: L10n.texts
+    readonly property bool obtaining: (track.progress !== undefined ? track.progress : -2) > -2 && !track.offline
     signal play()
     signal clip()
     signal obtain()
@@ -83,6 +84,34 @@ Pressable {
         label: tile.track.offline ? tile.t.onlineOffline : tile.t.onlineGet + " " + (tile.track.title || "")
         tooltip: tile.track.offline ? tile.t.onlineOffline : tile.t.onlineGet
         actionable: !tile.track.offline
+        visible: !tile.obtaining
         onTapped: tile.obtain()
+    }
+    // A download of this track runs: a ring filled to its fraction, spinning while unknown.
+    Canvas {
+        id: ring
+        objectName: "obtaining_" + (tile.track.videoId || "")
+        visible: tile.obtaining
+        anchors.centerIn: obtainButton
+        width: 22; height: 22
+        property real fraction: tile.track.progress >= 0 ? tile.track.progress : 0.25
+        onFractionChanged: requestPaint()
+        onVisibleChanged: requestPaint()
+        onPaint: {
+            var ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 2.5
+            ctx.strokeStyle = KvTheme.colors.border
+            ctx.beginPath(); ctx.arc(11, 11, 9, 0, 2 * Math.PI); ctx.stroke()
+            ctx.strokeStyle = KvTheme.colors.accent
+            ctx.beginPath(); ctx.arc(11, 11, 9, -Math.PI / 2, -Math.PI / 2 + 2 * Math.PI * fraction); ctx.stroke()
+        }
+        RotationAnimation on rotation { running: ring.visible && tile.track.progress < 0; from: 0; to: 360; duration: 1000; loops: Animation.Infinite }
+        Pressable {
+            anchors.fill: parent
+            actionable: false
+            semanticLabel: tile.t.onlineGettingShort
+            tooltip: tile.t.onlineGettingShort
+        }
     }
 }

@@ -3,12 +3,14 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <qcoro/qcorosignal.h>
 
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/playback/stores.hpp"
 
 Q_DECLARE_LOGGING_CATEGORY(kvOnline)
@@ -100,19 +102,34 @@ QString onlineUri(const QString& query) {
 // The downloads service
 
 const state::Provider<OnlineDownloads> onlineDownloadsProvider =
-    state::Provider<OnlineDownloads>([](state::Ref) {
-        // Least form while no downloads controller is registered: nothing to wait for, and no
-        // download can be handed over.
+    state::Provider<OnlineDownloads>([](state::Ref ref) {
+        ref.watch(downloads::downloadsReadyProvider);
+        QPointer<state::Container> c(&ref.container());
         OnlineDownloads d;
-        d.started = []() -> QCoro::Task<void> { co_return; };
-        d.ready = [] { return true; };
-        d.start = [](api::StartRequest) -> QCoro::Task<api::TaskInfo> {
-            throw std::runtime_error("the downloads service is not available");
-            co_return api::TaskInfo{};
+        d.started = [c]() -> QCoro::Task<void> {
+            if (c) co_await c->notifier(downloads::downloadsProvider).started();
         };
-        d.tasks = [] { return std::vector<api::TaskInfo>{}; };
+        d.ready = [c] { return c && c->read(downloads::downloadsReadyProvider); };
+        d.start = [c](api::StartRequest request) -> QCoro::Task<api::TaskInfo> {
+            if (!c) throw std::runtime_error("the downloads service is not available");
+            co_return co_await c->notifier(downloads::downloadsProvider).start(std::move(request));
+        };
+        d.tasks = [c] {
+            std::vector<ui::DownloadTask> out;
+            if (!c) return out;
+            for (const auto& [id, task] : c->read(downloads::downloadsProvider).tasks()) out.push_back(*task);
+            return out;
+        };
         return d;
     }).named("onlineDownloads");
+
+std::optional<ui::DownloadTask> onlineTaskOf(const std::vector<ui::DownloadTask>& tasks, const std::optional<QString>& link) {
+    if (!link) return std::nullopt;
+    const std::string wanted = link->toStdString();
+    for (const ui::DownloadTask& t : tasks)
+        if (t.info.url == wanted && (t.running() || t.queued() || t.info.state == "waiting")) return t;
+    return std::nullopt;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The API
@@ -242,9 +259,8 @@ QString onlineLocalKey(const QStringList& ids) { return ids.join(QLatin1Char(','
 
 // The number of completed downloads, so that library copies are looked up again after each.
 const state::Provider<int> completedDownloadsProvider = state::Provider<int>([](state::Ref ref) {
-    const OnlineDownloads& d = ref.watch(onlineDownloadsProvider);
     int n = 0;
-    for (const api::TaskInfo& t : d.tasks()) n += t.state == "completed";
+    for (const auto& [id, task] : ref.watch(downloads::downloadsProvider).tasks()) n += task->info.state == "completed";
     return n;
 }).named("onlineCompletedDownloads");
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/views/toasts.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -135,6 +137,7 @@ void OnlineScreenModel::start() {
     try {
         status_ = c.watch(onlineStatusProvider, [this](const OnlineStatus&) { rebuild(); });
         queue_ = c.watch(playback::queueProvider, [this](const playback::QueueState&) { rebuild(); });
+        downloads_ = c.watch(downloads::downloadsProvider, [this](const downloads::DownloadsState&) { scheduleRebuild(); });
         recentWatch_ = c.watch(
             recentOnlineProvider,
             [this](const QStringList& list) {
@@ -238,7 +241,14 @@ QVariantMap OnlineScreenModel::trackMap(const api::OnlineTrack& tr, const std::m
         cover = q(*copy->second.thumbnail);
     else if (tr.thumbnail)
         cover = thumbnailOf(q(*tr.thumbnail));
+    double progress = -2;  // no task
+    if (container_ && copy == copies.end()) {
+        std::shared_ptr<OnlineApi> online = container_->read(onlineApiProvider);
+        if (auto task = onlineTaskOf(container_->read(onlineDownloadsProvider).tasks(), online->watchUrl(id)))
+            progress = task->percent() > 0 ? task->percent() / 100.0 : -1;
+    }
     return QVariantMap{{QStringLiteral("videoId"), id},
+                       {QStringLiteral("progress"), progress},
                        {QStringLiteral("title"), q(tr.title)},
                        {QStringLiteral("artist"), tr.channel ? q(*tr.channel) : t(Text::onlineUnknownArtist)},
                        {QStringLiteral("duration"), library::formatClock(online_millis(tr.durationSecs))},
@@ -257,12 +267,7 @@ QString OnlineScreenModel::thumbnailOf(const QString& address) const {
         onlineThumbnailProvider(address), [self, address](const state::AsyncValue<std::optional<QString>>& v) {
             if (v.isLoading()) return;
             self->thumbPaths_[address] = v.value() && *v.value() ? **v.value() : QString();
-            if (self->rebuildQueued_) return;
-            self->rebuildQueued_ = true;
-            QTimer::singleShot(0, self, [self] {
-                self->rebuildQueued_ = false;
-                self->rebuild();
-            });
+            self->scheduleRebuild();
         });
     const auto& now = container_->read(onlineThumbnailProvider(address));
     if (!now.isLoading()) thumbPaths_[address] = now.value() && *now.value() ? **now.value() : QString();
@@ -413,7 +418,106 @@ void OnlineScreenModel::playClip(int index) {
     }
 }
 
-void OnlineScreenModel::obtain(int) {}
+
+QString offerText(const api::OnlineOffer& o) {
+    if (o.id == "original") return t(Text::onlineOriginal);
+    if (o.id == "mp3-320") return t(Text::onlineMp3High);
+    if (o.id == "mp3-128") return t(Text::onlineMp3Low);
+    return q(o.label);
+}
+
+void OnlineScreenModel::obtain(int index) {
+    const std::vector<api::OnlineTrack>* list =
+        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size()) || index >= tiles_.size()) return;
+    const QString cover = tiles_[index].toMap().value(QStringLiteral("cover")).toString();
+    logged(obtainTrack((*list)[size_t(index)], cover), "online: obtain");
+}
+
+QCoro::Task<void> OnlineScreenModel::obtainTrack(api::OnlineTrack track, QString cover) {
+    QPointer<OnlineScreenModel> self(this);
+    state::Container* c = container_;
+    std::shared_ptr<OnlineApi> online = c->read(onlineApiProvider);
+    const QString id = q(track.videoId), title = q(track.title);
+    const std::optional<QString> link = online->watchUrl(id);
+    const std::vector<api::OnlineOffer> offers = online->offers();
+    if (!link || offers.empty()) {
+        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
+        co_return;
+    }
+    const OnlineSettings settings = co_await c->notifier(onlineSettingsProvider).current();
+    if (!self) co_return;
+    for (const api::OnlineOffer& o : offers)
+        if (q(o.id) == settings.format) co_return co_await startObtain(title, id, cover, *link, o);
+    asked_ = Asked{title, id, cover, *link, offers};
+    QVariantList choices;
+    QString selected = q(offers.front().id);
+    for (const api::OnlineOffer& o : offers) {
+        choices.push_back(QVariantMap{{QStringLiteral("id"), q(o.id)}, {QStringLiteral("text"), offerText(o)}});
+        if (settings.lastFormat && q(o.id) == *settings.lastFormat) selected = q(o.id);
+    }
+    emit askFormat(filled(Text::onlineGetTitle, "title", title), choices, selected);
+}
+
+void OnlineScreenModel::choose(const QString& offerId, bool always) {
+    if (!asked_ || !container_) return;
+    const Asked a = *asked_;
+    asked_.reset();
+    for (const api::OnlineOffer& o : a.offers) {
+        if (q(o.id) != offerId) continue;
+        auto& store = container_->notifier(onlineSettingsProvider);
+        OnlineSettings next = store.state().settings;
+        next.lastFormat = offerId;
+        if (always) next.format = offerId;
+        store.save(next);
+        logged(startObtain(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
+        return;
+    }
+}
+
+QCoro::Task<void> OnlineScreenModel::startObtain(QString title, QString videoId, QString cover, QString link,
+                                                 api::OnlineOffer offer) {
+    QPointer<OnlineScreenModel> self(this);
+    api::StartRequest request;
+    request.url = link.toStdString();
+    request.title = title.toStdString();
+    request.audio = true;
+    request.engine = "ytdlp";
+    request.formatId = offer.format;
+    request.formatLabel = offer.label;
+    request.extension = offer.extension;
+    request.startNow = true;
+    if (!cover.isEmpty()) request.thumbnail = cover.toStdString();
+    bool ok = true;
+    try {
+        OnlineDownloads d = container_->read(onlineDownloadsProvider);
+        co_await d.start(std::move(request));
+    } catch (...) {
+        ok = false;
+        qCWarning(kvOnline) << "online: obtain refused:" << state::error_text(std::current_exception());
+    }
+    if (!self) co_return;
+    if (!ok) {
+        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
+        co_return;
+    }
+    QPointer<state::Container> c = container_;
+    views::show_kv_toast(this, views::Toast{filled(Text::onlineGetting, "title", title), t(Text::onlineView),
+                                            [c] {
+                                                if (c) c->read(router::routerProvider)->go(QStringLiteral("/get/downloads"));
+                                            },
+                                            0xE20C});
+    Q_UNUSED(videoId);
+}
+
+void OnlineScreenModel::scheduleRebuild() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildQueued_ = false;
+        rebuild();
+    });
+}
 
 void OnlineScreenModel::act(const QString& action) {
     if (!container_) return;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kestova/api/records.hpp"
+#include "kestova/core_client/client_rules.hpp"
 #include "kestova/online/helper_online.hpp"
 #include "kestova/state/container.hpp"
 
@@ -57,15 +58,19 @@ QString onlineUri(const QString& query);
 // ---------------------------------------------------------------------------------------------
 // The downloads service as online listening needs it
 
-// `started` completes once the downloads service made its start attempt (never fails); `ready`
-// tells whether it has started; `start` hands a download over and answers its task.
+// The downloads controller (downloads::downloadsProvider) behind one value: `started` completes
+// once the downloads service made its start attempt (never fails); `ready` tells whether it has
+// started; `start` hands a download over and answers its task; `tasks` are the current tasks.
+// The value is built again when the ready flag changes. Tests replace it.
 struct OnlineDownloads {
     std::function<QCoro::Task<void>()> started;
     std::function<bool()> ready;
     std::function<QCoro::Task<api::TaskInfo>(api::StartRequest)> start;
-    std::function<std::vector<api::TaskInfo>()> tasks;
+    std::function<std::vector<ui::DownloadTask>()> tasks;
 };
 extern const state::Provider<OnlineDownloads> onlineDownloadsProvider;
+// The running or waiting task of `link` (downloading, processing, queued or waiting), or none.
+std::optional<ui::DownloadTask> onlineTaskOf(const std::vector<ui::DownloadTask>& tasks, const std::optional<QString>& link);
 
 // ---------------------------------------------------------------------------------------------
 // The online API

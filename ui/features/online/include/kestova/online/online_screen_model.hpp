@@ -50,6 +50,9 @@ struct GridLayout {
 };
 GridLayout grid_layout(double width, bool phone);
 
+// The text of a download offer in the current language.
+QString offerText(const api::OnlineOffer& offer);
+
 // The new-releases query of the language for `year`.
 QString release_query(l10n::Language language, int year);
 
@@ -95,7 +98,10 @@ public:
     Q_INVOKABLE void play(int index);
     Q_INVOKABLE void playClip(int index);
     Q_INVOKABLE void playCard(int section, int index);
+    // Obtains the result: at once in the saved format, else after askFormat and choose().
     Q_INVOKABLE void obtain(int index);
+    Q_INVOKABLE void choose(const QString& offerId, bool always);
+    Q_INVOKABLE void cancelObtain() { asked_.reset(); }
     Q_INVOKABLE void act(const QString& action);
     Q_INVOKABLE void more();
     Q_INVOKABLE void removeRecent(const QString& query);
@@ -109,6 +115,8 @@ signals:
     void queryChanged();
     // The results the view shows were set (the benchmark and tests wait on it).
     void tilesShown();
+    // The format dialog: "Get “title”", the offers [{id, text}] and the offer selected first.
+    void askFormat(const QString& title, const QVariantList& offers, const QString& selected);
 
 private:
     struct Section {
@@ -126,6 +134,15 @@ private:
     void rebuild();
     QVariantMap trackMap(const api::OnlineTrack& t, const std::map<QString, api::LibraryItem>& copies) const;
     void recordQuery();
+    QCoro::Task<void> obtainTrack(api::OnlineTrack track, QString cover);
+    QCoro::Task<void> startObtain(QString title, QString videoId, QString cover, QString link, api::OnlineOffer offer);
+    void scheduleRebuild();
+    struct Asked {
+        QString title, videoId, cover, link;
+        std::vector<api::OnlineOffer> offers;
+    };
+    std::optional<Asked> asked_;
+    state::Subscription downloads_;
 
     QPointer<state::Container> container_;
     QString query_;
