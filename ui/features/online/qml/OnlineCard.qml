@@ -44,7 +44,7 @@ Pressable {
                 KvText {
                     id: badge
                     anchors.centerIn: parent
-                    style: KvType.monoStyle
+                    style: KvType.monoStyle(12, 500)
                     color: "#F2F2F2"
                     text: card.track.duration || ""
                 }

@@ -57,7 +57,7 @@ Pressable {
         anchors.right: clipButton.left
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
-        style: KvType.monoStyle
+        style: KvType.monoStyle(12, 500)
         color: KvTheme.colors.textMuted
         text: tile.track.duration || ""
     }
