@@ -30,6 +30,15 @@ class Audio(http.server.BaseHTTPRequestHandler):
         return start, end
     def do_HEAD(self): self.head()
     def do_GET(self):
+        if self.path.startswith("/watch"):
+            # A watch page: the audio in an <audio> element, as the extractor's generic reader finds it.
+            page = b'<html><head><title>Fixture Song</title></head><body><audio controls src="/media/song.m4a"></audio></body></html>'
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(page)))
+            self.end_headers()
+            self.wfile.write(page)
+            return
         start, end = self.head()
         try:
             self.wfile.write(audio[start:end + 1])

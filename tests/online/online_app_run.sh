@@ -47,7 +47,7 @@ ask() {  # <probe command> <expected text> <tenths>
   fail "$1: no \"$2\""
 }
 stop_app() { echo "close-window" >&3; wait "$app_pid" || true; exec 3>&-; }
-shot() { [[ -n "$out" ]] || return 0; echo "screenshot $out/$1" >&3; wait_for "screenshot saved $out/$1" 100; }
+shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; echo "screenshot $f" >&3; wait_for "screenshot saved $f" 100; }
 
 data=$APPDATA/org.kestova.media
 # A first start makes the database; then onboarding is done, the outside hosts are on loopback
@@ -91,7 +91,7 @@ for _ in $(seq 600); do
 done
 [[ "$n" -ge 1 ]] || fail "the obtained track did not reach the library"
 echo "obtained into the library"
-ask "item obtain_aaaaaaaaaa1 iconColor" "iconColor=#ff35c9bd" 100
+ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 100
 shot "online-obtained.png"
 echo "go /listen/online" >&3; sleep 3
 shot "online-discover.png"
