@@ -66,7 +66,7 @@ start_app "$build/runner/kestova_media"
 # Search: the result tiles.
 echo "go /listen/online?q=loopback" >&3
 ask "item tile_0 visible" "item tile_0 visible=true" 300
-shot "online-results.png"
+sleep 1; shot "online-results.png"
 # Play the first result: the stream plays through libmpv and the position rises over MPRIS.
 ask "tap tile_0" "tap tile_0 done" 10
 ask "playback" "probe: playback playing [1-9][0-9]* " 300
@@ -103,6 +103,6 @@ mkdir -p "$work/bare"; cp "$build/runner/kestova_media" "$build/runner/libkestov
 start_app "$work/bare/kestova_media"
 echo "go /listen/online?q=loopback" >&3
 ask "item onlineProblem visible" "item onlineProblem visible=true" 300
-shot "online-no-tools.png"
+sleep 1.5; shot "online-no-tools.png"
 stop_app
 echo "online app run: ok"
