@@ -1,4 +1,5 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 
 #include <unistd.h>
@@ -461,6 +462,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         probe(QStringLiteral("route ") + s.router->location());
         // The browser's page views lie over the screens; the core places and shows them.
         browser::install_page_views(view);
+        // Online tracks heard to the end are obtained when the preference asks for it.
+        new online::OnlineObtainListener(*s.container, view->rootObject(), view);
     } catch (...) {
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;

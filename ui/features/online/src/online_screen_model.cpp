@@ -12,6 +12,7 @@
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/toasts.hpp"
 #include "kestova/library/library_rules.hpp"
+#include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
@@ -448,7 +449,7 @@ QCoro::Task<void> OnlineScreenModel::obtainTrack(api::OnlineTrack track, QString
     const OnlineSettings settings = co_await c->notifier(onlineSettingsProvider).current();
     if (!self) co_return;
     for (const api::OnlineOffer& o : offers)
-        if (q(o.id) == settings.format) co_return co_await startObtain(title, id, cover, *link, o);
+        if (q(o.id) == settings.format) co_return co_await obtainWith(title, id, cover, *link, o);
     asked_ = Asked{title, id, cover, *link, offers};
     QVariantList choices;
     QString selected = q(offers.front().id);
@@ -470,32 +471,17 @@ void OnlineScreenModel::choose(const QString& offerId, bool always) {
         next.lastFormat = offerId;
         if (always) next.format = offerId;
         store.save(next);
-        logged(startObtain(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
+        logged(obtainWith(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
         return;
     }
 }
 
-QCoro::Task<void> OnlineScreenModel::startObtain(QString title, QString videoId, QString cover, QString link,
+QCoro::Task<void> OnlineScreenModel::obtainWith(QString title, QString videoId, QString cover, QString link,
                                                  api::OnlineOffer offer) {
     QPointer<OnlineScreenModel> self(this);
-    api::StartRequest request;
-    request.url = link.toStdString();
-    request.title = title.toStdString();
-    request.audio = true;
-    request.engine = "ytdlp";
-    request.formatId = offer.format;
-    request.formatLabel = offer.label;
-    request.extension = offer.extension;
-    request.startNow = true;
-    if (!cover.isEmpty()) request.thumbnail = cover.toStdString();
-    bool ok = true;
-    try {
-        OnlineDownloads d = container_->read(onlineDownloadsProvider);
-        co_await d.start(std::move(request));
-    } catch (...) {
-        ok = false;
-        qCWarning(kvOnline) << "online: obtain refused:" << state::error_text(std::current_exception());
-    }
+    const std::optional<QString> picture = cover.isEmpty() ? std::nullopt : std::optional<QString>(cover);
+    api::StartRequest request = obtain_request(title, picture, link, offer);
+    const bool ok = co_await startObtain(container_->read(onlineDownloadsProvider), std::move(request));
     if (!self) co_return;
     if (!ok) {
         views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});

@@ -8,6 +8,7 @@
 
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/online/online_data.hpp"
+#include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/online_screen_model.hpp"
 #include "kestova/playback/stores.hpp"
@@ -195,4 +196,42 @@ TEST(RecentOnlineSearches, StoresNewestFirstAndPublishesAtOnce) {
     auto& settings = c.notifier(onlineSettingsProvider);
     auto got = test::settle(settings.current());
     EXPECT_EQ(got.value->format, QStringLiteral("mp3-320"));
+}
+
+TEST(AutomaticObtain, HeardRuleAndOffer) {
+    using std::chrono::milliseconds;
+    using playback::PlaybackStatus;
+    auto snap = [](PlaybackStatus st, int64_t posMs, int64_t durMs) {
+        playback::PlaybackSnapshot s;
+        s.status = st;
+        s.position = milliseconds(posMs);
+        s.duration = milliseconds(durMs);
+        return s;
+    };
+    const struct {
+        playback::PlaybackSnapshot s;
+        bool heard;
+    } cases[] = {
+        {snap(PlaybackStatus::playing, 29'000, 29'000), false},  // under 30 s: only its end counts
+        {snap(PlaybackStatus::ended, 29'000, 29'000), true},
+        {snap(PlaybackStatus::playing, 180'000, 200'000), true},
+        {snap(PlaybackStatus::playing, 179'999, 200'000), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(heard_to_end(c.s), c.heard) << c.s.position.count();
+    const api::OnlineOffer original{"original", "f", "M4A", "m4a"}, mp3{"mp3-320", "g", "MP3 · 320 kbps", "mp3"};
+    OnlineSettings s;
+    EXPECT_EQ(auto_offer({mp3, original}, s)->id, "original");
+    EXPECT_EQ(auto_offer({mp3}, s)->id, "mp3-320");  // no "original": the first offer
+    s.lastFormat = QStringLiteral("mp3-320");
+    EXPECT_EQ(auto_offer({original, mp3}, s)->id, "mp3-320");
+    EXPECT_FALSE(auto_offer({}, s));
+    const api::StartRequest r = obtain_request(QStringLiteral("T"), std::nullopt, QStringLiteral("https://w/x"), mp3);
+    EXPECT_EQ(r.url, "https://w/x");
+    EXPECT_TRUE(r.audio);
+    EXPECT_EQ(r.engine, "ytdlp");
+    EXPECT_EQ(r.formatId, std::optional<std::string>("g"));
+    EXPECT_EQ(r.formatLabel, "MP3 · 320 kbps");
+    EXPECT_EQ(r.extension, "mp3");
+    EXPECT_TRUE(r.startNow);
+    EXPECT_FALSE(r.thumbnail);
 }

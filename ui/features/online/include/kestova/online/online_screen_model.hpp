@@ -135,7 +135,7 @@ private:
     QVariantMap trackMap(const api::OnlineTrack& t, const std::map<QString, api::LibraryItem>& copies) const;
     void recordQuery();
     QCoro::Task<void> obtainTrack(api::OnlineTrack track, QString cover);
-    QCoro::Task<void> startObtain(QString title, QString videoId, QString cover, QString link, api::OnlineOffer offer);
+    QCoro::Task<void> obtainWith(QString title, QString videoId, QString cover, QString link, api::OnlineOffer offer);
     void scheduleRebuild();
     struct Asked {
         QString title, videoId, cover, link;
