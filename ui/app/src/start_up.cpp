@@ -1,4 +1,6 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/online/online_obtain.hpp"
+#include "kestova/online/online_playback.hpp"
 
 #include <unistd.h>
 
@@ -298,6 +300,8 @@ void run_probe_command(const QString& line) {
         QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
         if (item && item->metaObject()->indexOfMethod("activate()") >= 0) {
             QMetaObject::invokeMethod(item, "activate");
+        } else if (item && item->metaObject()->indexOfMethod("tapped()") >= 0) {
+            QMetaObject::invokeMethod(item, "tapped");
         } else if (item) {
             const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -462,6 +466,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
+        overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;
@@ -490,6 +495,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         probe(QStringLiteral("route ") + s.router->location());
         // The browser's page views lie over the screens; the core places and shows them.
         browser::install_page_views(view);
+        // Online tracks heard to the end are obtained when the preference asks for it.
+        new online::OnlineObtainListener(*s.container, view->rootObject(), view);
     } catch (...) {
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;

@@ -1,8 +1,56 @@
-// appOpenDatabase: the start-up check of the library database.
+// appOpenDatabase: the start-up check of the library database, and the outside hosts stored for
+// test runs.
+#include <kestova/json/json.hpp>
+#include <kestova/url/url.hpp>
+
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/download/lyrics_lookup.hpp"
+#include "kestova/download/online_streams.hpp"
 #include "kestova/storage/app_database.hpp"
+#include "kestova/storage/database_slot.hpp"
+#include "kestova/storage/settings_store.hpp"
 
 namespace kestova::app::api {
+namespace {
+
+bool loopback_host(const std::string& host) { return host == "127.0.0.1" || host == "localhost" || host == "[::1]"; }
+
+// An http(s) address on this machine, without a trailing "/".
+std::optional<std::string> loopback_base(const json::Value* v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    std::string text = *v->get_if<std::string>();
+    auto parsed = url::parse(text);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || !loopback_host(parsed->host))
+        return std::nullopt;
+    while (!text.empty() && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// The stored setting "loopbackHosts" points the lyrics services and the video site at servers on
+// this machine (test runs of the whole app); any value that is not a loopback address is ignored
+// and the built-in hosts stay.
+void apply_loopback_hosts(const std::string& db) {
+    auto guard = storage::database_slot().acquire(db);
+    if (!guard) return;
+    auto stored = storage::read_setting(guard->connection(), "loopbackHosts");
+    if (!stored || !*stored) return;
+    auto value = json::parse(**stored);
+    if (!value || !value->is_object()) return;
+    const json::Object& o = *value->get_if<json::Object>();
+    download::LyricsHosts lyrics = download::lyrics_hosts();
+    if (auto a = loopback_base(o.find("lrclib"))) lyrics.lrclib_api = *a;
+    if (auto a = loopback_base(o.find("lyricsSite"))) lyrics.site = *a;
+    download::set_lyrics_hosts(lyrics);
+    if (auto watch = loopback_base(o.find("videoSite"))) {
+        download::VideoSiteHosts video = download::video_site_hosts();
+        video.watch_prefix = *watch + "/watch?v=";
+        const std::string host = url::parse(*watch)->host;
+        video.main_domain = video.stream_domain = video.image_domain = host;
+        download::set_video_site_hosts(video);
+    }
+}
+
+}  // namespace
 
 DatabaseOpen body(fn::appOpenDatabase, Text data_folder) {
     auto out = storage::open_app_database(data_folder);
@@ -15,6 +63,7 @@ DatabaseOpen body(fn::appOpenDatabase, Text data_folder) {
     reply.supportedSchema = out.supported;
     reply.backupPath = std::move(out.backup_path);
     reply.detail = std::move(out.detail);
+    if (reply.code.empty() && !reply.databasePath.empty()) apply_loopback_hosts(reply.databasePath);
     return reply;
 }
 

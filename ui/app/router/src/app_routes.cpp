@@ -28,6 +28,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("MonthRecapScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MonthRecapScreen.qml"))},
         {QStringLiteral("MixScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/MixScreen.qml"))},
         {QStringLiteral("ListenHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml"))},
+        {QStringLiteral("OnlineScreen"), QUrl(QStringLiteral("qrc:/Kestova/Online/OnlineScreen.qml"))},
         {QStringLiteral("NowPlayingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Playback/NowPlayingScreen.qml"))},
         {QStringLiteral("MobilePlayer"), QUrl(QStringLiteral("qrc:/Kestova/Playback/MobilePlayer.qml"))},
         {QStringLiteral("GetBatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetBatchScreen.qml"))},

@@ -13,7 +13,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "WatchScreen",
     "DjScreen",
     "AlarmScreen",
-    "OnlineScreen",
     "CinemaScreen",
     "SeriesScreen",
     "PersonalVideosScreen",

@@ -1,5 +1,6 @@
 #include "kestova/playback/neighbours.hpp"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -105,8 +106,30 @@ OnlineFailure OnlineFailure::of(const std::exception_ptr& error) {
     } catch (const OnlineFailure& f) {
         return f;
     } catch (...) {
-        return OnlineFailure(OnlineFailureKind::other, state::error_text(std::current_exception()));
+        return ofText(state::error_text(std::current_exception()));
     }
+}
+
+QString OnlineFailure::kindName(OnlineFailureKind kind) {
+    static const char* const names[] = {"tools", "network", "slow", "blocked", "unavailable", "canceled", "other"};
+    return QString::fromLatin1(names[static_cast<int>(kind)]);
+}
+
+OnlineFailure OnlineFailure::ofText(const QString& raw) {
+    static const QRegularExpression head(QStringLiteral("^([a-z]+):\\s?(.*)"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QString text = raw.trimmed();
+    const QRegularExpressionMatch m = head.match(text);
+    OnlineFailureKind kind = OnlineFailureKind::other;
+    QString detail = text;
+    if (m.hasMatch()) {
+        for (int k = 0; k <= static_cast<int>(OnlineFailureKind::other); ++k)
+            if (kindName(static_cast<OnlineFailureKind>(k)) == m.captured(1)) kind = static_cast<OnlineFailureKind>(k);
+        detail = m.captured(2);
+    }
+    const qsizetype end = detail.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+    if (end >= 0) detail.truncate(end);
+    return OnlineFailure(kind, detail.trimmed());
 }
 
 QCoro::Task<MediaSource> OnlineStreams::resolve(MediaSource, QString, bool, bool, bool) {

@@ -1290,6 +1290,49 @@ enum class Language { en, fr, mg };
     X(phoneBrowserBackToApp)                                                                      \
     X(phoneBrowserDownload)                                                                       \
     X(phoneBrowserLongPress)                                                                      \
+    /* online search, tiles, problems and obtaining */                                        \
+    X(onlineTitle)                                                                            \
+    X(onlineBack)                                                                             \
+    X(onlineHint)                                                                             \
+    X(onlineNoResult)                                                                         \
+    X(onlineMore)                                                                             \
+    X(onlineNewReleases)                                                                      \
+    X(onlineBasedOn)                                                                          \
+    X(onlineRecent)                                                                           \
+    X(onlineClear)                                                                            \
+    X(onlineRemove)                                                                           \
+    X(onlineSeeAll)                                                                           \
+    X(onlineUnknownArtist)                                                                    \
+    X(onlineWatchClip)                                                                        \
+    X(onlineOffline)                                                                          \
+    X(onlineToolsTitle)                                                                       \
+    X(onlineNetworkTitle)                                                                     \
+    X(onlineSlowTitle)                                                                        \
+    X(onlineBlockedTitle)                                                                     \
+    X(onlineBlockedHint)                                                                      \
+    X(onlineFailedTitle)                                                                      \
+    X(onlineFailedHint)                                                                       \
+    X(onlineInstallTools)                                                                     \
+    X(onlineRetry)                                                                            \
+    X(onlineSeeTracks)                                                                        \
+    X(onlineGetting)                                                                          \
+    X(onlineGetFailed)                                                                        \
+    X(onlineView)                                                                             \
+    X(onlineGetTitle)                                                                         \
+    X(onlineAlways)                                                                           \
+    X(onlineCancel)                                                                           \
+    X(onlineGet)                                                                              \
+    X(onlineGettingShort)                                                                     \
+    X(onlineAddedOffline)                                                                     \
+    X(onlineListening)                                                                        \
+    X(onlineAutoObtain)                                                                       \
+    X(onlineWifiOnly)                                                                         \
+    X(onlineLookUpLyrics)                                                                     \
+    X(onlineGetFormat)                                                                        \
+    X(onlineAsk)                                                                              \
+    X(onlineOriginal)                                                                         \
+    X(onlineMp3High)                                                                          \
+    X(onlineMp3Low)                                                                           \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

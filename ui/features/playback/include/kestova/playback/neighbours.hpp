@@ -120,8 +120,14 @@ public:
     OnlineFailure(OnlineFailureKind kind, QString detail);
     OnlineFailureKind kind() const noexcept { return kind_; }
     const QString& detail() const noexcept { return detail_; }
-    // Any error as a failure: an OnlineFailure as it is, anything else as `other` with its text.
+    // Any error as a failure: an OnlineFailure as it is, anything else by ofText of its text.
     static OnlineFailure of(const std::exception_ptr& error);
+    // The core's "<kind>: <detail>" texts: a leading lower-case word and a colon name the kind
+    // (`other` when no kind has that name), the rest is the detail; a text without that head is
+    // `other` with the whole text. Only the detail's first line is kept, trimmed.
+    static OnlineFailure ofText(const QString& text);
+    // "tools", "network", … as on the wire.
+    static QString kindName(OnlineFailureKind kind);
 
 private:
     OnlineFailureKind kind_;

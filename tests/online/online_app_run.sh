@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The real app under Xvfb and openbox, on a PulseAudio null sink and a private session bus, with a
+# stand-in extractor and loopback servers: online search, play a result (position rising over
+# MPRIS), the lyrics panel with synced lyrics, obtain the result into the library, and the
+# problem page without tools. Screenshots go to <out dir> when given.
+#
+#   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
+set -euo pipefail
+if [[ -z "${KV_ONLINE_INNER:-}" ]]; then
+  export KV_ONLINE_INNER=1
+  exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+fi
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}; theme=${4:-dark}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/kv-online-XXXXXX)
+cleanup() { for p in ${pids:-}; do kill "$p" 2>/dev/null || true; done; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; grep -v "^qrc:\|^QFont" "$work/err" 2>/dev/null | tail -20 || true; grep "probe: playback" "$work/out" | tail -3; exit 1; }
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
+mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
+openbox >/dev/null 2>&1 & pids="$!"
+pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load=module-native-protocol-unix \
+  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1
+
+ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=30" -c:a aac -movflags +faststart "$work/song.m4a"
+python3 "$here/loopback_servers.py" "$work/ports" "$work/song.m4a" & pids="$pids $!"
+for _ in $(seq 100); do [[ -f "$work/ports" ]] && break; sleep 0.1; done
+read -r _ site stream lrclib < "$work/ports"
+
+app_pid=
+start_app() {  # <program>
+  rm -f "$work/in"; mkfifo "$work/in"
+  LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
+    "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
+  exec 3>"$work/in"
+  wait_for "probe: ready" 300
+}
+wait_for() {  # <text> <tenths>
+  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; sleep 0.1; done
+  fail "no \"$1\""
+}
+ask() {  # <probe command> <expected text> <tenths>
+  for _ in $(seq "$3"); do
+    echo "$1" >&3; sleep 0.1
+    grep -q -- "$2" "$work/out" && return 0
+  done
+  fail "$1: no \"$2\""
+}
+stop_app() { echo "close-window" >&3; wait "$app_pid" || true; exec 3>&-; }
+shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; echo "screenshot $f" >&3; wait_for "screenshot saved $f" 100; }
+
+data=$APPDATA/org.kestova.media
+# A first start makes the database; then onboarding is done, the outside hosts are on loopback
+# and the stand-in extractor is the active one.
+start_app "$build/runner/kestova_media"; stop_app
+sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
+  insert or replace into settings values('loopbackHosts','{\"lrclib\":\"http://127.0.0.1:$lrclib/api\",\"videoSite\":\"http://127.0.0.1:$site\"}');"
+[[ "$theme" == light ]] && sqlite3 "$data/kestova.db" "insert or replace into playback_state(key, value, updated_at) values('kv:theme','light', 0)" 2>/dev/null || true
+sed "s/@STREAM@/$stream/" "$here/fake_extractor.sh.in" > "$work/yt-dlp"
+digest=$(sha256sum "$work/yt-dlp" | cut -d' ' -f1)
+mkdir -p "$data/components/yt-dlp/${digest:0:16}"
+install -m 0755 "$work/yt-dlp" "$data/components/yt-dlp/${digest:0:16}/yt-dlp"
+printf '{"version":"2099.1.1","sha256":"%s"}' "$digest" > "$data/components/yt-dlp/active.json"
+
+start_app "$build/runner/kestova_media"
+# Search: the result tiles.
+echo "go /listen/online?q=loopback" >&3
+ask "item tile_0 visible" "item tile_0 visible=true" 300
+sleep 1; shot "online-results.png"
+# Play the first result: the stream plays through libmpv and the position rises over MPRIS.
+ask "tap tile_0" "tap tile_0 done" 10
+ask "playback" "probe: playback playing [1-9][0-9]* " 300
+first=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
+sleep 1.5
+second=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
+awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }' || fail "MPRIS position did not rise ($first, $second)"
+echo "mpris position $first -> $second"
+# The lyrics panel of the playing track: synced lyrics from the loopback LRCLIB.
+echo "go /now?tab=lyrics" >&3; sleep 3
+shot "online-lyrics.png"
+# Obtain it: the format question, then a download that ends in the library.
+echo "go /listen/online?q=loopback" >&3
+ask "item tile_0 visible" "item tile_0 visible=true" 300
+ask "tap obtain_aaaaaaaaaa1" "tap obtain_aaaaaaaaaa1 done" 10
+ask "item obtainDialog visible" "item obtainDialog visible=true" 50
+shot "online-obtain-dialog.png"
+ask "tap obtainGet" "tap obtainGet done" 10
+for _ in $(seq 600); do
+  n=$(sqlite3 "$data/kestova.db" "select count(*) from media where source_url = 'http://127.0.0.1:$site/watch?v=aaaaaaaaaa1'" 2>/dev/null || echo 0)
+  [[ "$n" -ge 1 ]] && break; sleep 0.1
+done
+[[ "$n" -ge 1 ]] || fail "the obtained track did not reach the library"
+echo "obtained into the library"
+ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 100
+shot "online-obtained.png"
+echo "go /listen/online" >&3; sleep 3
+shot "online-discover.png"
+stop_app
+
+# Without tools: a copy of the program with no tools folder and no active extractor.
+rm -rf "$data/components/yt-dlp"
+mkdir -p "$work/bare"; cp "$build/runner/kestova_media" "$build/runner/libkestova_bridge.so" "$work/bare/"
+start_app "$work/bare/kestova_media"
+echo "go /listen/online?q=loopback" >&3
+ask "item onlineProblem visible" "item onlineProblem visible=true" 300
+sleep 1.5; shot "online-no-tools.png"
+stop_app
+echo "online app run: ok"

@@ -1,0 +1,176 @@
+// The online search screen's view model ("/listen/online?q="), and the rules of its views: the
+// wording and actions of each kind of online failure, the discover grid's columns, the release
+// query of the discover page.
+//
+// OnlineScreenModel watches the online status, the search of the route's query (limit 20, then 30
+// after "More results"), the library copies of the results, the discover grids and the recent
+// searches, and hands the view plain maps. Typing applies a query after 700 ms without a key (or
+// at once on submit) by replacing the route, so going back leaves the screen. A new route query
+// resets the limit and the last results. Actions catch and log their failures. UI thread only.
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "kestova/api/records.hpp"
+#include "kestova/l10n/l10n.hpp"
+#include "kestova/online/online_data.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::online {
+
+struct ProblemText {
+    QString hint;
+    QString icon;  // the icon's name: "tools", "network", "slow" (also blocked) or "failed"
+    QString title;
+};
+ProblemText onlineProblemText(const l10n::L10n& texts, OnlineFailureKind kind);
+struct ProblemAction {
+    QString label;
+    QString action;  // "tools" (go to "/get"), "retry", "tracks" (go to "/listen/music/tracks")
+    bool primary = false;
+    QString icon;    // none, "tools" or "music"
+};
+std::vector<ProblemAction> onlineProblemActions(const l10n::L10n& texts, OnlineFailureKind kind);
+
+struct GridLayout {
+    int columns = 2;
+    int cards = 4;
+    double cardWidth = 0;
+};
+GridLayout grid_layout(double width, bool phone);
+
+// The text of a download offer in the current language.
+QString offerText(const api::OnlineOffer& offer);
+
+// The new-releases query of the language for `year`.
+QString release_query(l10n::Language language, int year);
+
+class OnlineScreenModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY changed)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool phone READ phone NOTIFY changed)
+    // "starting", "noTools", "problem", "loading", "empty", "results" or "discover"
+    Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    Q_PROPERTY(QVariantMap problem READ problem NOTIFY changed)
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
+    Q_PROPERTY(bool moreShown READ moreShown NOTIFY changed)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(QStringList recent READ recent NOTIFY changed)
+
+public:
+    explicit OnlineScreenModel(QObject* parent = nullptr);
+    ~OnlineScreenModel() override;
+    void classBegin() override {}
+    void componentComplete() override;
+
+    state::Container* container() const { return container_; }
+    void setContainer(state::Container* c);
+    QString query() const { return query_; }
+    void setQuery(const QString& q);
+    bool phone() const;
+    QString phase() const { return phase_; }
+    QVariantMap problem() const { return problem_; }
+    QVariantList tiles() const { return tiles_; }
+    bool loadingMore() const { return loadingMore_; }
+    bool moreShown() const { return moreShown_; }
+    QVariantList sections() const { return sections_; }
+    QStringList recent() const { return recent_; }
+    int limit() const { return limit_; }
+
+    Q_INVOKABLE void type(const QString& text);
+    Q_INVOKABLE void submit(const QString& text);
+    Q_INVOKABLE void pick(const QString& query);
+    Q_INVOKABLE void play(int index);
+    Q_INVOKABLE void playClip(int index);
+    Q_INVOKABLE void playCard(int section, int index);
+    // Obtains the result: at once in the saved format, else after askFormat and choose().
+    Q_INVOKABLE void obtain(int index);
+    Q_INVOKABLE void choose(const QString& offerId, bool always);
+    Q_INVOKABLE void cancelObtain() { asked_.reset(); }
+    Q_INVOKABLE void act(const QString& action);
+    Q_INVOKABLE void more();
+    Q_INVOKABLE void removeRecent(const QString& query);
+    Q_INVOKABLE void clearRecent();
+    Q_INVOKABLE void back();
+    // {columns, cards, cardWidth} of a discover grid `width` wide.
+    Q_INVOKABLE QVariantMap gridLayout(double width) const;
+
+signals:
+    void changed();
+    void queryChanged();
+    // The results the view shows were set (the benchmark and tests wait on it).
+    void tilesShown();
+    // The format dialog: "Get “title”", the offers [{id, text}] and the offer selected first.
+    void askFormat(const QString& title, const QVariantList& offers, const QString& selected);
+
+private:
+    struct Section {
+        QString title;
+        QString query;
+        state::Subscription grid, local;
+        std::optional<std::vector<api::OnlineTrack>> tracks;
+        std::map<QString, api::LibraryItem> copies;
+        bool failed = false;
+    };
+    void start();
+    void apply(const QString& text);
+    void watchSearch();
+    void watchSections();
+    void rebuild();
+    QVariantMap trackMap(const api::OnlineTrack& t, const std::map<QString, api::LibraryItem>& copies) const;
+    void recordQuery();
+    QCoro::Task<void> obtainTrack(api::OnlineTrack track, QString cover);
+    QCoro::Task<void> obtainWith(QString title, QString videoId, QString cover, QString link, api::OnlineOffer offer);
+    void scheduleRebuild();
+    struct Asked {
+        QString title, videoId, cover, link;
+        std::vector<api::OnlineOffer> offers;
+    };
+    std::optional<Asked> asked_;
+    state::Subscription downloads_;
+
+    QPointer<state::Container> container_;
+    QString query_;
+    bool started_ = false;
+    int limit_ = 20;
+    QTimer debounce_;
+    QString pendingText_;
+    std::optional<std::vector<api::OnlineTrack>> last_;
+    std::optional<QString> prefetched_;
+    state::Subscription status_, search_, local_, queue_, recentWatch_;
+    std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>> searchValue_;
+    std::optional<std::map<QString, api::LibraryItem>> copies_;
+    QString localKey_;
+    std::vector<std::unique_ptr<Section>> sectionState_;
+    QString sectionsKey_;
+    // Result pictures: the watch of each address and the files known so far.
+    mutable std::map<QString, state::Subscription> thumbs_;
+    mutable std::map<QString, QString> thumbPaths_;
+    bool rebuildQueued_ = false;
+    QString thumbnailOf(const QString& address) const;
+
+    QString phase_;
+    QVariantMap problem_;
+    QVariantList tiles_;
+    bool loadingMore_ = false;
+    bool moreShown_ = false;
+    QVariantList sections_;
+    QStringList recent_;
+};
+
+}  // namespace kestova::online

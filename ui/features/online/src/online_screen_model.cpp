@@ -1,0 +1,555 @@
+#include "kestova/online/online_screen_model.hpp"
+
+#include <QtCore/QDate>
+#include <QtCore/QHash>
+#include <QtCore/QLoggingCategory>
+#include <QtQml/QQmlEngine>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kestova/downloads/downloads.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/views/toasts.hpp"
+#include "kestova/library/library_rules.hpp"
+#include "kestova/online/online_obtain.hpp"
+#include "kestova/online/online_playback.hpp"
+#include "kestova/playback/queue_controller.hpp"
+#include "kestova/router/router.hpp"
+
+Q_DECLARE_LOGGING_CATEGORY(kvOnline)
+
+namespace kestova::online {
+
+using l10n::Text;
+
+namespace {
+const l10n::L10n& texts() { return l10n::L10nQml::instance()->current(); }
+QString t(Text key) { return QString::fromUtf8(texts().text(key).data(), qsizetype(texts().text(key).size())); }
+QString filled(Text key, const char* place, const QString& value) {
+    const std::string v = value.toStdString();
+    return QString::fromStdString(l10n::fill(texts().text(key), {{place, v}}));
+}
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+void logged(QCoro::Task<void> task, const char* what) {
+    [](QCoro::Task<void> job, const char* w) -> QCoro::Task<void> {
+        try {
+            co_await job;
+        } catch (...) {
+            qCWarning(kvOnline) << w << "failed:" << state::error_text(std::current_exception());
+        }
+    }(std::move(task), what);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Rules
+
+ProblemText onlineProblemText(const l10n::L10n& tx, OnlineFailureKind kind) {
+    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+    switch (kind) {
+        case OnlineFailureKind::tools: return {QString(), QStringLiteral("tools"), s(tx.onlineToolsTitle())};
+        case OnlineFailureKind::network: return {QString(), QStringLiteral("network"), s(tx.onlineNetworkTitle())};
+        case OnlineFailureKind::slow: return {QString(), QStringLiteral("slow"), s(tx.onlineSlowTitle())};
+        case OnlineFailureKind::blocked:
+            return {s(tx.onlineBlockedHint()), QStringLiteral("slow"), s(tx.onlineBlockedTitle())};
+        default: return {s(tx.onlineFailedHint()), QStringLiteral("failed"), s(tx.onlineFailedTitle())};
+    }
+}
+
+std::vector<ProblemAction> onlineProblemActions(const l10n::L10n& tx, OnlineFailureKind kind) {
+    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+    if (kind == OnlineFailureKind::tools)
+        return {{s(tx.onlineInstallTools()), QStringLiteral("tools"), true, QStringLiteral("tools")}};
+    std::vector<ProblemAction> out{{s(tx.onlineRetry()), QStringLiteral("retry"), true, QString()}};
+    if (kind == OnlineFailureKind::network)
+        out.push_back({s(tx.onlineSeeTracks()), QStringLiteral("tracks"), false, QStringLiteral("music")});
+    return out;
+}
+
+GridLayout grid_layout(double width, bool phone) {
+    GridLayout g;
+    if (phone) {
+        g.columns = 2;
+        g.cards = 4;
+    } else {
+        g.columns = std::clamp(static_cast<int>(std::floor((width + 14) / 214)), 2, 6);
+        g.cards = g.columns < 4 ? 2 * g.columns : g.columns;
+    }
+    g.cardWidth = (width - 14 * (g.columns - 1)) / g.columns;
+    return g;
+}
+
+QString release_query(l10n::Language language, int year) {
+    if (language == l10n::Language::en) return QStringLiteral("new official music video ") + QString::number(year);
+    return QStringLiteral("nouveauté gasy ") + QString::number(year) + QStringLiteral(" clip officiel");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The model
+
+OnlineScreenModel::OnlineScreenModel(QObject* parent) : QObject(parent) {
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(700);
+    connect(&debounce_, &QTimer::timeout, this, [this] { apply(pendingText_); });
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        watchSections();
+        rebuild();
+    });
+}
+
+OnlineScreenModel::~OnlineScreenModel() = default;
+
+void OnlineScreenModel::componentComplete() {
+    if (!container_) {
+        QQmlEngine* engine = qmlEngine(this);
+        if (engine) container_ = state::Container::attachedTo(engine);
+    }
+    start();
+}
+
+void OnlineScreenModel::setContainer(state::Container* c) {
+    if (c == container_) return;
+    container_ = c;
+    emit changed();
+}
+
+void OnlineScreenModel::setQuery(const QString& value) {
+    if (value == query_) return;
+    const bool differs = value.trimmed() != query_.trimmed();
+    query_ = value;
+    emit queryChanged();
+    if (!differs) return;
+    limit_ = 20;
+    last_.reset();
+    if (started_) {
+        watchSearch();
+        rebuild();
+    }
+}
+
+bool OnlineScreenModel::phone() const { return container_ && !container_->read(router::desktopShellProvider); }
+
+void OnlineScreenModel::start() {
+    if (started_ || !container_) return;
+    started_ = true;
+    state::Container& c = *container_;
+    try {
+        status_ = c.watch(onlineStatusProvider, [this](const OnlineStatus&) { rebuild(); });
+        queue_ = c.watch(playback::queueProvider, [this](const playback::QueueState&) { rebuild(); });
+        downloads_ = c.watch(downloads::downloadsProvider, [this](const downloads::DownloadsState&) { scheduleRebuild(); });
+        recentWatch_ = c.watch(
+            recentOnlineProvider,
+            [this](const QStringList& list) {
+                recent_ = list;
+                watchSections();
+                rebuild();
+            },
+            true);
+    } catch (...) {
+        qCWarning(kvOnline) << "online screen:" << state::error_text(std::current_exception());
+    }
+    watchSearch();
+    watchSections();
+    rebuild();
+}
+
+void OnlineScreenModel::watchSearch() {
+    search_ = {};
+    local_ = {};
+    searchValue_.reset();
+    copies_.reset();
+    localKey_.clear();
+    const QString query = query_.trimmed();
+    if (!container_ || query.isEmpty()) return;
+    search_ = container_->watch(
+        onlineSearchProvider(SearchKey{limit_, query}),
+        [this](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
+            searchValue_ = v;
+            if (const auto* list = v.value()) {
+                last_ = *list;
+                QStringList ids;
+                for (const auto& tr : *list) ids << q(tr.videoId);
+                const QString key = onlineLocalKey(ids);
+                if (key != localKey_ || !local_.active()) {
+                    localKey_ = key;
+                    copies_.reset();
+                    local_ = container_->watch(
+                        onlineLocalProvider(key),
+                        [this](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
+                            if (l.value()) copies_ = *l.value();
+                            rebuild();
+                        },
+                        true);
+                }
+            }
+            rebuild();
+        },
+        true);
+}
+
+void OnlineScreenModel::watchSections() {
+    if (!container_) return;
+    std::vector<std::pair<QString, QString>> wanted{
+        {t(Text::onlineNewReleases), release_query(texts().language(), QDate::currentDate().year())}};
+    if (!recent_.isEmpty()) wanted.emplace_back(filled(Text::onlineBasedOn, "query", recent_.front()), recent_.front());
+    QString key;
+    for (const auto& [title, query] : wanted) key += title + QChar(0) + query + QChar(1);
+    if (key == sectionsKey_) return;
+    sectionsKey_ = key;
+    sectionState_.clear();
+    for (const auto& [title, query] : wanted) {
+        auto s = std::make_unique<Section>();
+        s->title = title;
+        s->query = query;
+        Section* sp = s.get();
+        sectionState_.push_back(std::move(s));
+        sp->grid = container_->watch(
+            onlineGridProvider(query),
+            [this, sp](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
+                sp->failed = v.hasError() && !v.isLoading();
+                if (const auto* list = v.value()) {
+                    sp->tracks = *list;
+                    QStringList ids;
+                    for (const auto& tr : *list) ids << q(tr.videoId);
+                    sp->local = container_->watch(
+                        onlineLocalProvider(onlineLocalKey(ids)),
+                        [this, sp](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
+                            if (l.value()) sp->copies = *l.value();
+                            rebuild();
+                        },
+                        true);
+                }
+                rebuild();
+            },
+            true);
+    }
+}
+
+QVariantMap OnlineScreenModel::trackMap(const api::OnlineTrack& tr, const std::map<QString, api::LibraryItem>& copies) const {
+    const QString id = q(tr.videoId);
+    const auto copy = copies.find(id);
+    bool current = false;
+    if (container_) {
+        const playback::QueueEntry* now = container_->read(playback::queueProvider).current();
+        if (now)
+            current = (now->onlineVideoId && *now->onlineVideoId == id) ||
+                      (copy != copies.end() && now->libraryId && *now->libraryId == copy->second.id);
+    }
+    QString cover;
+    if (copy != copies.end() && copy->second.thumbnail)
+        cover = q(*copy->second.thumbnail);
+    else if (tr.thumbnail)
+        cover = thumbnailOf(q(*tr.thumbnail));
+    double progress = -2;  // no task
+    if (container_ && copy == copies.end()) {
+        std::shared_ptr<OnlineApi> online = container_->read(onlineApiProvider);
+        if (auto task = onlineTaskOf(container_->read(onlineDownloadsProvider).tasks(), online->watchUrl(id)))
+            progress = task->percent() > 0 ? task->percent() / 100.0 : -1;
+    }
+    return QVariantMap{{QStringLiteral("videoId"), id},
+                       {QStringLiteral("progress"), progress},
+                       {QStringLiteral("title"), q(tr.title)},
+                       {QStringLiteral("artist"), tr.channel ? q(*tr.channel) : t(Text::onlineUnknownArtist)},
+                       {QStringLiteral("duration"), library::formatClock(online_millis(tr.durationSecs))},
+                       {QStringLiteral("thumbnail"), tr.thumbnail ? q(*tr.thumbnail) : QString()},
+                       {QStringLiteral("cover"), cover},
+                       {QStringLiteral("seed"), static_cast<int>(qHash(id) & 0x7fffffff)},
+                       {QStringLiteral("current"), current},
+                       {QStringLiteral("offline"), copy != copies.end()}};
+}
+
+QString OnlineScreenModel::thumbnailOf(const QString& address) const {
+    if (auto it = thumbPaths_.find(address); it != thumbPaths_.end()) return it->second;
+    if (!container_ || thumbs_.count(address)) return QString();
+    auto* self = const_cast<OnlineScreenModel*>(this);
+    thumbs_[address] = container_->watch(
+        onlineThumbnailProvider(address), [self, address](const state::AsyncValue<std::optional<QString>>& v) {
+            if (v.isLoading()) return;
+            self->thumbPaths_[address] = v.value() && *v.value() ? **v.value() : QString();
+            self->scheduleRebuild();
+        });
+    const auto& now = container_->read(onlineThumbnailProvider(address));
+    if (!now.isLoading()) thumbPaths_[address] = now.value() && *now.value() ? **now.value() : QString();
+    return thumbPaths_.count(address) ? thumbPaths_[address] : QString();
+}
+
+void OnlineScreenModel::rebuild() {
+    if (!container_) return;
+    QString phase;
+    problem_.clear();
+    tiles_.clear();
+    loadingMore_ = moreShown_ = false;
+    auto setProblem = [this](OnlineFailureKind kind) {
+        const ProblemText p = onlineProblemText(texts(), kind);
+        QVariantList actions;
+        for (const ProblemAction& a : onlineProblemActions(texts(), kind))
+            actions.push_back(QVariantMap{{QStringLiteral("label"), a.label},
+                                          {QStringLiteral("action"), a.action},
+                                          {QStringLiteral("primary"), a.primary},
+                                          {QStringLiteral("icon"), a.icon}});
+        problem_ = QVariantMap{{QStringLiteral("kind"), OnlineFailure::kindName(kind)},
+                               {QStringLiteral("icon"), p.icon},
+                               {QStringLiteral("title"), p.title},
+                               {QStringLiteral("hint"), p.hint},
+                               {QStringLiteral("actions"), actions}};
+    };
+    OnlineStatus status = OnlineStatus::starting;
+    try {
+        status = container_->read(onlineStatusProvider);
+    } catch (...) {
+    }
+    const QString query = query_.trimmed();
+    if (status == OnlineStatus::starting) {
+        phase = QStringLiteral("starting");
+    } else if (status == OnlineStatus::noTools) {
+        phase = QStringLiteral("noTools");
+        setProblem(OnlineFailureKind::tools);
+    } else if (!query.isEmpty()) {
+        const bool loading = !searchValue_ || searchValue_->isLoading();
+        std::optional<OnlineFailure> failure;
+        if (searchValue_ && searchValue_->hasError() && !searchValue_->isLoading())
+            failure = OnlineFailure::of(searchValue_->error());
+        const std::vector<api::OnlineTrack>* list =
+            searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+        if (failure && failure->kind() != OnlineFailureKind::canceled) {
+            phase = QStringLiteral("problem");
+            setProblem(failure->kind());
+        } else if (!list) {
+            phase = QStringLiteral("loading");
+        } else if (list->empty()) {
+            phase = QStringLiteral("empty");
+            problem_ = QVariantMap{{QStringLiteral("title"), filled(Text::onlineNoResult, "query", query)}};
+        } else {
+            phase = QStringLiteral("results");
+            static const std::map<QString, api::LibraryItem> none;
+            const auto& copies = copies_ ? *copies_ : none;
+            for (const api::OnlineTrack& tr : *list) tiles_.push_back(trackMap(tr, copies));
+            loadingMore_ = loading;
+            moreShown_ = !loading && static_cast<int>(list->size()) >= limit_ && limit_ < 30;
+            if (prefetched_ != query && searchValue_ && searchValue_->value() && copies_) {
+                prefetched_ = query;
+                prepareOnline(*container_, *list, *copies_);
+            }
+        }
+    } else {
+        phase = QStringLiteral("discover");
+    }
+    sections_.clear();
+    for (const auto& s : sectionState_) {
+        if (s->failed || (s->tracks && s->tracks->empty())) continue;
+        QVariantList cards;
+        if (s->tracks)
+            for (const api::OnlineTrack& tr : *s->tracks) cards.push_back(trackMap(tr, s->copies));
+        sections_.push_back(QVariantMap{{QStringLiteral("title"), s->title},
+                                        {QStringLiteral("query"), s->query},
+                                        {QStringLiteral("seeAll"), t(Text::onlineSeeAll) + QLatin1Char(' ') + s->title},
+                                        {QStringLiteral("loading"), !s->tracks.has_value()},
+                                        {QStringLiteral("cards"), cards}});
+    }
+    phase_ = phase;
+    emit changed();
+    if (phase_ == QLatin1String("results")) emit tilesShown();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Actions
+
+void OnlineScreenModel::type(const QString& text) {
+    pendingText_ = text;
+    debounce_.start();
+}
+
+void OnlineScreenModel::submit(const QString& text) {
+    debounce_.stop();
+    apply(text);
+    if (container_) logged(container_->notifier(recentOnlineProvider).add(text), "online: recent search");
+}
+
+void OnlineScreenModel::pick(const QString& query) { submit(query); }
+
+void OnlineScreenModel::apply(const QString& text) {
+    if (!container_) return;
+    const QString trimmed = text.trimmed();
+    if (trimmed == query_.trimmed()) return;
+    try {
+        container_->read(router::routerProvider)->replace(onlineUri(trimmed));
+    } catch (...) {
+        qCWarning(kvOnline) << "online: route:" << state::error_text(std::current_exception());
+    }
+}
+
+void OnlineScreenModel::recordQuery() {
+    if (container_ && !query_.trimmed().isEmpty())
+        logged(container_->notifier(recentOnlineProvider).add(query_), "online: recent search");
+}
+
+void OnlineScreenModel::play(int index) {
+    const std::vector<api::OnlineTrack>* list =
+        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size())) return;
+    recordQuery();
+    logged(playOnline(*container_, *list, index, copies_.value_or(std::map<QString, api::LibraryItem>{}),
+                      t(Text::onlineUnknownArtist)),
+           "online: play");
+}
+
+void OnlineScreenModel::playCard(int section, int index) {
+    if (!container_ || section < 0 || section >= static_cast<int>(sectionState_.size())) return;
+    const Section& s = *sectionState_[size_t(section)];
+    if (!s.tracks || index < 0 || index >= static_cast<int>(s.tracks->size())) return;
+    logged(playOnline(*container_, *s.tracks, index, s.copies, t(Text::onlineUnknownArtist)), "online: play");
+}
+
+void OnlineScreenModel::playClip(int index) {
+    if (!container_ || index < 0 || index >= tiles_.size()) return;
+    const QVariantMap m = tiles_[index].toMap();
+    const std::vector<api::OnlineTrack>* list = searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    std::optional<std::chrono::microseconds> duration;
+    if (list && index < static_cast<int>(list->size()))
+        duration = std::chrono::milliseconds(online_millis((*list)[size_t(index)].durationSecs));
+    const QString cover = m.value(QStringLiteral("cover")).toString();
+    try {
+        playOnlineClip(*container_, cover.isEmpty() ? std::nullopt : std::optional<QString>(cover), duration,
+                       m.value(QStringLiteral("artist")).toString(), m.value(QStringLiteral("title")).toString(),
+                       m.value(QStringLiteral("videoId")).toString());
+    } catch (...) {
+        qCWarning(kvOnline) << "online: clip:" << state::error_text(std::current_exception());
+    }
+}
+
+
+QString offerText(const api::OnlineOffer& o) {
+    if (o.id == "original") return t(Text::onlineOriginal);
+    if (o.id == "mp3-320") return t(Text::onlineMp3High);
+    if (o.id == "mp3-128") return t(Text::onlineMp3Low);
+    return q(o.label);
+}
+
+void OnlineScreenModel::obtain(int index) {
+    const std::vector<api::OnlineTrack>* list =
+        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size()) || index >= tiles_.size()) return;
+    const QString cover = tiles_[index].toMap().value(QStringLiteral("cover")).toString();
+    logged(obtainTrack((*list)[size_t(index)], cover), "online: obtain");
+}
+
+QCoro::Task<void> OnlineScreenModel::obtainTrack(api::OnlineTrack track, QString cover) {
+    QPointer<OnlineScreenModel> self(this);
+    state::Container* c = container_;
+    std::shared_ptr<OnlineApi> online = c->read(onlineApiProvider);
+    const QString id = q(track.videoId), title = q(track.title);
+    const std::optional<QString> link = online->watchUrl(id);
+    const std::vector<api::OnlineOffer> offers = online->offers();
+    if (!link || offers.empty()) {
+        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
+        co_return;
+    }
+    const OnlineSettings settings = co_await c->notifier(onlineSettingsProvider).current();
+    if (!self) co_return;
+    for (const api::OnlineOffer& o : offers)
+        if (q(o.id) == settings.format) co_return co_await obtainWith(title, id, cover, *link, o);
+    asked_ = Asked{title, id, cover, *link, offers};
+    QVariantList choices;
+    QString selected = q(offers.front().id);
+    for (const api::OnlineOffer& o : offers) {
+        choices.push_back(QVariantMap{{QStringLiteral("id"), q(o.id)}, {QStringLiteral("text"), offerText(o)}});
+        if (settings.lastFormat && q(o.id) == *settings.lastFormat) selected = q(o.id);
+    }
+    emit askFormat(filled(Text::onlineGetTitle, "title", title), choices, selected);
+}
+
+void OnlineScreenModel::choose(const QString& offerId, bool always) {
+    if (!asked_ || !container_) return;
+    const Asked a = *asked_;
+    asked_.reset();
+    for (const api::OnlineOffer& o : a.offers) {
+        if (q(o.id) != offerId) continue;
+        auto& store = container_->notifier(onlineSettingsProvider);
+        OnlineSettings next = store.state().settings;
+        next.lastFormat = offerId;
+        if (always) next.format = offerId;
+        store.save(next);
+        logged(obtainWith(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
+        return;
+    }
+}
+
+QCoro::Task<void> OnlineScreenModel::obtainWith(QString title, QString videoId, QString cover, QString link,
+                                                 api::OnlineOffer offer) {
+    QPointer<OnlineScreenModel> self(this);
+    const std::optional<QString> picture = cover.isEmpty() ? std::nullopt : std::optional<QString>(cover);
+    api::StartRequest request = obtain_request(title, picture, link, offer);
+    const bool ok = co_await startObtain(container_->read(onlineDownloadsProvider), std::move(request));
+    if (!self) co_return;
+    if (!ok) {
+        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
+        co_return;
+    }
+    QPointer<state::Container> c = container_;
+    views::show_kv_toast(this, views::Toast{filled(Text::onlineGetting, "title", title), t(Text::onlineView),
+                                            [c] {
+                                                if (c) c->read(router::routerProvider)->go(QStringLiteral("/get/downloads"));
+                                            },
+                                            0xE20C});
+    Q_UNUSED(videoId);
+}
+
+void OnlineScreenModel::scheduleRebuild() {
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        rebuildQueued_ = false;
+        rebuild();
+    });
+}
+
+void OnlineScreenModel::act(const QString& action) {
+    if (!container_) return;
+    try {
+        if (action == QLatin1String("tools")) {
+            container_->read(router::routerProvider)->go(QStringLiteral("/get"));
+        } else if (action == QLatin1String("tracks")) {
+            container_->read(router::routerProvider)->go(QStringLiteral("/listen/music/tracks"));
+        } else if (action == QLatin1String("retry")) {
+            if (phase_ == QLatin1String("noTools")) {
+                container_->invalidate(onlineStatusProvider);
+            } else if (!query_.trimmed().isEmpty()) {
+                container_->invalidate(onlineSearchProvider(SearchKey{limit_, query_.trimmed()}));
+            }
+        }
+    } catch (...) {
+        qCWarning(kvOnline) << "online: action:" << state::error_text(std::current_exception());
+    }
+}
+
+void OnlineScreenModel::more() {
+    if (limit_ >= 30) return;
+    limit_ = 30;
+    watchSearch();
+    rebuild();
+}
+
+void OnlineScreenModel::removeRecent(const QString& query) {
+    if (container_) logged(container_->notifier(recentOnlineProvider).remove(query), "online: recent search");
+}
+
+void OnlineScreenModel::clearRecent() {
+    if (container_) logged(container_->notifier(recentOnlineProvider).clear(), "online: recent searches");
+}
+
+void OnlineScreenModel::back() {
+    if (!container_) return;
+    auto r = container_->read(router::routerProvider);
+    if (!r->pop()) r->go(QStringLiteral("/listen"));
+}
+
+QVariantMap OnlineScreenModel::gridLayout(double width) const {
+    const GridLayout g = grid_layout(width, phone());
+    return QVariantMap{{QStringLiteral("columns"), g.columns},
+                       {QStringLiteral("cards"), g.cards},
+                       {QStringLiteral("cardWidth"), g.cardWidth}};
+}
+
+}  // namespace kestova::online

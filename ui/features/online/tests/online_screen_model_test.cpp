@@ -1,0 +1,152 @@
+// The online screen's view model over a scripted online API: the phases, "More results" with the
+// earlier results kept, the limit reset by a new query, typing by route replacement, the
+// prefetch of the first results, and the problem of a failed search.
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+#include "kestova/online/online_data.hpp"
+#include "kestova/online/online_screen_model.hpp"
+#include "kestova/playback/neighbours.hpp"
+#include "kestova/playback/stores.hpp"
+#include "kestova/router/router.hpp"
+#include "support.hpp"
+
+using namespace kestova;
+using namespace kestova::online;
+namespace test = kestova::ui::testing;
+
+namespace {
+
+class MemorySettings final : public playback::SettingsStore {
+public:
+    QCoro::Task<QJsonValue> read(QString) override { co_return QJsonValue(); }
+    QCoro::Task<void> write(QString, QJsonValue) override { co_return; }
+};
+
+struct Script {
+    std::vector<std::pair<QString, int>> searches;  // (query, limit)
+    std::optional<QString> failWith;
+    bool hold = false;  // searches wait for release
+    std::vector<QString> resolved;
+};
+
+class ScriptedApi final : public OnlineApi {
+public:
+    ScriptedApi(state::Container& c, std::shared_ptr<Script> s) : OnlineApi(c), s_(std::move(s)) {}
+    QCoro::Task<std::vector<api::OnlineTrack>> search(QString query, int limit, bool background) override {
+        if (background) co_return std::vector<api::OnlineTrack>{};
+        s_->searches.emplace_back(query, limit);
+        if (s_->failWith) throw std::runtime_error(s_->failWith->toStdString());
+        while (s_->hold) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        std::vector<api::OnlineTrack> out;
+        for (int i = 0; i < limit; ++i) {
+            api::OnlineTrack t;
+            t.videoId = QStringLiteral("id%1").arg(i, 9, 10, QLatin1Char('0')).toStdString();
+            t.title = "T" + std::to_string(i);
+            t.durationSecs = 100;
+            out.push_back(std::move(t));
+        }
+        co_return out;
+    }
+    QCoro::Task<std::map<QString, api::LibraryItem>> local(QStringList ids) override {
+        std::map<QString, api::LibraryItem> out;
+        if (!ids.isEmpty()) out[ids.front()] = api::LibraryItem{};  // the first result has a copy
+        co_return out;
+    }
+    bool available() override { return true; }
+
+private:
+    std::shared_ptr<Script> s_;
+};
+
+class CountingStreams final : public playback::OnlineStreams {
+public:
+    explicit CountingStreams(std::shared_ptr<Script> s) : s_(std::move(s)) {}
+    QCoro::Task<playback::MediaSource> resolve(playback::MediaSource source, QString id, bool, bool ahead, bool) override {
+        if (ahead) s_->resolved.push_back(id);
+        co_return source;
+    }
+    std::shared_ptr<Script> s_;
+};
+
+struct Screen {
+    std::shared_ptr<Script> script = std::make_shared<Script>();
+    std::unique_ptr<state::Container> c;
+    OnlineScreenModel vm;
+    Screen() {
+        test::app();
+        const auto s = script;
+        const state::Provider<std::shared_ptr<OnlineApi>> api([s](state::Ref ref) -> std::shared_ptr<OnlineApi> {
+            return std::make_shared<ScriptedApi>(ref.container(), s);
+        });
+        c = std::make_unique<state::Container>(std::vector<state::Override>{
+            state::overrideWith(onlineApiProvider, api),
+            state::overrideWithValue(onlineStatusProvider, OnlineStatus::ready),
+            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(std::make_shared<MemorySettings>())),
+            state::overrideWithValue(playback::onlineStreamsProvider, std::shared_ptr<playback::OnlineStreams>(std::make_shared<CountingStreams>(s)))});
+        vm.setContainer(c.get());
+        vm.componentComplete();
+    }
+    bool phase(const char* p) { return test::spin_until([&] { return vm.phase() == QLatin1String(p); }); }
+};
+
+}  // namespace
+
+TEST(OnlineScreenModel, MoreResultsKeepsTheListAndANewQueryStartsOver) {
+    Screen s;
+    EXPECT_EQ(s.vm.phase(), QStringLiteral("discover"));
+    s.vm.setQuery(QStringLiteral("abc"));
+    ASSERT_TRUE(s.phase("results"));
+    EXPECT_EQ(s.vm.tiles().size(), 20);
+    EXPECT_TRUE(s.vm.moreShown());
+    // Prefetch of the first three results once, without the one that has a library copy.
+    ASSERT_TRUE(test::spin_until([&] { return s.script->resolved.size() == 2; }));
+    EXPECT_EQ(s.script->resolved, (std::vector<QString>{"id000000001", "id000000002"}));
+    EXPECT_TRUE(s.vm.tiles()[0].toMap().value("offline").toBool());
+
+    s.script->hold = true;
+    s.vm.more();
+    EXPECT_EQ(s.vm.phase(), QStringLiteral("results"));  // the 20 stay, with the spinner
+    EXPECT_EQ(s.vm.tiles().size(), 20);
+    EXPECT_TRUE(s.vm.loadingMore());
+    EXPECT_FALSE(s.vm.moreShown());
+    s.script->hold = false;
+    ASSERT_TRUE(test::spin_until([&] { return s.vm.tiles().size() == 30; }));
+    EXPECT_FALSE(s.vm.moreShown());
+    EXPECT_FALSE(s.vm.loadingMore());
+    EXPECT_EQ(s.script->resolved.size(), 2u);  // not again for the same query
+
+    s.script->hold = true;
+    s.vm.setQuery(QStringLiteral("other"));
+    EXPECT_EQ(s.vm.phase(), QStringLiteral("loading"));  // a new query starts from the skeleton
+    s.script->hold = false;
+    ASSERT_TRUE(s.phase("results"));
+    EXPECT_EQ(s.script->searches.back(), std::make_pair(QStringLiteral("other"), 20));
+}
+
+TEST(OnlineScreenModel, TypingReplacesTheRouteAndSubmittingRecordsTheSearch) {
+    Screen s;
+    auto router = s.c->read(router::routerProvider);
+    router->go(QStringLiteral("/listen/online"));
+    const size_t pages = router->pages().size();
+    s.vm.type(QStringLiteral("  abc "));
+    ASSERT_TRUE(test::spin_until([&] { return router->location() == QStringLiteral("/listen/online?q=abc"); }));
+    EXPECT_EQ(router->pages().size(), pages);  // replaced, not pushed
+    s.vm.setQuery(QStringLiteral("abc"));
+    s.vm.submit(QStringLiteral("a b"));
+    EXPECT_EQ(router->location(), QStringLiteral("/listen/online?q=a+b"));
+    ASSERT_TRUE(test::spin_until([&] { return s.vm.recent() == QStringList{"a b"}; }));
+}
+
+TEST(OnlineScreenModel, AFailedSearchShowsItsProblemAndACanceledOneNone) {
+    Screen s;
+    s.script->failWith = QStringLiteral("network: offline");
+    s.vm.setQuery(QStringLiteral("abc"));
+    ASSERT_TRUE(s.phase("problem"));
+    EXPECT_EQ(s.vm.problem().value("kind").toString(), QStringLiteral("network"));
+    EXPECT_EQ(s.vm.problem().value("actions").toList().size(), 2);
+    s.script->failWith = QStringLiteral("canceled: ");
+    s.vm.setQuery(QStringLiteral("def"));
+    ASSERT_TRUE(test::spin_until([&] { return s.script->searches.size() == 2 && s.vm.phase() != QLatin1String("problem"); }));
+    EXPECT_EQ(s.vm.phase(), QStringLiteral("loading"));
+}
