@@ -216,11 +216,11 @@ TEST(RunnerProcess, MissingCoreShowsTheStartUpErrorWindow) {
 
 TEST(RunnerProcess, NewerDatabaseShowsTheProblemScreen) {
     QTemporaryDir home;
-    make_database(home.path() + "/appdata/org.kestova.media", 11);
+    make_database(home.path() + "/appdata/org.kestova.media", 12);
     App app(kRunner, home.path());
     ASSERT_TRUE(app.waitFor("probe: screen database-problem")) << app.err().toStdString();
     EXPECT_TRUE(app.out().contains("probe: database-problem too_new"));
-    EXPECT_TRUE(app.out().contains("(schema 11, this version supports up to schema 10)")) << app.out().toStdString();
+    EXPECT_TRUE(app.out().contains("(schema 12, this version supports up to schema 11)")) << app.out().toStdString();
     EXPECT_TRUE(app.out().contains("Your data was not changed."));
     EXPECT_FALSE(app.out().contains("probe: ready"));  // nothing of the main app runs
     app.send("press-close");

@@ -165,7 +165,9 @@ QCoro::Task<void> playDownload(state::Container& container, QObject* view, api::
         toast(shown, QString::fromUtf8(l10n::L10nQml::instance()->current().downloadsNotInLibrary()));
         co_return;
     }
-    co_await views::open_media(*c, std::move(*item), false, [shown] { return !shown.isNull(); });
+    // Named first: g++ 12 destroys a capturing lambda twice when it stands in the co_await's expression.
+    const std::function<bool()> stillShown = [shown] { return !shown.isNull(); };
+    co_await views::open_media(*c, std::move(*item), false, stillShown);
 }
 
 }  // namespace kestova::downloads

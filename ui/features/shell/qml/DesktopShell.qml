@@ -198,11 +198,13 @@ FocusScope {
         enabled: !windowLayer.maximized && frame.kind !== "fullscreenVideo"
     }
 
-    // One toast host per window, above everything.
+    // One toast host per window, above everything: also above the browser's page views, which
+    // lie over the window's content.
     Loader {
         id: toasts
+        parent: shell.Window.window ? shell.Window.window.contentItem : shell
         anchors.fill: parent
-        z: 100
+        z: 1002
         source: ShellResources.url("qrc:/Kestova/Views/ToastHost.qml")
         active: source.toString() !== ""
         onLoaded: {
