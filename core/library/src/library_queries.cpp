@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <kestova/library/indexer.hpp>
 #include <kestova/library/media_item.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/database_stamp.hpp>
@@ -168,9 +169,20 @@ struct PictureCache {
     };
     std::optional<storage::DatabaseStamp> stamp;
     std::optional<ArtistFolderScan> scan;
+    uint64_t scan_version = 0;  // one more whenever the scan is made again or takes in rows
     storage::MediaAppendWatch watch;
     std::unordered_map<std::string, FolderPictures> folders;
+    // The pictures found by the last search, while the folders are those it searched, no scan or
+    // indexer write came since (change_counter) and no folder it looked in had changed too lately
+    // to trust its time.
+    struct Found {
+        uint64_t scan_version = 0;
+        uint64_t changes = 0;  // change_counter() before the search
+        std::unordered_map<std::string, std::string> images;
+    };
+    std::optional<Found> found;
 };
+
 constexpr char kPictureCacheKey = 0;
 
 // Brings the kept folders to `stamp` without a new scan where it can; false when they must be
@@ -185,6 +197,7 @@ Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::D
     }
     if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
     Status taken;
+    ++cache.scan_version;
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
         taken = cache.scan->read(c, from_id);
         return {};
@@ -207,6 +220,7 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
     if (!followed || !*followed) {
         cache.stamp.reset();
         cache.scan.reset();
+        ++cache.scan_version;
         if (!followed) return tl::unexpected(std::move(followed.error()));
         ArtistFolderScan scan;
         Status scanned;
@@ -233,7 +247,9 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
 }
 
 // find_image through the folder's entry in the cache: one stat of the folder while it is unchanged.
-std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name) {
+// `settled` is cleared when the folder changed too lately for its answer to be kept.
+std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name,
+                                        bool& settled) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         cache.folders.erase(folder);
@@ -249,6 +265,7 @@ std::optional<std::string> cached_image(PictureCache& cache, const std::string& 
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < 2) {
+        settled = false;
         entry.found.clear();
         return find_image(folder, name);
     }
@@ -257,16 +274,24 @@ std::optional<std::string> cached_image(PictureCache& cache, const std::string& 
     return it->second;
 }
 
-// Pictures of the artist groups, keyed by the lower-cased group artist.
-Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
+// Pictures of the artist groups, keyed by the lower-cased group artist; those of the last search
+// while nothing they depend on may have changed, so that a repeated call touches no folder.
+Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
+    Connection& c, std::unordered_map<std::string, std::string>& scratch_images) {
     auto& cache = storage::connection_state<PictureCache>(c, &kPictureCacheKey);
     std::optional<ArtistFolderScan> scratch;
     auto artists = artist_folders(c, cache, scratch);
     if (!artists) return tl::unexpected(std::move(artists.error()));
+    const uint64_t changes = change_counter();
+    if (!scratch && cache.found && cache.found->scan_version == cache.scan_version && cache.found->changes == changes) {
+        return &cache.found->images;
+    }
+    cache.found.reset();
+    bool settled = true;
     auto find_image = [&](const fs::path& folder, std::string_view name) {
-        return cached_image(cache, folder.string(), name);
+        return cached_image(cache, folder.string(), name, settled);
     };
-    std::unordered_map<std::string, std::string> images;
+    std::unordered_map<std::string, std::string>& images = scratch_images;
     for (const auto& artist : **artists) {
         std::optional<std::string> wanted;  // the artist's name as a folder name is compared
         for (const auto& [folder, shared] : artist.folders) {
@@ -288,7 +313,9 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
             }
         }
     }
-    return images;
+    if (scratch || !settled) return &images;
+    cache.found = PictureCache::Found{cache.scan_version, changes, std::move(images)};
+    return &cache.found->images;
 }
 
 api::LibraryGroup to_group(const storage::MediaGroupRow& row) {
@@ -399,19 +426,20 @@ Status check_grouping(std::string_view grouping) {
 Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
     if (auto ok = check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
     const bool by_artist = grouping == "artist";
-    std::unordered_map<std::string, std::string> images;
+    std::unordered_map<std::string, std::string> scratch_images;
+    const std::unordered_map<std::string, std::string>* images = &scratch_images;
     if (by_artist) {
-        auto found = find_artist_images(c);
+        auto found = find_artist_images(c, scratch_images);
         if (!found) return tl::unexpected(std::move(found.error()));
-        images = std::move(*found);
+        images = *found;
     }
     std::vector<api::LibraryGroup> groups;
     auto listed = storage::visit_media_groups(
         c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album,
         [&](const storage::MediaGroupRow& row) {
             groups.push_back(to_group(row));
-            if (by_artist && !images.empty()) {
-                if (auto it = images.find(lower(groups.back().name)); it != images.end()) groups.back().cover = it->second;
+            if (by_artist && !images->empty()) {
+                if (auto it = images->find(lower(groups.back().name)); it != images->end()) groups.back().cover = it->second;
             }
         });
     if (!listed) return storage_failure(listed.error());
