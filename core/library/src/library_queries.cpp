@@ -436,10 +436,13 @@ Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string
     std::vector<api::LibraryGroup> groups;
     auto listed = storage::visit_media_groups(
         c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album,
-        [&](const storage::MediaGroupRow& row) {
-            groups.push_back(to_group(row));
-            if (by_artist && !images->empty()) {
-                if (auto it = images->find(lower(groups.back().name)); it != images->end()) groups.back().cover = it->second;
+        [&](const std::vector<storage::MediaGroupRow>& rows) {
+            groups.reserve(rows.size());
+            for (const auto& row : rows) {
+                groups.push_back(to_group(row));
+                if (by_artist && !images->empty()) {
+                    if (auto it = images->find(lower(groups.back().name)); it != images->end()) groups.back().cover = it->second;
+                }
             }
         });
     if (!listed) return storage_failure(listed.error());
