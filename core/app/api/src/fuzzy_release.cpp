@@ -1,6 +1,7 @@
 #include "fuzzy_release.hpp"
 
 #include <atomic>
+#include <memory>
 
 #include <kestova/library/indexer.hpp>
 #include <kestova/storage/database_slot.hpp>
@@ -19,8 +20,13 @@ void arm(const std::string& db, std::chrono::steady_clock::duration delay) {
     }
     library::post_after(*handle->runtime, std::chrono::duration_cast<std::chrono::milliseconds>(delay) +
                                               std::chrono::milliseconds(1),
-                        [runtime = handle->runtime, db] {
+                        [weak = std::weak_ptr(handle->runtime), db] {
         // The slot's lock may be held by a long call: the check waits on a blocking thread.
+        auto runtime = weak.lock();
+        if (!runtime) {
+            armed = false;
+            return;
+        }
         library::post_blocking(*runtime, [db] {
             // Cleared first, so that a search made while this check runs arms a check of its own.
             armed = false;
