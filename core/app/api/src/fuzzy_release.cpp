@@ -3,6 +3,10 @@
 #include <atomic>
 #include <memory>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <kestova/library/indexer.hpp>
 #include <kestova/storage/database_slot.hpp>
 #include <kestova/storage/media_fuzzy.hpp>
@@ -36,7 +40,15 @@ void arm(const std::string& db, std::chrono::steady_clock::duration delay) {
             auto left = slot.with(db, [](storage::Connection& c) -> storage::StorageResult<std::chrono::steady_clock::duration> {
                 return storage::release_idle_fuzzy_rows(c, kFuzzyRowsIdle);
             });
-            if (left && left->count() > 0 && !armed.exchange(true)) arm(db, *left);
+            if (!left) return;
+            if (left->count() > 0) {
+                if (!armed.exchange(true)) arm(db, *left);
+                return;
+            }
+#ifdef __GLIBC__
+            // The rows' buffers lie in the worker threads' arenas: their pages go back to the system.
+            ::malloc_trim(0);
+#endif
         });
     });
 }
