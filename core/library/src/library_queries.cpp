@@ -114,21 +114,34 @@ public:
         if (spelling == spellings_.end()) {
             std::string key = lower(artist);
             auto [it, inserted] = positions_.try_emplace(key, artists_.size());
-            if (inserted) artists_.push_back({std::move(key), std::string(artist), {}});
+            if (inserted) {
+                touched_.push_back(artists_.size());
+                artists_.push_back({std::move(key), std::string(artist), {}});
+            }
             spelling = spellings_.emplace(std::string(artist), it->second).first;
         }
         const std::size_t at = spelling->second;
         auto folder = folders_.find(folder_text);
         if (folder == folders_.end()) {
             folder = folders_.emplace(std::string(folder_text), Folder{at}).first;
-        } else if (folder->second.artist != at) {
+        } else if (folder->second.artist != at && !folder->second.shared) {
+            // Until now only its first artist had it among their folders.
             folder->second.shared = true;
+            touched_.push_back(folder->second.artist);
         }
         auto& list = artists_[at].folders;
         if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder_text; }) ==
                                    list.end()) {
             list.emplace_back(folder->first, false);
+            touched_.push_back(at);
         }
+    }
+    // The artists (indexes in artists()) whose folders, or whose folders' sharing, changed since
+    // the last call; sorted, each once.
+    std::vector<std::size_t> take_touched() {
+        std::sort(touched_.begin(), touched_.end());
+        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+        return std::exchange(touched_, {});
     }
     // Reads the present tracks above `after_id` into the scan.
     Status read(Connection& c, int64_t after_id) {
@@ -154,6 +167,7 @@ private:
     TextMap<std::size_t> spellings_;  // artist as stored → index in artists_
     TextMap<std::size_t> positions_;  // artist key → index in artists_
     std::vector<ArtistFolders> artists_;
+    std::vector<std::size_t> touched_;
 };
 
 // What the picture search keeps with a connection: the artist folders as last scanned, until the
@@ -169,12 +183,12 @@ struct PictureCache {
     };
     std::optional<storage::DatabaseStamp> stamp;
     std::optional<ArtistFolderScan> scan;
-    uint64_t scan_version = 0;  // one more whenever the scan is made again or takes in rows
+    uint64_t scan_version = 0;  // one more whenever the scan is made again
     storage::MediaAppendWatch watch;
     std::unordered_map<std::string, FolderPictures> folders;
-    // The pictures found by the last search, while the folders are those it searched, no scan or
-    // indexer write came since (change_counter) and no folder it looked in had changed too lately
-    // to trust its time.
+    // The pictures found by the last search, while the scan is the one it searched (the artists
+    // whose folders rows added since changed are searched again), no scan or indexer write came
+    // since (change_counter) and no folder it looked in had changed too lately to trust its time.
     struct Found {
         uint64_t scan_version = 0;
         uint64_t changes = 0;  // change_counter() before the search
@@ -197,7 +211,6 @@ Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::D
     }
     if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
     Status taken;
-    ++cache.scan_version;
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
         taken = cache.scan->read(c, from_id);
         return {};
@@ -283,16 +296,15 @@ Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
     auto artists = artist_folders(c, cache, scratch);
     if (!artists) return tl::unexpected(std::move(artists.error()));
     const uint64_t changes = change_counter();
-    if (!scratch && cache.found && cache.found->scan_version == cache.scan_version && cache.found->changes == changes) {
-        return &cache.found->images;
-    }
-    cache.found.reset();
+    const std::vector<std::size_t> touched = scratch ? std::vector<std::size_t>{} : cache.scan->take_touched();
+    const bool kept = !scratch && cache.found && cache.found->scan_version == cache.scan_version &&
+                      cache.found->changes == changes;
+    if (kept && touched.empty()) return &cache.found->images;
     bool settled = true;
     auto find_image = [&](const fs::path& folder, std::string_view name) {
         return cached_image(cache, folder.string(), name, settled);
     };
-    std::unordered_map<std::string, std::string>& images = scratch_images;
-    for (const auto& artist : **artists) {
+    auto search = [&](const ArtistFolders& artist) -> std::optional<std::string> {
         std::optional<std::string> wanted;  // the artist's name as a folder name is compared
         for (const auto& [folder, shared] : artist.folders) {
             std::optional<std::string> image;
@@ -307,11 +319,30 @@ Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
                     if (!image) image = find_image(parent, "folder");
                 }
             }
-            if (image) {
-                images.emplace(artist.key, std::move(*image));
-                break;
+            if (image) return image;
+        }
+        return std::nullopt;
+    };
+    if (kept) {
+        // Only the artists the added rows changed are searched again.
+        auto& images = cache.found->images;
+        for (std::size_t at : touched) {
+            const ArtistFolders& artist = (**artists)[at];
+            if (auto image = search(artist)) {
+                images.insert_or_assign(artist.key, std::move(*image));
+            } else {
+                images.erase(artist.key);
             }
         }
+        if (settled) return &images;
+        scratch_images = std::move(images);
+        cache.found.reset();
+        return &scratch_images;
+    }
+    cache.found.reset();
+    std::unordered_map<std::string, std::string>& images = scratch_images;
+    for (const auto& artist : **artists) {
+        if (auto image = search(artist)) images.emplace(artist.key, std::move(*image));
     }
     if (scratch || !settled) return &images;
     cache.found = PictureCache::Found{cache.scan_version, changes, std::move(images)};

@@ -278,12 +278,17 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     std::filesystem::remove(root / "Eve/One/artist.png");
     EXPECT_EQ(cover_of("Eve"), std::nullopt);
     testing::write_file(root / "Eve/One/artist.png", "png");
+    settle();
+    bump_change_counter();
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
 
     auto other = lib.open();
     ASSERT_TRUE(storage::upsert_media(other, {(root / "Fay/1.mp3").string(), "b", MediaKind::Audio}));
     ASSERT_TRUE(other.execute("UPDATE media SET artist = 'Fay', album = 'Two' WHERE title = 'b'"));
     testing::write_file(root / "Fay/artist.jpg", "jpg");
+    std::filesystem::last_write_time(root / "Fay", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     EXPECT_EQ(cover_of("Fay"), (root / "Fay/artist.jpg").string());
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
     auto albums = library_groups(lib.c, "album");
     ASSERT_TRUE(albums);
     ASSERT_EQ(albums->size(), 2u);
