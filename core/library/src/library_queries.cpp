@@ -13,6 +13,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <kestova/library/indexer.hpp>
 #include <kestova/library/media_item.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/database_stamp.hpp>
@@ -113,21 +114,34 @@ public:
         if (spelling == spellings_.end()) {
             std::string key = lower(artist);
             auto [it, inserted] = positions_.try_emplace(key, artists_.size());
-            if (inserted) artists_.push_back({std::move(key), std::string(artist), {}});
+            if (inserted) {
+                touched_.push_back(artists_.size());
+                artists_.push_back({std::move(key), std::string(artist), {}});
+            }
             spelling = spellings_.emplace(std::string(artist), it->second).first;
         }
         const std::size_t at = spelling->second;
         auto folder = folders_.find(folder_text);
         if (folder == folders_.end()) {
             folder = folders_.emplace(std::string(folder_text), Folder{at}).first;
-        } else if (folder->second.artist != at) {
+        } else if (folder->second.artist != at && !folder->second.shared) {
+            // Until now only its first artist had it among their folders.
             folder->second.shared = true;
+            touched_.push_back(folder->second.artist);
         }
         auto& list = artists_[at].folders;
         if (list.size() < 2 && std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.first == folder_text; }) ==
                                    list.end()) {
             list.emplace_back(folder->first, false);
+            touched_.push_back(at);
         }
+    }
+    // The artists (indexes in artists()) whose folders, or whose folders' sharing, changed since
+    // the last call; sorted, each once.
+    std::vector<std::size_t> take_touched() {
+        std::sort(touched_.begin(), touched_.end());
+        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+        return std::exchange(touched_, {});
     }
     // Reads the present tracks above `after_id` into the scan.
     Status read(Connection& c, int64_t after_id) {
@@ -153,6 +167,7 @@ private:
     TextMap<std::size_t> spellings_;  // artist as stored → index in artists_
     TextMap<std::size_t> positions_;  // artist key → index in artists_
     std::vector<ArtistFolders> artists_;
+    std::vector<std::size_t> touched_;
 };
 
 // What the picture search keeps with a connection: the artist folders as last scanned, until the
@@ -168,9 +183,20 @@ struct PictureCache {
     };
     std::optional<storage::DatabaseStamp> stamp;
     std::optional<ArtistFolderScan> scan;
+    uint64_t scan_version = 0;  // one more whenever the scan is made again
     storage::MediaAppendWatch watch;
     std::unordered_map<std::string, FolderPictures> folders;
+    // The pictures found by the last search, while the scan is the one it searched (the artists
+    // whose folders rows added since changed are searched again), no scan or indexer write came
+    // since (change_counter) and no folder it looked in had changed too lately to trust its time.
+    struct Found {
+        uint64_t scan_version = 0;
+        uint64_t changes = 0;  // change_counter() before the search
+        std::unordered_map<std::string, std::string> images;
+    };
+    std::optional<Found> found;
 };
+
 constexpr char kPictureCacheKey = 0;
 
 // Brings the kept folders to `stamp` without a new scan where it can; false when they must be
@@ -207,6 +233,7 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
     if (!followed || !*followed) {
         cache.stamp.reset();
         cache.scan.reset();
+        ++cache.scan_version;
         if (!followed) return tl::unexpected(std::move(followed.error()));
         ArtistFolderScan scan;
         Status scanned;
@@ -233,7 +260,9 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
 }
 
 // find_image through the folder's entry in the cache: one stat of the folder while it is unchanged.
-std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name) {
+// `settled` is cleared when the folder changed too lately for its answer to be kept.
+std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name,
+                                        bool& settled) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         cache.folders.erase(folder);
@@ -249,6 +278,7 @@ std::optional<std::string> cached_image(PictureCache& cache, const std::string& 
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - st.st_mtim.tv_sec < 2) {
+        settled = false;
         entry.found.clear();
         return find_image(folder, name);
     }
@@ -257,17 +287,24 @@ std::optional<std::string> cached_image(PictureCache& cache, const std::string& 
     return it->second;
 }
 
-// Pictures of the artist groups, keyed by the lower-cased group artist.
-Result<std::unordered_map<std::string, std::string>> find_artist_images(Connection& c) {
+// Pictures of the artist groups, keyed by the lower-cased group artist; those of the last search
+// while nothing they depend on may have changed, so that a repeated call touches no folder.
+Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
+    Connection& c, std::unordered_map<std::string, std::string>& scratch_images) {
     auto& cache = storage::connection_state<PictureCache>(c, &kPictureCacheKey);
     std::optional<ArtistFolderScan> scratch;
     auto artists = artist_folders(c, cache, scratch);
     if (!artists) return tl::unexpected(std::move(artists.error()));
+    const uint64_t changes = change_counter();
+    const std::vector<std::size_t> touched = scratch ? std::vector<std::size_t>{} : cache.scan->take_touched();
+    const bool kept = !scratch && cache.found && cache.found->scan_version == cache.scan_version &&
+                      cache.found->changes == changes;
+    if (kept && touched.empty()) return &cache.found->images;
+    bool settled = true;
     auto find_image = [&](const fs::path& folder, std::string_view name) {
-        return cached_image(cache, folder.string(), name);
+        return cached_image(cache, folder.string(), name, settled);
     };
-    std::unordered_map<std::string, std::string> images;
-    for (const auto& artist : **artists) {
+    auto search = [&](const ArtistFolders& artist) -> std::optional<std::string> {
         std::optional<std::string> wanted;  // the artist's name as a folder name is compared
         for (const auto& [folder, shared] : artist.folders) {
             std::optional<std::string> image;
@@ -282,13 +319,34 @@ Result<std::unordered_map<std::string, std::string>> find_artist_images(Connecti
                     if (!image) image = find_image(parent, "folder");
                 }
             }
-            if (image) {
-                images.emplace(artist.key, std::move(*image));
-                break;
+            if (image) return image;
+        }
+        return std::nullopt;
+    };
+    if (kept) {
+        // Only the artists the added rows changed are searched again.
+        auto& images = cache.found->images;
+        for (std::size_t at : touched) {
+            const ArtistFolders& artist = (**artists)[at];
+            if (auto image = search(artist)) {
+                images.insert_or_assign(artist.key, std::move(*image));
+            } else {
+                images.erase(artist.key);
             }
         }
+        if (settled) return &images;
+        scratch_images = std::move(images);
+        cache.found.reset();
+        return &scratch_images;
     }
-    return images;
+    cache.found.reset();
+    std::unordered_map<std::string, std::string>& images = scratch_images;
+    for (const auto& artist : **artists) {
+        if (auto image = search(artist)) images.emplace(artist.key, std::move(*image));
+    }
+    if (scratch || !settled) return &images;
+    cache.found = PictureCache::Found{cache.scan_version, changes, std::move(images)};
+    return &cache.found->images;
 }
 
 api::LibraryGroup to_group(const storage::MediaGroupRow& row) {
@@ -399,19 +457,23 @@ Status check_grouping(std::string_view grouping) {
 Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
     if (auto ok = check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
     const bool by_artist = grouping == "artist";
-    std::unordered_map<std::string, std::string> images;
+    std::unordered_map<std::string, std::string> scratch_images;
+    const std::unordered_map<std::string, std::string>* images = &scratch_images;
     if (by_artist) {
-        auto found = find_artist_images(c);
+        auto found = find_artist_images(c, scratch_images);
         if (!found) return tl::unexpected(std::move(found.error()));
-        images = std::move(*found);
+        images = *found;
     }
     std::vector<api::LibraryGroup> groups;
     auto listed = storage::visit_media_groups(
         c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album,
-        [&](const storage::MediaGroupRow& row) {
-            groups.push_back(to_group(row));
-            if (by_artist && !images.empty()) {
-                if (auto it = images.find(lower(groups.back().name)); it != images.end()) groups.back().cover = it->second;
+        [&](const std::vector<storage::MediaGroupRow>& rows) {
+            groups.reserve(rows.size());
+            for (const auto& row : rows) {
+                groups.push_back(to_group(row));
+                if (by_artist && !images->empty()) {
+                    if (auto it = images->find(lower(groups.back().name)); it != images->end()) groups.back().cover = it->second;
+                }
             }
         });
     if (!listed) return storage_failure(listed.error());

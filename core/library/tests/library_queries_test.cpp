@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include <kestova/library/indexer.hpp>
 #include <kestova/storage/database.hpp>
 #include <kestova/storage/media_store.hpp>
 
@@ -235,8 +236,10 @@ TEST(LibraryGroups, ArtistPicturesBesideTheTracks) {
     EXPECT_EQ(unknown.error().text(), "unknown grouping: folder");
 }
 
-// The folders of the picture search and the groups are kept between calls; a picture put in place
-// since, and tracks added by this or another connection since, are seen all the same.
+// The folders of the picture search, its answers and the groups are kept between calls: a repeated
+// call looks in no folder, so a picture put in place (or taken away) by hand is seen after the
+// next scan; tracks added by this or another connection since are seen at once, with the
+// pictures beside them.
 TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     Library lib;
     const auto root = lib.dir.path();
@@ -249,19 +252,43 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     };
     // Folders last changed an hour ago: their answers are kept until they change again.
     std::filesystem::create_directories(root / "Eve/One");
-    for (const auto& folder : {root / "Eve/One", root / "Eve"}) {
-        std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    }
+    auto settle = [&] {
+        for (const auto& folder : {root / "Eve/One", root / "Eve"}) {
+            std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+    };
+    settle();
     EXPECT_EQ(cover_of("Eve"), std::nullopt);
     EXPECT_EQ(cover_of("Eve"), std::nullopt);
     testing::write_file(root / "Eve/One/artist.png", "png");
+    settle();
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);  // no folder was looked in again
+    bump_change_counter();                       // as a scan does when it ends
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
+    std::filesystem::remove(root / "Eve/One/artist.png");
+    settle();
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
+    bump_change_counter();
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    // A folder changed within the last two seconds is looked in at every call.
+    testing::write_file(root / "Eve/One/artist.png", "png");
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    bump_change_counter();
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
+    std::filesystem::remove(root / "Eve/One/artist.png");
+    EXPECT_EQ(cover_of("Eve"), std::nullopt);
+    testing::write_file(root / "Eve/One/artist.png", "png");
+    settle();
+    bump_change_counter();
     EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
 
     auto other = lib.open();
     ASSERT_TRUE(storage::upsert_media(other, {(root / "Fay/1.mp3").string(), "b", MediaKind::Audio}));
     ASSERT_TRUE(other.execute("UPDATE media SET artist = 'Fay', album = 'Two' WHERE title = 'b'"));
     testing::write_file(root / "Fay/artist.jpg", "jpg");
+    std::filesystem::last_write_time(root / "Fay", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     EXPECT_EQ(cover_of("Fay"), (root / "Fay/artist.jpg").string());
+    EXPECT_EQ(cover_of("Eve"), (root / "Eve/One/artist.png").string());
     auto albums = library_groups(lib.c, "album");
     ASSERT_TRUE(albums);
     ASSERT_EQ(albums->size(), 2u);

@@ -1,5 +1,7 @@
 #include "kestova/storage/media_fuzzy.hpp"
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -18,6 +20,7 @@ struct ScanCache {
     std::optional<DatabaseStamp> stamp;
     FuzzyRows rows;
     MediaAppendWatch watch;
+    std::chrono::steady_clock::time_point used;  // the last search that read the rows
 };
 
 // Its address is the key of the cache among the connection's module states.
@@ -78,10 +81,25 @@ StorageResult<const FuzzyRows*> present_rows(Connection& c, FuzzyRows& scratch) 
         KV_TRY(cache.watch.read(c, true, [&](int64_t) { return scan_rows(c, kEveryRow, 0, cache.rows); }));
     }
     cache.stamp = stamp;
+    cache.used = std::chrono::steady_clock::now();
     return &cache.rows;
 }
 
 }  // namespace
+
+std::chrono::steady_clock::duration release_idle_fuzzy_rows(Connection& c, std::chrono::steady_clock::duration idle) {
+    std::shared_ptr<void>& slot = c.module_state(&kScanCacheKey);
+    if (!slot) return {};
+    const auto since = std::chrono::steady_clock::now() - static_cast<ScanCache*>(slot.get())->used;
+    if (since < idle) return idle - since;
+    slot.reset();
+    return {};
+}
+
+std::size_t kept_fuzzy_rows(Connection& c) {
+    const std::shared_ptr<void>& slot = c.module_state(&kScanCacheKey);
+    return slot ? static_cast<const ScanCache*>(slot.get())->rows.size() : 0;
+}
 
 StorageResult<std::vector<MediaRecord>> fuzzy_search_media(Connection& c, std::string_view query, uint32_t limit) {
     std::vector<MediaRecord> out;

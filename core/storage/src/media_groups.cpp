@@ -608,12 +608,12 @@ StorageStatus for_each_group_artist_path(Connection& c,
 }
 
 StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
-                                 const std::function<void(const MediaGroupRow&)>& visit) {
+                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
         GroupSet groups(kind);
         KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-        for (const auto& row : groups.rows()) visit(row);
+        visit(groups.rows());
         return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
@@ -631,13 +631,13 @@ StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
         cache.groups = std::move(groups);
     }
     cache.stamp = *stamp;
-    for (const auto& row : cache.groups->rows()) visit(row);
+    visit(cache.groups->rows());
     return {};
 }
 
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
     std::vector<MediaGroupRow> out;
-    KV_TRY(visit_media_groups(c, kind, [&](const MediaGroupRow& row) { out.push_back(row); }));
+    KV_TRY(visit_media_groups(c, kind, [&](const std::vector<MediaGroupRow>& rows) { out = rows; }));
     return out;
 }
 

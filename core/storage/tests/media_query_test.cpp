@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -984,6 +985,28 @@ TEST(FuzzySearch, FindsTyposAndSkipsMissingRows) {
     EXPECT_EQ(fuzzy_search_media(lib.c, "beatls", 1)->size(), 1u);
     EXPECT_TRUE(fuzzy_search_media(lib.c, "beatls", 0)->empty());
     EXPECT_TRUE(fuzzy_search_media(lib.c, "?!", 10)->empty());
+}
+
+// The kept rows are dropped once no search has read them for the idle time, and a later search
+// reads them again with the same answer.
+TEST(FuzzySearch, IdleRowsAreReleased) {
+    using std::chrono::hours;
+    Library lib;
+    lib.add({"/m/1", "Beatles For Sale", "audio", ""});
+    lib.add({"/m/2", "Other", "audio", ""});
+    EXPECT_EQ(release_idle_fuzzy_rows(lib.c, hours(1)).count(), 0);  // nothing kept yet
+    ASSERT_EQ(fuzzy_search_media(lib.c, "beatls", 10)->size(), 1u);
+    EXPECT_EQ(kept_fuzzy_rows(lib.c), 2u);
+    const auto left = release_idle_fuzzy_rows(lib.c, hours(1));
+    EXPECT_GT(left, hours(1) - std::chrono::minutes(1));
+    EXPECT_LE(left, hours(1));
+    EXPECT_EQ(kept_fuzzy_rows(lib.c), 2u);
+    EXPECT_EQ(release_idle_fuzzy_rows(lib.c, hours(0)).count(), 0);
+    EXPECT_EQ(kept_fuzzy_rows(lib.c), 0u);
+    auto again = fuzzy_search_media(lib.c, "beatls", 10);
+    ASSERT_TRUE(again && again->size() == 1u);
+    EXPECT_EQ((*again)[0].title, "Beatles For Sale");
+    EXPECT_EQ(kept_fuzzy_rows(lib.c), 2u);
 }
 
 // The scan reads artist and album through coalesce(); overloading it lets another connection

@@ -3,6 +3,7 @@
 #include <kestova/library/indexer.hpp>
 #include <kestova/library/library_queries.hpp>
 
+#include "fuzzy_release.hpp"
 #include "kestova/app/api/bodies.hpp"
 #include "on_slot.hpp"
 
@@ -23,7 +24,10 @@ Result<LibraryPage> body(fn::libraryTracks, Text db, Text search, bool favorites
     r.hi_res = hi_res;
     r.offset = offset;
     r.limit = limit;
-    return on_slot(db, [&](storage::Connection& c) { return library::library_tracks(c, r); });
+    auto page = on_slot(db, [&](storage::Connection& c) { return library::library_tracks(c, r); });
+    // A search text may have had the page filled from the fuzzy rows.
+    if (!r.search.empty()) release_fuzzy_rows_when_idle(db);
+    return page;
 }
 
 Result<std::vector<LibraryGroup>> body(fn::libraryGroups, Text db, Text grouping) {

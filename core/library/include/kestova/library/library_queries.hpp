@@ -65,6 +65,10 @@ Status check_grouping(std::string_view grouping);
 // An artist group's cover is the artist's picture when one is found beside the tracks (an
 // "artist" picture in a folder holding only that artist's tracks, or an "artist" or "folder"
 // picture in the parent folder named like the artist), else the largest thumbnail path.
+// The pictures found are kept with the connection (as are the answers of each folder, while its
+// modification time stays): a repeated call looks in no folder until the tracks' folders change
+// or the change counter moves (a scan ends, the indexer writes; see indexer.hpp), so a picture
+// put in place by hand is seen after the next scan.
 Result<std::vector<api::LibraryGroup>> library_groups(storage::Connection& c, std::string_view grouping);
 
 // Counts of the present rows, the schema version and, when `recent` is above 0, the newest

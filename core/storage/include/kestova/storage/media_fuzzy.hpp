@@ -14,6 +14,7 @@
 // Failures: a failing scan or an unreadable row is Sqlite; no partial list is returned then.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,12 @@ namespace kestova::storage {
 
 // At most `limit` rows, best first; empty for limit 0 or a query without tokens.
 StorageResult<std::vector<MediaRecord>> fuzzy_search_media(Connection& c, std::string_view query, uint32_t limit);
+
+// Drops the rows kept with `c` once no search has read them for `idle` (the search screen was
+// left): answers zero then, or when none are kept; else how long until they are idle.
+std::chrono::steady_clock::duration release_idle_fuzzy_rows(Connection& c, std::chrono::steady_clock::duration idle);
+
+// How many rows are kept with `c` (tests and diagnostics).
+std::size_t kept_fuzzy_rows(Connection& c);
 
 }  // namespace kestova::storage

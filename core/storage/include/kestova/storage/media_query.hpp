@@ -95,8 +95,8 @@ std::pair<std::string, std::string> folder_like_patterns(std::string_view folder
 
 StorageResult<MediaPage> query_media_page(Connection& c, const MediaPageQuery& q);
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind);
-// The same groups, each passed to `visit` in their order without a copy (valid during the call).
+// The same groups, passed to `visit` in their order without a copy (valid during the call).
 StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
-                                 const std::function<void(const MediaGroupRow&)>& visit);
+                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit);
 
 }  // namespace kestova::storage
