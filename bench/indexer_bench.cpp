@@ -36,7 +36,9 @@ using namespace kestova;
 // 100,000 files: four scanned folders (a walk lists at most 50,000 entries) of 25 folders of
 // 1000 files each, named like tracks ("0042 night summer.mp3"), one in ten a FLAC file. With
 // KV_BENCH_SCAN_ROOTS set, that many scanned folders (40: a million files), whose files are
-// then empty, so that a million of them take no data blocks.
+// then empty, so that a million of them take no data blocks. With KV_BENCH_TREE set, the tree is
+// made in that folder and kept there for the next run (a million files take a while to make);
+// delete the folder when done.
 const int kRoots = [] {
     const char* n = std::getenv("KV_BENCH_SCAN_ROOTS");
     return n && std::atoi(n) > 0 ? std::atoi(n) : 4;
@@ -67,11 +69,18 @@ Workspace& workspace() {
 // The scanned folders of the tree, made once.
 const std::vector<std::string>& tree() {
     static const std::vector<std::string> roots = [] {
+        const char* kept = std::getenv("KV_BENCH_TREE");
+        const fs::path base = kept && *kept ? fs::path(kept) / ("roots" + std::to_string(kRoots) + (kEmptyFiles ? "-empty" : "")) : workspace().root / "tree";
+        const fs::path made = base / "made";
+        std::vector<std::string> out;
+        if (fs::exists(made)) {
+            for (int r = 0; r < kRoots; ++r) out.push_back((base / ("root" + std::to_string(r))).string());
+            return out;
+        }
         const auto& words = bench::title_words();
         std::mt19937 rng(42);
-        std::vector<std::string> out;
         for (int r = 0; r < kRoots; ++r) {
-            const fs::path root = workspace().root / "tree" / ("root" + std::to_string(r));
+            const fs::path root = base / ("root" + std::to_string(r));
             for (int d = 0; d < kFolders; ++d) {
                 const fs::path dir = root / ("artist" + std::to_string(d));
                 fs::create_directories(dir);
@@ -86,6 +95,8 @@ const std::vector<std::string>& tree() {
             }
             out.push_back(root.string());
         }
+        const int fd = ::open(made.c_str(), O_CREAT | O_WRONLY, 0600);
+        if (fd >= 0) ::close(fd);
         return out;
     }();
     return roots;
