@@ -365,7 +365,8 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
         if (auto r = storage::drop_query_indexes(c); !r) return storage::storage_fail(std::move(r.error()));
         out.dropped_query_indexes = true;
     }
-    if (auto r = storage::upsert_media_batch(c, added); !r) return storage::storage_fail(std::move(r.error()));
+    if (auto r = bulk.dropped ? storage::upsert_media_bulk(c, added) : storage::upsert_media_batch(c, added); !r)
+        return storage::storage_fail(std::move(r.error()));
     if (auto r = storage::set_media_missing_batch(c, restored, false); !r) return storage::storage_fail(std::move(r.error()));
     for (const Changed& ch : changed) {
         // Never a stored time before the file's own, so that a file dated in the future is

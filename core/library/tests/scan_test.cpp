@@ -81,6 +81,16 @@ struct Fixture {
         EXPECT_TRUE(r.has_value()) << p;
         return r.value_or(false);
     }
+    // The first column of the first row of `sql`, a number; -1 on failure.
+    int64_t number(const std::string& sql) {
+        auto r = library->with_connection([&](storage::Connection& c) -> storage::StorageResult<int64_t> {
+            auto st = c.prepare(sql);
+            if (!st) return storage::storage_fail(std::move(st.error()));
+            (void)st->step();
+            return st->integer(0);
+        });
+        return r.value_or(-1);
+    }
     void exec(const std::string& sql) {
         auto r = library->with_connection([&](storage::Connection& c) { return c.execute_batch(sql); });
         ASSERT_TRUE(r.has_value()) << r.error().message();
@@ -361,31 +371,49 @@ TEST(Status, CountsAndFocusFolders) {
 // small scan into a larger library keeps them in place. Either way, the scan ends with all four.
 TEST(Scan, BulkLoadsEndWithTheQueryIndexesInPlace) {
     Fixture f;
-    auto number = [&](const std::string& sql) {
-        auto r = f.library->with_connection([&](storage::Connection& c) -> storage::StorageResult<int64_t> {
-            auto st = c.prepare(sql);
-            if (!st) return storage::storage_fail(std::move(st.error()));
-            (void)st->step();
-            return st->integer(0);
-        });
-        return r.value_or(-1);
-    };
     auto query_indexes = [&] {
-        return number("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'media_page_%'");
+        return f.number("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'media_page_%'");
     };
     ASSERT_EQ(query_indexes(), 4);
     for (int i = 0; i < 5000; ++i) touch(f.music / ("album " + std::to_string(i / 10)) / ("track " + std::to_string(i) + ".mp3"));
     EXPECT_EQ(f.scan({f.music}).added, 5000u);
     EXPECT_EQ(query_indexes(), 4);
     EXPECT_EQ(f.rows().size(), 5000u);
+    // The full-text rows of a bulk load are written apart from the insert trigger, which is back.
+    f.exec("INSERT INTO media_fts (media_fts) VALUES ('integrity-check')");
+    EXPECT_EQ(f.number("SELECT count(*) FROM media_fts WHERE media_fts MATCH 'track'"), 5000);
+    EXPECT_EQ(f.number("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'media_ai'"), 1);
 
     // A few more files: the schema is not touched (no index dropped and made again).
-    const int64_t before = number("PRAGMA schema_version");
+    const int64_t before = f.number("PRAGMA schema_version");
     const fs::path more = f.dir.path() / "more";
     for (int i = 0; i < 20; ++i) touch(more / ("extra " + std::to_string(i) + ".mp3"));
     EXPECT_EQ(f.scan({more}).added, 20u);
     EXPECT_EQ(query_indexes(), 4);
-    EXPECT_EQ(number("PRAGMA schema_version"), before);
+    EXPECT_EQ(f.number("PRAGMA schema_version"), before);
+}
+
+// A bulk load over two folders whose second fails: the first folder stays committed with its
+// full-text rows, nothing of the second remains, and the query indexes and the insert trigger are
+// back in place.
+TEST(Scan, ABulkLoadThatFailsHalfWayLeavesTheSchemaWhole) {
+    Fixture f;
+    const fs::path bad = f.dir.path() / "bad";
+    for (int i = 0; i < 4200; ++i) {
+        touch(f.music / ("good " + std::to_string(i) + ".mp3"));
+        touch(bad / ("bad " + std::to_string(i) + ".mp3"));
+    }
+    touch(bad / "refused.mp3");
+    f.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON media WHEN new.path LIKE '%refused%' "
+           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END;");
+    auto r = scan_folders(*f.library, {f.music.string(), bad.string()});
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(f.rows().size(), 4200u);
+    EXPECT_EQ(f.number("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'media_page_%'"), 4);
+    EXPECT_EQ(f.number("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'media_ai'"), 1);
+    EXPECT_EQ(f.number("SELECT count(*) FROM media_fts WHERE media_fts MATCH 'good'"), 4200);
+    EXPECT_EQ(f.number("SELECT count(*) FROM media_fts WHERE media_fts MATCH 'bad'"), 0);
+    f.exec("INSERT INTO media_fts (media_fts) VALUES ('integrity-check')");
 }
 
 }  // namespace

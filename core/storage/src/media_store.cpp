@@ -195,6 +195,42 @@ StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows) 
     return {};
 }
 
+StorageStatus upsert_media_bulk(Connection& c, std::span<const NewMedia> rows) {
+    if (rows.empty()) return {};
+    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_upsert_media_bulk"));
+    std::optional<std::string> trigger;  // the insert trigger's own statement, to make it again
+    {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'media_ai'"));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (row) {
+            KV_TRY_ASSIGN(trigger, st.opt_text(0));
+        }
+    }
+    if (!trigger) {
+        KV_TRY(upsert_media_batch(c, rows));
+        return sp.release();
+    }
+    // New rows get ids above every id so far (AUTOINCREMENT), and no other connection writes
+    // while this one holds the write lock: the rows above the highest id are the inserted ones.
+    int64_t last_id = 0;
+    {
+        KV_TRY_ASSIGN(auto st, c.prepare("SELECT coalesce(max(id), 0) FROM media"));
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (row) {
+            KV_TRY_ASSIGN(last_id, st.integer(0));
+        }
+    }
+    KV_TRY(c.execute_batch("DROP TRIGGER media_ai"));
+    KV_TRY(upsert_media_batch(c, rows));
+    // The values media_ai stores for a row.
+    KV_TRY(c.execute("INSERT INTO media_fts (rowid, title, source_host, artist, album) "
+                     "SELECT id, title, coalesce(source_host, ''), coalesce(artist, ''), coalesce(album, '') "
+                     "FROM media WHERE id > ?1",
+                     last_id));
+    KV_TRY(c.execute_batch(*trigger));
+    return sp.release();
+}
+
 StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m) {
     // Never destroyed: the indexer may still write while exit() runs.
     static const std::string& kUpsert = *new std::string(std::string(kUpsertHead) + "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)" +

@@ -1,6 +1,8 @@
 // Media rows, playlists, tasks, browser history, settings and playback state on real files.
 #include <map>
 #include <set>
+#include <span>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -74,8 +76,12 @@ TEST(MediaStore, AFailedInsertKeepsTheTombstone) {
     EXPECT_FALSE(db.c.in_transaction());
 }
 
-// The batch stores what upsert_media stores row by row: new rows, a known row refreshed, a
-// tombstone cleared, the full-text index; 300 rows cross every statement size.
+// Both batch forms store what upsert_media stores row by row: new rows, a known row refreshed, a
+// tombstone cleared, the full-text index; 300 rows cross every statement size. The bulk form
+// writes the full-text rows by itself and ends with the insert trigger in place.
+using BatchUpsert = StorageStatus (*)(Connection&, std::span<const NewMedia>);
+const std::pair<const char*, BatchUpsert> kBatchUpserts[] = {{"batch", upsert_media_batch}, {"bulk", upsert_media_bulk}};
+
 TEST(MediaStore, BatchUpsertStoresWhatSingleUpsertsStore) {
     const char* seed =
         "INSERT INTO media (path, title, kind, source_url, missing, size_bytes, added_at, modified_at) "
@@ -89,40 +95,55 @@ TEST(MediaStore, BatchUpsertStoresWhatSingleUpsertsStore) {
         m.size_bytes = static_cast<uint64_t>(i);
         rows.push_back(std::move(m));
     }
-    rows.insert(rows.begin() + 100, NewMedia{"/m/known.mp3", "Other", MediaKind::Video, std::nullopt, std::nullopt, "t9", 77});
+    rows.insert(rows.begin() + 100, NewMedia{"/m/known.mp3", "Other", MediaKind::Video, "known.example", std::nullopt, "t9", 77});
 
-    Db single, batch;
-    for (Db* db : {&single, &batch}) ASSERT_TRUE(db->c.execute_batch(seed));
+    Db single;
+    ASSERT_TRUE(single.c.execute_batch(seed));
     for (const auto& m : rows) ASSERT_TRUE(upsert_media(single.c, m));
-    auto stored = upsert_media_batch(batch.c, rows);
-    ASSERT_TRUE(stored) << stored.error().message();
-
     const std::string columns =
         "SELECT quote(id) || ' ' || quote(path) || ' ' || quote(title) || ' ' || kind || ' ' || quote(source_host) || ' ' || "
         "quote(source_url) || ' ' || quote(task_id) || ' ' || size_bytes || ' ' || missing || probed || tags_read "
         "FROM media ORDER BY id";
-    EXPECT_EQ(batch.texts(columns), single.texts(columns));
-    EXPECT_EQ(batch.texts(columns).size(), 301u);
-    for (const char* sql : {"SELECT path FROM media_removed ORDER BY path",
-                            "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'dance'",
-                            "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'example'"})
-        EXPECT_EQ(batch.texts(sql), single.texts(sql)) << sql;
-    EXPECT_EQ(batch.texts("SELECT path FROM media_removed"), std::vector<std::string>{"/m/other.mp3"});
-    EXPECT_TRUE(batch.c.execute_batch("INSERT INTO media_fts (media_fts) VALUES ('integrity-check')"));
+    const char* trigger = "SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name";
+    for (const auto& [name, upsert] : kBatchUpserts) {
+        SCOPED_TRACE(name);
+        Db batch;
+        ASSERT_TRUE(batch.c.execute_batch(seed));
+        auto stored = upsert(batch.c, rows);
+        ASSERT_TRUE(stored) << stored.error().message();
+
+        EXPECT_EQ(batch.texts(columns), single.texts(columns));
+        EXPECT_EQ(batch.texts(columns).size(), 301u);
+        for (const char* sql : {"SELECT path FROM media_removed ORDER BY path",
+                                "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'dance'",
+                                "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'example'",
+                                "SELECT group_concat(rowid) FROM media_fts WHERE media_fts MATCH 'known'", trigger})
+            EXPECT_EQ(batch.texts(sql), single.texts(sql)) << sql;
+        EXPECT_EQ(batch.texts("SELECT path FROM media_removed"), std::vector<std::string>{"/m/other.mp3"});
+        EXPECT_TRUE(batch.c.execute_batch("INSERT INTO media_fts (media_fts) VALUES ('integrity-check')"));
+        // A row added afterwards still reaches the full-text index by the trigger.
+        batch.add("/m/later.mp3", "Lateness");
+        EXPECT_EQ(batch.count("SELECT count(*) FROM media_fts WHERE media_fts MATCH 'lateness'"), 1);
+    }
 }
 
 TEST(MediaStore, AFailedBatchStoresNothingAndKeepsTombstones) {
-    Db db;
-    ASSERT_TRUE(db.c.execute_batch("INSERT INTO media_removed (path, removed_at) VALUES ('/m/0.mp3', 1);"
-                                   "CREATE TEMP TRIGGER refuse BEFORE INSERT ON media WHEN new.path = '/m/290.mp3' "
-                                   "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-    std::vector<NewMedia> rows;
-    for (int i = 0; i < 300; ++i) rows.push_back({"/m/" + std::to_string(i) + ".mp3", "t", MediaKind::Audio});
-    auto stored = upsert_media_batch(db.c, rows);
-    ASSERT_FALSE(stored);
-    EXPECT_EQ(db.count("SELECT count(*) FROM media"), 0);
-    EXPECT_EQ(db.count("SELECT count(*) FROM media_removed"), 1);
-    EXPECT_FALSE(db.c.in_transaction());
+    for (const auto& [name, upsert] : kBatchUpserts) {
+        SCOPED_TRACE(name);
+        Db db;
+        const auto triggers = db.texts("SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        ASSERT_TRUE(db.c.execute_batch("INSERT INTO media_removed (path, removed_at) VALUES ('/m/0.mp3', 1);"
+                                       "CREATE TEMP TRIGGER refuse BEFORE INSERT ON media WHEN new.path = '/m/290.mp3' "
+                                       "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        std::vector<NewMedia> rows;
+        for (int i = 0; i < 300; ++i) rows.push_back({"/m/" + std::to_string(i) + ".mp3", "t", MediaKind::Audio});
+        auto stored = upsert(db.c, rows);
+        ASSERT_FALSE(stored);
+        EXPECT_EQ(db.count("SELECT count(*) FROM media"), 0);
+        EXPECT_EQ(db.count("SELECT count(*) FROM media_removed"), 1);
+        EXPECT_FALSE(db.c.in_transaction());
+        EXPECT_EQ(db.texts("SELECT sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"), triggers);
+    }
 }
 
 TEST(MediaStore, MissingFlagsOfManyRowsAndChangedFiles) {

@@ -1,8 +1,8 @@
 // Operations on single media rows, on the tombstones of removed files and on tag texts.
 //
 // Every operation runs on a connection its caller owns and has locked (the database slot or the
-// indexer's connection) and opens no transaction of its own, except upsert_media and
-// upsert_media_batch, which keep their tombstone removal and their insert together in one
+// indexer's connection) and opens no transaction of its own, except upsert_media,
+// upsert_media_batch and upsert_media_bulk, which keep their tombstone removal and their insert together in one
 // savepoint. Single-row updates and deletes
 // answer NotFound with the id in decimal when no row changed; database failures are Sqlite.
 #pragma once
@@ -81,6 +81,12 @@ StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m);
 // stamp, and their tombstones go with them; on failure none of them is stored. The full-text
 // index then flushes once per statement instead of once per row.
 StorageStatus upsert_media_batch(Connection& c, std::span<const NewMedia> rows);
+// upsert_media_batch for a bulk load: the full-text rows of the inserted rows are written by one
+// statement after them, in place of the insert trigger's run for each row (and the full-text
+// index's flush after each statement). The trigger is dropped and made again inside the call's
+// savepoint, so that no other connection ever sees the table without it; on failure nothing of
+// the call remains. The stored rows and the full-text index end as upsert_media_batch leaves them.
+StorageStatus upsert_media_bulk(Connection& c, std::span<const NewMedia> rows);
 StorageResult<MediaRecord> move_media_path(Connection& c, int64_t id, const std::string& new_path,
                                            const std::string& new_title);
 // A row whose cover the user chose keeps its thumbnail; probing may change the kind.
