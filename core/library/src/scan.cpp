@@ -244,13 +244,16 @@ struct PreRead {
 template <class Pick>
 Result<PreRead> gone_known_rows(Library& library, const std::vector<Found>& found, Pick candidates,
                                 std::optional<std::string_view> under = std::nullopt) {
-    std::unordered_set<std::string_view> present;
-    present.reserve(found.size());
-    for (const Found& f : found) present.insert(f.text);
+    // Made at the first known row: a folder new to the library has none.
+    std::optional<std::unordered_set<std::string_view>> present;
     std::vector<std::pair<int64_t, std::string>> unseen;
     auto listed = library.with_connection([&](storage::Connection& c) {
         auto visit = [&](int64_t id, std::string_view path) {
-            if (candidates(path) && !present.contains(path)) unseen.emplace_back(id, std::string(path));
+            if (!present) {
+                present.emplace(found.size());
+                for (const Found& f : found) present->insert(f.text);
+            }
+            if (candidates(path) && !present->contains(path)) unseen.emplace_back(id, std::string(path));
         };
         return under ? storage::visit_present_media_under(c, *under, visit) : storage::visit_present_media(c, visit);
     });
@@ -345,8 +348,10 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
         }
         fresh.push_back(&f);
     }
-    // In path order: the path index then grows at one end instead of everywhere.
-    std::sort(fresh.begin(), fresh.end(), [](const Found* a, const Found* b) { return a->text < b->text; });
+    // In path order: the path index then grows at one end instead of everywhere. A folder's walk
+    // comes sorted already.
+    auto by_path = [](const Found* a, const Found* b) { return a->text < b->text; };
+    if (!std::is_sorted(fresh.begin(), fresh.end(), by_path)) std::sort(fresh.begin(), fresh.end(), by_path);
     std::vector<storage::NewMedia> added(fresh.size());
     for (std::size_t i = 0; i < fresh.size(); ++i) {
         added[i].path = fresh[i]->text;
@@ -398,7 +403,7 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
     return out;
 }
 
-// A folder's media files with their facts; stale tag temporary files in the walked folders are
+// A folder's media files with their facts, in path order; stale tag temporary files in the walked folders are
 // removed on the way (left by a save that was killed before its rename; running saves keep theirs).
 std::vector<Found> walk_for_scan(const std::string& folder) {
     std::vector<Found> files;
@@ -415,6 +420,8 @@ std::vector<Found> walk_for_scan(const std::string& folder) {
             if (tag_temp_name(name)) temps.push_back(prefix + std::string(name));
         });
     for (const auto& temp : temps) (void)remove_stale_tag_temp(temp);
+    // Sorted here, on the walk's own thread, for the reconciliation's inserts in path order.
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.text < b.text; });
     return files;
 }
 

@@ -160,8 +160,9 @@ StorageStatus store_chunk(Connection& c, std::span<const NewMedia> rows, int64_t
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const NewMedia& m = rows[i];
         const int first = 2 + static_cast<int>(i) * kUpsertValues;
-        KV_TRY(st.bind(first, m.path));
-        KV_TRY(st.bind(first + 1, m.title));
+        // The rows outlive the statement, which is reset before it is handed out again.
+        KV_TRY(st.bind_unowned(first, m.path));
+        KV_TRY(st.bind_unowned(first + 1, m.title));
         KV_TRY(st.bind(first + 2, media_kind_text(m.kind)));
         KV_TRY(st.bind(first + 3, m.source_host));
         KV_TRY(st.bind(first + 4, m.source_url));

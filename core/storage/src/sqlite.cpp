@@ -225,6 +225,9 @@ StorageStatus Statement::bind(int i, double v) { KV_BIND(sqlite3_bind_double(st_
 StorageStatus Statement::bind(int i, std::string_view v) {
     KV_BIND(sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
+StorageStatus Statement::bind_unowned(int i, std::string_view v) {
+    KV_BIND(sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
 #undef KV_BIND
 
 int Statement::parameter_count() const noexcept { return sqlite3_bind_parameter_count(st_); }

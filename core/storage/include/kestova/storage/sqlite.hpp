@@ -96,6 +96,9 @@ public:
     StorageStatus bind(int index, std::string_view value);
     StorageStatus bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
     StorageStatus bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+    // Binds the text without a copy: it must stay unchanged until the statement is done with
+    // (destroyed, or bound again).
+    StorageStatus bind_unowned(int index, std::string_view value);
     StorageStatus bind(int index, bool value) { return bind(index, int64_t{value ? 1 : 0}); }
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
                                              !std::is_same_v<I, int64_t>, int> = 0>
