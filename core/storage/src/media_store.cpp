@@ -211,8 +211,10 @@ StorageStatus upsert_media_bulk(Connection& c, std::span<const NewMedia> rows) {
         KV_TRY(upsert_media_batch(c, rows));
         return sp.release();
     }
-    // New rows get ids above every id so far (AUTOINCREMENT), and no other connection writes
-    // while this one holds the write lock: the rows above the highest id are the inserted ones.
+    // The drop takes the write lock first. New rows get ids above every id so far (AUTOINCREMENT)
+    // and no other connection writes while this one holds the lock: the rows above the highest id
+    // read now are the inserted ones.
+    KV_TRY(c.execute_batch("DROP TRIGGER media_ai"));
     int64_t last_id = 0;
     {
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT coalesce(max(id), 0) FROM media"));
@@ -221,7 +223,6 @@ StorageStatus upsert_media_bulk(Connection& c, std::span<const NewMedia> rows) {
             KV_TRY_ASSIGN(last_id, st.integer(0));
         }
     }
-    KV_TRY(c.execute_batch("DROP TRIGGER media_ai"));
     KV_TRY(upsert_media_batch(c, rows));
     // The values media_ai stores for a row.
     KV_TRY(c.execute("INSERT INTO media_fts (rowid, title, source_host, artist, album) "

@@ -56,7 +56,9 @@ StorageResult<Connection> prepare_connection(Connection c);
 // them all is not written). `drop_query_indexes` removes them inside the caller's transaction: a
 // bulk load that at least doubles the media table inserts without them and has them rebuilt once
 // at its end, which costs a fraction of keeping four indexes up to date row by row. Should the
-// rebuild not happen (a kill), the next open adds them again.
+// rebuild not happen (a kill), the next open adds them again. The build sorts in temporary files
+// on helper threads (see IndexBuildSort in database.cpp), with the connection's settings back
+// afterwards.
 StorageStatus ensure_query_indexes(Connection& c);
 StorageStatus drop_query_indexes(Connection& c);
 
