@@ -276,6 +276,7 @@ public:
         (void)c_.execute_batch("PRAGMA temp_store = " + std::to_string(*store_) + "; PRAGMA cache_size = " +
                                std::to_string(cache_) + "; PRAGMA threads = " + std::to_string(threads_));
     }
+    bool active() const { return store_.has_value(); }
     IndexBuildSort(const IndexBuildSort&) = delete;
     IndexBuildSort& operator=(const IndexBuildSort&) = delete;
 
@@ -291,10 +292,18 @@ private:
 StorageStatus ensure_query_indexes(Connection& c) {
     KV_TRY_ASSIGN(int64_t present, present_query_indexes(c));
     if (present == kQueryIndexCount) return {};
-    IndexBuildSort sort(c);
-    KV_TRY_ASSIGN(auto tx, Transaction::begin(c, Transaction::Mode::Immediate));
-    KV_TRY(c.execute_batch(kQueryIndexes));
-    return tx.commit();
+    auto build = [&]() -> StorageStatus {
+        KV_TRY_ASSIGN(auto tx, Transaction::begin(c, Transaction::Mode::Immediate));
+        KV_TRY(c.execute_batch(kQueryIndexes));
+        return tx.commit();
+    };
+    {
+        IndexBuildSort sort(c);
+        if (sort.active())
+            if (auto built = build()) return built;
+    }
+    // No temporary file could be written (say): sorted in memory, as the connection is set.
+    return build();
 }
 
 StorageStatus drop_query_indexes(Connection& c) {
