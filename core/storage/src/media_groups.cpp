@@ -15,6 +15,7 @@
 // - lower() and trim() are SQLite's built-ins: ASCII letters only, spaces only;
 // - a flag built from "x IN (…) OR y" is absent (NULL) when x is NULL and y is false.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -30,6 +31,7 @@
 #include "kestova/common/text.hpp"
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_appends.hpp"
+#include "kestova/storage/media_groups.hpp"
 #include "kestova/storage/media_query.hpp"
 #include "try.hpp"
 
@@ -275,7 +277,10 @@ StorageResult<bool> add_count(int64_t& sum, bool& negative, std::optional<int64_
 // added later and declared plays; the answer (in key order) follows each change.
 class GroupSet {
 public:
-    explicit GroupSet(MediaGroupKind kind) : by_album_(kind == MediaGroupKind::Album) { index_.reserve(4096); }
+    explicit GroupSet(MediaGroupKind kind)
+        : by_album_(kind == MediaGroupKind::Album), epoch_(next_epoch_.fetch_add(1, std::memory_order_relaxed)) {
+        index_.reserve(4096);
+    }
 
     // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
     // groups and brings the answer up to date. With `appending` (the rows come after those already
@@ -288,6 +293,14 @@ public:
     // built again instead: a group not kept, a sum the scan would not have reached the same way (a
     // negative count in the group, whose partial sums may overflow where the total does not).
     bool add_plays(std::string_view name, int64_t delta);
+
+    // The versions behind the tokens (see media_groups.hpp): a token is the set's epoch and a
+    // version; every row remembers the version it last changed in. next_version() starts a new
+    // one (false when the versions ran out and the set must be built again); mark() notes that
+    // the row at `at` changed in it.
+    bool next_version();
+    void mark(std::size_t at) { changed_at_[at] = version_; }
+    MediaGroupChanges changes_since(uint64_t since) const;
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
@@ -304,6 +317,10 @@ private:
     std::vector<std::size_t> row_of_;  // position in groups_ → position in rows_
     std::vector<std::size_t> order_;   // position in rows_ → position in groups_
     std::vector<std::size_t> touched_;  // positions in groups_ that added rows went to
+    uint64_t epoch_;
+    uint64_t version_ = 0;
+    std::vector<uint64_t> changed_at_;  // position in rows_ → the version it last changed in
+    static inline std::atomic<uint64_t> next_epoch_{1};  // so that no token is 0
     // Texts worked out from the previous row's texts (see Memo).
     std::string key_;
     Memo last_name_;          // the previous row's group name → its position
@@ -473,6 +490,7 @@ StorageStatus GroupSet::finish() {
         row_of_[at] = rows_.size();
         rows_.push_back(std::move(r));
     }
+    changed_at_.assign(rows_.size(), version_);
     return {};
 }
 
@@ -482,6 +500,7 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
     for (std::size_t at : touched_) {
         if (at >= groups_before) break;
         KV_TRY_ASSIGN(rows_[row_of_[at]], row_of(groups_[at]));
+        mark(row_of_[at]);
     }
     if (groups_.size() == groups_before) return {};
     for (std::size_t at = groups_before; at < groups_.size(); ++at) {
@@ -489,7 +508,9 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
             return groups_[a].key < groups_[b].key;
         });
         KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
-        rows_.insert(rows_.begin() + (place - order_.begin()), std::move(r));
+        const auto row = place - order_.begin();
+        rows_.insert(rows_.begin() + row, std::move(r));
+        changed_at_.insert(changed_at_.begin() + row, version_);
         order_.insert(place, at);
     }
     row_of_.resize(groups_.size());
@@ -508,7 +529,26 @@ bool GroupSet::add_plays(std::string_view name, int64_t delta) {
     if (__builtin_add_overflow(plays, delta, &plays) || plays < 0) return false;
     g.plays = plays;
     rows_[row_of_[it->second]].plays = static_cast<uint64_t>(plays);
+    mark(row_of_[it->second]);
     return true;
+}
+
+bool GroupSet::next_version() {
+    if (version_ >= 0xFFFFFFFFu) return false;
+    ++version_;
+    return true;
+}
+
+MediaGroupChanges GroupSet::changes_since(uint64_t since) const {
+    MediaGroupChanges out;
+    out.token = epoch_ << 32 | version_;
+    const uint64_t seen = since & 0xFFFFFFFFu;
+    // Once the versions ran out, every answer is full until the set is built again.
+    out.full = since >> 32 != epoch_ || seen > version_ || version_ >= 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < changed_at_.size(); ++at) {
+        if (out.full || changed_at_[at] > seen) out.changed.push_back(at);
+    }
+    return out;
 }
 
 // The groups of one kind as last built on a connection, the stamp they are valid under, and the
@@ -551,6 +591,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
 StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache, const DatabaseStamp& stamp) {
     if (!cache.groups || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
+    if (!cache.groups->next_version()) return false;
     if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
         KV_TRY_ASSIGN(const bool applied, apply_changes(c, kind, *cache.groups, *changes));
         if (!applied) return false;
@@ -607,13 +648,16 @@ StorageStatus for_each_group_artist_path(Connection& c,
     }
 }
 
-StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
-                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit) {
+namespace {
+
+// Calls `visit` with the groups of `kind`, up to date: the kept ones, or (inside a transaction,
+// where none are kept) a set built for the call.
+StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::function<void(GroupSet&)>& visit) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
         GroupSet groups(kind);
         KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-        visit(groups.rows());
+        visit(groups);
         return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
@@ -631,8 +675,28 @@ StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
         cache.groups = std::move(groups);
     }
     cache.stamp = *stamp;
-    visit(cache.groups->rows());
+    visit(*cache.groups);
     return {};
+}
+
+}  // namespace
+
+StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
+                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit) {
+    return visit_group_set(c, kind, [&](GroupSet& groups) { visit(groups.rows()); });
+}
+
+StorageStatus visit_media_group_changes(
+    Connection& c, MediaGroupKind kind, uint64_t since,
+    const std::function<std::vector<std::size_t>(const std::vector<MediaGroupRow>&)>& outside,
+    const std::function<void(const std::vector<MediaGroupRow>&, const MediaGroupChanges&)>& visit) {
+    return visit_group_set(c, kind, [&](GroupSet& groups) {
+        const std::vector<std::size_t> changed = outside(groups.rows());
+        if (!changed.empty() && groups.next_version()) {
+            for (std::size_t at : changed) groups.mark(at);
+        }
+        visit(groups.rows(), groups.changes_since(since));
+    });
 }
 
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {
