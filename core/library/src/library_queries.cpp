@@ -206,8 +206,9 @@ constexpr char kPictureCacheKey = 0;
 Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
     if (!cache.scan || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    // The declared changes (plays, favourites) name no column the folders are read from.
-    if (storage::declared_changes(c, *cache.stamp, stamp)) {
+    // Plays and favourites name no column the folders are read from.
+    if (const auto changes = storage::declared_changes(c, *cache.stamp, stamp);
+        changes && storage::only_updates_of(*changes, storage::media_column::kPlays)) {
         cache.watch.writes_declared();
         return true;
     }
@@ -377,24 +378,6 @@ Result<std::optional<api::LibraryItem>> optional_item(storage::StorageResult<std
 Status require_changed(storage::StorageResult<int64_t> changed, int64_t id) {
     if (!changed) return storage_failure(changed.error());
     if (*changed == 0) return storage_failure(storage::StorageError::not_found(std::to_string(id)));
-    return {};
-}
-
-// The stamp before a write that will be declared; none when it cannot be read (or inside a
-// transaction), and then the write is simply not declared.
-std::optional<storage::DatabaseStamp> stamp_before(Connection& c) {
-    auto stamp = storage::database_stamp(c);
-    return stamp ? *stamp : std::nullopt;
-}
-
-// Declares a write of one media row, done since stamp `before`. The write has succeeded, so a
-// stamp that cannot be read only leaves it undeclared.
-Status declare(Connection& c, const std::optional<storage::DatabaseStamp>& before, storage::DeclaredChange change) {
-    auto after = storage::database_stamp(c);
-    if (!before || !after || !*after) return {};
-    change.before = *before;
-    change.after = **after;
-    storage::declare_change(c, change);
     return {};
 }
 
@@ -600,7 +583,7 @@ Result<int64_t> library_add_file(Connection& c, const std::string& path, const s
 }
 
 Status library_note_played(Connection& c, int64_t id) {
-    const auto before = stamp_before(c);
+    const auto before = storage::stamp_before_write(c);
     // The statement answers whether the new count is an integer, which makes the old one the
     // new one less one (a count that was absent, a real or at the largest integer is not).
     auto st = c.prepare("UPDATE media SET play_count = play_count + 1, last_played_at = ?2 WHERE id = ?1 "
@@ -619,18 +602,20 @@ Status library_note_played(Connection& c, int64_t id) {
     change.media_id = id;
     change.columns = storage::media_column::kPlayCount | storage::media_column::kLastPlayedAt;
     if (*counted) change.play_count_delta = 1;
-    return declare(c, before, std::move(change));
+    storage::declare_change_since(c, before, std::move(change));
+    return {};
 }
 
 Status library_set_favorite(Connection& c, int64_t id, bool favorite) {
-    const auto before = stamp_before(c);
+    const auto before = storage::stamp_before_write(c);
     if (auto ok = require_changed(c.execute("UPDATE media SET favorite = ?2 WHERE id = ?1", id, favorite), id); !ok) {
         return ok;
     }
     storage::DeclaredChange change;
     change.media_id = id;
     change.columns = storage::media_column::kFavorite;
-    return declare(c, before, std::move(change));
+    storage::declare_change_since(c, before, std::move(change));
+    return {};
 }
 
 }  // namespace kestova::library

@@ -567,6 +567,8 @@ constexpr char kArtistCacheKey = 0;
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
                                   const std::vector<DeclaredChange>& changes) {
     for (const auto& change : changes) {
+        // A removal or a tag edit may move a track between groups: the groups are built again.
+        if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) return false;
         if ((change.columns & media_column::kPlayCount) == 0) continue;
         if (!change.play_count_delta) return false;
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT kind = 'audio' AND missing = 0, album, album_artist, artist FROM media "
