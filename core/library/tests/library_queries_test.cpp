@@ -13,6 +13,7 @@
 #include <kestova/api/group_changes.hpp>
 #include <kestova/library/indexer.hpp>
 #include <kestova/storage/database.hpp>
+#include <kestova/storage/database_stamp.hpp>
 #include <kestova/storage/media_store.hpp>
 
 #include "library_queries_fixture.hpp"
@@ -388,7 +389,26 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         auto r = c.execute(text);
         ASSERT_TRUE(r) << r.error().message();
     };
+    // A tag edit (`set`) or, with no `set`, a removal of the row `id`, declared as the tag editor
+    // and the removal declare theirs.
+    auto declared = [&](int64_t id, const std::string& set = {}) {
+        auto was = storage::get_media_by_id(lib.c, id);
+        ASSERT_TRUE(was);
+        const auto before = storage::stamp_before_write(lib.c);
+        storage::DeclaredChange change;
+        change.media_id = id;
+        if (set.empty()) {
+            change.kind = storage::ChangeKind::Removed;
+            sql(lib.c, "DELETE FROM media WHERE id = " + std::to_string(id));
+        } else {
+            change.columns = storage::media_column::kTags;
+            sql(lib.c, "UPDATE media SET " + set + " WHERE id = " + std::to_string(id));
+        }
+        change.was = std::make_shared<const storage::MediaRecord>(std::move(*was));
+        storage::declare_change_since(lib.c, before, std::move(change));
+    };
     int inserted = 0;
+    int64_t last_added = 0;
     const Case cases[] = {
         {"a play", [&] { ok(library_note_played(lib.c, one)); }, 1},
         {"plays in a row", [&] { for (int64_t id : {one, various, own, one}) ok(library_note_played(lib.c, id)); }, 3},
@@ -408,10 +428,24 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
              for (const char* album : {"one", "FUN"}) {
                  auto id = library_add_file(lib.c, "/m/added/" + std::to_string(++inserted) + ".mp3", "new", false, 7);
                  ok(id);
+                 last_added = *id;
                  sql(lib.c, "UPDATE media SET album = '" + std::string(album) + "', artist = 'ann', duration_secs = 3 "
                             "WHERE id = " + std::to_string(*id));
              }
          }, 2},
+        {"a declared tag edit of the title alone", [&] { declared(one, "title = 'Renamed'"); }, 0},
+        {"a play, then a declared tag edit that moves the track to another album, then a play", [&] {
+             ok(library_note_played(lib.c, one));
+             declared(one, "album = 'Cat Songs', year = 1999");
+             ok(library_note_played(lib.c, one));
+             ok(library_note_played(lib.c, own));
+         }, 2},
+        {"a declared tag edit that starts an album spelt anew", [&] { declared(last_added, "album = 'Fun Two'"); }, 2},
+        {"a play, then a declared removal of an album's last track", [&] {
+             ok(library_note_played(lib.c, last_added));
+             declared(last_added);
+         }, 1},
+        {"a declared removal of a track not in a group", [&] { declared(loose); }, 0},
         {"a play, then a delete", [&] {
              ok(library_note_played(lib.c, one));
              sql(lib.c, "DELETE FROM media WHERE path = '/m/One/2.mp3'");
@@ -454,7 +488,9 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         const std::string expected = screens(fresh);
         EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
         const std::optional<std::size_t> changed_albums = kept_albums.follow(lib.c, "album");
-        if (tc.changed_albums) EXPECT_EQ(changed_albums, tc.changed_albums);
+        if (tc.changed_albums) {
+            EXPECT_EQ(changed_albums, tc.changed_albums);
+        }
         kept_artists.follow(lib.c, "artist");
         kept_elsewhere.follow(other, "album");
         const auto fresh_albums = library_groups(fresh, "album");

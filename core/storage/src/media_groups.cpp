@@ -33,6 +33,7 @@
 #include "kestova/storage/media_appends.hpp"
 #include "kestova/storage/media_groups.hpp"
 #include "kestova/storage/media_query.hpp"
+#include "kestova/storage/media_store.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -287,7 +288,8 @@ public:
     // taken in), false when a row cannot be taken in that way: its group's integer sums might
     // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
     // set must be built again then.
-    StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending);
+    StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
+                             std::optional<std::string_view> name = std::nullopt);
     const std::vector<MediaGroupRow>& rows() const { return rows_; }
     // Adds a declared play count change to the group named `name`; false when the set must be
     // built again instead: a group not kept, a sum the scan would not have reached the same way (a
@@ -301,6 +303,10 @@ public:
     bool next_version();
     void mark(std::size_t at) { changed_at_[at] = version_; }
     MediaGroupChanges changes_since(uint64_t since) const;
+    // Builds the album group `name` again from its rows now (found through the album index): it
+    // replaces the kept one, or is added, or the kept one is removed when no row is left. The
+    // change counts in the current version.
+    StorageStatus regroup_album(Connection& c, std::string_view name);
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
@@ -320,6 +326,8 @@ private:
     uint64_t epoch_;
     uint64_t version_ = 0;
     std::vector<uint64_t> changed_at_;  // position in rows_ → the version it last changed in
+    // The groups removed: NOCASE key → the name last answered and the version of the removal.
+    std::unordered_map<std::string, std::pair<std::string, uint64_t>> removed_;
     static inline std::atomic<uint64_t> next_epoch_{1};  // so that no token is 0
     // Texts worked out from the previous row's texts (see Memo).
     std::string key_;
@@ -331,14 +339,16 @@ private:
     std::string folded_;
 };
 
-StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending) {
+StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
+                                   std::optional<std::string_view> name) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
     KV_TRY(prepare(c, std::string(kGroupColumns) + std::string(where) + (by_album_ ? " AND album IS NOT NULL" : ""),
                    owned));
-    if (sqlite3_bind_parameter_count(owned.st) > 0 && sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) {
-        return storage_fail(StorageError::sqlite(c.last_error()));
-    }
+    const int bound = sqlite3_bind_parameter_count(owned.st) == 0 ? SQLITE_OK
+                      : name ? sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC)
+                             : sqlite3_bind_int64(owned.st, 1, after_id);
+    if (bound != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     const std::size_t groups_before = groups_.size();
     touched_.clear();
@@ -512,6 +522,7 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
         rows_.insert(rows_.begin() + row, std::move(r));
         changed_at_.insert(changed_at_.begin() + row, version_);
         order_.insert(place, at);
+        removed_.erase(groups_[at].key);
     }
     row_of_.resize(groups_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) row_of_[order_[i]] = i;
@@ -539,6 +550,51 @@ bool GroupSet::next_version() {
     return true;
 }
 
+StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name) {
+    GroupSet fresh(MediaGroupKind::Album);
+    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +kind = 'audio' AND +missing = 0", 0, false, name));
+    std::string key;
+    fold_nocase(name, key);
+    // The previous row's memos may name the group's old place.
+    last_name_.valid = false;
+    last_artist_.valid = false;
+    const auto kept = index_.find(key);
+    if (kept != index_.end()) {
+        const std::size_t at = kept->second;
+        const std::size_t row = row_of_[at];
+        if (!fresh.groups_.empty()) {
+            groups_[at] = std::move(fresh.groups_.front());
+            KV_TRY_ASSIGN(rows_[row], row_of(groups_[at]));
+            mark(row);
+            return {};
+        }
+        removed_.insert_or_assign(key, std::make_pair(rows_[row].name, version_));
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+        changed_at_.erase(changed_at_.begin() + static_cast<std::ptrdiff_t>(row));
+        order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(row));
+        for (std::size_t i = row; i < order_.size(); ++i) row_of_[order_[i]] = i;
+        index_.erase(kept);
+        groups_[at] = Group{};  // its place stays, unused
+        return {};
+    }
+    if (fresh.groups_.empty()) return {};
+    const std::size_t at = groups_.size();
+    groups_.push_back(std::move(fresh.groups_.front()));
+    index_.emplace(key, at);
+    removed_.erase(key);
+    const auto place = std::lower_bound(order_.begin(), order_.end(), at, [&](std::size_t a, std::size_t b) {
+        return groups_[a].key < groups_[b].key;
+    });
+    const auto row = place - order_.begin();
+    KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
+    rows_.insert(rows_.begin() + row, std::move(r));
+    changed_at_.insert(changed_at_.begin() + row, version_);
+    order_.insert(place, at);
+    row_of_.resize(groups_.size());
+    for (std::size_t i = static_cast<std::size_t>(row); i < order_.size(); ++i) row_of_[order_[i]] = i;
+    return {};
+}
+
 MediaGroupChanges GroupSet::changes_since(uint64_t since) const {
     MediaGroupChanges out;
     out.token = epoch_ << 32 | version_;
@@ -547,6 +603,10 @@ MediaGroupChanges GroupSet::changes_since(uint64_t since) const {
     out.full = since >> 32 != epoch_ || seen > version_ || version_ >= 0xFFFFFFFFu;
     for (std::size_t at = 0; at < changed_at_.size(); ++at) {
         if (out.full || changed_at_[at] > seen) out.changed.push_back(at);
+    }
+    if (out.full) return out;
+    for (const auto& [key, gone] : removed_) {
+        if (gone.second > seen) out.removed.push_back(gone.first);
     }
     return out;
 }
@@ -561,29 +621,71 @@ struct GroupCache {
 constexpr char kAlbumCacheKey = 0;
 constexpr char kArtistCacheKey = 0;
 
+// Whether the row is one of the grouped rows (present audio).
+bool grouped(const MediaRecord& r) { return r.kind == MediaKind::Audio && !r.missing; }
+
 // Applies declared changes to the kept groups; false when one of them cannot be applied. Of the
-// columns a change may name, the groups read only the play count; the changes leave every other
+// columns a play may name, the groups read only the play count; the other changes leave every
 // column as it was when the groups were built, so the track's group is found from its row now.
+// A removal or a tag edit that moves what the groups read has the album groups it left and
+// reached built again from their rows (which already hold every later play; the plays of those
+// groups are not added again); the artist groups are built again whole for one (their rows have
+// no index by album artist).
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
                                   const std::vector<DeclaredChange>& changes) {
+    std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
+    std::unordered_set<int64_t> removed;
     for (const auto& change : changes) {
-        // A removal or a tag edit may move a track between groups: the groups are built again.
-        if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) return false;
-        if ((change.columns & media_column::kPlayCount) == 0) continue;
+        const bool plays_only = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
+        if (plays_only) continue;
+        if (!change.was) return false;
+        const MediaRecord& was = *change.was;
+        std::optional<MediaRecord> now;
+        if (change.kind == ChangeKind::Removed) {
+            removed.insert(change.media_id);
+        } else {
+            auto row = get_media_by_id(c, change.media_id);
+            if (!row) return row.error().kind() == StorageError::Kind::NotFound ? StorageResult<bool>(false)
+                                                                                 : storage_fail(std::move(row.error()));
+            now = std::move(*row);
+            // A tag edit that leaves what the groups read as it was changes no group.
+            if (grouped(was) == grouped(*now) && was.album == now->album && was.album_artist == now->album_artist &&
+                was.artist == now->artist && was.year == now->year && was.size_bytes == now->size_bytes) {
+                continue;
+            }
+        }
+        if (!grouped(was) && !(now && grouped(*now))) continue;
+        if (kind != MediaGroupKind::Album) return false;
+        const MediaRecord* now_row = now ? &*now : nullptr;
+        for (const MediaRecord* r : {&was, now_row}) {
+            if (!r || !grouped(*r) || !r->album) continue;
+            std::string key;
+            fold_nocase(*r->album, key);
+            regroup.emplace(std::move(key), *r->album);
+        }
+    }
+    for (const auto& change : changes) {
+        if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) continue;
+        if ((change.columns & media_column::kPlayCount) == 0 || removed.count(change.media_id)) continue;
         if (!change.play_count_delta) return false;
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT kind = 'audio' AND missing = 0, album, album_artist, artist FROM media "
                                          "WHERE id = ?"));
         KV_TRY(st.bind(1, change.media_id));
         KV_TRY_ASSIGN(bool row, st.step());
         if (!row) return false;
-        KV_TRY_ASSIGN(const bool grouped, st.flag(0));
-        if (!grouped) continue;
+        KV_TRY_ASSIGN(const bool in_group, st.flag(0));
+        if (!in_group) continue;
         KV_TRY_ASSIGN(const auto album, st.opt_text_view(1));
         KV_TRY_ASSIGN(const auto album_artist, st.opt_text_view(2));
         KV_TRY_ASSIGN(const auto artist, st.opt_text_view(3));
         const auto name = kind == MediaGroupKind::Album ? album : group_artist(album_artist, artist);
-        if (name && !groups.add_plays(*name, *change.play_count_delta)) return false;
+        if (!name) continue;
+        std::string key;
+        fold_nocase(*name, key);
+        if (regroup.count(key)) continue;
+        if (!groups.add_plays(*name, *change.play_count_delta)) return false;
     }
+    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name));
     return true;
 }
 
