@@ -337,6 +337,7 @@ private:
     Memo last_artist_;        // albums: the artist last added to the group at_last_artist_
     std::size_t at_last_artist_ = 0;
     std::string folded_;
+    bool row_grouped_ = false;  // the row last added has a group
 };
 
 StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
@@ -358,7 +359,7 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
         if (rc != SQLITE_ROW) return storage_fail(StorageError::sqlite(c.last_error()));
         KV_TRY_ASSIGN(const bool taken, add(row, appending));
         if (!taken) return false;
-        if (appending) touched_.push_back(last_);
+        if (appending && row_grouped_) touched_.push_back(last_);
     }
     KV_TRY(appending ? finish_appended(groups_before) : finish());
     return true;
@@ -382,6 +383,7 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
         }
         name = album_artist && !compilation ? album_artist : artist;
     }
+    row_grouped_ = name.has_value();
     if (!name) return true;
 
     if (!last_name_.same(*name)) {
