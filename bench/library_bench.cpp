@@ -6,7 +6,10 @@
 // The "AfterPlay" cases count a play before each call, as playback does all the time; the
 // "AfterInsert" cases add a track before each call: the cost of the first call after a change.
 // After an insert the page totals are counted again, while the groups and the artist folders take
-// in the added row alone.
+// in the added row alone. The "Changes" cases of the groups ask only for what changed since their
+// last answer and merge it into the groups they keep, as the library screens do; "AfterPlays200"
+// plays 1,000 tracks of as many albums before each call, "AfterInsert1000" adds 1,000 tracks (as a
+// scan's walk adds its rows before their tags are read).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "kestova/api/functions.hpp"
+#include "kestova/api/group_changes.hpp"
 #include "kestova/storage/database.hpp"
 #include "support/bridge_calls.hpp"
 #include "support/generated_library.hpp"
@@ -60,14 +64,28 @@ api::LibraryPage tracks(const Tracks& t) {
 
 // The write made before each measured call: none, a play of one track, or a new track (through
 // the slot's connection, as playback and a file added by hand make them).
-enum class Change { None, Play, Insert };
+enum class Change { None, Play, Insert, Plays200, Insert1000 };
 
 void change(Change kind) {
     static int inserted = 0;
-    if (kind == Change::Play) bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}});
-    if (kind == Change::Insert) {
+    static int64_t played = 0;
+    const auto insert = [] {
         const std::string file = (scratch() / ("added-" + std::to_string(++inserted) + ".mp3")).string();
         bench::bridge_call<fn::libraryAddFile>({library(), file, "Added", false, uint64_t{1000}});
+    };
+    if (kind == Change::Play) bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}});
+    if (kind == Change::Insert) insert();
+    if (kind == Change::Insert1000) {
+        for (int i = 0; i < 1000; ++i) insert();
+    }
+    if (kind == Change::Plays200) {
+        // Albums hold about twelve tracks: one track in 13 lies in another album each time. (The
+        // connection remembers the last 256 declared changes; more are built again.)
+        const int64_t tracks = bench::music_shape().tracks;
+        for (int i = 0; i < 200; ++i) {
+            played = (played + 13) % tracks;
+            bench::bridge_call<fn::libraryNotePlayed>({library(), played + 1});
+        }
     }
 }
 
@@ -147,6 +165,32 @@ void run_groups(benchmark::State& state, const char* grouping, Change before = C
     void Name(benchmark::State& state) { run_groups(state, __VA_ARGS__); } \
     BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
 
+// The groups kept by the caller and brought up to date by the changes since its last answer.
+void run_group_changes(benchmark::State& state, const char* grouping, Change before = Change::None) {
+    auto first = bench::bridge_call<fn::libraryGroupChanges>({library(), grouping, uint64_t{0}});
+    uint64_t token = first.token;
+    std::vector<api::LibraryGroup> kept;
+    api::merge_group_changes(kept, std::move(first));
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        if (before != Change::None) {
+            state.PauseTiming();
+            change(before);
+            state.ResumeTiming();
+        }
+        auto changes = bench::bridge_call<fn::libraryGroupChanges>({library(), grouping, token});
+        token = changes.token;
+        changed += changes.groups.size();
+        api::merge_group_changes(kept, std::move(changes));
+        if (kept.empty()) state.SkipWithError("no groups");
+    }
+    state.counters["changed"] = benchmark::Counter(static_cast<double>(changed), benchmark::Counter::kAvgIterations);
+}
+
+#define KV_GROUP_CHANGES_BENCH(Name, Runs, ...)                                   \
+    void Name(benchmark::State& state) { run_group_changes(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(Runs)->Repetitions(5)->ReportAggregatesOnly(true)
+
 KV_GROUPS_BENCH(BM_AlbumGroups, "album");
 KV_GROUPS_BENCH(BM_AlbumGroupsAfterPlay, "album", Change::Play);
 KV_GROUPS_BENCH(BM_AlbumGroupsAfterInsert, "album", Change::Insert);
@@ -154,6 +198,16 @@ KV_GROUPS_BENCH(BM_AlbumGroupsAfterInsert, "album", Change::Insert);
 KV_GROUPS_BENCH(BM_ArtistGroups, "artist");
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterPlay, "artist", Change::Play);
 KV_GROUPS_BENCH(BM_ArtistGroupsAfterInsert, "artist", Change::Insert);
+KV_GROUP_CHANGES_BENCH(BM_AlbumGroupChanges, 20, "album");
+KV_GROUP_CHANGES_BENCH(BM_AlbumGroupChangesAfterPlay, 20, "album", Change::Play);
+KV_GROUP_CHANGES_BENCH(BM_AlbumGroupChangesAfterInsert, 20, "album", Change::Insert);
+KV_GROUP_CHANGES_BENCH(BM_AlbumGroupChangesAfterPlays200, 3, "album", Change::Plays200);
+KV_GROUP_CHANGES_BENCH(BM_AlbumGroupChangesAfterInsert1000, 3, "album", Change::Insert1000);
+KV_GROUP_CHANGES_BENCH(BM_ArtistGroupChanges, 20, "artist");
+KV_GROUP_CHANGES_BENCH(BM_ArtistGroupChangesAfterPlay, 20, "artist", Change::Play);
+KV_GROUP_CHANGES_BENCH(BM_ArtistGroupChangesAfterInsert, 20, "artist", Change::Insert);
+KV_GROUP_CHANGES_BENCH(BM_ArtistGroupChangesAfterPlays200, 3, "artist", Change::Plays200);
+KV_GROUP_CHANGES_BENCH(BM_ArtistGroupChangesAfterInsert1000, 3, "artist", Change::Insert1000);
 
 // The search with its fuzzy fill: a misspelt word that the full-text index does not find, so the
 // fuzzy matcher scores every row.

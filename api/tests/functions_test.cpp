@@ -9,13 +9,14 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(FunctionTable, LookUpByNumber) {
     EXPECT_EQ(find_function(0), nullptr);
-    EXPECT_EQ(find_function(157), nullptr);
+    EXPECT_EQ(find_function(158), nullptr);
+    EXPECT_EQ(find_function(157)->name, "libraryGroupChanges");
     ASSERT_NE(find_function(96), nullptr);
     EXPECT_EQ(find_function(96)->name, "libraryTracks");
     EXPECT_EQ(find_function(131)->kind, CallKind::stream);
     EXPECT_EQ(find_function(150)->kind, CallKind::sync);
     EXPECT_FALSE(find_function(86)->fallible);
-    EXPECT_EQ(kContentHash, -1661170996);
+    EXPECT_EQ(kContentHash, 1247925175);
 }
 
 TEST(FunctionArguments, WireOrderOfOptionalHeavyCalls) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <set>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 
@@ -19,6 +20,7 @@
 #include <kestova/storage/database_stamp.hpp>
 #include <kestova/storage/media_appends.hpp>
 #include <kestova/storage/media_fuzzy.hpp>
+#include <kestova/storage/media_groups.hpp>
 #include <kestova/storage/media_store.hpp>
 
 #include "text.hpp"
@@ -204,8 +206,9 @@ constexpr char kPictureCacheKey = 0;
 Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
     if (!cache.scan || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    // The declared changes (plays, favourites) name no column the folders are read from.
-    if (storage::declared_changes(c, *cache.stamp, stamp)) {
+    // Plays and favourites name no column the folders are read from.
+    if (const auto changes = storage::declared_changes(c, *cache.stamp, stamp);
+        changes && storage::only_updates_of(*changes, storage::media_column::kPlays)) {
         cache.watch.writes_declared();
         return true;
     }
@@ -378,24 +381,6 @@ Status require_changed(storage::StorageResult<int64_t> changed, int64_t id) {
     return {};
 }
 
-// The stamp before a write that will be declared; none when it cannot be read (or inside a
-// transaction), and then the write is simply not declared.
-std::optional<storage::DatabaseStamp> stamp_before(Connection& c) {
-    auto stamp = storage::database_stamp(c);
-    return stamp ? *stamp : std::nullopt;
-}
-
-// Declares a write of one media row, done since stamp `before`. The write has succeeded, so a
-// stamp that cannot be read only leaves it undeclared.
-Status declare(Connection& c, const std::optional<storage::DatabaseStamp>& before, storage::DeclaredChange change) {
-    auto after = storage::database_stamp(c);
-    if (!before || !after || !*after) return {};
-    change.before = *before;
-    change.after = **after;
-    storage::declare_change(c, change);
-    return {};
-}
-
 }  // namespace
 
 MediaSort tracks_sort(std::string_view text) {
@@ -454,30 +439,89 @@ Status check_grouping(std::string_view grouping) {
     return fail("unknown grouping: " + std::string(grouping));
 }
 
-Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
+namespace {
+
+// The pictures of the artists (keyed by lower-cased name), found for a groups call.
+using ArtistImages = std::unordered_map<std::string, std::string>;
+
+// The artist pictures as of the last groups changes answered on a connection.
+struct AnsweredImages {
+    ArtistImages images;
+};
+constexpr char kAnsweredImagesKey = 0;
+
+// The pictures a groups call of `grouping` shows: none for albums, else those found now (in
+// `scratch` or kept with the connection).
+Result<const ArtistImages*> group_images(Connection& c, std::string_view grouping, ArtistImages& scratch) {
     if (auto ok = check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
-    const bool by_artist = grouping == "artist";
-    std::unordered_map<std::string, std::string> scratch_images;
-    const std::unordered_map<std::string, std::string>* images = &scratch_images;
-    if (by_artist) {
-        auto found = find_artist_images(c, scratch_images);
-        if (!found) return tl::unexpected(std::move(found.error()));
-        images = *found;
+    if (grouping != "artist") return &scratch;
+    return find_artist_images(c, scratch);
+}
+
+// A group as the calls answer it: an artist's picture, when found, is its cover.
+api::LibraryGroup group_reply(const storage::MediaGroupRow& row, const ArtistImages& images) {
+    api::LibraryGroup g = to_group(row);
+    if (!images.empty()) {
+        if (auto it = images.find(lower(g.name)); it != images.end()) g.cover = it->second;
     }
+    return g;
+}
+
+storage::MediaGroupKind group_kind(std::string_view grouping) {
+    return grouping == "artist" ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album;
+}
+
+}  // namespace
+
+Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
+    ArtistImages scratch;
+    auto images = group_images(c, grouping, scratch);
+    if (!images) return tl::unexpected(std::move(images.error()));
     std::vector<api::LibraryGroup> groups;
-    auto listed = storage::visit_media_groups(
-        c, by_artist ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album,
-        [&](const std::vector<storage::MediaGroupRow>& rows) {
-            groups.reserve(rows.size());
-            for (const auto& row : rows) {
-                groups.push_back(to_group(row));
-                if (by_artist && !images->empty()) {
-                    if (auto it = images->find(lower(groups.back().name)); it != images->end()) groups.back().cover = it->second;
-                }
-            }
-        });
+    auto listed = storage::visit_media_groups(c, group_kind(grouping), [&](const std::vector<storage::MediaGroupRow>& rows) {
+        groups.reserve(rows.size());
+        for (const auto& row : rows) groups.push_back(group_reply(row, **images));
+    });
     if (!listed) return storage_failure(listed.error());
     return groups;
+}
+
+Result<api::LibraryGroupChanges> library_group_changes(Connection& c, std::string_view grouping, uint64_t since) {
+    ArtistImages scratch;
+    auto images = group_images(c, grouping, scratch);
+    if (!images) return tl::unexpected(std::move(images.error()));
+    const ArtistImages& now = **images;
+    // The artists whose picture differs from the last answer's count as changed.
+    const auto pictures_changed = [&](const std::vector<storage::MediaGroupRow>& rows) {
+        std::vector<std::size_t> changed;
+        if (grouping != "artist") return changed;
+        ArtistImages& answered = storage::connection_state<AnsweredImages>(c, &kAnsweredImagesKey).images;
+        if (answered == now) return changed;
+        std::unordered_set<std::string> differ;
+        for (const auto& [key, image] : now) {
+            if (auto it = answered.find(key); it == answered.end() || it->second != image) differ.insert(key);
+        }
+        for (const auto& [key, image] : answered) {
+            if (!now.count(key)) differ.insert(key);
+        }
+        for (std::size_t at = 0; at < rows.size(); ++at) {
+            if (differ.count(lower(rows[at].name))) changed.push_back(at);
+        }
+        answered = now;
+        return changed;
+    };
+    api::LibraryGroupChanges out;
+    auto listed = storage::visit_media_group_changes(
+        c, group_kind(grouping), since, pictures_changed,
+        [&](const std::vector<storage::MediaGroupRow>& rows, const storage::MediaGroupChanges& changes) {
+            out.token = changes.token;
+            out.full = changes.full;
+            out.removed = changes.removed;
+            out.groups.reserve(changes.changed.size());
+            for (std::size_t at : changes.changed) out.groups.push_back(group_reply(rows[at], now));
+        });
+    if (!listed) return storage_failure(listed.error());
+    return out;
 }
 
 Result<api::LibrarySummary> library_summary(Connection& c, uint32_t recent) {
@@ -539,7 +583,7 @@ Result<int64_t> library_add_file(Connection& c, const std::string& path, const s
 }
 
 Status library_note_played(Connection& c, int64_t id) {
-    const auto before = stamp_before(c);
+    const auto before = storage::stamp_before_write(c);
     // The statement answers whether the new count is an integer, which makes the old one the
     // new one less one (a count that was absent, a real or at the largest integer is not).
     auto st = c.prepare("UPDATE media SET play_count = play_count + 1, last_played_at = ?2 WHERE id = ?1 "
@@ -558,18 +602,20 @@ Status library_note_played(Connection& c, int64_t id) {
     change.media_id = id;
     change.columns = storage::media_column::kPlayCount | storage::media_column::kLastPlayedAt;
     if (*counted) change.play_count_delta = 1;
-    return declare(c, before, std::move(change));
+    storage::declare_change_since(c, before, std::move(change));
+    return {};
 }
 
 Status library_set_favorite(Connection& c, int64_t id, bool favorite) {
-    const auto before = stamp_before(c);
+    const auto before = storage::stamp_before_write(c);
     if (auto ok = require_changed(c.execute("UPDATE media SET favorite = ?2 WHERE id = ?1", id, favorite), id); !ok) {
         return ok;
     }
     storage::DeclaredChange change;
     change.media_id = id;
     change.columns = storage::media_column::kFavorite;
-    return declare(c, before, std::move(change));
+    storage::declare_change_since(c, before, std::move(change));
+    return {};
 }
 
 }  // namespace kestova::library

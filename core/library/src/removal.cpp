@@ -1,6 +1,7 @@
 #include "kestova/library/removal.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "kestova/library/indexer.hpp"
 #include "kestova/platform/trash.hpp"
 #include "kestova/storage/database.hpp"
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_store.hpp"
 
 namespace kestova::library {
@@ -25,6 +27,17 @@ LibraryStatus in_one_transaction(storage::Connection& c, F&& write) {
     return {};
 }
 
+// Declares the removal of the row `was`, deleted since stamp `before`, so that the kept totals and
+// search rows take it out instead of reading every row again.
+void declare_removal(storage::Connection& c, const std::optional<storage::DatabaseStamp>& before,
+                     storage::MediaRecord was) {
+    storage::DeclaredChange change;
+    change.kind = storage::ChangeKind::Removed;
+    change.media_id = was.id;
+    change.was = std::make_shared<const storage::MediaRecord>(std::move(was));
+    storage::declare_change_since(c, before, std::move(change));
+}
+
 }  // namespace
 
 LibraryStatus forget_media(Library& library, int64_t id) {
@@ -33,7 +46,8 @@ LibraryStatus forget_media(Library& library, int64_t id) {
         auto guard = library.lock();
         auto row = storage::get_media_by_id(*guard, id);
         if (!row) return library_fail(std::move(row.error()));
-        thumbnail = std::move(row->thumbnail);
+        thumbnail = row->thumbnail;
+        const auto before = storage::stamp_before_write(*guard);
 
         auto tx = storage::Transaction::begin(*guard, storage::Transaction::Mode::Immediate);
         if (!tx) return library_fail(std::move(tx.error()));
@@ -59,6 +73,7 @@ LibraryStatus forget_media(Library& library, int64_t id) {
         if (auto s = storage::delete_playback_entry(*guard, storage::position_key(id)); !s)
             return library_fail(std::move(s.error()));
         if (auto s = tx->commit(); !s) return library_fail(std::move(s.error()));
+        declare_removal(*guard, before, std::move(*row));
     }
     if (thumbnail) delete_owned_thumbnail(library, *thumbnail);
     run_change_hook(library);
@@ -95,7 +110,11 @@ LibraryStatus set_aside(Library& library, int64_t keep, int64_t drop, bool recyc
     if (row->thumbnail) delete_owned_thumbnail(library, *row->thumbnail);
     {
         auto guard = library.lock();
+        auto was = storage::get_media_by_id(*guard, drop);
+        if (!was) return library_fail(std::move(was.error()));
+        const auto before = storage::stamp_before_write(*guard);
         if (auto s = in_one_transaction(*guard, [&] { return storage::delete_media(*guard, drop); }); !s) return s;
+        declare_removal(*guard, before, std::move(*was));
     }
     run_change_hook(library);
     return {};

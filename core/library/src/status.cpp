@@ -39,8 +39,9 @@ storage::StorageResult<IndexCounts> index_counts(storage::Connection& c) {
     auto stamp = storage::database_stamp(c);
     if (!stamp) return storage::storage_fail(std::move(stamp.error()));
     auto& kept = storage::connection_state<KeptCounts>(c, &kKeptCountsKey);
-    // Declared changes (plays, favourites) touch no counted column.
-    if (*stamp && kept.stamp && storage::declared_changes(c, *kept.stamp, **stamp)) {
+    // Plays and favourites touch no counted column.
+    const auto changes = *stamp && kept.stamp ? storage::declared_changes(c, *kept.stamp, **stamp) : std::nullopt;
+    if (changes && storage::only_updates_of(*changes, storage::media_column::kPlays)) {
         kept.stamp = **stamp;
         return kept.counts;
     }

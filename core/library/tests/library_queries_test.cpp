@@ -10,8 +10,10 @@
 #include <sstream>
 #include <vector>
 
+#include <kestova/api/group_changes.hpp>
 #include <kestova/library/indexer.hpp>
 #include <kestova/storage/database.hpp>
+#include <kestova/storage/database_stamp.hpp>
 #include <kestova/storage/media_store.hpp>
 
 #include "library_queries_fixture.hpp"
@@ -240,13 +242,45 @@ TEST(LibraryGroups, ArtistPicturesBesideTheTracks) {
 // call looks in no folder, so a picture put in place (or taken away) by hand is seen after the
 // next scan; tracks added by this or another connection since are seen at once, with the
 // pictures beside them.
+// The groups a caller keeps from library_group_changes: the answer it last merged and its token.
+struct KeptGroups {
+    uint64_t token = 0;
+    std::vector<api::LibraryGroup> groups;
+    // Merges the changes since the last answer; the number of groups they held, or none when full.
+    std::optional<std::size_t> follow(storage::Connection& c, const std::string& grouping) {
+        auto changes = library_group_changes(c, grouping, token);
+        EXPECT_TRUE(changes) << changes.error().text();
+        if (!changes) return std::nullopt;
+        token = changes->token;
+        const std::optional<std::size_t> held =
+            changes->full ? std::nullopt : std::optional<std::size_t>(changes->groups.size() + changes->removed.size());
+        api::merge_group_changes(groups, std::move(*changes));
+        return held;
+    }
+};
+
+std::string group_lines(const std::string& grouping, const std::vector<api::LibraryGroup>& groups) {
+    std::ostringstream s;
+    for (const auto& g : groups) {
+        s << grouping << ' ' << g.name << " | " << g.detail.value_or("-") << " | " << g.trackCount << " | "
+          << g.totalDuration << " | " << (g.year ? std::to_string(*g.year) : "-") << " | " << g.cover.value_or("-")
+          << " | " << g.lastAdded << " | " << g.plays << " | " << g.sizeBytes << " | " << g.highResolution
+          << g.downloaded << g.compilation << '\n';
+    }
+    return s.str();
+}
+
 TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     Library lib;
     const auto root = lib.dir.path();
     lib.add((root / "Eve/One/1.mp3").string(), "a", "artist = 'Eve', album = 'One'");
+    KeptGroups kept;
     auto cover_of = [&](const std::string& artist) -> std::optional<std::string> {
         auto groups = library_groups(lib.c, "artist");
         EXPECT_TRUE(groups) << groups.error().text();
+        // The changes since the last answer show each picture found or lost too.
+        kept.follow(lib.c, "artist");
+        if (groups) EXPECT_EQ(group_lines("artist", kept.groups), group_lines("artist", *groups));
         const auto* g = groups ? find_group(*groups, artist) : nullptr;
         return g ? g->cover : std::optional<std::string>("no group");
     };
@@ -307,12 +341,7 @@ std::string screens(storage::Connection& c) {
     for (const char* grouping : {"album", "artist"}) {
         auto groups = library_groups(c, grouping);
         if (!groups) return "error: " + groups.error().text();
-        for (const auto& g : *groups) {
-            s << grouping << ' ' << g.name << " | " << g.detail.value_or("-") << " | " << g.trackCount << " | "
-              << g.totalDuration << " | " << (g.year ? std::to_string(*g.year) : "-") << " | "
-              << g.cover.value_or("-") << " | " << g.lastAdded << " | " << g.plays << " | " << g.sizeBytes << " | "
-              << g.highResolution << g.downloaded << g.compilation << '\n';
-        }
+        s << group_lines(grouping, *groups);
     }
     const TracksRequest filters[] = {
         request([](auto&) {}),
@@ -332,8 +361,10 @@ std::string screens(storage::Connection& c) {
 }
 
 // After each change, the groups and totals kept with the connection that made it (or saw it)
-// equal those of a connection that keeps nothing yet. Plays and favourites are applied to what is
-// kept; every other change, and every play it cannot apply, has everything computed again.
+// equal those of a connection that keeps nothing yet, and so do the groups a caller keeps by
+// merging the changes since its last answer. Plays and favourites are applied to what is kept, and
+// the changes name only the groups they touched; every other change, and every play it cannot
+// apply, has everything computed again.
 TEST(LibraryGroups, KeptResultsFollowEachChange) {
     Library lib;
     auto track = [&](const std::string& path, const std::string& extra) { return lib.add(path, path, extra); };
@@ -351,19 +382,39 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
     struct Case {
         const char* name;
         std::function<void()> change;
+        std::optional<std::size_t> changed_albums = std::nullopt;  // the album changes' size, when not full
     };
     auto ok = [](const auto& r) { ASSERT_TRUE(r) << r.error().text(); };
     auto sql = [](storage::Connection& c, const std::string& text) {
         auto r = c.execute(text);
         ASSERT_TRUE(r) << r.error().message();
     };
+    // A tag edit (`set`) or, with no `set`, a removal of the row `id`, declared as the tag editor
+    // and the removal declare theirs.
+    auto declared = [&](int64_t id, const std::string& set = {}) {
+        auto was = storage::get_media_by_id(lib.c, id);
+        ASSERT_TRUE(was);
+        const auto before = storage::stamp_before_write(lib.c);
+        storage::DeclaredChange change;
+        change.media_id = id;
+        if (set.empty()) {
+            change.kind = storage::ChangeKind::Removed;
+            sql(lib.c, "DELETE FROM media WHERE id = " + std::to_string(id));
+        } else {
+            change.columns = storage::media_column::kTags;
+            sql(lib.c, "UPDATE media SET " + set + " WHERE id = " + std::to_string(id));
+        }
+        change.was = std::make_shared<const storage::MediaRecord>(std::move(*was));
+        storage::declare_change_since(lib.c, before, std::move(change));
+    };
     int inserted = 0;
+    int64_t last_added = 0;
     const Case cases[] = {
-        {"a play", [&] { ok(library_note_played(lib.c, one)); }},
-        {"plays in a row", [&] { for (int64_t id : {one, various, own, one}) ok(library_note_played(lib.c, id)); }},
+        {"a play", [&] { ok(library_note_played(lib.c, one)); }, 1},
+        {"plays in a row", [&] { for (int64_t id : {one, various, own, one}) ok(library_note_played(lib.c, id)); }, 3},
         {"a play in a group with a negative count", [&] { ok(library_note_played(lib.c, negative)); }},
-        {"plays of tracks in no group", [&] { for (int64_t id : {loose, film, gone}) ok(library_note_played(lib.c, id)); }},
-        {"a favourite", [&] { ok(library_set_favorite(lib.c, various, true)); }},
+        {"plays of tracks in no group", [&] { for (int64_t id : {loose, film, gone}) ok(library_note_played(lib.c, id)); }, 0},
+        {"a favourite", [&] { ok(library_set_favorite(lib.c, various, true)); }, 0},
         {"a favourite taken back, then a play", [&] {
              ok(library_set_favorite(lib.c, various, false));
              ok(library_note_played(lib.c, various));
@@ -373,6 +424,28 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
              ok(id);
              sql(lib.c, "UPDATE media SET album = 'One', artist = 'Ann' WHERE id = " + std::to_string(*id));
          }},
+        {"inserts into an album and of a new album in the middle of the list", [&] {
+             for (const char* album : {"one", "FUN"}) {
+                 auto id = library_add_file(lib.c, "/m/added/" + std::to_string(++inserted) + ".mp3", "new", false, 7);
+                 ok(id);
+                 last_added = *id;
+                 sql(lib.c, "UPDATE media SET album = '" + std::string(album) + "', artist = 'ann', duration_secs = 3 "
+                            "WHERE id = " + std::to_string(*id));
+             }
+         }, 2},
+        {"a declared tag edit of the title alone", [&] { declared(one, "title = 'Renamed'"); }, 0},
+        {"a play, then a declared tag edit that moves the track to another album, then a play", [&] {
+             ok(library_note_played(lib.c, one));
+             declared(one, "album = 'Cat Songs', year = 1999");
+             ok(library_note_played(lib.c, one));
+             ok(library_note_played(lib.c, own));
+         }, 2},
+        {"a declared tag edit that starts an album spelt anew", [&] { declared(last_added, "album = 'Fun Two'"); }, 2},
+        {"a play, then a declared removal of an album's last track", [&] {
+             ok(library_note_played(lib.c, last_added));
+             declared(last_added);
+         }, 1},
+        {"a declared removal of a track not in a group", [&] { declared(loose); }, 0},
         {"a play, then a delete", [&] {
              ok(library_note_played(lib.c, one));
              sql(lib.c, "DELETE FROM media WHERE path = '/m/One/2.mp3'");
@@ -404,15 +477,39 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
          }},
     };
     ASSERT_EQ(screens(lib.c), screens(other));
+    KeptGroups kept_albums, kept_artists, kept_elsewhere;
+    kept_albums.follow(lib.c, "album");
+    kept_artists.follow(lib.c, "artist");
+    kept_elsewhere.follow(other, "album");
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         tc.change();
         auto fresh = lib.open();
         const std::string expected = screens(fresh);
         EXPECT_EQ(expected.find("error"), std::string::npos) << expected;
+        const std::optional<std::size_t> changed_albums = kept_albums.follow(lib.c, "album");
+        if (tc.changed_albums) {
+            EXPECT_EQ(changed_albums, tc.changed_albums);
+        }
+        kept_artists.follow(lib.c, "artist");
+        kept_elsewhere.follow(other, "album");
+        const auto fresh_albums = library_groups(fresh, "album");
+        const auto fresh_artists = library_groups(fresh, "artist");
+        ASSERT_TRUE(fresh_albums && fresh_artists);
+        EXPECT_EQ(group_lines("album", kept_albums.groups), group_lines("album", *fresh_albums));
+        EXPECT_EQ(group_lines("artist", kept_artists.groups), group_lines("artist", *fresh_artists));
+        EXPECT_EQ(group_lines("album", kept_elsewhere.groups), group_lines("album", *fresh_albums));
         EXPECT_EQ(screens(lib.c), expected);
         EXPECT_EQ(screens(other), expected);
     }
+    // A token this connection never answered, or none, has every group answered.
+    for (uint64_t token : {uint64_t{0}, kept_elsewhere.token, kept_albums.token + 1}) {
+        auto all = library_group_changes(lib.c, "album", token);
+        ASSERT_TRUE(all);
+        EXPECT_TRUE(all->full);
+        EXPECT_EQ(group_lines("album", all->groups), group_lines("album", kept_albums.groups));
+    }
+    EXPECT_FALSE(library_group_changes(lib.c, "genre", 0));
 }
 
 TEST(LibrarySummary, CountsPresentRowsAndListsTheNewest) {

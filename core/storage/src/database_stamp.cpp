@@ -1,5 +1,6 @@
 #include "kestova/storage/database_stamp.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -14,7 +15,7 @@ struct ChangeLog {
 };
 constexpr char kChangeLogKey = 0;
 constexpr std::size_t kRememberedChanges = 256;
-constexpr uint32_t kDeclarable = media_column::kPlayCount | media_column::kLastPlayedAt | media_column::kFavorite;
+constexpr uint32_t kDeclarable = media_column::kPlays | media_column::kTags;
 
 }  // namespace
 
@@ -28,9 +29,12 @@ StorageResult<std::optional<DatabaseStamp>> database_stamp(Connection& c) {
 }
 
 void declare_change(Connection& c, const DeclaredChange& change) {
-    const bool alone = change.after.data_version == change.before.data_version &&
-                       change.after.total_changes == change.before.total_changes + 1;
-    if (!alone || change.columns == 0 || (change.columns & ~kDeclarable) != 0) return;
+    if (change.after.data_version != change.before.data_version) return;
+    const int64_t made = change.after.total_changes - change.before.total_changes;
+    const bool plays = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
+    if (plays ? made != 1 : made < 1) return;
+    if (change.kind == ChangeKind::Updated && (change.columns == 0 || (change.columns & ~kDeclarable) != 0)) return;
+    if (!plays && !change.was) return;
     auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
     // A change that does not follow the last one starts a new chain: older ones cannot lead here.
     if (!log.empty() && log.back().after != change.before) log.clear();
@@ -54,16 +58,42 @@ std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const
 }
 
 uint32_t columns_named_in(std::string_view sql, uint32_t columns) {
+    // A name that contains another (album_artist, artist) is conservative: it may name both.
     static constexpr std::pair<uint32_t, std::string_view> kNames[] = {
-        {media_column::kPlayCount, "play_count"},
-        {media_column::kLastPlayedAt, "last_played_at"},
-        {media_column::kFavorite, "favorite"},
+        {media_column::kPlayCount, "play_count"},   {media_column::kLastPlayedAt, "last_played_at"},
+        {media_column::kFavorite, "favorite"},      {media_column::kTitle, "title"},
+        {media_column::kArtist, "artist"},          {media_column::kAlbum, "album"},
+        {media_column::kAlbumArtist, "album_artist"}, {media_column::kYear, "year"},
+        {media_column::kGenre, "genre"},            {media_column::kTrackNo, "track_no"},
+        {media_column::kDiscNo, "disc_no"},         {media_column::kComment, "comment"},
+        {media_column::kLyrics, "lyrics"},          {media_column::kTagsRead, "tags_read"},
+        {media_column::kModifiedAt, "modified_at"}, {media_column::kSizeBytes, "size_bytes"},
+        {media_column::kSearched, "media_fts"},
     };
     uint32_t named = 0;
-    for (const auto& [bit, name] : kNames) {
-        if ((columns & bit) != 0 && sql.find(name) != std::string_view::npos) named |= bit;
+    for (const auto& [bits, name] : kNames) {
+        if ((columns & bits) != 0 && sql.find(name) != std::string_view::npos) named |= columns & bits;
     }
     return named;
+}
+
+std::optional<DatabaseStamp> stamp_before_write(Connection& c) {
+    auto stamp = database_stamp(c);
+    return stamp ? *stamp : std::nullopt;
+}
+
+void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& before, DeclaredChange change) {
+    auto after = database_stamp(c);
+    if (!before || !after || !*after) return;
+    change.before = *before;
+    change.after = **after;
+    declare_change(c, change);
+}
+
+bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t columns) {
+    return std::all_of(changes.begin(), changes.end(), [&](const DeclaredChange& change) {
+        return change.kind == ChangeKind::Updated && (change.columns & ~columns) == 0;
+    });
 }
 
 }  // namespace kestova::storage

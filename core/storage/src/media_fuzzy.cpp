@@ -53,7 +53,8 @@ StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t after_id, F
 StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
     if (!cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    if (declared_changes(c, *cache.stamp, stamp)) {
+    if (const auto changes = declared_changes(c, *cache.stamp, stamp);
+        changes && only_updates_of(*changes, ~media_column::kSearched)) {
         cache.watch.writes_declared();
         return true;
     }

@@ -15,6 +15,7 @@
 // - lower() and trim() are SQLite's built-ins: ASCII letters only, spaces only;
 // - a flag built from "x IN (…) OR y" is absent (NULL) when x is NULL and y is false.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -30,7 +31,9 @@
 #include "kestova/common/text.hpp"
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_appends.hpp"
+#include "kestova/storage/media_groups.hpp"
 #include "kestova/storage/media_query.hpp"
+#include "kestova/storage/media_store.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -275,19 +278,35 @@ StorageResult<bool> add_count(int64_t& sum, bool& negative, std::optional<int64_
 // added later and declared plays; the answer (in key order) follows each change.
 class GroupSet {
 public:
-    explicit GroupSet(MediaGroupKind kind) : by_album_(kind == MediaGroupKind::Album) { index_.reserve(4096); }
+    explicit GroupSet(MediaGroupKind kind)
+        : by_album_(kind == MediaGroupKind::Album), epoch_(next_epoch_.fetch_add(1, std::memory_order_relaxed)) {
+        index_.reserve(4096);
+    }
 
     // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
     // groups and brings the answer up to date. With `appending` (the rows come after those already
     // taken in), false when a row cannot be taken in that way: its group's integer sums might
     // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
     // set must be built again then.
-    StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending);
+    StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
+                             std::optional<std::string_view> name = std::nullopt);
     const std::vector<MediaGroupRow>& rows() const { return rows_; }
     // Adds a declared play count change to the group named `name`; false when the set must be
     // built again instead: a group not kept, a sum the scan would not have reached the same way (a
     // negative count in the group, whose partial sums may overflow where the total does not).
     bool add_plays(std::string_view name, int64_t delta);
+
+    // The versions behind the tokens (see media_groups.hpp): a token is the set's epoch and a
+    // version; every row remembers the version it last changed in. next_version() starts a new
+    // one (false when the versions ran out and the set must be built again); mark() notes that
+    // the row at `at` changed in it.
+    bool next_version();
+    void mark(std::size_t at) { changed_at_[at] = version_; }
+    MediaGroupChanges changes_since(uint64_t since) const;
+    // Builds the album group `name` again from its rows now (found through the album index): it
+    // replaces the kept one, or is added, or the kept one is removed when no row is left. The
+    // change counts in the current version.
+    StorageStatus regroup_album(Connection& c, std::string_view name);
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
@@ -304,6 +323,12 @@ private:
     std::vector<std::size_t> row_of_;  // position in groups_ → position in rows_
     std::vector<std::size_t> order_;   // position in rows_ → position in groups_
     std::vector<std::size_t> touched_;  // positions in groups_ that added rows went to
+    uint64_t epoch_;
+    uint64_t version_ = 0;
+    std::vector<uint64_t> changed_at_;  // position in rows_ → the version it last changed in
+    // The groups removed: NOCASE key → the name last answered and the version of the removal.
+    std::unordered_map<std::string, std::pair<std::string, uint64_t>> removed_;
+    static inline std::atomic<uint64_t> next_epoch_{1};  // so that no token is 0
     // Texts worked out from the previous row's texts (see Memo).
     std::string key_;
     Memo last_name_;          // the previous row's group name → its position
@@ -312,16 +337,19 @@ private:
     Memo last_artist_;        // albums: the artist last added to the group at_last_artist_
     std::size_t at_last_artist_ = 0;
     std::string folded_;
+    bool row_grouped_ = false;  // the row last added has a group
 };
 
-StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending) {
+StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
+                                   std::optional<std::string_view> name) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
     KV_TRY(prepare(c, std::string(kGroupColumns) + std::string(where) + (by_album_ ? " AND album IS NOT NULL" : ""),
                    owned));
-    if (sqlite3_bind_parameter_count(owned.st) > 0 && sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) {
-        return storage_fail(StorageError::sqlite(c.last_error()));
-    }
+    const int bound = sqlite3_bind_parameter_count(owned.st) == 0 ? SQLITE_OK
+                      : name ? sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC)
+                             : sqlite3_bind_int64(owned.st, 1, after_id);
+    if (bound != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     const std::size_t groups_before = groups_.size();
     touched_.clear();
@@ -331,7 +359,7 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
         if (rc != SQLITE_ROW) return storage_fail(StorageError::sqlite(c.last_error()));
         KV_TRY_ASSIGN(const bool taken, add(row, appending));
         if (!taken) return false;
-        if (appending) touched_.push_back(last_);
+        if (appending && row_grouped_) touched_.push_back(last_);
     }
     KV_TRY(appending ? finish_appended(groups_before) : finish());
     return true;
@@ -355,6 +383,7 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
         }
         name = album_artist && !compilation ? album_artist : artist;
     }
+    row_grouped_ = name.has_value();
     if (!name) return true;
 
     if (!last_name_.same(*name)) {
@@ -473,6 +502,7 @@ StorageStatus GroupSet::finish() {
         row_of_[at] = rows_.size();
         rows_.push_back(std::move(r));
     }
+    changed_at_.assign(rows_.size(), version_);
     return {};
 }
 
@@ -482,6 +512,7 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
     for (std::size_t at : touched_) {
         if (at >= groups_before) break;
         KV_TRY_ASSIGN(rows_[row_of_[at]], row_of(groups_[at]));
+        mark(row_of_[at]);
     }
     if (groups_.size() == groups_before) return {};
     for (std::size_t at = groups_before; at < groups_.size(); ++at) {
@@ -489,8 +520,11 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
             return groups_[a].key < groups_[b].key;
         });
         KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
-        rows_.insert(rows_.begin() + (place - order_.begin()), std::move(r));
+        const auto row = place - order_.begin();
+        rows_.insert(rows_.begin() + row, std::move(r));
+        changed_at_.insert(changed_at_.begin() + row, version_);
         order_.insert(place, at);
+        removed_.erase(groups_[at].key);
     }
     row_of_.resize(groups_.size());
     for (std::size_t i = 0; i < order_.size(); ++i) row_of_[order_[i]] = i;
@@ -508,7 +542,75 @@ bool GroupSet::add_plays(std::string_view name, int64_t delta) {
     if (__builtin_add_overflow(plays, delta, &plays) || plays < 0) return false;
     g.plays = plays;
     rows_[row_of_[it->second]].plays = static_cast<uint64_t>(plays);
+    mark(row_of_[it->second]);
     return true;
+}
+
+bool GroupSet::next_version() {
+    if (version_ >= 0xFFFFFFFFu) return false;
+    ++version_;
+    return true;
+}
+
+StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name) {
+    GroupSet fresh(MediaGroupKind::Album);
+    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +kind = 'audio' AND +missing = 0", 0, false, name));
+    std::string key;
+    fold_nocase(name, key);
+    // The previous row's memos may name the group's old place.
+    last_name_.valid = false;
+    last_artist_.valid = false;
+    const auto kept = index_.find(key);
+    if (kept != index_.end()) {
+        const std::size_t at = kept->second;
+        const std::size_t row = row_of_[at];
+        if (!fresh.groups_.empty()) {
+            groups_[at] = std::move(fresh.groups_.front());
+            KV_TRY_ASSIGN(rows_[row], row_of(groups_[at]));
+            mark(row);
+            return {};
+        }
+        removed_.insert_or_assign(key, std::make_pair(rows_[row].name, version_));
+        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+        changed_at_.erase(changed_at_.begin() + static_cast<std::ptrdiff_t>(row));
+        order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(row));
+        for (std::size_t i = row; i < order_.size(); ++i) row_of_[order_[i]] = i;
+        index_.erase(kept);
+        groups_[at] = Group{};  // its place stays, unused
+        return {};
+    }
+    if (fresh.groups_.empty()) return {};
+    const std::size_t at = groups_.size();
+    groups_.push_back(std::move(fresh.groups_.front()));
+    index_.emplace(key, at);
+    removed_.erase(key);
+    const auto place = std::lower_bound(order_.begin(), order_.end(), at, [&](std::size_t a, std::size_t b) {
+        return groups_[a].key < groups_[b].key;
+    });
+    const auto row = place - order_.begin();
+    KV_TRY_ASSIGN(auto r, row_of(groups_[at]));
+    rows_.insert(rows_.begin() + row, std::move(r));
+    changed_at_.insert(changed_at_.begin() + row, version_);
+    order_.insert(place, at);
+    row_of_.resize(groups_.size());
+    for (std::size_t i = static_cast<std::size_t>(row); i < order_.size(); ++i) row_of_[order_[i]] = i;
+    return {};
+}
+
+MediaGroupChanges GroupSet::changes_since(uint64_t since) const {
+    MediaGroupChanges out;
+    out.token = epoch_ << 32 | version_;
+    const uint64_t seen = since & 0xFFFFFFFFu;
+    // Once the versions ran out, every answer is full until the set is built again.
+    out.full = since >> 32 != epoch_ || seen > version_ || version_ >= 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < changed_at_.size(); ++at) {
+        if (out.full || changed_at_[at] > seen) out.changed.push_back(at);
+    }
+    if (out.full) return out;
+    for (const auto& [key, gone] : removed_) {
+        if (gone.second > seen) out.removed.push_back(gone.first);
+    }
+    return out;
 }
 
 // The groups of one kind as last built on a connection, the stamp they are valid under, and the
@@ -521,27 +623,71 @@ struct GroupCache {
 constexpr char kAlbumCacheKey = 0;
 constexpr char kArtistCacheKey = 0;
 
+// Whether the row is one of the grouped rows (present audio).
+bool grouped(const MediaRecord& r) { return r.kind == MediaKind::Audio && !r.missing; }
+
 // Applies declared changes to the kept groups; false when one of them cannot be applied. Of the
-// columns a change may name, the groups read only the play count; the changes leave every other
+// columns a play may name, the groups read only the play count; the other changes leave every
 // column as it was when the groups were built, so the track's group is found from its row now.
+// A removal or a tag edit that moves what the groups read has the album groups it left and
+// reached built again from their rows (which already hold every later play; the plays of those
+// groups are not added again); the artist groups are built again whole for one (their rows have
+// no index by album artist).
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
                                   const std::vector<DeclaredChange>& changes) {
+    std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
+    std::unordered_set<int64_t> removed;
     for (const auto& change : changes) {
-        if ((change.columns & media_column::kPlayCount) == 0) continue;
+        const bool plays_only = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
+        if (plays_only) continue;
+        if (!change.was) return false;
+        const MediaRecord& was = *change.was;
+        std::optional<MediaRecord> now;
+        if (change.kind == ChangeKind::Removed) {
+            removed.insert(change.media_id);
+        } else {
+            auto row = get_media_by_id(c, change.media_id);
+            if (!row) return row.error().kind() == StorageError::Kind::NotFound ? StorageResult<bool>(false)
+                                                                                 : storage_fail(std::move(row.error()));
+            now = std::move(*row);
+            // A tag edit that leaves what the groups read as it was changes no group.
+            if (grouped(was) == grouped(*now) && was.album == now->album && was.album_artist == now->album_artist &&
+                was.artist == now->artist && was.year == now->year && was.size_bytes == now->size_bytes) {
+                continue;
+            }
+        }
+        if (!grouped(was) && !(now && grouped(*now))) continue;
+        if (kind != MediaGroupKind::Album) return false;
+        const MediaRecord* now_row = now ? &*now : nullptr;
+        for (const MediaRecord* r : {&was, now_row}) {
+            if (!r || !grouped(*r) || !r->album) continue;
+            std::string key;
+            fold_nocase(*r->album, key);
+            regroup.emplace(std::move(key), *r->album);
+        }
+    }
+    for (const auto& change : changes) {
+        if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) continue;
+        if ((change.columns & media_column::kPlayCount) == 0 || removed.count(change.media_id)) continue;
         if (!change.play_count_delta) return false;
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT kind = 'audio' AND missing = 0, album, album_artist, artist FROM media "
                                          "WHERE id = ?"));
         KV_TRY(st.bind(1, change.media_id));
         KV_TRY_ASSIGN(bool row, st.step());
         if (!row) return false;
-        KV_TRY_ASSIGN(const bool grouped, st.flag(0));
-        if (!grouped) continue;
+        KV_TRY_ASSIGN(const bool in_group, st.flag(0));
+        if (!in_group) continue;
         KV_TRY_ASSIGN(const auto album, st.opt_text_view(1));
         KV_TRY_ASSIGN(const auto album_artist, st.opt_text_view(2));
         KV_TRY_ASSIGN(const auto artist, st.opt_text_view(3));
         const auto name = kind == MediaGroupKind::Album ? album : group_artist(album_artist, artist);
-        if (name && !groups.add_plays(*name, *change.play_count_delta)) return false;
+        if (!name) continue;
+        std::string key;
+        fold_nocase(*name, key);
+        if (regroup.count(key)) continue;
+        if (!groups.add_plays(*name, *change.play_count_delta)) return false;
     }
+    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name));
     return true;
 }
 
@@ -551,6 +697,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
 StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache, const DatabaseStamp& stamp) {
     if (!cache.groups || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
+    if (!cache.groups->next_version()) return false;
     if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
         KV_TRY_ASSIGN(const bool applied, apply_changes(c, kind, *cache.groups, *changes));
         if (!applied) return false;
@@ -607,13 +754,16 @@ StorageStatus for_each_group_artist_path(Connection& c,
     }
 }
 
-StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
-                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit) {
+namespace {
+
+// Calls `visit` with the groups of `kind`, up to date: the kept ones, or (inside a transaction,
+// where none are kept) a set built for the call.
+StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::function<void(GroupSet&)>& visit) {
     KV_TRY_ASSIGN(const auto stamp, database_stamp(c));
     if (!stamp) {
         GroupSet groups(kind);
         KV_TRY(groups.scan(c, kEveryGroupRow, 0, false));
-        visit(groups.rows());
+        visit(groups);
         return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
@@ -631,8 +781,28 @@ StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
         cache.groups = std::move(groups);
     }
     cache.stamp = *stamp;
-    visit(cache.groups->rows());
+    visit(*cache.groups);
     return {};
+}
+
+}  // namespace
+
+StorageStatus visit_media_groups(Connection& c, MediaGroupKind kind,
+                                 const std::function<void(const std::vector<MediaGroupRow>&)>& visit) {
+    return visit_group_set(c, kind, [&](GroupSet& groups) { visit(groups.rows()); });
+}
+
+StorageStatus visit_media_group_changes(
+    Connection& c, MediaGroupKind kind, uint64_t since,
+    const std::function<std::vector<std::size_t>(const std::vector<MediaGroupRow>&)>& outside,
+    const std::function<void(const std::vector<MediaGroupRow>&, const MediaGroupChanges&)>& visit) {
+    return visit_group_set(c, kind, [&](GroupSet& groups) {
+        const std::vector<std::size_t> changed = outside(groups.rows());
+        if (!changed.empty() && groups.next_version()) {
+            for (std::size_t at : changed) groups.mark(at);
+        }
+        visit(groups.rows(), groups.changes_since(since));
+    });
 }
 
 StorageResult<std::vector<MediaGroupRow>> list_media_groups(Connection& c, MediaGroupKind kind) {

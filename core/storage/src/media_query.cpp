@@ -130,7 +130,7 @@ struct CountCache {
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (changes) {
+        if (changes && only_updates_of(*changes, ~0u)) {
             uint32_t columns = 0;
             for (const auto& change : *changes) columns |= change.columns;
             std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, columns) != 0; });
@@ -224,7 +224,8 @@ struct PageCursors {
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (!changes) {
+        // A removed row moves every row after it one place up.
+        if (!changes || !only_updates_of(*changes, ~0u)) {
             lists.clear();
         } else {
             uint32_t columns = 0;

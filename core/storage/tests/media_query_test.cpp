@@ -815,6 +815,28 @@ Step sql_step(std::string text, bool through_other = false) {
     };
 }
 
+// A tag edit (`set`) or, with no `set`, the removal of the row at `path`, declared as the core's
+// tag editor and removal declare theirs.
+Step declared_step(std::string path, std::string set = {}) {
+    return [path, set](Library& lib, Connection&) {
+        auto was = get_media_by_path(lib.c, path);
+        ASSERT_TRUE(was && *was);
+        const int64_t id = (*was)->id;
+        const auto before = stamp_before_write(lib.c);
+        DeclaredChange change;
+        change.media_id = id;
+        if (set.empty()) {
+            change.kind = ChangeKind::Removed;
+            ASSERT_TRUE(lib.c.execute("DELETE FROM media WHERE id = ?1", id));
+        } else {
+            change.columns = media_column::kTags;
+            ASSERT_TRUE(lib.c.execute("UPDATE media SET " + set + " WHERE id = ?1", id));
+        }
+        change.was = std::make_shared<const MediaRecord>(std::move(**was));
+        declare_change_since(lib.c, before, std::move(change));
+    };
+}
+
 struct ChangeCase {
     const char* name;
     std::vector<Step> steps;  // the result is asked for after each
@@ -883,6 +905,8 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
         {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/2'")}, true},
         {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/3'", true)}, true},
         {"an older track's play is not declared", {sql("UPDATE media SET play_count = play_count + 1 WHERE path = '/b/1'")}, true},
+        {"a declared tag edit moves a track to another album", {declared_step("/b/1", "album = 'Two', artist = 'Q'")}, true},
+        {"a declared removal", {declared_step("/b/3")}, true},
         {"an insert beside a change of an older track",
          {sql("BEGIN; INSERT INTO media (path, title, kind, album, added_at, modified_at) VALUES ('/n/1', 'n1', 'audio', "
               "'One', 1, 1); UPDATE media SET year = 1 WHERE path = '/b/4'; COMMIT",
@@ -1072,6 +1096,11 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
          false},
         {"an added track that is missing", {add({"/n/1", "Beatles Gone", "audio", "missing = 1"})}, false},
         {"an older title retagged", {sql("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
+        {"declared tag edits", {declared_step("/b/1", "title = 'Help', album = 'Rubber Soul'"),
+                                declared_step("/b/4", "artist = 'Lennon', year = 1971"),
+                                declared_step("/b/5", "title = 'Cafe Sunrise', artist = NULL")},
+         true},
+        {"declared removals", {declared_step("/b/2"), declared_step("/b/3")}, true},
         {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
         {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
         {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},

@@ -91,6 +91,18 @@ QCoro::Task<std::vector<api::LibraryGroup>> CorvaLibraryApi::groups(std::string 
     co_return co_await lib_.api().libraryGroups(db, kind);
 }
 
+QCoro::Task<api::LibraryGroupChanges> LibraryApi::groupChanges(std::string kind, uint64_t) {
+    api::LibraryGroupChanges all;
+    all.full = true;
+    all.groups = co_await groups(std::move(kind));
+    co_return all;
+}
+
+QCoro::Task<api::LibraryGroupChanges> CorvaLibraryApi::groupChanges(std::string kind, uint64_t token) {
+    const std::string db = dbPath_();
+    co_return co_await lib_.api().libraryGroupChanges(db, kind, token);
+}
+
 QCoro::Task<api::LibrarySummary> CorvaLibraryApi::summary() {
     const std::string db = dbPath_();
     co_return co_await lib_.api().librarySummary(db);

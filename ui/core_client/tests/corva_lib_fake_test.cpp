@@ -118,7 +118,7 @@ TEST_F(FakeCore, HashMismatchStopsBeforeAnyOtherEntry) {
     fake().set_hash(12345);
     auto s = settle(lib.init(kFake));
     const std::string text = s.error_text<StateError>();
-    EXPECT_NE(text.find("-1661170996"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(api::kContentHash)), std::string::npos) << text;
     EXPECT_NE(text.find("12345"), std::string::npos) << text;
     EXPECT_EQ(fake().log_text(), "kv_content_hash\n");
     EXPECT_FALSE(lib.initialized());

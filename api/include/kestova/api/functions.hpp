@@ -1,7 +1,7 @@
 // The numbered API: every function the UI can call in the core, declared once.
 //
 // Each row: number, name, kind, error channel, reply type, then the argument types in wire order.
-// Numbers follow the alphabetical order of the names and never change. Kinds:
+// Numbers follow the alphabetical order of the names, later additions at the end, and never change. Kinds:
 //   async  — queued on the core's worker pool, the reply is posted to the call's port;
 //   sync   — answered on the calling (UI) thread, the reply is returned;
 //   stream — an async registration whose one argument is the sink that later receives events.
@@ -23,7 +23,7 @@
 namespace kestova::api {
 
 // The interface tag both sides compare before the first call; it changes with any layout.
-inline constexpr int32_t kContentHash = static_cast<int32_t>(0x9CFC8ACCu);
+inline constexpr int32_t kContentHash = static_cast<int32_t>(0x4A61D3B7u);
 
 enum class CallKind { async, sync, stream };
 
@@ -211,10 +211,11 @@ struct ProbeFacts {
     X(153, updatesStatus, async, fallible, UpdateStatusInfo) \
     X(154, webviewSpikeClose, sync, infallible, Unit) \
     X(155, webviewSpikeMedia, sync, infallible, SpikeMediaList) \
-    X(156, webviewSpikeOpen, sync, fallible, bool, Text /*url*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/)
+    X(156, webviewSpikeOpen, sync, fallible, bool, Text /*url*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) \
+    X(157, libraryGroupChanges, async, fallible, LibraryGroupChanges, Text /*db*/, Text /*group kind*/, uint64_t /*token of the last answer, 0 for none*/)
 // clang-format on
 
-inline constexpr int32_t kFunctionCount = 156;
+inline constexpr int32_t kFunctionCount = 157;
 
 // One tag type per function: fn::libraryItem::id, ::name, ::kind, ::fallible, ::Reply, ::Args.
 namespace fn {
@@ -293,19 +294,20 @@ constexpr bool table_is_well_formed() {
     std::size_t async = 0, sync = 0, stream = 0;
     for (std::size_t i = 0; i < kFunctions.size(); ++i) {
         if (kFunctions[i].id != static_cast<int32_t>(i + 1)) return false;
-        if (i > 0 && !(kFunctions[i - 1].name < kFunctions[i].name)) return false;
+        // The first 156 were numbered by name; later ones follow in the order they were added.
+        if (i > 0 && i < 156 && !(kFunctions[i - 1].name < kFunctions[i].name)) return false;
         switch (kFunctions[i].kind) {
             case CallKind::async: ++async; break;
             case CallKind::sync: ++sync; break;
             case CallKind::stream: ++stream; break;
         }
     }
-    return async == 110 && stream == 5 && sync == 41;
+    return async == 111 && stream == 5 && sync == 41;
 }
 }  // namespace detail
 
 static_assert(kFunctions.size() == static_cast<std::size_t>(kFunctionCount));
 static_assert(detail::table_is_well_formed(),
-              "numbers must run 1..156 in alphabetical order: 110 async, 5 streams, 41 sync");
+              "numbers must run 1..157, 1..156 in alphabetical order: 111 async, 5 streams, 41 sync");
 
 }  // namespace kestova::api

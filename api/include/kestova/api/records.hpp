@@ -72,6 +72,16 @@ struct LibraryGroup {
               sizeBytes, highResolution, downloaded, compilation);
 };
 
+// What changed in the album or artist groups since an earlier answer (libraryGroupChanges).
+// Merged into that answer by merge_group_changes (group_changes.hpp), it gives the full list.
+struct LibraryGroupChanges {
+    uint64_t token{};                  // names this answer to the next call
+    bool full{};                       // `groups` is the full list: the earlier answer is not known (or too old)
+    std::vector<LibraryGroup> groups;  // the groups added or changed since, in the list's order
+    std::vector<std::string> removed;  // the names of the groups gone since
+    KV_FIELDS(LibraryGroupChanges, token, full, groups, removed);
+};
+
 // Library totals.
 struct LibrarySummary {
     int64_t schemaVersion{};  // the database's user_version
@@ -933,11 +943,11 @@ using AllRecords = TypeList<
     OnlineOffer, DetectedMediaInfo, BrowserTab, BrowserSnapshot, BrowserPageCommand, BrowserEvent,
     BrowserFavorite, BrowserVisit, ExtensionStatus, SourceInfo, ConvertOptions, ConvertJob,
     RecordOptions, RecorderStatus, Recording, TorrentRow, TorrentSnapshot, TorrentFile,
-    TorrentPreview, UpdateRelease, UpdatePrefsInfo, UpdateStatusInfo>;
+    TorrentPreview, UpdateRelease, UpdatePrefsInfo, UpdateStatusInfo, LibraryGroupChanges>;
 
 using AllEnums = TypeList<AnalysisStatus, CinemaKind, FocusKind, GetEventKind, MissingCause, SearchSection>;
 
-static_assert(AllRecords::size == 74);
+static_assert(AllRecords::size == 75);
 static_assert(AllEnums::size == 6);
 
 }  // namespace kestova::api

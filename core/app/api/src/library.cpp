@@ -35,6 +35,11 @@ Result<std::vector<LibraryGroup>> body(fn::libraryGroups, Text db, Text grouping
     return on_slot(db, [&](storage::Connection& c) { return library::library_groups(c, grouping); });
 }
 
+Result<LibraryGroupChanges> body(fn::libraryGroupChanges, Text db, Text grouping, uint64_t since) {
+    if (auto ok = library::check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
+    return on_slot(db, [&](storage::Connection& c) { return library::library_group_changes(c, grouping, since); });
+}
+
 Result<LibrarySummary> body(fn::librarySummary, Text db, uint32_t recent) {
     return on_slot(db, [&](storage::Connection& c) { return library::library_summary(c, recent); });
 }

@@ -17,9 +17,11 @@
 #include "kestova/library/scan.hpp"
 #include "kestova/library/tags.hpp"
 #include "kestova/storage/database.hpp"
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_store.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -171,6 +173,9 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
     }
 
     auto updated = lib.with_connection([&](st::Connection& c) -> st::StorageResult<st::MediaRecord> {
+        auto was = st::get_media_by_id(c, id);
+        if (!was) return st::storage_fail(std::move(was.error()));
+        const auto before = st::stamp_before_write(c);
         auto changed = c.execute(
             "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, year = ?6, "
             "genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, modified_at = ?12, "
@@ -179,6 +184,11 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
             clamped.track_number, clamped.disc_number, clamped.comment, clamped.lyrics, st::now_millis(), written_size);
         if (!changed) return st::storage_fail(std::move(changed.error()));
         if (*changed == 0) return st::storage_fail(st::StorageError::not_found(std::to_string(id)));
+        st::DeclaredChange change;
+        change.media_id = id;
+        change.columns = st::media_column::kTags;
+        change.was = std::make_shared<const st::MediaRecord>(std::move(*was));
+        st::declare_change_since(c, before, std::move(change));
         return st::get_media_by_id(c, id);
     });
     if (!updated) return storage_code(updated.error());

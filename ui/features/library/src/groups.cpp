@@ -11,6 +11,7 @@
 #include <numeric>
 #include <set>
 
+#include "kestova/api/group_changes.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/library/library_data.hpp"
@@ -74,12 +75,54 @@ std::string state_key(const GroupKey& key) {
     return group_kind_name(key.kind).toStdString() + ":" + key.name.toStdString();
 }
 
+namespace {
+
+// The groups of each kind as last answered by the core, with the answer's token, kept for the
+// library the API reads: a later load asks only for what changed since.
+struct KeptGroups {
+    uint64_t token = 0;
+    std::vector<api::LibraryGroup> groups;
+};
+using KeptGroupKinds = std::map<GroupKind, std::shared_ptr<KeptGroups>>;
+
+const state::Provider<std::shared_ptr<KeptGroupKinds>> keptGroupsProvider =
+    state::Provider<std::shared_ptr<KeptGroupKinds>>([](state::Ref ref) {
+        ref.watch(libraryApiProvider);
+        return std::make_shared<KeptGroupKinds>();
+    }).named("keptGroups");
+
+// Brings `kept` up to date and answers a copy. A load that started later may have moved the kept
+// groups meanwhile: the changes answered since the older token are then asked again from the
+// newer one (a few times at most, then the kept groups as they are).
+QCoro::Task<std::vector<api::LibraryGroup>> follow_groups(std::shared_ptr<ui::LibraryApi> api, std::string kind,
+                                                          std::shared_ptr<KeptGroups> kept) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const uint64_t sent = kept->token;
+        api::LibraryGroupChanges changes = co_await api->groupChanges(kind, sent);
+        if (kept->token != sent) continue;
+        kept->token = changes.token;
+        api::merge_group_changes(kept->groups, std::move(changes));
+        break;
+    }
+    // A copy: QCoro's co_return moves from the expression it is given, even a kept member.
+    std::vector<api::LibraryGroup> shown = kept->groups;
+    co_return shown;
+}
+
+}  // namespace
+
 const state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind> groupsProvider =
     state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind>(
         [](state::Ref ref, const GroupKind& kind) -> QCoro::Task<std::vector<api::LibraryGroup>> {
-            const std::string name = group_kind_name(kind).toStdString();
+            std::string name = group_kind_name(kind).toStdString();
             std::shared_ptr<ui::LibraryApi> api = ref.watch(libraryApiProvider);
-            co_return co_await api->groups(name);
+            std::shared_ptr<KeptGroupKinds> kinds = ref.watch(keptGroupsProvider);
+            std::shared_ptr<KeptGroups>& slot = (*kinds)[kind];
+            if (!slot) slot = std::make_shared<KeptGroups>();
+            std::shared_ptr<KeptGroups> kept = slot;
+            QCoro::Task<std::vector<api::LibraryGroup>> followed =
+                follow_groups(std::move(api), std::move(name), std::move(kept));
+            co_return co_await std::move(followed);
         })
         .named("groups")
         .keepAlive();

@@ -2,7 +2,11 @@
 // numbered album and of a compilation, and a group page that follows retags and removals.
 #include <QtCore/QProcess>
 
+#include <algorithm>
+#include <functional>
+
 #include "kestova/library/groups.hpp"
+#include "kestova/library/library_data.hpp"
 #include "kestova/library/groups_models.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/library/tags_api.hpp"
@@ -64,6 +68,7 @@ protected:
         container->invalidate(groupsProvider(kind));
         spin_until([&] { return !container->read(groupsProvider(kind)).isLoading(); });
         const auto& v = container->read(groupsProvider(kind));
+        if (v.hasError()) ADD_FAILURE() << v.errorText().toStdString();
         return v.value() ? *v.value() : std::vector<api::LibraryGroup>();
     }
 
@@ -166,6 +171,151 @@ TEST_F(Groups, APageShowsTheTracksAfterARetagAndARemoval) {
     ASSERT_TRUE(spin_until([&] { return page.items().size() == 1; }));
     EXPECT_EQ(column(page.tracks(), "title"), (QStringList{"Two"}));
     EXPECT_EQ(column(page.tracks(), "number"), (QStringList{"2"}));
+}
+
+// The library API of the app that counts the group answers holding changes alone.
+class CountingLibraryApi final : public ui::LibraryApi {
+public:
+    explicit CountingLibraryApi(std::string db) : real_(ui::CorvaLib::instance(), std::move(db)) {}
+    QCoro::Task<api::LibraryPage> tracks(ui::TracksQuery q) override { return real_.tracks(std::move(q)); }
+    QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) override { return real_.item(id); }
+    QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string path) override {
+        return real_.itemByPath(std::move(path));
+    }
+    QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string kind) override { return real_.groups(std::move(kind)); }
+    QCoro::Task<api::LibraryGroupChanges> groupChanges(std::string kind, uint64_t token) override {
+        api::LibraryGroupChanges changes = co_await real_.groupChanges(std::move(kind), token);
+        if (!changes.full) ++changesAlone;
+        co_return changes;
+    }
+    QCoro::Task<api::LibrarySummary> summary() override { return real_.summary(); }
+    QCoro::Task<void> notePlayed(int64_t id) override { return real_.notePlayed(id); }
+    QCoro::Task<void> setFavorite(int64_t id, bool favorite) override { return real_.setFavorite(id, favorite); }
+    QCoro::Task<int64_t> addFile(std::string path, bool video) override { return real_.addFile(std::move(path), video); }
+
+    int changesAlone = 0;
+
+private:
+    ui::CorvaLibraryApi real_;
+};
+
+// Every row of a screen, every role.
+QString screen_rows(const GroupsModel& m) {
+    QStringList rows;
+    const auto roles = m.roleNames();
+    QList<int> keys = roles.keys();
+    std::sort(keys.begin(), keys.end());
+    for (int r = 0; r < m.rowCount(); ++r) {
+        QStringList cells;
+        for (int role : keys) cells << m.data(m.index(r), role).toString();
+        rows << cells.join(" | ");
+    }
+    return rows.join("\n");
+}
+
+std::string group_fields(const std::vector<api::LibraryGroup>& groups) {
+    std::string out;
+    for (const auto& g : groups) {
+        out += g.name + "|" + g.detail.value_or("-") + "|" + std::to_string(g.trackCount) + "|" +
+               std::to_string(g.totalDuration) + "|" + (g.year ? std::to_string(*g.year) : "-") + "|" +
+               g.cover.value_or("-") + "|" + std::to_string(g.lastAdded) + "|" + std::to_string(g.plays) + "|" +
+               std::to_string(g.sizeBytes) + "|" + std::to_string(g.highResolution) + std::to_string(g.downloaded) +
+               std::to_string(g.compilation) + "\n";
+    }
+    return out;
+}
+
+// The albums and artists screens keep their groups and take in the changes the core answers
+// after plays, added tracks and a new album, and a retag: what they show equals the screens of a
+// container that loads every group afresh.
+TEST_F(Groups, TheScreensShowTheChangesMergedIntoTheKeptGroups) {
+    auto counting = std::make_shared<CountingLibraryApi>(db);
+    auto kept = makeContainer({state::overrideWithValue(libraryApiProvider, std::shared_ptr<ui::LibraryApi>(counting))});
+    auto screen = [](state::Container& c, const char* kind) {
+        auto m = std::make_unique<GroupsModel>();
+        m->setContainer(&c);
+        m->setKind(kind);
+        m->componentComplete();
+        return m;
+    };
+    auto albums = screen(*kept, "album");
+    auto artists = screen(*kept, "artist");
+    ASSERT_TRUE(spin_until([&] { return albums->viewState() == "grid" && artists->viewState() == "grid"; }));
+
+    auto sparse = settle(api().libraryTracks(db, "", false, std::string("Sparse Numbers"), std::nullopt, "title", false,
+                                             std::nullopt, false, false, 0u, 50u));
+    ASSERT_TRUE(sparse.value && sparse.value->items.size() == 3) << sparse.error_text<std::exception>();
+    const int64_t two = sparse.value->items.front().id;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"plays", [&] {
+             for (int i = 0; i < 2; ++i) ASSERT_FALSE(settle(api().libraryNotePlayed(db, two)).error);
+         }},
+        {"a track added to an album, and a new album", [&] {
+             make_track(folder / "Sparse" / "d.mp3", "Nine", 9);
+             fs::create_directories(folder / "More");
+             int n = 0;
+             for (const auto& t : fixture().tracks)
+                 if (t.album != "Summer Compilation")
+                     fs::copy_file(t.path, folder / "More" / (std::to_string(++n) + t.path.extension().string()));
+             rescan();
+         }},
+        {"a retag", [&] {
+             auto tags = container->read(tagsApiProvider);
+             auto sheet = settle(tags->get(two));
+             ASSERT_TRUE(sheet.value) << sheet.error_text<std::exception>();
+             TagTexts texts = draftOf(sheet.value->fields);
+             texts["album"] = "Elsewhere";
+             ASSERT_FALSE(settle(tags->save(two, fieldsOf(texts), std::nullopt, false)).error);
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        tc.change();
+        // The indexer may still be reading the new tracks' tags: the screens follow each refresh.
+        std::string expected, shown;
+        QString expectedRows, shownRows;
+        const bool same = spin_until([&] {
+            refreshLibrary(*kept);
+            const bool loaded = spin_until([&] {
+                return !kept->read(groupsProvider(GroupKind::album)).isLoading() &&
+                       !kept->read(groupsProvider(GroupKind::artist)).isLoading();
+            });
+            auto fresh_albums = settle(api().libraryGroups(db, "album"));
+            auto fresh_artists = settle(api().libraryGroups(db, "artist"));
+            if (!loaded || !fresh_albums.value || !fresh_artists.value) return false;
+            const auto* kept_albums = kept->read(groupsProvider(GroupKind::album)).value();
+            const auto* kept_artists = kept->read(groupsProvider(GroupKind::artist)).value();
+            if (!kept_albums || !kept_artists) return false;
+            expected = group_fields(*fresh_albums.value) + group_fields(*fresh_artists.value);
+            shown = group_fields(*kept_albums) + group_fields(*kept_artists);
+            if (shown != expected) return false;
+            auto fresh = makeContainer();
+            auto fresh_album_screen = screen(*fresh, "album");
+            auto fresh_artist_screen = screen(*fresh, "artist");
+            if (!spin_until([&] {
+                    return fresh_album_screen->viewState() == "grid" && fresh_artist_screen->viewState() == "grid";
+                }))
+                return false;
+            expectedRows = screen_rows(*fresh_album_screen) + screen_rows(*fresh_artist_screen);
+            shownRows = screen_rows(*albums) + screen_rows(*artists);
+            const bool shown_same = expectedRows == shownRows;
+            // The artists screen watches the play queue, whose first build reads the preferences.
+            if (fresh->exists(playback::queueProvider))
+                spin_until([&] { return playback::loaded_playback_prefs(*fresh).has_value(); });
+            return shown_same;
+        }, std::chrono::seconds(30));
+        EXPECT_TRUE(same);
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(shownRows.toStdString(), expectedRows.toStdString());
+    }
+    // The play and the added tracks reached the screens as changes alone.
+    EXPECT_GE(counting->changesAlone, 2);
+    if (kept->exists(playback::queueProvider))
+        spin_until([&] { return playback::loaded_playback_prefs(*kept).has_value(); });
 }
 
 TEST_F(Groups, PlayingAGroupQueuesItWholeWithTheAskedShuffleMode) {

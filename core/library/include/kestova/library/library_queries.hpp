@@ -71,6 +71,14 @@ Status check_grouping(std::string_view grouping);
 // put in place by hand is seen after the next scan.
 Result<std::vector<api::LibraryGroup>> library_groups(storage::Connection& c, std::string_view grouping);
 
+// The same groups as changes since the answer whose token is `since` (see media_groups.hpp): the
+// groups added or changed since, in the order of library_groups, and the names of those gone; or
+// every group, marked full, when `since` names no earlier answer of this connection's groups (0
+// names none). Merged into that answer (api/group_changes.hpp), they give library_groups' answer,
+// covers included: an artist whose picture was found, changed or lost counts as changed.
+Result<api::LibraryGroupChanges> library_group_changes(storage::Connection& c, std::string_view grouping,
+                                                       uint64_t since);
+
 // Counts of the present rows, the schema version and, when `recent` is above 0, the newest
 // min(recent, kMaxRecentItems) present rows.
 Result<api::LibrarySummary> library_summary(storage::Connection& c, uint32_t recent);

@@ -6,11 +6,11 @@
 // the changes made through the connection itself (triggers included). While both stay, every
 // table reads as it did, so a result computed under an equal stamp can be answered again.
 //
-// A writer may also declare what one of its writes changed (the play count or the favourite of
-// one track): a result kept under the stamp before it that depends on none of those columns, or
-// that can apply the change itself, then stays valid under the stamp after it, instead of being
-// computed again after every play. A result that can take in the rows added since it was read
-// keeps a MediaAppendWatch beside its stamp (media_appends.hpp).
+// A writer may also declare what one of its writes changed (a play or a favourite, the tags of one
+// track, the removal of one track): a result kept under the stamp before it that depends on none
+// of those columns, or that can apply the change itself, then stays valid under the stamp after
+// it, instead of being computed again after every change. A result that can take in the rows
+// added since it was read keeps a MediaAppendWatch beside its stamp (media_appends.hpp).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kestova/storage/records.hpp"
 #include "kestova/storage/sqlite.hpp"
 
 namespace kestova::storage {
@@ -39,23 +40,64 @@ namespace media_column {
 inline constexpr uint32_t kPlayCount = 1;
 inline constexpr uint32_t kLastPlayedAt = 2;
 inline constexpr uint32_t kFavorite = 4;
+// The columns a tag edit writes.
+inline constexpr uint32_t kTitle = 1u << 3;
+inline constexpr uint32_t kArtist = 1u << 4;
+inline constexpr uint32_t kAlbum = 1u << 5;
+inline constexpr uint32_t kAlbumArtist = 1u << 6;
+inline constexpr uint32_t kYear = 1u << 7;
+inline constexpr uint32_t kGenre = 1u << 8;
+inline constexpr uint32_t kTrackNo = 1u << 9;
+inline constexpr uint32_t kDiscNo = 1u << 10;
+inline constexpr uint32_t kComment = 1u << 11;
+inline constexpr uint32_t kLyrics = 1u << 12;
+inline constexpr uint32_t kTagsRead = 1u << 13;
+inline constexpr uint32_t kModifiedAt = 1u << 14;
+inline constexpr uint32_t kSizeBytes = 1u << 15;
+// A play or a favourite: a write of these alone changes no other table either.
+inline constexpr uint32_t kPlays = kPlayCount | kLastPlayedAt | kFavorite;
+inline constexpr uint32_t kTags = kTitle | kArtist | kAlbum | kAlbumArtist | kYear | kGenre | kTrackNo | kDiscNo |
+                                  kComment | kLyrics | kTagsRead | kModifiedAt | kSizeBytes;
+// The columns the fuzzy rows and the full-text index hold.
+inline constexpr uint32_t kSearched = kTitle | kArtist | kAlbum;
 }  // namespace media_column
 
-// One write through the connection that changed `columns` of the media row `media_id` and
-// nothing else, taking the database from stamp `before` to stamp `after`.
+enum class ChangeKind {
+    Updated,  // `columns` of the row changed
+    Removed,  // the row was deleted, with what hangs from it (its full-text entry, playlist entries…)
+};
+
+// One write through the connection that changed the media row `media_id` and nothing else that a
+// kept result reads, taking the database from stamp `before` to stamp `after`.
 struct DeclaredChange {
     DatabaseStamp before, after;
     int64_t media_id = 0;
-    uint32_t columns = 0;
+    uint32_t columns = 0;  // with Updated
     // With kPlayCount: the new count minus the old one, when both are integers.
     std::optional<int64_t> play_count_delta;
+    ChangeKind kind = ChangeKind::Updated;
+    // The row as it was before the write: always with Removed and with an update naming a column
+    // outside kPlays, so that a result can take the row out of where it was counted or grouped.
+    std::shared_ptr<const MediaRecord> was;
 };
 
 // Notes `change` for declared_changes when its stamps prove that nothing else happened between
-// them: the same data version (no other connection committed) and exactly one change made
-// through this connection (so no trigger wrote anything either). Otherwise, or with a column
-// outside media_column, nothing is noted and results keyed before it are computed again.
+// them: the same data version (no other connection committed), and for a play or favourite
+// (columns within kPlays) exactly one change made through this connection, so no trigger wrote
+// anything either. A tag edit or a removal also moves the full-text index and the rows that hang
+// from the media row (the schema's triggers and foreign keys): its writer held the connection from
+// `before` to `after` and made only that write there, and the stamps must show at least one
+// change. Otherwise, or with a column outside media_column or without the row `was` where it is
+// required, nothing is noted and results keyed before it are computed again.
 void declare_change(Connection& c, const DeclaredChange& change);
+
+// The stamp before a write that will be declared; none when it cannot be read or inside a
+// transaction, and the write is then simply not declared.
+std::optional<DatabaseStamp> stamp_before_write(Connection& c);
+
+// Declares `change`, a write made since stamp `before`, with the stamp now as its `after`. The write
+// has succeeded, so a stamp that cannot be read only leaves it undeclared.
+void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& before, DeclaredChange change);
 
 // The declared changes, in order, that lead from stamp `from` to stamp `to`; nothing unless every
 // change between the two was declared (and is still remembered: the connection keeps the last
@@ -65,6 +107,10 @@ std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const
 
 // The media_column bits of `columns` whose names appear in the SQL text `sql`.
 uint32_t columns_named_in(std::string_view sql, uint32_t columns);
+
+// Whether every change of `changes` is an update of columns within `columns`: a result that reads
+// none of the other columns can keep itself through them as it is.
+bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t columns);
 
 // The connection's state object of type T for the module whose address is `key`, created empty
 // on first use and dropped when the connection closes.

@@ -81,6 +81,9 @@ public:
     virtual QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) = 0;
     virtual QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string path) = 0;
     virtual QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string kind) = 0;  // "album", "artist"
+    // The groups changed or gone since the answer whose token is `token` (0 for none), to merge into
+    // that answer (api/group_changes.hpp). Unless replaced, every group, as a full answer.
+    virtual QCoro::Task<api::LibraryGroupChanges> groupChanges(std::string kind, uint64_t token);
     virtual QCoro::Task<api::LibrarySummary> summary() = 0;                           // no recent rows
     virtual QCoro::Task<void> notePlayed(int64_t id) = 0;
     virtual QCoro::Task<void> setFavorite(int64_t id, bool favorite) = 0;
@@ -101,6 +104,7 @@ public:
     QCoro::Task<std::optional<api::LibraryItem>> item(int64_t id) override;
     QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string path) override;
     QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string kind) override;
+    QCoro::Task<api::LibraryGroupChanges> groupChanges(std::string kind, uint64_t token) override;
     QCoro::Task<api::LibrarySummary> summary() override;
     QCoro::Task<void> notePlayed(int64_t id) override;
     QCoro::Task<void> setFavorite(int64_t id, bool favorite) override;

@@ -2,8 +2,9 @@
 // group, how a group page is opened and a whole group played, the albums and artists screen's
 // ordering, filters, grid and remembered views, and the values of a group page.
 //
-// - groupsProvider(kind): the core's libraryGroups for "album" or "artist"; kept in memory and
-//   computed again only after an invalidation.
+// - groupsProvider(kind): the core's groups for "album" or "artist"; kept in memory and loaded
+//   again only after an invalidation, which asks the core only for the groups changed since the
+//   last answer (libraryGroupChanges) and merges them into the groups kept for the library.
 // - groupTracksProvider(key): the tracks of one group (one page of 500, album filter for albums,
 //   artist filter for artists); kept like the groups.
 //   Both families are invalidated by every library refresh (refreshLibrary, rank 30), so a page
