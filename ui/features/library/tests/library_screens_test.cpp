@@ -160,6 +160,51 @@ TEST_F(Screens, TracksListKeyboardAndScreenshots) {
     shot(*view, "tracks-450-fr");
 }
 
+// The list's one pointer handler finds the row under the pointer: taps choose, Ctrl adds, the
+// right button opens that row's menu, and the hover mark follows a scroll under a resting pointer.
+TEST_F(Screens, TracksListPointerChoosesHoversAndOpensTheMenuOfItsRow) {
+    addRows(450);
+    auto view = open(QStringLiteral("TracksScreen.qml"), {{"fixed", QVariantMap{{"favoritesOnly", false}}}});
+    QQuickItem* root = view->rootObject();
+    auto* model = find_object<TracksModel>(root);
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(spin_until([&] { return model->total() == 450 && !model->loading(); }));
+    QQuickItem* list = find_item(root, "tracksList");
+    ASSERT_NE(list, nullptr);
+    const double rowHeight = list->property("contentHeight").toDouble() / 450;
+    // A point in the title column of a row, in window coordinates.
+    auto at = [&](int row) {
+        const double y = (row + 0.5) * rowHeight - list->property("contentY").toDouble();
+        return list->mapToScene(QPointF(200, y)).toPoint();
+    };
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(2));
+    EXPECT_EQ(model->cursor(), 2);
+    EXPECT_EQ(model->chosenCount(), 1);
+    EXPECT_TRUE(list->hasActiveFocus());
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, at(4));
+    EXPECT_EQ(model->cursor(), 4);
+    EXPECT_EQ(model->chosenCount(), 2);
+
+    QTest::mouseMove(view.get(), at(5));
+    EXPECT_TRUE(spin_until([&] { return list->property("hoveredRow").toInt() == 5; }))
+        << list->property("hoveredRow").toInt();
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    const int moved = static_cast<int>(list->property("contentY").toDouble() / rowHeight + 0.5);
+    EXPECT_GT(moved, 5);
+    EXPECT_EQ(list->property("hoveredRow").toInt(), 5 + moved);
+
+    QQuickItem* menu = find_item(root, "contextMenu");
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, at(moved + 3));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(model->cursor(), moved + 3);
+    EXPECT_EQ(model->chosenCount(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(list->hasActiveFocus());
+}
+
 TEST_F(Screens, TagEditorRefusesANumberThatIsNotWhole) {
     const fs::path source = fixture().tracks.front().path;
     const fs::path copy = fs::path(dir.path().toStdString()) / ("03 - The Band - Blue Water" + source.extension().string());
