@@ -69,6 +69,8 @@ protected:
         t.model = find_object<TracksModel>(t.view->rootObject());
         if (t.model && spin_until([&] { return t.model->total() == rows && !t.model->loading(); }))
             t.list = find_item(t.view->rootObject(), "tracksList");
+        // The rows are laid out once the list knows its height.
+        if (t.list && !spin_until([&] { return t.list->property("contentHeight").toDouble() > 0; })) t.list = nullptr;
         return t;
     }
 
@@ -170,7 +172,7 @@ TEST_F(Screens, TracksListKeyboardAndScreenshots) {
     model->pointerDown(7, false, true);
     model->click(7);
     // A resting pointer marks its row in the screenshots.
-    QTest::mouseMove(view.get(), list->mapToScene(QPointF(200, 44 * 5.5)).toPoint());
+    QTest::mouseMove(view.get(), list->mapToScene(QPointF(200, list->property("contentHeight").toDouble() / 450 * 5.5)).toPoint());
     design::KvTheme* theme = design::KvTheme::instance();
     const QString mode = theme->mode();
     theme->setMode(QStringLiteral("light"));
