@@ -7,6 +7,12 @@
 // creation, sync, and every page answer handled meanwhile; the wait for the next frame slot is
 // idle and not counted); the total is the wall time to the swap, software rendering included. Also reported: the longest
 // time a page was waited for, and the resident size with the list open.
+//
+// A step can draw more than one frame: a key click spins the event loop after the press and after
+// the release, so a slow handler sees its frame drawn inside the click, and the pointer resting
+// over the list gives a second frame for the row that comes under it. The software rendering of
+// the frames before the last one is not the UI's work and is taken out of its share; the frames
+// per step are reported.
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
@@ -70,10 +76,11 @@ long rss_kb() {
 struct Frames {
     std::vector<double> ui, total, beforeSync;
     double longestPageWait = 0;
+    long frames = 0;
     void report(const char* name) const {
-        std::printf("%-22s frames %5zu  ui p50 %5.2f p95 %5.2f max %6.2f ms (before the sync p50 %5.2f p95 %5.2f)   "
+        std::printf("%-22s steps %5zu (%.2f frames each)  ui p50 %5.2f p95 %5.2f max %6.2f ms (before the sync p50 %5.2f p95 %5.2f)   "
                     "total p50 %6.2f p95 %6.2f ms   longest page wait %6.1f ms\n",
-                    name, ui.size(), percentile(ui, 50), percentile(ui, 95), percentile(ui, 100),
+                    name, ui.size(), ui.empty() ? 0.0 : static_cast<double>(frames) / static_cast<double>(ui.size()), percentile(ui, 50), percentile(ui, 95), percentile(ui, 100),
                     percentile(beforeSync, 50), percentile(beforeSync, 95), percentile(total, 50),
                     percentile(total, 95), longestPageWait);
     }
@@ -134,14 +141,29 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     double synced = -1, swapped = -1, syncing = -1;
-    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] { syncing = thread_ms(); }, Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::afterSynchronizing, &view, [&] { synced = thread_ms(); }, Qt::DirectConnection);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { swapped = clock.nsecsElapsed() / 1e6; }, Qt::DirectConnection);
+    // Processor time spent drawing since the step began, and its value at the last sync's start and end.
+    double drawn = 0, drawnAtSyncing = 0, drawnAtSynced = 0;
+    int swaps = 0;
+    QObject::connect(&view, &QQuickWindow::beforeSynchronizing, &view, [&] {
+        syncing = thread_ms();
+        drawnAtSyncing = drawn;
+    }, Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::afterSynchronizing, &view, [&] {
+        synced = thread_ms();
+        drawnAtSynced = drawn;
+    }, Qt::DirectConnection);
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] {
+        swapped = clock.nsecsElapsed() / 1e6;
+        if (synced >= 0) drawn += thread_ms() - synced;
+        ++swaps;
+    }, Qt::DirectConnection);
 
     // One step and the frame it causes; then the rows on screen must be loaded: how long that took
     // counts as the page wait.
     auto frame = [&](Frames& f, const std::function<void()>& step) {
         synced = swapped = syncing = -1;
+        drawn = drawnAtSyncing = drawnAtSynced = 0;
+        swaps = 0;
         const double t0 = clock.nsecsElapsed() / 1e6;
         const double cpu0 = thread_ms();
         step();
@@ -150,8 +172,9 @@ int main(int argc, char** argv) {
         QElapsedTimer limit;
         limit.start();
         while (swapped < 0 && limit.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (synced >= 0) f.ui.push_back(synced - cpu0);
-        if (syncing >= 0) f.beforeSync.push_back(syncing - cpu0);
+        if (synced >= 0) f.ui.push_back(synced - cpu0 - drawnAtSynced);
+        if (syncing >= 0) f.beforeSync.push_back(syncing - cpu0 - drawnAtSyncing);
+        f.frames += swaps;
         if (swapped >= 0) f.total.push_back(swapped - t0);
         const int first = static_cast<int>(list->property("contentY").toDouble() / 44);
         const double w0 = clock.nsecsElapsed() / 1e6;

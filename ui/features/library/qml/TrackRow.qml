@@ -1,6 +1,7 @@
 // One row of the tracks list. Its cells follow the header's columns; a row whose page has not
-// arrived yet shows placeholder bars. Pointer-down reports the modifiers, then a tap, a double
-// tap, a right-button release or a tap on the heart.
+// arrived yet shows placeholder bars. The list handles the pointer over its rows (presses, taps,
+// the menu button, hover) and tells the row whether it is hovered; the row handles only its heart.
+// Rows are recycled as the list scrolls, so everything a row shows is bound to its roles.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -27,14 +28,11 @@ Item {
     required property double itemId
 
     property bool compact: false
+    property bool hovered: false
     property real columnTitle: 200
     property real columnArtist: 120
     property real columnAlbum: 120
 
-    signal pointerDown(int row, bool ctrl, bool shift)
-    signal clicked(int row)
-    signal activated(int row)
-    signal menu(int row, real x, real y)
     signal heart(int row)
 
     Accessible.role: Accessible.Row
@@ -47,23 +45,9 @@ Item {
         radius: 8
         color: row.playing ? KvTheme.colors.currentRow
              : row.chosen ? KvTheme.colors.accentSoft
-             : mouse.containsMouse ? KvTheme.colors.hover : "transparent"
+             : row.hovered ? KvTheme.colors.hover : "transparent"
         border.width: row.isCursor && row.ListView.view && row.ListView.view.activeFocus ? 1 : 0
         border.color: KvTheme.colors.accentLine
-    }
-
-    MouseArea {
-        id: mouse
-        anchors.fill: parent
-        hoverEnabled: true
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressed: (m) => {
-            if (m.button === Qt.LeftButton)
-                row.pointerDown(row.index, m.modifiers & Qt.ControlModifier, m.modifiers & Qt.ShiftModifier)
-        }
-        onClicked: (m) => { if (m.button === Qt.LeftButton) row.clicked(row.index) }
-        onDoubleClicked: (m) => { if (m.button === Qt.LeftButton) row.activated(row.index) }
-        onReleased: (m) => { if (m.button === Qt.RightButton) row.menu(row.index, m.x, m.y) }
     }
 
     Row {

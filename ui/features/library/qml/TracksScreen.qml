@@ -356,23 +356,65 @@ Item {
                 }
             }
 
+            // The row under the pointer, from the pointer's place in the list and the scroll: it
+            // follows a scroll at once, without waiting for a hover event on the moved rows.
+            readonly property int hoveredRow: {
+                if (!rowHover.hovered) return -1
+                const p = rowHover.point.position
+                if (p.x < x || p.x >= x + width || p.y < y || p.y >= y + height) return -1
+                const row = Math.floor((p.y - y + contentY - originY) / screen.rowHeight)
+                return row < tracks.total ? row : -1
+            }
+
+            // One pointer handler for every row, behind them: presses, taps, double taps and the
+            // menu button. Recycled rows hold no handler of their own but the heart.
+            MouseArea {
+                id: rowPointer
+                parent: list.contentItem
+                z: -1
+                y: list.originY
+                width: list.width
+                height: list.contentHeight
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                function rowAt(m) {
+                    const p = mapToItem(list.contentItem, m.x, m.y)
+                    return list.indexAt(p.x, p.y)
+                }
+                onPressed: (m) => {
+                    if (m.button !== Qt.LeftButton) return
+                    const row = rowAt(m)
+                    if (row < 0) return
+                    list.forceActiveFocus()
+                    tracks.pointerDown(row, m.modifiers & Qt.ControlModifier, m.modifiers & Qt.ShiftModifier)
+                }
+                onClicked: (m) => {
+                    const row = rowAt(m)
+                    if (m.button === Qt.LeftButton && row >= 0) tracks.click(row)
+                }
+                onDoubleClicked: (m) => {
+                    const row = rowAt(m)
+                    if (m.button === Qt.LeftButton && row >= 0) tracks.play(row)
+                }
+                onReleased: (m) => {
+                    const row = rowAt(m)
+                    if (m.button !== Qt.RightButton || row < 0) return
+                    const p = mapToItem(screen, m.x, m.y)
+                    screen.openMenuAt(row, p.x, p.y)
+                }
+            }
+
             delegate: TrackRow {
                 width: list.width
                 height: screen.rowHeight
                 compact: screen.compact
+                hovered: index === list.hoveredRow
                 columnTitle: columns.title
                 columnArtist: columns.artist
                 columnAlbum: columns.album
-                onPointerDown: (row, ctrl, shift) => { list.forceActiveFocus(); tracks.pointerDown(row, ctrl, shift) }
-                onClicked: (row) => tracks.click(row)
-                onActivated: (row) => tracks.play(row)
-                onMenu: (row, x, y) => {
-                    const p = mapToItem(screen, x, y)
-                    screen.openMenuAt(row, p.x, p.y)
-                }
                 onHeart: (row) => tracks.toggleFavorite(row)
             }
         }
+        HoverHandler { id: rowHover }
         ScrollHandle { flickable: list; anchors.right: parent.right; anchors.rightMargin: 8; height: list.height; y: list.y }
     }
 

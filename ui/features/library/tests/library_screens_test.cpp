@@ -1,6 +1,6 @@
 // The library screens in a real window (Xvfb): the welcome flow from a fresh data folder, keyboard
 // navigation in the tracks list, the tag editor's number check. With KV_SHOTS_DIR set, screenshots
-// of the welcome screen, the tracks list (450 rows) and the tag editor in English and French.
+// of the welcome screen, the tracks list (450 rows, light and dark) and the tag editor in English and French.
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include "kestova/design/design_qml.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/screen_models.hpp"
 #include "kestova/library/tracks_model.hpp"
@@ -53,6 +54,24 @@ protected:
 
     std::unique_ptr<QQuickView> open(const QString& file, QVariantMap properties = {}) {
         return open_screen(*container, file, properties, QSize(1280, 800));
+    }
+
+    // The tracks screen over `rows` added rows, loaded; list is null when it could not load.
+    struct TracksList {
+        std::unique_ptr<QQuickView> view;
+        TracksModel* model = nullptr;
+        QQuickItem* list = nullptr;
+    };
+    TracksList openTracks(int rows) {
+        addRows(rows);
+        TracksList t;
+        t.view = open(QStringLiteral("TracksScreen.qml"), {{"fixed", QVariantMap{{"favoritesOnly", false}}}});
+        t.model = find_object<TracksModel>(t.view->rootObject());
+        if (t.model && spin_until([&] { return t.model->total() == rows && !t.model->loading(); }))
+            t.list = find_item(t.view->rootObject(), "tracksList");
+        // The rows are laid out once the list knows its height.
+        if (t.list && !spin_until([&] { return t.list->property("contentHeight").toDouble() > 0; })) t.list = nullptr;
+        return t;
     }
 
     static void press(QQuickItem* root, const QString& name) {
@@ -113,14 +132,12 @@ TEST_F(Screens, WelcomeFromAFreshFolderToTheTracksList) {
 }
 
 TEST_F(Screens, TracksListKeyboardAndScreenshots) {
-    addRows(450);
-    auto view = open(QStringLiteral("TracksScreen.qml"), {{"fixed", QVariantMap{{"favoritesOnly", false}}}});
+    TracksList t = openTracks(450);
+    ASSERT_TRUE(t.list);
+    auto& view = t.view;
     QQuickItem* root = view->rootObject();
-    auto* model = find_object<TracksModel>(root);
-    ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(spin_until([&] { return model->total() == 450 && !model->loading(); }));
-    QQuickItem* list = find_item(root, "tracksList");
-    ASSERT_NE(list, nullptr);
+    TracksModel* model = t.model;
+    QQuickItem* list = t.list;
     list->forceActiveFocus();
     QTest::keyClick(view.get(), Qt::Key_Down);  // no cursor: row 0
     QTest::keyClick(view.get(), Qt::Key_Down);
@@ -154,10 +171,63 @@ TEST_F(Screens, TracksListKeyboardAndScreenshots) {
     model->click(3);
     model->pointerDown(7, false, true);
     model->click(7);
+    // A resting pointer marks its row in the screenshots.
+    QTest::mouseMove(view.get(), list->mapToScene(QPointF(200, list->property("contentHeight").toDouble() / 450 * 5.5)).toPoint());
+    design::KvTheme* theme = design::KvTheme::instance();
+    const QString mode = theme->mode();
+    theme->setMode(QStringLiteral("light"));
     shot(*view, "tracks-450-en");
+    theme->setMode(QStringLiteral("dark"));
+    shot(*view, "tracks-450-en-dark");
     l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
     EXPECT_EQ(find_item(root, "tracksCount")->property("text").toString(), "450 titres");
+    shot(*view, "tracks-450-fr-dark");
+    theme->setMode(QStringLiteral("light"));
     shot(*view, "tracks-450-fr");
+    theme->setMode(mode);
+}
+
+// The list's one pointer handler finds the row under the pointer: taps choose, Ctrl adds, the
+// right button opens that row's menu, and the hover mark follows a scroll under a resting pointer.
+TEST_F(Screens, TracksListPointerChoosesHoversAndOpensTheMenuOfItsRow) {
+    TracksList t = openTracks(450);
+    ASSERT_TRUE(t.list);
+    auto& view = t.view;
+    QQuickItem* root = view->rootObject();
+    TracksModel* model = t.model;
+    QQuickItem* list = t.list;
+    const double rowHeight = list->property("contentHeight").toDouble() / 450;
+    // A point in the title column of a row, in window coordinates.
+    auto at = [&](int row) {
+        const double y = (row + 0.5) * rowHeight - list->property("contentY").toDouble();
+        return list->mapToScene(QPointF(200, y)).toPoint();
+    };
+
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(2));
+    EXPECT_EQ(model->cursor(), 2);
+    EXPECT_EQ(model->chosenCount(), 1);
+    EXPECT_TRUE(list->hasActiveFocus());
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::ControlModifier, at(4));
+    EXPECT_EQ(model->cursor(), 4);
+    EXPECT_EQ(model->chosenCount(), 2);
+
+    QTest::mouseMove(view.get(), at(5));
+    EXPECT_TRUE(spin_until([&] { return list->property("hoveredRow").toInt() == 5; }))
+        << list->property("hoveredRow").toInt();
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    const int moved = static_cast<int>(list->property("contentY").toDouble() / rowHeight + 0.5);
+    EXPECT_GT(moved, 5);
+    EXPECT_EQ(list->property("hoveredRow").toInt(), 5 + moved);
+
+    QQuickItem* menu = find_item(root, "contextMenu");
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(view.get(), Qt::RightButton, {}, at(moved + 3));
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(model->cursor(), moved + 3);
+    EXPECT_EQ(model->chosenCount(), 1);
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(list->hasActiveFocus());
 }
 
 TEST_F(Screens, TagEditorRefusesANumberThatIsNotWhole) {
