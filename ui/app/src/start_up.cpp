@@ -377,6 +377,7 @@ void watch_first_frame(QQuickView* view) {
                 std::fprintf(stderr, "kestova: first frame after %.0f ms (%.0f ms after the UI module started)\n",
                              age >= 0 ? age : inModule, inModule);
             probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
+            engine::start_media_layer();
         },
         Qt::SingleShotConnection);
 }
@@ -438,8 +439,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
     }
-    // 3. The media layer: libmpv's number format, before any engine exists.
-    startup_mark("media-layer");
+    // 3. The media layer: libmpv's number format, before any engine exists (libmpv itself opens
+    // after the first frame).
     engine::init_media_layer();
     // 4. The window.
     set_up_window(view);
