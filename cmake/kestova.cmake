@@ -46,3 +46,12 @@ function(kv_add_session_bus_test name)
   add_test(NAME ${name} COMMAND dbus-run-session -- $<TARGET_FILE:${name}> ${_filter})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "KESTOVA_BACKTRACE=0")
 endfunction()
+
+# kv_qml_bytecode_only(<qml module target>)
+# The module's QML is compiled to byte code at build time but gets no compiled C++ bindings: it
+# runs in the interpreter as uncompiled QML would (Qt 6.4's compiled bindings mis-read some of
+# these views, e.g. a property of an item held in a var), without parsing and compiling every
+# file again at each start.
+function(kv_qml_bytecode_only target)
+  set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
+endfunction()

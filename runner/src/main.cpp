@@ -54,9 +54,12 @@ QStringList arguments_utf8(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kestova::app::startup_mark("main");
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object
+    kestova::app::startup_mark("application");
     const auto app = kestova::runner::open_application(argc, argv);
+    kestova::app::startup_mark("single-instance");
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Kestova Media"));
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
         return 0;
 
     // The main window stays hidden until the UI module has its first screen.
+    kestova::app::startup_mark("window");
     QQuickView window;
     window.setTitle(QStringLiteral("Kestova Media"));
     window.setResizeMode(QQuickView::SizeRootObjectToView);

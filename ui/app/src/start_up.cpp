@@ -59,6 +59,11 @@ constexpr QSize kMinimumContent{960, 640};
 constexpr QSize kInitialContent{1280, 800};
 constexpr int kFrameAllowance = 64;
 
+bool timing() {
+    static const bool on = qEnvironmentVariable("KESTOVA_STARTUP_TIMING") == QLatin1String("1");
+    return on;
+}
+
 bool probing() {
     static const bool on = qEnvironmentVariable("KESTOVA_TEST_PROBE") == QLatin1String("1");
     return on;
@@ -368,10 +373,11 @@ void watch_first_frame(QQuickView* view) {
         [] {
             const double inModule = static_cast<double>(sinceModule.elapsed());
             const double age = process_age_ms();
-            if (qEnvironmentVariable("KESTOVA_STARTUP_TIMING") == QLatin1String("1"))
+            if (timing())
                 std::fprintf(stderr, "kestova: first frame after %.0f ms (%.0f ms after the UI module started)\n",
                              age >= 0 ? age : inModule, inModule);
             probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
+            engine::start_media_layer();
         },
         Qt::SingleShotConnection);
 }
@@ -411,14 +417,20 @@ double process_age_ms() {
     return (static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9 - startTicks / ticks) * 1000.0;
 }
 
+void startup_mark(const char* step) {
+    if (timing()) std::fprintf(stderr, "kestova: start %s at %.0f ms\n", step, process_age_ms());
+}
+
 QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function<void()> contentReady) {
     Session& s = session();
     s.view = view;
     QObject::connect(view->engine(), &QQmlEngine::exit, QCoreApplication::instance(),
                      [](int code) { QCoreApplication::exit(code); });
+    startup_mark("ui-module");
     watch_first_frame(view);
     start_probe_input();
     design::load_fonts();
+    startup_mark("core-client");
 
     // 1. The QML types come with the linked modules. 2. The core client.
     try {
@@ -427,7 +439,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
     }
-    // 3. The media layer: libmpv's number format, before any engine exists.
+    // 3. The media layer: libmpv's number format, before any engine exists (libmpv itself opens
+    // after the first frame).
     engine::init_media_layer();
     // 4. The window.
     set_up_window(view);
@@ -438,6 +451,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         co_return;
     }
     // 6. The database.
+    startup_mark("database");
     api::DatabaseOpen open;
     try {
         open = co_await ui::CorvaLib::instance().api().appOpenDatabase(dataDir.toStdString());
@@ -461,6 +475,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     const LaunchArgs launch = LaunchArgs::parse(arguments);
     // 10-11. The container and the root view.
     try {
+        startup_mark("container");
         shell::expose_shell_providers();
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
@@ -483,6 +498,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         apply_appearance(appearance->value());
         follow_system_theme(view);
         s.container->read(playbackPrefsProvider);
+        startup_mark("services");
         // The indexer starts, the watched folders are rescanned and the generation poll begins.
         s.container->read(library::indexingProvider);
         // The downloads controller lives from now on; its start waits for the indexer.
@@ -490,9 +506,11 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.container->read(downloads::downloadNotifierProvider);
         s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
         view->installEventFilter(new CloseFilter(view));
+        startup_mark("root-view");
         show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),
                     {{QStringLiteral("router"), QVariant::fromValue<QObject*>(s.router.get())}}, contentReady);
         probe(QStringLiteral("route ") + s.router->location());
+        startup_mark("page-views");
         // The browser's page views lie over the screens; the core places and shows them.
         browser::install_page_views(view);
         // Online tracks heard to the end are obtained when the preference asks for it.
@@ -502,6 +520,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         co_return;
     }
     // 12. The system-media synchronisation lives as long as the container.
+    startup_mark("system-media");
     try {
         s.container->notifier(playback::systemMediaProvider);
     } catch (...) {
@@ -517,10 +536,12 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));
     }
     // 13-14. The launch file, then the link; failures are logged and start-up goes on.
+    startup_mark("launch");
     co_await open_launch(launch);
     // 15. Arguments of later launches.
     install_open_with_handler();
     // The router redirects nothing: the listening home sends a first run to "/welcome" itself.
+    startup_mark("ready");
     probe(QStringLiteral("ready"));
 }
 

@@ -13,9 +13,15 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #define KV_MPV_FUNCTIONS(X)                                                                          \
     X(mpv_create) X(mpv_initialize) X(mpv_terminate_destroy) X(mpv_set_option_string)               \
@@ -48,11 +54,39 @@ std::once_flag& once() {
     return *flag;
 }
 
+// Who waits for the opening: each call-back runs on the application's thread while its context
+// still exists.
+struct Waiting {
+    std::mutex lock;
+    bool opened = false;
+    std::vector<std::function<void()>> callbacks;
+};
+Waiting& waiting() {
+    static Waiting* const w = new Waiting();  // immortal, like the table
+    return *w;
+}
+
+void post(std::function<void()> callback) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(callback), Qt::QueuedConnection);
+}
+
+void tell_waiting() {
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard hold(waiting().lock);
+        waiting().opened = true;
+        callbacks.swap(waiting().callbacks);
+    }
+    for (auto& callback : callbacks) post(std::move(callback));
+}
+
 void open_library() {
     Mpv& m = table();
     void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "kestova: %s could not be opened: %s\n", kLibrary, ::dlerror());
+        tell_waiting();
         return;
     }
     bool complete = true;
@@ -65,6 +99,7 @@ void open_library() {
     KV_MPV_FUNCTIONS(KV_MPV_RESOLVE)
 #undef KV_MPV_RESOLVE
     m.loaded = complete;
+    tell_waiting();
 }
 
 const Mpv& mpv() {
@@ -75,7 +110,21 @@ const Mpv& mpv() {
 }  // namespace
 
 void preload_media_library() {
-    std::thread([] { mpv(); }).detach();
+    static std::atomic<bool> started{false};
+    if (!started.exchange(true)) std::thread([] { mpv(); }).detach();
+}
+
+void when_media_library_opened(QObject* context, std::function<void()> opened) {
+    std::function<void()> callback = [context = QPointer<QObject>(context), opened = std::move(opened)] {
+        if (context) opened();
+    };
+    std::unique_lock hold(waiting().lock);
+    if (!waiting().opened) {
+        waiting().callbacks.push_back(std::move(callback));
+        return;
+    }
+    hold.unlock();
+    post(std::move(callback));
 }
 
 bool media_library_loaded() { return mpv().loaded; }

@@ -50,7 +50,7 @@ QueueEntry queue_entry_of(const api::LibraryItem& item, const std::optional<QStr
 
 const state::Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider =
     state::Provider<std::shared_ptr<MediaEngine>>([](state::Ref ref) {
-        std::shared_ptr<MediaEngine> engine = engine::createPlatformEngine();
+        std::shared_ptr<MediaEngine> engine = engine::createDeferredPlatformEngine();
         std::weak_ptr<MediaEngine> weak = engine;
         ref.onDispose([weak] {
             if (auto e = weak.lock()) e->dispose();

@@ -27,7 +27,8 @@
 // "playback" (answers "probe: playback <status> <position ms>
 // <duration ms> <title>").
 // With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard
-// error as "kestova: first frame after <n> ms (<m> ms after the UI module started)".
+// error as "kestova: first frame after <n> ms (<m> ms after the UI module started)", and each step
+// of the start as "kestova: start <step> at <n> ms".
 //
 // Threads: the UI thread. run_app catches everything; nothing escapes into the event loop.
 #pragma once
@@ -45,5 +46,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
 
 // Milliseconds since the process started (from /proc), or -1 when unknown.
 double process_age_ms();
+
+// With KESTOVA_STARTUP_TIMING=1: "kestova: start <step> at <n> ms" on standard error, the process's
+// age when a step of the start begins; nothing otherwise.
+void startup_mark(const char* step);
 
 }  // namespace kestova::app

@@ -2,8 +2,9 @@
 //
 // The engine is the engine module's contract (kestova::engine::MediaEngine); its value types are
 // used here under their own names. mediaEngineProvider builds the application's one engine on its
-// first read (createPlatformEngine) and disposes it with the container; a container may override
-// it with none, and every reader then treats nothing as able to play.
+// first read (createDeferredPlatformEngine: its players come once libmpv is open) and disposes it
+// with the container; a container may override it with none, and every reader then treats
+// nothing as able to play.
 //
 // Units: positions and durations are microseconds. Threads: UI thread only. Failures: operations
 // complete with the engine's or a neighbour's error; callers at the event loop's edge catch and
