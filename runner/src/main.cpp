@@ -1,6 +1,9 @@
 // kestova_media: the process the user starts. Hands its arguments to a running instance of the
 // same executable path, or opens the main window and runs the UI module in it.
 #include <clocale>
+#include <cstdlib>
+
+#include <malloc.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringConverter>
@@ -54,6 +57,9 @@ QStringList arguments_utf8(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: threads share two malloc arenas instead of taking one each (the
+    // core's pool has a thread per processor), which kept about 25 MB of freed pages resident.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     kestova::app::startup_mark("main");
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object

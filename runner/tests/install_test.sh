@@ -11,6 +11,7 @@ fail() { echo "install: $*" >&2; exit 1; }
 [[ -x "$root/bin/kestova_media" ]] || fail "no program in bin"
 [[ -f "$root/bin/libkestova_bridge.so" ]] || fail "no core beside the program"
 [[ -x "$root/bin/kestova-browser-bridge" ]] || fail "no browser host beside the program"
+[[ -f "$root/bin/libkv_page_requests.so" ]] || fail "no web engine module beside the program"
 entry="$root/share/applications/org.kestova.media.desktop"
 [[ -f "$entry" ]] || fail "no desktop entry"
 grep -qx '\[Desktop Entry\]' "$entry" || fail "the entry has no [Desktop Entry] group"

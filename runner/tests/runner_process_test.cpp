@@ -93,6 +93,7 @@ public:
     }
     const QString& out() const { return out_; }
     const QString& err() const { return err_; }
+    qint64 pid() const { return process_.processId(); }
 
 private:
     void drain() {
@@ -182,6 +183,21 @@ TEST(RunnerProcess, StaleLockAndSocketAreTakenOver) {
     App later(kRunner, home.path(), {"--link", "https://example.org/w"});
     EXPECT_EQ(later.finish(10000), 0);
     EXPECT_TRUE(app.waitFor("probe: args --link https://example.org/w"));
+}
+
+// The web engine's libraries (about 20 MB resident) load with the first web page, not at start.
+TEST(RunnerProcess, NoWebEngineLibraryIsLoadedBeforeAPageIsShown) {
+    QTemporaryDir home;
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: ready")) << app.err().toStdString();
+    app.send("go /listen/music/tracks");
+    app.send("route");
+    ASSERT_TRUE(app.waitFor("probe: route /listen/music/tracks")) << app.out().toStdString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("libQt6WebEngine")) << mapped.toStdString();
+    EXPECT_TRUE(mapped.contains("libQt6Quick"));  // the file names the libraries
 }
 
 TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {

@@ -264,17 +264,32 @@ LibraryResult<std::vector<DuplicateGroup>> find_duplicate_sets(Library& library)
 
     // 2. The prefilter without the lock: only rows whose kind and trimmed, ASCII-folded title
     //    repeat go further; a kind text other than video or audio among them fails the search.
-    std::unordered_map<std::string, uint32_t> seen;
-    seen.reserve(light.size());
-    std::vector<std::string> keys;
-    keys.reserve(light.size());
-    for (const auto& l : light) {
-        keys.push_back(prefilter_key(l.kind, l.title));
-        ++seen[keys.back()];
+    //    The keys are counted by their hashes first (16 bytes a row, where every key kept with its
+    //    count took some 150 bytes: 150 MB at a million rows); only rows that share a hash are
+    //    compared by their keys.
+    std::vector<std::pair<std::size_t, uint32_t>> hashed;  // (hash of the key, row)
+    hashed.reserve(light.size());
+    for (uint32_t i = 0; i < light.size(); ++i)
+        hashed.emplace_back(std::hash<std::string>{}(prefilter_key(light[i].kind, light[i].title)), i);
+    std::sort(hashed.begin(), hashed.end());
+    std::vector<bool> repeated(light.size(), false);
+    std::vector<std::pair<std::string, uint32_t>> run;  // the keys of one hash, with their rows
+    for (std::size_t b = 0, e = 0; b < hashed.size(); b = e) {
+        for (e = b + 1; e < hashed.size() && hashed[e].first == hashed[b].first;) ++e;
+        if (e - b < 2) continue;
+        run.clear();
+        for (std::size_t k = b; k < e; ++k)
+            run.emplace_back(prefilter_key(light[hashed[k].second].kind, light[hashed[k].second].title), hashed[k].second);
+        std::sort(run.begin(), run.end());
+        for (std::size_t x = 0, y = 0; x < run.size(); x = y) {
+            for (y = x + 1; y < run.size() && run[y].first == run[x].first;) ++y;
+            if (y - x >= 2)
+                for (std::size_t k = x; k < y; ++k) repeated[run[k].second] = true;
+        }
     }
     std::vector<Candidate> rows;
     for (std::size_t i = 0; i < light.size(); ++i) {
-        if (seen[keys[i]] < 2) continue;
+        if (!repeated[i]) continue;
         auto kind = storage::parse_media_kind(light[i].kind);
         if (!kind) return library_fail(storage::StorageError::corrupted("kind"));
         rows.push_back({light[i].id, *kind, std::move(light[i].title), light[i].duration, std::move(light[i].artist)});

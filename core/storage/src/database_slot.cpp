@@ -15,7 +15,18 @@ StorageResult<DatabaseSlot::Guard> DatabaseSlot::acquire(std::string_view path) 
         path_ = std::string(path);
         ++opens_;
     }
+    used_ = std::chrono::steady_clock::now();
     return Guard(std::move(lock), &connection_);
+}
+
+std::chrono::steady_clock::duration DatabaseSlot::release_cache_at_rest(std::chrono::steady_clock::duration rest) {
+    std::lock_guard lock(mutex_);
+    if (!path_) return {};
+    const auto since = std::chrono::steady_clock::now() - used_;
+    if (since < rest) return rest - since;
+    // Frees what no statement holds; a failure leaves the cache as it was, which is harmless.
+    (void)connection_.execute_batch("PRAGMA shrink_memory");
+    return {};
 }
 
 std::optional<std::string> DatabaseSlot::open_path() {

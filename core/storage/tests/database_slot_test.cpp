@@ -1,6 +1,8 @@
 // The shared connection: opened on first use, reopened for another path, empty after a failure.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <thread>
 
 #include "kestova/storage/database.hpp"
@@ -45,6 +47,43 @@ TEST(DatabaseSlot, AFailedOpenLeavesTheSlotEmptyForTheNextCall) {
     EXPECT_TRUE(ok->connection().execute("INSERT INTO settings (key, value) VALUES ('a', '1')"));
     auto dup = ok->connection().execute("INSERT INTO settings (key, value) VALUES ('a', '1')");
     EXPECT_FALSE(dup);  // a failing statement keeps the connection
+}
+
+TEST(DatabaseSlot, AConnectionAtRestGivesBackItsPageCacheAndKeepsItsRows) {
+    using std::chrono::hours;
+    testing::TempFolder dir;
+    const std::string path = (dir / "kestova.db").string();
+    DatabaseSlot slot;
+    EXPECT_EQ(slot.release_cache_at_rest(hours(0)).count(), 0);  // nothing open: nothing to do
+    auto cache_used = [&] {
+        return slot.with(path, [](Connection& c) -> StorageResult<int> {
+            int used = 0, high = 0;
+            sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &high, 0);
+            return used;
+        });
+    };
+    auto total = [&] {
+        return slot.with(path, [](Connection& c) -> StorageResult<int64_t> {
+            auto st = c.prepare("SELECT sum(length(value)) FROM settings");
+            if (!st) return tl::unexpected(std::move(st.error()));
+            if (auto row = st->step(); !row) return tl::unexpected(std::move(row.error()));
+            return st->integer(0);
+        });
+    };
+    ASSERT_TRUE(slot.with(path, [](Connection& c) {
+        return c.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                         "INSERT INTO settings (key, value) SELECT 'k' || i, printf('%.1000c', 'x') FROM n");
+    }));
+    ASSERT_EQ(*total(), 2000 * 1000);
+    const int full = *cache_used();
+    ASSERT_GT(full, 1 << 20);  // the rows' pages are cached
+    const auto left = slot.release_cache_at_rest(hours(1));
+    EXPECT_GT(left, hours(1) - std::chrono::minutes(1));
+    EXPECT_EQ(*cache_used(), full);  // in use within the hour: kept
+    EXPECT_EQ(slot.release_cache_at_rest(hours(0)).count(), 0);
+    EXPECT_LT(*cache_used(), full / 4);
+    EXPECT_EQ(*total(), 2000 * 1000);  // read again from the file
+    EXPECT_EQ(slot.open_count(), 1u);
 }
 
 TEST(DatabaseSlot, CallersAreSerialised) {

@@ -6,6 +6,7 @@
 #include <kestova/storage/database_slot.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "slot_rest.hpp"
 
 namespace kestova::app::api {
 
@@ -33,12 +34,14 @@ inline Result<Unit> answer(Status r) {
 }
 
 // Runs `f` on the connection of database `db` with the slot's lock held for the whole call, and
-// answers whatever `f`'s outcome holds; an open failure is the storage error's text.
+// answers whatever `f`'s outcome holds; an open failure is the storage error's text. The page
+// cache it fills is given back once the calls stop.
 template <class F>
 auto on_slot(const Text& db, F&& f) {
     using Answer = decltype(answer(f(std::declval<storage::Connection&>())));
     auto guard = storage::database_slot().acquire(db);
     if (!guard) return Answer(fail(guard.error().to_error()));
+    release_slot_cache_at_rest();
     return answer(f(guard->connection()));
 }
 

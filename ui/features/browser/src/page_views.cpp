@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
+#include <QtCore/QLibrary>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -18,13 +19,6 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtQuick/QQuickWindow>
-#include <QtWebEngineCore/QWebEngineDownloadRequest>
-#include <QtWebEngineCore/QWebEngineLoadingInfo>
-#include <QtWebEngineCore/QWebEngineNavigationRequest>
-#include <QtWebEngineCore/QWebEngineUrlRequestInfo>
-#include <QtWebEngineCore/QWebEngineUrlRequestInterceptor>
-#include <QtWebEngineQuick/QQuickWebEngineProfile>
-#include <QtWebEngineQuick/QtWebEngineQuick>
 
 #include <algorithm>
 #include <cstring>
@@ -70,35 +64,49 @@ void guarded(const char* what, F&& f) {
     }
 }
 
-// Media requests of the pages, handed to the views on the UI thread. Only the requests that can
-// carry media (media elements, XHR and fetch, which streaming players use) are passed on; the
-// core's capture rules decide what to keep.
-class MediaRequests final : public QWebEngineUrlRequestInterceptor {
-public:
-    explicit MediaRequests(PageViews* views) : views_(views) {}
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const auto type = info.resourceType();
-        const QString word = type == QWebEngineUrlRequestInfo::ResourceTypeMedia ? QStringLiteral("media")
-                             : type == QWebEngineUrlRequestInfo::ResourceTypeXhr ? QStringLiteral("xhr")
-                                                                                 : QString();
-        if (word.isEmpty() || !is_web(info.requestUrl())) return;
-        QPointer<PageViews> views = views_;
-        QMetaObject::invokeMethod(
-            views_, [views, site = info.firstPartyUrl(), url = info.requestUrl(), word] {
-                if (views) views->mediaRequested(site, url, word);
-            },
-            Qt::QueuedConnection);
-    }
-
-private:
-    QPointer<PageViews> views_;
+// The module with the web engine's request interceptor (page_requests.cpp): beside the program,
+// as installed, else where the build made it (tests). Loaded with the first profile, so that the
+// web engine's libraries stay unloaded until a page is shown; null (logged) when it cannot load.
+struct PageRequests {
+    QObject* (*make)(QObject* receiver) = nullptr;
+    bool (*set)(QObject* profile, QObject* interceptor) = nullptr;
 };
+const PageRequests* page_requests() {
+    static const PageRequests* loaded = [] () -> const PageRequests* {
+        QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libkv_page_requests.so"));
+        if (!library.load()) library.setFileName(QStringLiteral(KV_PAGE_REQUESTS_BUILT));
+        if (!library.isLoaded() && !library.load()) {
+            qWarning("browser: %s", qPrintable(library.errorString()));
+            return nullptr;
+        }
+        auto* r = new PageRequests;  // never unloaded: the profiles hold its interceptor to the end
+        r->make = reinterpret_cast<QObject* (*)(QObject*)>(library.resolve("kv_page_requests_new"));
+        r->set = reinterpret_cast<bool (*)(QObject*, QObject*)>(library.resolve("kv_page_requests_set"));
+        if (!r->make || !r->set) {
+            qWarning("browser: %s", qPrintable(library.errorString()));
+            return nullptr;
+        }
+        return r;
+    }();
+    return loaded;
+}
+
+// QWebEngineLoadingInfo::LoadStatus, as the views' QML passes it.
+constexpr int kLoadStarted = 0;
+constexpr int kLoadSucceeded = 2;
 
 PageViews* registered = nullptr;
 
 }  // namespace
 
-void prepare_web_engine() { QtWebEngineQuick::initialize(); }
+// What QtWebEngineQuick::initialize() would do, without loading the web engine: the web engine,
+// loaded later with the first page view, then shares the application's OpenGL context.
+void prepare_web_engine() {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const auto api = QQuickWindow::graphicsApi();
+    if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+}
 
 bool may_navigate(const QUrl& url) { return is_web(url) || url == QUrl(QStringLiteral("about:blank")); }
 
@@ -118,7 +126,7 @@ PageReports PageReports::core() {
 }
 
 PageViews::PageViews(QQuickItem* layer, PageReports reports, QObject* parent)
-    : QObject(parent), layer_(layer), reports_(std::move(reports)), interceptor_(std::make_unique<MediaRequests>(this)) {
+    : QObject(parent), layer_(layer), reports_(std::move(reports)) {
     table_.context = this;
     table_.on_window_thread = [](void* c) { return static_cast<PageViews*>(c)->onWindowThread(); };
     table_.create_view = [](void* c, uint32_t tab, const uint8_t* folder, int32_t length, char* error, int32_t capacity) {
@@ -154,19 +162,22 @@ PageViews::~PageViews() {
         delete v.item.data();
     }
     views_.clear();
-    for (QQuickWebEngineProfile* p : std::as_const(profiles_)) p->setUrlRequestInterceptor(nullptr);
+    if (const PageRequests* requests = interceptor_ ? page_requests() : nullptr)
+        for (QObject* p : std::as_const(profiles_)) requests->set(p, nullptr);
 }
 
 bool PageViews::onWindowThread() const { return layer_ && QThread::currentThread() == layer_->thread(); }
 
-QQuickWebEngineProfile* PageViews::profileFor(const QString& folder) {
-    if (QQuickWebEngineProfile* p = profiles_.value(folder)) return p;
+QObject* PageViews::profileFor(const QString& folder) {
+    if (QObject* p = profiles_.value(folder)) return p;
     releaseProfiles();
     QQmlEngine* engine = qmlEngine(layer_);
-    if (!engine) return nullptr;
+    const PageRequests* requests = page_requests();
+    if (!engine || !requests) return nullptr;
+    if (!interceptor_) interceptor_.reset(requests->make(this));
     QQmlComponent component(engine, QUrl(kQml + QStringLiteral("PageProfile.qml")));
     QObject* made = component.createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue<QObject*>(this)}});
-    auto* profile = qobject_cast<QQuickWebEngineProfile*>(made);
+    QObject* profile = made && made->inherits("QQuickWebEngineProfile") ? made : nullptr;
     if (!profile) {
         for (const auto& e : component.errors()) qWarning("browser: %s", qPrintable(e.toString()));
         delete made;
@@ -174,11 +185,11 @@ QQuickWebEngineProfile* PageViews::profileFor(const QString& folder) {
     }
     profile->setParent(this);
     // A persistent profile: cookies, storage and cache stay in the folder between runs.
-    profile->setOffTheRecord(false);  // a profile made in QML starts in memory only
-    profile->setStorageName(QFileInfo(folder).fileName());
-    profile->setPersistentStoragePath(folder);
-    profile->setCachePath(folder + QStringLiteral("/cache"));
-    profile->setUrlRequestInterceptor(interceptor_.get());
+    profile->setProperty("offTheRecord", false);  // a profile made in QML starts in memory only
+    profile->setProperty("storageName", QFileInfo(folder).fileName());
+    profile->setProperty("persistentStoragePath", folder);
+    profile->setProperty("cachePath", folder + QStringLiteral("/cache"));
+    requests->set(profile, interceptor_.get());
     profiles_.insert(folder, profile);
     return profile;
 }
@@ -206,7 +217,7 @@ QString PageViews::createView(uint32_t tab, const QString& dataFolder) {
     closeView(tab);
     QQmlEngine* engine = qmlEngine(layer_);
     if (engine && !component_) component_ = new QQmlComponent(engine, QUrl(kQml + QStringLiteral("PageView.qml")), this);
-    QQuickWebEngineProfile* profile = engine ? profileFor(dataFolder) : nullptr;
+    QObject* profile = engine ? profileFor(dataFolder) : nullptr;
     QObject* made = profile && component_->isReady()
                         ? component_->createWithInitialProperties({{QStringLiteral("host"), QVariant::fromValue<QObject*>(this)},
                                                                    {QStringLiteral("tab"), static_cast<int>(tab)},
@@ -333,10 +344,10 @@ void PageViews::navigationState(uint32_t tab, bool& back, bool& forward) const {
 }
 
 void PageViews::navigationRequested(quint32, QObject* request) {
-    auto* r = qobject_cast<QWebEngineNavigationRequest*>(request);
-    if (!r) return;
+    if (!request) return;
     // The main frame shows web pages only: file:, data:, javascript: and the rest never start.
-    if (r->isMainFrame() && !may_navigate(r->url())) r->reject();
+    if (request->property("isMainFrame").toBool() && !may_navigate(request->property("url").toUrl()))
+        QMetaObject::invokeMethod(request, "reject");
 }
 
 void PageViews::newWindowRequested(quint32, const QUrl& url) {
@@ -346,14 +357,14 @@ void PageViews::newWindowRequested(quint32, const QUrl& url) {
 
 void PageViews::loadingChanged(quint32 tab, int status, const QUrl& url) {
     if (!view(tab)) return;
-    if (status == QWebEngineLoadingInfo::LoadStartedStatus) {
+    if (status == kLoadStarted) {
         if (!may_navigate(url)) return;  // refused before it starts (navigationRequested)
         guarded("page starting", [&] { reports_.starting(tab, utf8(url.toString(QUrl::FullyEncoded))); });
         return;
     }
     bool back, forward;
     navigationState(tab, back, forward);
-    const bool ok = status == QWebEngineLoadingInfo::LoadSucceededStatus;
+    const bool ok = status == kLoadSucceeded;
     guarded("page loaded", [&] { reports_.loaded(tab, ok, back, forward); });
 }
 
@@ -374,17 +385,17 @@ void PageViews::titleChanged(quint32 tab) {
 }
 
 void PageViews::downloadRequested(QObject* download) {
-    auto* d = qobject_cast<QWebEngineDownloadRequest*>(download);
-    if (!d) return;
+    if (!download) return;
     const uint32_t tab = tabOf(download->property("view").value<QObject*>());
-    const QString url = d->url().toString(QUrl::FullyEncoded);
+    const QString url = download->property("url").toUrl().toString(QUrl::FullyEncoded);
     if (tab != UINT32_MAX) guarded("page download", [&] { reports_.message(tab, "download", utf8(url), ""); });
-    d->cancel();  // the downloads service fetches it, never the web engine
+    QMetaObject::invokeMethod(download, "cancel");  // the downloads service fetches it, never the web engine
 }
 
 void PageViews::mediaRequested(const QUrl& firstParty, const QUrl& url, const QString& type) {
     // The profile's interceptor does not know the page: the request belongs to the view whose
     // page is on the request's site, the shown one first.
+    if (!is_web(url)) return;
     const QString site = firstParty.host();
     auto on_site = [&](const View& v) {
         if (!v.item) return false;

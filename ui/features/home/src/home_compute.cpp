@@ -179,18 +179,10 @@ QCoro::Task<PhoneHome> compute_phone_home(PhoneSources s) {
     const std::vector<api::LibraryGroup> albums = co_await s.library->groups(albumKind);
     const std::vector<api::LibraryGroup> artists = co_await s.library->groups(artistKind);
     {
-        std::vector<api::LibraryGroup> byAdded = albums;
-        std::stable_sort(byAdded.begin(), byAdded.end(),
-                         [](const auto& a, const auto& b) { return a.lastAdded > b.lastAdded; });
-        if (byAdded.size() > static_cast<size_t>(kGroupRow)) byAdded.resize(kGroupRow);
-        home.recentAlbums = std::move(byAdded);
-
-        std::vector<api::LibraryGroup> byPlays = artists;
-        std::stable_sort(byPlays.begin(), byPlays.end(), [](const auto& a, const auto& b) {
+        home.recentAlbums = first_groups(albums, kGroupRow, [](const auto& a, const auto& b) { return a.lastAdded > b.lastAdded; });
+        home.artists = first_groups(artists, kGroupRow, [](const auto& a, const auto& b) {
             return a.plays != b.plays ? a.plays > b.plays : a.trackCount > b.trackCount;
         });
-        if (byPlays.size() > static_cast<size_t>(kGroupRow)) byPlays.resize(kGroupRow);
-        home.artists = std::move(byPlays);
 
         std::vector<const api::LibraryGroup*> candidates;
         for (const auto& a : albums)

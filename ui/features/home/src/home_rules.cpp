@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -99,6 +100,23 @@ int seeded_index(int count, int64_t seed) {
     if (count <= 0) return 0;
     playback::SeededRandom random(static_cast<uint64_t>(seed));
     return static_cast<int>(random.below(static_cast<uint64_t>(count)));
+}
+
+std::vector<api::LibraryGroup> first_groups(
+    const std::vector<api::LibraryGroup>& groups, std::size_t count,
+    const std::function<bool(const api::LibraryGroup&, const api::LibraryGroup&)>& before) {
+    std::vector<std::size_t> at(groups.size());
+    std::iota(at.begin(), at.end(), std::size_t{0});
+    const std::size_t n = std::min(count, at.size());
+    std::partial_sort(at.begin(), at.begin() + static_cast<std::ptrdiff_t>(n), at.end(), [&](std::size_t a, std::size_t b) {
+        if (before(groups[a], groups[b])) return true;
+        if (before(groups[b], groups[a])) return false;
+        return a < b;
+    });
+    std::vector<api::LibraryGroup> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) out.push_back(groups[at[i]]);
+    return out;
 }
 
 std::optional<std::vector<api::LibraryItem>> reusable_daily_mix(const std::optional<QString>& stored,

@@ -163,3 +163,31 @@ TEST(DailyMixReuse, WrittenTextReadsBack) {
     EXPECT_EQ(daily_mix_text(QStringLiteral("2026-12-17"), 0, {}),
               QStringLiteral("{\"day\":\"2026-12-17\",\"part\":0,\"ids\":[]}"));
 }
+
+// The home's rows of albums and artists: the same groups, in the same order, as a stable sort of
+// every group cut to the row, ties kept in library order; the list holds the row only.
+TEST(PhoneHomeRules, FirstGroupsAreAStableSortsFirstAndHoldOnlyThose) {
+    std::vector<api::LibraryGroup> groups;
+    for (int i = 0; i < 1000; ++i) {
+        api::LibraryGroup g;
+        g.name = "g" + std::to_string(i);
+        g.lastAdded = (i * 7919) % 13;  // many ties
+        g.plays = static_cast<uint64_t>((i * 31) % 5);
+        groups.push_back(g);
+    }
+    const auto newest = [](const api::LibraryGroup& a, const api::LibraryGroup& b) { return a.lastAdded > b.lastAdded; };
+    const auto played = [](const api::LibraryGroup& a, const api::LibraryGroup& b) { return a.plays > b.plays; };
+    const std::function<bool(const api::LibraryGroup&, const api::LibraryGroup&)> orders[] = {newest, played};
+    for (const auto& before : orders) {
+        for (std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{8}, std::size_t{999}, std::size_t{1000},
+                                  std::size_t{5000}}) {
+            std::vector<api::LibraryGroup> expected = groups;
+            std::stable_sort(expected.begin(), expected.end(), before);
+            expected.resize(std::min(count, expected.size()));
+            const std::vector<api::LibraryGroup> got = first_groups(groups, count, before);
+            EXPECT_EQ(got, expected) << count;
+            EXPECT_EQ(got.capacity(), got.size()) << count;
+        }
+    }
+    EXPECT_TRUE(first_groups({}, 8, newest).empty());
+}

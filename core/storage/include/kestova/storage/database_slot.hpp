@@ -12,6 +12,7 @@
 // check's connection never pass through the slot.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +47,11 @@ public:
         return f(guard->connection());
     }
 
+    // Once no acquire() has come for `rest`, empties the open connection's page cache (its pages
+    // are read from the file again when a later call needs them) and answers zero; before that,
+    // answers the time still to wait. An empty slot answers zero. Does not count as a use.
+    std::chrono::steady_clock::duration release_cache_at_rest(std::chrono::steady_clock::duration rest);
+
     // The path of the open connection, if any (diagnostics and tests).
     std::optional<std::string> open_path();
     // How many times a connection was opened (tests).
@@ -56,6 +62,7 @@ private:
     std::optional<std::string> path_;
     Connection connection_;
     uint64_t opens_ = 0;
+    std::chrono::steady_clock::time_point used_{};
 };
 
 // The process-wide slot.

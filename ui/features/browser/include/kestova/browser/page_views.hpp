@@ -35,12 +35,11 @@
 class QQuickItem;
 class QQuickView;
 class QQmlComponent;
-class QQuickWebEngineProfile;
-class QWebEngineUrlRequestInterceptor;
 
 namespace kestova::browser {
 
-// Before the application object exists: sets up the web engine's shared graphics contexts.
+// Before the application object exists: sets up the shared graphics contexts the web engine needs
+// (loaded later, with the first page view: until then no web engine library is in the process).
 void prepare_web_engine();
 
 // What the views tell the core; `core()` sends each report through the core client.
@@ -92,8 +91,9 @@ public:
     Q_INVOKABLE void downloadRequested(QObject* download);
     Q_INVOKABLE void scriptFinished(int token, const QVariant& value);
 
-    // A media request seen by the profile's interceptor, for the view whose page it serves.
-    void mediaRequested(const QUrl& firstParty, const QUrl& url, const QString& type);
+    // A media request seen by the profile's interceptor, for the view whose page it serves (web
+    // addresses only).
+    Q_INVOKABLE void mediaRequested(const QUrl& firstParty, const QUrl& url, const QString& type);
 
 signals:
     void newTabRequested(const QString& url);
@@ -104,7 +104,7 @@ private:
         QPointer<QQuickItem> item;
         QString folder;
     };
-    QQuickWebEngineProfile* profileFor(const QString& folder);
+    QObject* profileFor(const QString& folder);
     void releaseProfiles();
     uint32_t tabOf(const QObject* item) const;
     void navigationState(uint32_t tab, bool& back, bool& forward) const;
@@ -114,9 +114,9 @@ private:
     PageReports reports_;
     kv_browser_host table_{};
     QQmlComponent* component_ = nullptr;
-    std::unique_ptr<QWebEngineUrlRequestInterceptor> interceptor_;
+    std::unique_ptr<QObject> interceptor_;  // made by the web engine's module with the first profile
     std::map<uint32_t, View> views_;
-    QHash<QString, QQuickWebEngineProfile*> profiles_;
+    QHash<QString, QObject*> profiles_;  // QQuickWebEngineProfile
     uint32_t shown_ = 0;
     bool hasShown_ = false;
     struct Script {

@@ -24,7 +24,9 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -98,6 +100,13 @@ std::vector<T> seededShuffle(const std::vector<T>& items, int64_t seed) {
 }
 // An index below `count` (count > 0) drawn from the generator seeded with `seed`.
 int seeded_index(int count, int64_t seed);
+
+// The first `count` of `groups` in the order `before` gives, equal ones in their order in
+// `groups` (as a stable sort), in a list that holds only those: the library's groups themselves
+// (83,000 albums at a million tracks) are never copied.
+std::vector<api::LibraryGroup> first_groups(
+    const std::vector<api::LibraryGroup>& groups, std::size_t count,
+    const std::function<bool(const api::LibraryGroup&, const api::LibraryGroup&)>& before);
 
 // The stored daily mix's tracks when they may be reused for `day` and `part`, else none. `stored`
 // is the store's text (none when absent); `playable` the playable tracks.
