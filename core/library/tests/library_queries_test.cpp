@@ -280,7 +280,7 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
         EXPECT_TRUE(groups) << groups.error().text();
         // The changes since the last answer show each picture found or lost too.
         kept.follow(lib.c, "artist");
-        if (groups) EXPECT_EQ(group_lines("artist", kept.groups), group_lines("artist", *groups));
+        if (groups) { EXPECT_EQ(group_lines("artist", kept.groups), group_lines("artist", *groups)); }
         const auto* g = groups ? find_group(*groups, artist) : nullptr;
         return g ? g->cover : std::optional<std::string>("no group");
     };

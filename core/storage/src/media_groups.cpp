@@ -243,8 +243,11 @@ struct Group {
     std::optional<std::string> greatest_album_artist;
     bool has_album_artist = false;
     std::vector<std::string> artists;
-    // Artist: the distinct albums (NOCASE keys), and the album of the group's previous row.
-    std::unordered_set<std::string> albums;
+    // Artist: the distinct albums, as sorted 64-bit hashes of their NOCASE keys (a million-track
+    // library has hundreds of thousands of artist-album pairs, and only their number is shown;
+    // two of one artist's album keys sharing a hash is beyond any real library), and the album of
+    // the group's previous row.
+    std::vector<uint64_t> albums;
     std::string last_album;
     bool has_last_album = false;
 };
@@ -446,7 +449,9 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
         g.last_album.assign(*album);
         g.has_last_album = true;
         fold_nocase(*album, folded_);
-        g.albums.insert(folded_);
+        const uint64_t hash = std::hash<std::string_view>{}(folded_);
+        const auto at = std::lower_bound(g.albums.begin(), g.albums.end(), hash);
+        if (at == g.albums.end() || *at != hash) g.albums.insert(at, hash);
     }
     return true;
 }

@@ -442,7 +442,7 @@ TEST(MediaPage, AddedRowsAreCountedAloneIntoTheKeptTotals) {
             auto kept = query_media_page(lib.c, f);
             auto counted = query_media_page(fresh, f);
             EXPECT_TRUE(kept && counted);
-            if (kept && counted) EXPECT_EQ(kept->total, counted->total);
+            if (kept && counted) { EXPECT_EQ(kept->total, counted->total); }
         }
         return log.count_of("SELECT count(*) FROM media m WHERE");
     };
