@@ -32,9 +32,9 @@
 // once per positionInterval (about 4 times a second) while the position is shown, once per
 // restingInterval while it is not (setPositionsShown()), without a request to the player. They are
 // asked for once when playback starts, restarts after a seek, or stops. A position is published
-// at most once per interval (the first after a start, a seek or the position being shown again at
-// once), the buffered extent never by itself. The reading runs on a repeating coarse timer, so
-// that the UI thread's other timers of the same pace can wake it once for both.
+// about once per interval (the first after a start, a seek or the position being shown again at
+// once), the buffered extent never by itself. The reading runs on a repeating coarse timer (up to
+// 5 % early or late), so that the UI thread's other timers of the same pace wake it once for all.
 //
 // Output: the sound server shows the player's stream as "Kestova Media". The device that
 // applyPreferences() names is chosen once the player lists it, and while it is not on the list the
