@@ -7,8 +7,9 @@
 //                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds),
 //                  with the UI thread's wake-ups per second (its voluntary context switches)
 //
-// Not part of the test run: build/bench/engine_bench [--quick | --ratio <seconds>] (--quick plays
-// 10 s for the ratio; --ratio measures only the ratio, over the given length).
+// Not part of the test run: build/bench/engine_bench [--quick | --ratio <seconds> [--hidden]] (--quick
+// plays 10 s for the ratio; --ratio measures only the ratio, over the given length; --hidden tells
+// the engine that nothing shows the position, as the application does while its window is hidden).
 #include <mpv/client.h>
 #include <sys/resource.h>
 
@@ -228,13 +229,14 @@ Played play_plain(const QString& flac) {
     return {cpu_seconds() - start, thread_wakeups() - woken};
 }
 
-Played play_engine(const QString& flac, int seconds) {
+Played play_engine(const QString& flac, int seconds, bool shown) {
     const double start = cpu_seconds();
     const long woken = thread_wakeups();
     {
         MpvEngine::Config config;
         config.options = {{"ao", "null"}, {"vo", "null"}};
         MpvEngine engine(config);
+        engine.setPositionsShown(shown);
         // Woken by the engine's snapshots only, like play_plain by the player's events: the
         // measure is the engine's, not this loop's.
         QEventLoop loop;
@@ -247,7 +249,7 @@ Played play_engine(const QString& flac, int seconds) {
     return {cpu_seconds() - start, thread_wakeups() - woken};
 }
 
-void cpu_ratio(const QTemporaryDir& dir, int seconds) {
+void cpu_ratio(const QTemporaryDir& dir, int seconds, bool shown) {
     const QString flac = make(dir, "long.flac", {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
                                                  "-ac", "2", "-sample_fmt", "s16"});
     // Interleaved rounds, so that neither side runs only on a cold or only on a busy machine; the
@@ -256,7 +258,7 @@ void cpu_ratio(const QTemporaryDir& dir, int seconds) {
     double plain = 0, through = 0;
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
-        const Played plainRun = play_plain(flac), engineRun = play_engine(flac, seconds);
+        const Played plainRun = play_plain(flac), engineRun = play_engine(flac, seconds, shown);
         const double p = plainRun.cpu, e = engineRun.cpu;
         std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f; UI-thread wake-ups per second: engine %.1f, plain %.1f\n",
                     round + 1, e, p, e / p, engineRun.wakeups / double(seconds), plainRun.wakeups / double(seconds));
@@ -265,8 +267,8 @@ void cpu_ratio(const QTemporaryDir& dir, int seconds) {
         ratios.push_back(e / p);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("CPU time for %d s of FLAC: median ratio %.3f over %d rounds (sums: engine %.3f s, plain libmpv %.3f s)\n",
-                seconds, ratios[kRounds / 2], kRounds, through, plain);
+    std::printf("CPU time for %d s of FLAC, the position %s: median ratio %.3f over %d rounds (sums: engine %.3f s, plain libmpv %.3f s)\n",
+                seconds, shown ? "shown" : "not shown", ratios[kRounds / 2], kRounds, through, plain);
 }
 
 }  // namespace
@@ -278,11 +280,11 @@ int main(int argc, char** argv) {
     const bool ratioOnly = argc > 2 && std::strcmp(argv[1], "--ratio") == 0;  // --ratio <seconds>
     QTemporaryDir dir;
     if (ratioOnly) {
-        cpu_ratio(dir, std::atoi(argv[2]));
+        cpu_ratio(dir, std::atoi(argv[2]), !(argc > 3 && std::strcmp(argv[3], "--hidden") == 0));
         return 0;
     }
     gapless_seam(dir);
     open_to_playing(dir);
-    cpu_ratio(dir, quick ? 10 : 60);
+    cpu_ratio(dir, quick ? 10 : 60, true);
     return 0;
 }

@@ -489,6 +489,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
             std::make_shared<playback::NativeAppWindow>([mainWindow]() -> QWindow* { return mainWindow.data(); }))));
         s.container = std::make_unique<state::Container>(std::move(overrides));
         s.container->attach(view->engine());
+        // The engine publishes its position at the player's pace only while the window is on screen.
+        playback::follow_window(s.container->read(playback::positionAudienceProvider), view);
         s.router = s.container->read(router::routerProvider);
         QObject::connect(s.router.get(), &router::Router::locationChanged, s.router.get(),
                          [] { probe(QStringLiteral("route ") + session().router->location()); });

@@ -63,8 +63,24 @@ EngineCapabilities CrossfadeEngine::capabilities() const {
     return c;
 }
 
+void CrossfadeEngine::setPositionsShown(bool shown) {
+    shown_ = shown;
+    followPace();
+}
+
+void CrossfadeEngine::followPace() {
+    // An armed fade starts on a position: the active engine keeps the player's pace for it even
+    // while nothing shows the position.
+    const bool close = shown_ || (armed_ && pendingNext_);
+    if (close == closePace_ || disposed_) return;
+    closePace_ = close;
+    primary_->setPositionsShown(close);
+    secondary_->setPositionsShown(close);
+}
+
 void CrossfadeEngine::forward(MediaEngine* from, const PlaybackSnapshot& s) {
     if (from != active_ || disposed_) return;
+    followPace();
     hub_.publish(withVolume(s));
     const bool trigger = pendingNext_ && armed_ && !fadeTimer_ && s.status == PlaybackStatus::playing &&
                          2 * length_ < s.duration && s.duration - s.position <= length_;
@@ -127,6 +143,7 @@ QCoro::Task<void> CrossfadeEngine::armStandby(MediaSource source) {
     co_await standbyEngine->open(source, false);
     if (!self) co_return;
     if (pendingNext_ && pendingNext_->uri == source.uri && !fadeTimer_) armed_ = true;
+    followPace();
 }
 
 QCoro::Task<void> CrossfadeEngine::endFade(MediaEngine* outgoing) {

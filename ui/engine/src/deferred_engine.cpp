@@ -14,6 +14,7 @@ DeferredEngine::~DeferredEngine() { dispose(); }
 void DeferredEngine::makePlayers() {
     if (inner_ || disposed_) return;
     inner_ = make_();
+    inner_->setPositionsShown(positionsShown_);
     fromInner_ = inner_->snapshots();
     fromInner_.listen([this](const PlaybackSnapshot& s) { hub_.publish(s); });
     Q_EMIT settled();
@@ -45,6 +46,11 @@ void DeferredEngine::dispose() {
         Q_EMIT settled();  // the waiting operations end
     }
     hub_.close();
+}
+
+void DeferredEngine::setPositionsShown(bool shown) {
+    positionsShown_ = shown;
+    if (inner_) inner_->setPositionsShown(shown);
 }
 
 PlaybackSnapshot DeferredEngine::current() const { return inner_ ? inner_->current() : idle_snapshot(); }

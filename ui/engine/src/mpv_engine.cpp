@@ -209,9 +209,9 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
     player_ = std::move(player);
     deviceTimer_.setSingleShot(true);
     deviceTimer_.callOnTimeout(this, [this] { readDevices(); });
-    // Never early: two positions are never published closer than the interval.
-    positionTimer_.setTimerType(Qt::PreciseTimer);
-    positionTimer_.setSingleShot(true);
+    // Coarse: it may come up to 5 % early or late, and on the same beat as the UI thread's other
+    // timers of this pace (the shown position's own steps), so that one wake-up serves them all.
+    positionTimer_.setTimerType(Qt::CoarseTimer);
     positionTimer_.callOnTimeout(this, [this] { onPositionTimer(); });
     // Events queued before the callback was set wake nobody: drain once now.
     wake_ = std::make_unique<Wake>(this);
@@ -547,7 +547,7 @@ void MpvEngine::recomputePlaying() {
     // While playing, the position is read when the interval is over; once it stops, where it
     // stopped is asked for.
     if (playing) {
-        if (!positionTimer_.isActive()) positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval));
+        if (!positionTimer_.isActive()) positionTimer_.start(duration_cast<milliseconds>(positionPace()));
     } else {
         askPosition();
     }
@@ -601,7 +601,7 @@ void MpvEngine::onPositionTimer() {
             askPosition();  // answered through onPosition()
         }
     }
-    publishPosition();
+    publishPosition(true);
 }
 
 void MpvEngine::onStartFile(int64_t entryId) {
@@ -719,25 +719,46 @@ bool MpvEngine::recover() {
 void MpvEngine::onPosition(microseconds p) {
     if (p > microseconds(0) && recover()) return;
     current_.position = p;
+    const auto pace = positionPace();
     const auto since = steady_clock::now() - lastPositionEmit_;
-    if (since >= config_.positionInterval) {
-        publishPosition();
+    if (since >= pace) {
+        publishPosition(false);
         return;
     }
     // Held until the interval is over, so that the views never wait twice the interval.
     if (!positionTimer_.isActive())
-        positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval - since) + milliseconds(1));
+        positionTimer_.start(duration_cast<milliseconds>(pace - since) + milliseconds(1));
 }
 
-void MpvEngine::publishPosition() {
-    positionTimer_.stop();
-    if (disposed_ || halted_) return;
+void MpvEngine::publishPosition(bool onBeat) {
+    if (disposed_ || halted_) {
+        positionTimer_.stop();
+        return;
+    }
     if (current_.position != lastPublishedPosition_) {
         lastPositionEmit_ = steady_clock::now();
         publishCurrent();
     }
-    // The next reading, one interval after this one.
-    if (playingFlag_) positionTimer_.start(duration_cast<milliseconds>(config_.positionInterval));
+    if (!playingFlag_) {
+        positionTimer_.stop();
+        return;
+    }
+    // The next reading one interval after this one: the repeating timer goes on as it is when
+    // this was its own beat at the pace, and starts again from here otherwise.
+    const int pace = static_cast<int>(duration_cast<milliseconds>(positionPace()).count());
+    if (!onBeat || !positionTimer_.isActive() || positionTimer_.interval() != pace) positionTimer_.start(pace);
+}
+
+void MpvEngine::setPositionsShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    // Shown again: the position as it is now, at once, and the player's pace from there on.
+    if (shown && playingFlag_ && !disposed_ && !halted_) {
+        lastPositionEmit_ = {};
+        onPositionTimer();
+        return;
+    }
+    if (playingFlag_ && positionTimer_.isActive()) positionTimer_.start(duration_cast<milliseconds>(positionPace()));
 }
 
 void MpvEngine::onDuration(microseconds d) {

@@ -71,6 +71,15 @@ TEST(CrossfadeEngine, StartsOnlyWhenTheItemIsLongerThanTwoFadesAndTheEndIsNear) 
         EXPECT_TRUE(p.engine.primaryActive());
         EXPECT_EQ(p.secondary().current().status, PlaybackStatus::idle);
     }
+    {  // nothing shows the position: an armed fade still starts on the player's pace, not a second late
+        Pair p;
+        p.engine.setPositionsShown(false);
+        p.arm(a_tone("xf_long.flac", 2.5), b_tone(), milliseconds(1000));
+        ASSERT_TRUE(p.fadeStarts());
+        const microseconds at = p.primary().current().position;
+        EXPECT_GE(at, milliseconds(1500));
+        EXPECT_LE(at, milliseconds(1850));
+    }
     {  // a paused item never starts a fade, even inside its last second
         Pair p;
         p.arm(a_tone("xf_long.flac", 2.5), b_tone(), milliseconds(1800), false);

@@ -37,6 +37,17 @@ std::shared_ptr<bool> started(QCoro::Task<T> task) {
     return done;
 }
 
+TEST(DeferredEngine, WhetherThePositionIsShownReachesThePlayersMadeLater) {
+    Deferred d;
+    d.engine.setPositionsShown(false);
+    ASSERT_TRUE(d.opened);
+    d.opened();
+    ASSERT_NE(d.engine.videoEngine(), nullptr);
+    EXPECT_FALSE(d.engine.videoEngine()->positionsShown());
+    d.engine.setPositionsShown(true);
+    EXPECT_TRUE(d.engine.videoEngine()->positionsShown());
+}
+
 TEST(DeferredEngine, CallsMadeBeforeThePlayersRunInOrderOnceTheLibraryIsOpen) {
     Deferred d;
     Recorder seen(d.engine);

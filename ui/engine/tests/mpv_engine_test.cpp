@@ -155,26 +155,54 @@ TEST(MpvEngine, PlayAfterTheEndRestartsAtZero) {
     EXPECT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::ended); }, seconds(5), mark));
 }
 
+// The indices of the snapshots after `mark` that carry a new position, once there are `count`.
+std::vector<size_t> position_moves(Recorder& rec, size_t mark, size_t count) {
+    std::vector<size_t> moves;
+    size_t seen = std::max<size_t>(mark, 1);
+    const bool enough = wait_until([&] {
+        for (; seen < rec.size(); ++seen)
+            if (rec.all()[seen].position != rec.all()[seen - 1].position) moves.push_back(seen);
+        return moves.size() >= count;
+    }, seconds(60));
+    EXPECT_TRUE(enough) << moves.size() << " of " << count << " positions";
+    return moves;
+}
+
+// How many intervals of `at_least` fit between the first and the last of the moves, plus one: the
+// most moves - 1 that a publisher of at most one position per `at_least` can make.
+long allowed(const Recorder& rec, const std::vector<size_t>& moves, milliseconds at_least) {
+    return 1 + (rec.arrival(moves.back()) - rec.arrival(moves.front())) / at_least;
+}
+
 TEST(MpvEngine, PositionsArePublishedAboutFourTimesASecond) {
     MpvEngine engine(quiet_config());
     Recorder rec(engine);
     run(engine.open(MediaSource::file(tone("pace.flac", 10.0))));
     ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(300); }));
-    // The snapshots after `mark` that carry a new position, until there are ten of them.
-    const size_t mark = rec.size();
-    std::vector<size_t> moves;
-    size_t seen = mark;
-    ASSERT_TRUE(wait_until([&] {
-        for (; seen < rec.size(); ++seen)
-            if (rec.all()[seen].position != rec.all()[seen - 1].position) moves.push_back(seen);
-        return moves.size() >= 10;
-    }, seconds(60)));
+    const std::vector<size_t> moves = position_moves(rec, rec.size(), 10);
+    ASSERT_EQ(moves.size(), 10u);
     // At most four a second: the nine intervals take about 2.25 s. The bound (one per 200 ms, plus
     // one) leaves room for a coarse timer and a late delivery at either end; a player reporting
     // every few tens of milliseconds without the limit exceeds it many times over.
-    const auto span = rec.arrival(moves.back()) - rec.arrival(moves.front());
-    EXPECT_LE(static_cast<long>(moves.size() - 1), 1 + span / milliseconds(200))
-        << duration_cast<milliseconds>(span).count() << " ms";
+    EXPECT_LE(static_cast<long>(moves.size() - 1), allowed(rec, moves, milliseconds(200)));
+}
+
+TEST(MpvEngine, WhileNothingShowsThePositionItIsPublishedAboutOnceASecond) {
+    MpvEngine engine(quiet_config());
+    engine.setPositionsShown(false);
+    Recorder rec(engine);
+    run(engine.open(MediaSource::file(tone("resting.flac", 10.0))));
+    ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(300); }));
+    std::vector<size_t> moves = position_moves(rec, rec.size(), 4);
+    ASSERT_EQ(moves.size(), 4u);
+    // The three intervals take about 3 s; at the player's pace they would take 0.75 s.
+    EXPECT_LE(static_cast<long>(moves.size() - 1), allowed(rec, moves, milliseconds(800)));
+
+    // Shown again: the player's pace (five intervals in about 1.25 s; 5 s at the resting pace).
+    engine.setPositionsShown(true);
+    moves = position_moves(rec, rec.size(), 6);
+    ASSERT_EQ(moves.size(), 6u);
+    EXPECT_LT(rec.arrival(moves.back()) - rec.arrival(moves.front()), milliseconds(2500));
 }
 
 bool player_paused(MpvEngine& e);

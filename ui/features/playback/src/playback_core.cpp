@@ -1,6 +1,7 @@
 #include "kestova/playback/playback_core.hpp"
 
 #include <QtCore/QDebug>
+#include <QtGui/QWindow>
 
 #include <cmath>
 
@@ -48,9 +49,34 @@ QueueEntry queue_entry_of(const api::LibraryItem& item, const std::optional<QStr
     return e;
 }
 
+void PositionAudience::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (auto e = engine_.lock()) e->setPositionsShown(shown);
+}
+
+void PositionAudience::follow(const std::shared_ptr<MediaEngine>& engine) {
+    engine_ = engine;
+    if (engine) engine->setPositionsShown(shown_);
+}
+
+void follow_window(const std::shared_ptr<PositionAudience>& audience, QWindow* window) {
+    if (!audience || !window) return;
+    auto apply = [weak = std::weak_ptr<PositionAudience>(audience)](QWindow::Visibility v) {
+        if (auto a = weak.lock()) a->setShown(v != QWindow::Hidden && v != QWindow::Minimized);
+    };
+    apply(window->visibility());
+    QObject::connect(window, &QWindow::visibilityChanged, window, apply);
+}
+
+const state::Provider<std::shared_ptr<PositionAudience>> positionAudienceProvider =
+    state::Provider<std::shared_ptr<PositionAudience>>([](state::Ref) { return std::make_shared<PositionAudience>(); })
+        .named("positionAudience");
+
 const state::Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider =
     state::Provider<std::shared_ptr<MediaEngine>>([](state::Ref ref) {
         std::shared_ptr<MediaEngine> engine = engine::createDeferredPlatformEngine();
+        ref.read(positionAudienceProvider)->follow(engine);
         std::weak_ptr<MediaEngine> weak = engine;
         ref.onDispose([weak] {
             if (auto e = weak.lock()) e->dispose();

@@ -27,6 +27,7 @@ public:
     std::vector<bool> video;
     std::vector<engine::EnginePreferences> preferences;  // every applyPreferences
     int plays = 0, pauses = 0, stops = 0, disposed = 0;
+    std::vector<bool> positionsShown;        // every setPositionsShown
 
     static QString name(const MediaSource& s) { return s.uri.isLocalFile() ? s.uri.fileName() : s.uri.toString(); }
 
@@ -155,6 +156,7 @@ public:
     }
     QQuickItem* buildVideoView(std::optional<double>, engine::VideoFit) override { return nullptr; }
     engine::MpvEngine* videoEngine() override { return nullptr; }
+    void setPositionsShown(bool shown) override { positionsShown.push_back(shown); }
     void dispose() override {
         ++disposed;
         hub_.close();

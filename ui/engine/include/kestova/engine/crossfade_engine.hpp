@@ -66,6 +66,8 @@ public:
     QCoro::Task<void> applyPreferences(EnginePreferences prefs) override;
     QQuickItem* buildVideoView(std::optional<double> aspectRatio, VideoFit fit) override;
     MpvEngine* videoEngine() override { return primary_->videoEngine(); }
+    // Handed to both engines; while a fade is armed they keep the player's pace regardless.
+    void setPositionsShown(bool shown) override;
     void dispose() override;
 
     MediaEngine& primary() const { return *primary_; }
@@ -86,6 +88,7 @@ private:
     QCoro::Task<void> finishFade();
     QCoro::Task<void> reset();
     void cancelTimer();
+    void followPace();
     PlaybackSnapshot withVolume(PlaybackSnapshot s) const;
 
     std::unique_ptr<MediaEngine> primary_, secondary_;
@@ -103,6 +106,8 @@ private:
     microseconds fadeLength_{0};
     MediaEngine* outgoing_ = nullptr;
     bool disposed_ = false;
+    bool shown_ = true;      // as last set
+    bool closePace_ = true;  // as handed to the two engines
 };
 
 }  // namespace kestova::engine

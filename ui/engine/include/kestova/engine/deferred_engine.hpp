@@ -69,6 +69,8 @@ public:
     QCoro::Task<void> applyPreferences(EnginePreferences prefs) override;
     QQuickItem* buildVideoView(std::optional<double> aspectRatio, VideoFit fit) override;
     MpvEngine* videoEngine() override;
+    // Kept until the players are made, then passed on to them.
+    void setPositionsShown(bool shown) override;
     void dispose() override;
 
 Q_SIGNALS:
@@ -88,6 +90,7 @@ private:
     state::Stream<PlaybackSnapshot> fromInner_;
     SnapshotHub hub_;
     bool disposed_ = false;
+    bool positionsShown_ = true;
 };
 
 }  // namespace kestova::engine

@@ -180,6 +180,12 @@ public:
     virtual QQuickItem* buildVideoView(std::optional<double> aspectRatio, VideoFit fit) = 0;
     // The player whose video output the views show.
     virtual MpvEngine* videoEngine() = 0;
+    // Whether something shows the position (a visible window with a view of it; shown until told
+    // otherwise). While shown, a playing engine publishes its position at the player's pace, about
+    // four times a second; while not, about once a second, which is all that resume points, the
+    // media-controls position and the judging of an early end need. Starts, seeks and pauses are
+    // published at once either way. An engine without positions of its own ignores it.
+    virtual void setPositionsShown(bool shown) { (void)shown; }
     // Releases the players and closes snapshots(); nothing is published afterwards.
     virtual void dispose() = 0;
 };

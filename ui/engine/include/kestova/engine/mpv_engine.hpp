@@ -29,10 +29,12 @@
 // player reports the position dozens of times a second, each report a wake-up of the UI thread).
 // A second client of the player, the reader, observes both without a wakeup callback: the player
 // keeps their newest values in it as they change, and the engine takes them from it while playing,
-// once per positionInterval (about 4 times a second), without a request to the player. They are
+// once per positionInterval (about 4 times a second) while the position is shown, once per
+// restingInterval while it is not (setPositionsShown()), without a request to the player. They are
 // asked for once when playback starts, restarts after a seek, or stops. A position is published
-// at most once per positionInterval (the first after a start or a seek at once), the buffered
-// extent never by itself.
+// about once per interval (the first after a start, a seek or the position being shown again at
+// once), the buffered extent never by itself. The reading runs on a repeating coarse timer (up to
+// 5 % early or late), so that the UI thread's other timers of the same pace wake it once for all.
 //
 // Output: the sound server shows the player's stream as "Kestova Media". The device that
 // applyPreferences() names is chosen once the player lists it, and while it is not on the list the
@@ -73,6 +75,9 @@ class MpvEngine final : public MediaEngine {
 public:
     struct Config {
         microseconds positionInterval = std::chrono::milliseconds(250);
+        // The interval while nothing shows the position. It stays well below the 3 s by which an
+        // http(s) item must end before its duration to count as cut off.
+        microseconds restingInterval = std::chrono::seconds(1);
         // The shortest time between two reads of the output device list.
         std::chrono::milliseconds deviceListInterval{2000};
         // Player options set before the safe ones, e.g. {"ao", "null"}, {"vo", "null"} for tests or
@@ -113,6 +118,8 @@ public:
     QCoro::Task<void> applyPreferences(EnginePreferences prefs) override;
     QQuickItem* buildVideoView(std::optional<double> aspectRatio, VideoFit fit) override;
     MpvEngine* videoEngine() override { return this; }
+    void setPositionsShown(bool shown) override;
+    bool positionsShown() const { return shown_; }
     void dispose() override;
 
     // The player handle for the video renderer; none after dispose() or when it could not be made.
@@ -147,7 +154,9 @@ private:
     void onPosition(microseconds p);
     void askPosition();
     void onPositionTimer();
-    void publishPosition();
+    // Publishes a position that moved; onBeat: called on a beat of the running timer.
+    void publishPosition(bool onBeat);
+    microseconds positionPace() const { return shown_ ? config_.positionInterval : config_.restingInterval; }
     void readReader(bool all);
     void discardReadings();
     void onDuration(microseconds d);
@@ -192,10 +201,11 @@ private:
     SnapshotHub hub_;
     PlaybackSnapshot current_ = idle_snapshot();
     microseconds lastPublishedPosition_{0};  // the position of the last published snapshot
-    // The end of the interval after a published position: the next reading while playing, or the
+    // The readings while playing, one per interval after the last published position, and the
     // publication of a position held back by the interval.
     QTimer positionTimer_;
     std::chrono::steady_clock::time_point lastPositionEmit_{};
+    bool shown_ = true;                      // something shows the position
     mpv_handle* reader_ = nullptr;           // the reader (destroyed before the player is let go of)
     struct Readings {
         std::optional<microseconds> position, buffered;

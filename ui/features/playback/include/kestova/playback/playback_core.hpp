@@ -14,6 +14,8 @@
 #include <QtCore/QString>
 #include <qcoro/qcorotask.h>
 
+class QWindow;
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -69,7 +71,28 @@ using EntryRef = std::shared_ptr<const QueueEntry>;
 // favourite flag, album, length, quality text, picture and video flag.
 QueueEntry queue_entry_of(const api::LibraryItem& item, const std::optional<QString>& unknownArtist);
 
-// The application's engine, or none (an override). Built on first read; disposed with the container.
+// Whether the position is shown to someone: the main window is on screen (not hidden, not
+// minimised). The engine publishes its position at the player's pace only while it is, about once
+// a second otherwise (MediaEngine::setPositionsShown). Shown until a window says otherwise.
+class PositionAudience {
+public:
+    bool shown() const noexcept { return shown_; }
+    // Hands a change to the engine that follows the audience.
+    void setShown(bool shown);
+    // From now on `engine` follows the audience; it is told the current value at once.
+    void follow(const std::shared_ptr<MediaEngine>& engine);
+
+private:
+    bool shown_ = true;
+    std::weak_ptr<MediaEngine> engine_;
+};
+extern const state::Provider<std::shared_ptr<PositionAudience>> positionAudienceProvider;
+// The audience follows the window's visibility from now on, starting with its visibility now,
+// for as long as both live.
+void follow_window(const std::shared_ptr<PositionAudience>& audience, QWindow* window);
+
+// The application's engine, or none (an override). Built on first read, following the position
+// audience; disposed with the container.
 extern const state::Provider<std::shared_ptr<MediaEngine>> mediaEngineProvider;
 // The engine's snapshots; without an engine one idle snapshot.
 extern const state::StreamProvider<PlaybackSnapshot> playbackProvider;
