@@ -62,9 +62,12 @@ FocusScope {
         }
     }
 
+    // The standard frame lies on the window's own colour, the theme's background (KestovaApp):
+    // it paints no second one under its bars and screens.
     Rectangle {
         id: background
         anchors.fill: parent
+        visible: frame.kind !== "standard"
         color: frame.kind === "compact" || frame.kind === "dj" ? KvTheme.colors.chrome
              : frame.kind === "fullscreenVideo" ? KvTheme.colors.videoBackground
              : frame.kind === "tools" ? KvTheme.toolsDarkColors.background
