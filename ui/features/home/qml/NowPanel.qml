@@ -36,7 +36,7 @@ Item {
             x: 20
             y: 20
             width: panel.width - 41
-            height: column.implicitHeight
+            height: Math.ceil(column.implicitHeight)
 
             Column {
                 id: column

@@ -80,6 +80,9 @@ FocusScope {
         objectName: "shellContent"
         anchors.fill: parent
         clip: true
+        // The colour the screens lie on: the window's own in the standard frame (a page alone on
+        // it paints no background of its own); unknown in the others.
+        readonly property color backdrop: frame.kind === "standard" ? KvTheme.colors.background : "transparent"
     }
     readonly property Item slot: frame.kind === "standard" ? screenSlot
                                : frame.kind === "compact" ? compactStage
