@@ -38,6 +38,7 @@ Item {
                                        && Qt.colorEqual(parent.backdrop, host.background)
                                        && index === host.firstVisible && !leaving && opacity === 1 && moving.y === 0
     Rectangle {
+        objectName: "pageBackground"
         anchors.fill: parent
         color: frame.host ? frame.host.background : "black"
         visible: frame.kind !== "player" && !frame.onBackdrop
