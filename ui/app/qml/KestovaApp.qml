@@ -5,12 +5,19 @@ import Kestova.Shell
 import Kestova.Views
 
 // The root view of the main app: the router's pages on the theme's background, the shell
-// route's pages inside the desktop frame.
-Rectangle {
+// route's pages inside the desktop frame. The background is the window's own colour, which every
+// frame starts from: a full-window rectangle of it would cost every frame a pass over the whole
+// window (software OpenGL shades even the pixels that later ones cover).
+Item {
     id: root
     required property QtObject router
 
-    color: KvTheme.colors.background
+    Binding {
+        target: root.Window.window
+        when: root.Window.window !== null
+        property: "color"
+        value: KvTheme.colors.background
+    }
 
     TourHost {
         anchors.fill: parent

@@ -11,28 +11,28 @@ Pace* Pace::instance() {
 }
 
 Pace::Pace() {
-    timer_.setInterval(kInterval);
-    connect(&timer_, &QTimer::timeout, this, &Pace::step);
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] { step(kInterval); });
 }
 
 void Pace::beat() {
     if (!running()) return;
-    // A report just after a step of the clock's own is that step's report: no second step.
+    // A report just after a step is that step's report: no second step.
     if (!last_.isValid() || last_.elapsed() >= kInterval.count() / 2) {
-        step();
+        step(kFillIn);
     } else {
-        timer_.start();
+        timer_.start(kFillIn);
     }
 }
 
-void Pace::step() {
+void Pace::step(std::chrono::milliseconds next) {
     last_.start();
-    timer_.start();  // each step starts the interval again
+    timer_.start(next);
     emit stepped();
 }
 
 void Pace::join() {
-    if (listeners_++ == 0) timer_.start();
+    if (listeners_++ == 0) timer_.start(kInterval);
 }
 
 void Pace::leave() {

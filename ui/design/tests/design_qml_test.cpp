@@ -155,6 +155,14 @@ TEST(DesignPace, CyclesStepTogetherInTimeWithTheReports) {
     EXPECT_DOUBLE_EQ(a->value(), 0.5);
     EXPECT_DOUBLE_EQ(b->value(), 0);  // wrapped round
 
+    // Own steps follow each other at the interval; after a report the clock waits longer, so a
+    // report a little later than the interval comes before the clock's own step (one frame, not two).
+    const auto between = (Pace::kInterval + Pace::kFillIn) / 2;  // clear of the coarse timers' slack
+    EXPECT_LT(pace->untilOwnStep(), between);
+    pace->beat();  // the report of that step
+    EXPECT_GT(pace->untilOwnStep(), between);
+    EXPECT_DOUBLE_EQ(a->value(), 0.5);
+
     a->setRunning(false);  // stopped: keeps its value; the other goes on
     ASSERT_TRUE(QTest::qWaitFor([&] { return b->value() != 0; }, 2000));
     EXPECT_DOUBLE_EQ(a->value(), 0.5);

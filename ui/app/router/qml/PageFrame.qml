@@ -31,10 +31,17 @@ Item {
     z: index
     visible: leaving || (host !== null && index >= host.firstVisible)
 
+    // A page alone on a backdrop of its own background colour (its container's `backdrop`) paints
+    // none of its own: a full-page rectangle costs every frame under software OpenGL. It paints
+    // one while it comes or goes and while it lies over another page.
+    readonly property bool onBackdrop: host !== null && parent !== null && parent.backdrop !== undefined
+                                       && Qt.colorEqual(parent.backdrop, host.background)
+                                       && index === host.firstVisible && !leaving && opacity === 1 && moving.y === 0
     Rectangle {
+        objectName: "pageBackground"
         anchors.fill: parent
         color: frame.host ? frame.host.background : "black"
-        visible: frame.kind !== "player"
+        visible: frame.kind !== "player" && !frame.onBackdrop
     }
 
     Item {

@@ -50,6 +50,31 @@ std::size_t count(QQuickItem* root, const QString& name) {
     return found.size();
 }
 
+// A RouterHost with one shell, "Frame"; `content` is added to the shell's content item.
+std::unique_ptr<QObject> make_host(QQmlEngine& engine, Router& router, const QByteArray& content = {}) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(R"(
+        import QtQuick
+        import Kestova.Router
+        RouterHost {
+            width: 400; height: 300
+            shells: ({ Frame: frame })
+            Component {
+                id: frame
+                Item {
+                    objectName: "frameShell"
+                    property string location
+                    property string uri
+                    property Item content: inner
+                    Item { id: inner; anchors.fill: parent; )") + content + " }\n}\n}\n}\n",
+                      QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties(
+        {{"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
+    EXPECT_TRUE(object) << component.errorString().toStdString();
+    return object;
+}
+
 TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -68,29 +93,8 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     Router router(table, "/a");
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    QQmlComponent component(&engine);
-    component.setData(R"(
-        import QtQuick
-        import Kestova.Router
-        RouterHost {
-            width: 400; height: 300
-            shells: ({ Frame: frame })
-            Component {
-                id: frame
-                Item {
-                    objectName: "frameShell"
-                    property string location
-                    property string uri
-                    property Item content: inner
-                    Item { id: inner; anchors.fill: parent }
-                }
-            }
-        })",
-                      QUrl());
-    std::unique_ptr<QObject> object(component.createWithInitialProperties(
-        {{"router", QVariant::fromValue(static_cast<QObject*>(&router))}}));
-    ASSERT_TRUE(object) << component.errorString().toStdString();
+    std::unique_ptr<QObject> object = make_host(engine, router);
+    ASSERT_TRUE(object);
     auto* host = qobject_cast<QQuickItem*>(object.get());
     ASSERT_NE(host, nullptr);
     settle();
@@ -139,6 +143,48 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     EXPECT_EQ(notFound->property("location").toString(), "/missing");
     EXPECT_EQ(count(host, "bScreen"), 0u);
     EXPECT_EQ(count(host, "frameShell"), 0u);  // nothing framed: the shell went
+}
+
+// A page alone on a backdrop of the host's background paints no background of its own; one that
+// comes or goes paints it (else the page beneath would show through it), and so does every page
+// on a backdrop of another colour or of none.
+TEST(RouterHost, APageAloneOnItsBackdropPaintsNoBackground) {
+    Route a{"/a", "AScreen"};
+    Route b{"/b", "BScreen"};
+    RouteTable table{RouteNode::shellOf("Frame", {RouteNode::of(a), RouteNode::of(b)})};
+    struct Case {
+        const char* backdrop;  // the shell content's declaration
+        bool alonePaints;
+    };
+    for (const Case& c : {Case{"property color backdrop: \"#0E0E12\"", false}, Case{"property color backdrop: \"red\"", true},
+                          Case{"", true}}) {
+        Router router(table, "/a");
+        QQmlEngine engine;
+        std::unique_ptr<QObject> object = make_host(engine, router, c.backdrop);
+        ASSERT_TRUE(object);
+        auto* host = qobject_cast<QQuickItem*>(object.get());
+        auto painted = [&] {
+            std::vector<QQuickItem*> found;
+            find_items(host, "pageBackground", found);
+            std::size_t n = 0;
+            for (QQuickItem* item : found) n += item->isVisible() ? 1 : 0;
+            return n;
+        };
+        settle();
+        EXPECT_EQ(painted(), c.alonePaints ? 1u : 0u) << c.backdrop;
+
+        router.push("/b");  // comes in over the first, which hides
+        QCoreApplication::processEvents();
+        EXPECT_EQ(painted(), 1u) << c.backdrop;
+        settle();
+        EXPECT_EQ(painted(), c.alonePaints ? 1u : 0u) << c.backdrop;
+
+        ASSERT_TRUE(router.pop());  // the second goes, over the first, alone again
+        QCoreApplication::processEvents();
+        EXPECT_EQ(painted(), c.alonePaints ? 2u : 1u) << c.backdrop;
+        settle();
+        EXPECT_EQ(painted(), c.alonePaints ? 1u : 0u) << c.backdrop;
+    }
 }
 
 }  // namespace

@@ -117,9 +117,12 @@ InterpolatedPosition::InterpolatedPosition(QObject* parent) : QObject(parent) {
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     clock_ = [started] { return microseconds(started->nsecsElapsed() / 1000); };
-    ticker_.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kStep));
-    connect(&ticker_, &QTimer::timeout, this, &InterpolatedPosition::tick);
+    connect(design::Pace::instance(), &design::Pace::stepped, this, &InterpolatedPosition::tick);
     rebase();
+}
+
+InterpolatedPosition::~InterpolatedPosition() {
+    if (pacing_) design::Pace::instance()->leave();
 }
 
 microseconds InterpolatedPosition::from_ms(double ms) {
@@ -164,12 +167,15 @@ void InterpolatedPosition::rebase() {
     since_ = clock_();
     const bool moved = shown_ != position_;
     shown_ = position_;
-    // The ticker runs only while playing: a paused position stays where the player put it. Each
-    // report starts its interval again, so the steps fill in only where reports are missing.
-    if (playing_) ticker_.start();
+    // The pace runs for it only while playing: a paused position stays where the player put it.
+    design::Pace* pace = design::Pace::instance();
+    if (playing_ != pacing_) {
+        pacing_ = playing_;
+        if (pacing_) pace->join();
+        else pace->leave();
+    }
     // The moving decorations of the playing media step with the report, in the same frame.
-    if (playing_) design::Pace::instance()->beat();
-    if (!playing_ && ticker_.isActive()) ticker_.stop();
+    if (playing_) pace->beat();
     emit inputChanged();
     if (moved) emit shownChanged();
 }
@@ -177,6 +183,7 @@ void InterpolatedPosition::rebase() {
 void InterpolatedPosition::tick() {
     if (!playing_) return;
     const microseconds elapsed = clock_() - since_;
+    if (elapsed < kStep / 2) return;  // the step of the report itself
     microseconds advance(std::llround(static_cast<double>(elapsed.count()) * rate_));
     advance = std::min(advance, kMaxLead);
     microseconds candidate = base_ + advance;

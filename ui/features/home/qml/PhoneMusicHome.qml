@@ -42,55 +42,61 @@ Item {
         inset: 20
     }
 
-    ListView {
-        id: list
-        objectName: "homeList"
+    // The list is still while it does not scroll, even while the media plays: a layer then.
+    StillSurface {
         anchors.fill: parent
         anchors.leftMargin: page.wide ? 12 : 0
         anchors.rightMargin: page.wide ? 12 : 0
-        topMargin: page.wide ? 8 : 0
-        bottomMargin: 110
-        clip: true
         visible: music.hasData
-        model: music.hasData ? music.items : []
-        cacheBuffer: 800
-        boundsBehavior: Flickable.StopAtBounds
-        delegate: Item {
-            id: cell
-            required property var modelData
-            required property int index
-            readonly property string kind: modelData.kind
-            width: list.width
-            height: kind === "gap" ? modelData.gap : (loader.item ? loader.item.implicitHeight : 0)
-            property real t: 1
-            opacity: t
-            Loader {
-                id: loader
-                y: (1 - cell.t) * 16
-                width: cell.width
-                active: cell.kind !== "gap"
-                sourceComponent: page.componentFor(cell.kind)
-                onLoaded: {
-                    if (item && "entry" in item) item.entry = cell.modelData
+        still: !list.moving
+
+        ListView {
+            id: list
+            objectName: "homeList"
+            anchors.fill: parent
+            topMargin: page.wide ? 8 : 0
+            bottomMargin: 110
+            clip: true
+            model: music.hasData ? music.items : []
+            cacheBuffer: 800
+            boundsBehavior: Flickable.StopAtBounds
+            delegate: Item {
+                id: cell
+                required property var modelData
+                required property int index
+                readonly property string kind: modelData.kind
+                width: list.width
+                height: kind === "gap" ? modelData.gap : (loader.item ? loader.item.implicitHeight : 0)
+                property real t: 1
+                opacity: t
+                Loader {
+                    id: loader
+                    y: (1 - cell.t) * 16
+                    width: cell.width
+                    active: cell.kind !== "gap"
+                    sourceComponent: page.componentFor(cell.kind)
+                    onLoaded: {
+                        if (item && "entry" in item) item.entry = cell.modelData
+                    }
                 }
-            }
-            NumberAnimation {
-                id: reveal
-                target: cell; property: "t"; from: 0; to: 1
-                duration: (420 + 45 * cell.index) * (1 - Math.min(0.07 * cell.index, 0.5))
-                easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
-            }
-            SequentialAnimation {
-                id: delayed
-                PauseAnimation { duration: (420 + 45 * cell.index) * Math.min(0.07 * cell.index, 0.5) }
-                ScriptAction { script: reveal.start() }
-            }
-            Component.onCompleted: {
-                const key = cell.index + ":" + cell.kind
-                if (KvMotion.reduced || cell.index >= 13 || page.revealed[key]) return
-                page.revealed[key] = true
-                cell.t = 0
-                delayed.start()
+                NumberAnimation {
+                    id: reveal
+                    target: cell; property: "t"; from: 0; to: 1
+                    duration: (420 + 45 * cell.index) * (1 - Math.min(0.07 * cell.index, 0.5))
+                    easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
+                }
+                SequentialAnimation {
+                    id: delayed
+                    PauseAnimation { duration: (420 + 45 * cell.index) * Math.min(0.07 * cell.index, 0.5) }
+                    ScriptAction { script: reveal.start() }
+                }
+                Component.onCompleted: {
+                    const key = cell.index + ":" + cell.kind
+                    if (KvMotion.reduced || cell.index >= 13 || page.revealed[key]) return
+                    page.revealed[key] = true
+                    cell.t = 0
+                    delayed.start()
+                }
             }
         }
     }

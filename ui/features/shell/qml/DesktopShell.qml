@@ -62,9 +62,12 @@ FocusScope {
         }
     }
 
+    // The standard frame lies on the window's own colour, the theme's background (KestovaApp):
+    // it paints no second one under its bars and screens.
     Rectangle {
         id: background
         anchors.fill: parent
+        visible: frame.kind !== "standard"
         color: frame.kind === "compact" || frame.kind === "dj" ? KvTheme.colors.chrome
              : frame.kind === "fullscreenVideo" ? KvTheme.colors.videoBackground
              : frame.kind === "tools" ? KvTheme.toolsDarkColors.background
@@ -77,6 +80,9 @@ FocusScope {
         objectName: "shellContent"
         anchors.fill: parent
         clip: true
+        // The colour the screens lie on: the window's own in the standard frame (a page alone on
+        // it paints no background of its own); unknown in the others.
+        readonly property color backdrop: frame.kind === "standard" ? KvTheme.colors.background : "transparent"
     }
     readonly property Item slot: frame.kind === "standard" ? screenSlot
                                : frame.kind === "compact" ? compactStage

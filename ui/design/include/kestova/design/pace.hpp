@@ -3,9 +3,13 @@
 // one frame a step for all of them and for the shown position, never one on every vsync.
 //
 // Pace is the one clock. The playback calls `beat()` on each position report while playing: a step
-// is taken at once (unless one was taken less than half an interval ago) and the next one follows
-// kInterval later unless another report comes first; without reports the clock steps by itself.
-// It runs only while at least one KvCycle runs, so a paused window wakes for nothing.
+// is taken at once (unless one was taken less than half an interval ago). The clock steps by
+// itself only where reports are missing: kFillIn after the last report, then every kInterval. A
+// report a little late (reports come at the player's pace, never exactly on the interval) is
+// therefore not preceded by a step of the clock's own: the window draws one frame per report,
+// not two a few milliseconds apart.
+// It runs only while something uses it (a running KvCycle, a playing InterpolatedPosition), so a
+// paused window wakes for nothing.
 //
 // KvCycle (QML) is a repeating value 0 → 1 over `period` ms that moves on one step of the pace at
 // a time while `running`. Stopped, it keeps its value and goes on from there.
@@ -26,21 +30,24 @@ class Pace : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kInterval{250};  // the player publishes its position as often
+    static constexpr std::chrono::milliseconds kFillIn = kInterval + kInterval / 2;
     static Pace* instance();
 
     // A position report of the playing media.
     void beat();
     bool running() const { return listeners_ > 0; }
+    // Each user joins while it needs the steps and leaves once, when it no longer does.
+    void join();
+    void leave();
+    // The time until the clock steps by itself (while running).
+    std::chrono::milliseconds untilOwnStep() const { return timer_.remainingTimeAsDuration(); }
 
 signals:
     void stepped();
 
 private:
-    friend class KvCycle;
     Pace();
-    void join();
-    void leave();
-    void step();
+    void step(std::chrono::milliseconds next);
 
     int listeners_ = 0;
     QTimer timer_;

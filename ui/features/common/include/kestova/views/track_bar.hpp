@@ -10,10 +10,11 @@
 // InterpolatedPosition takes the player's last report (position, duration, playing, rate) and
 // advances the shown position at the playback rate while playing: at most 500 ms past the last
 // report, never past a known duration (greater than zero), and back on the report whenever one of
-// the four inputs changes. While playing it steps on at the player's own pace: one step kStep
-// after the last report or step, so a player that reports four times a second is followed
-// report by report and the view is never redrawn every frame for it. The clock is injectable for
-// tests; `tick()` is one step.
+// the four inputs changes. While playing it steps on the steps of the shared `Pace`, which follow
+// the reports: a player that reports four times a second is followed report by report, in the
+// same frames as the other moving things of the playing media, and the view is never redrawn
+// every frame for it; the pace's own steps fill in only where reports are missing. The clock is
+// injectable for tests; `tick()` is one step.
 //
 // UI thread only; nothing here throws.
 #pragma once
@@ -21,7 +22,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -120,6 +120,7 @@ public:
     using Clock = std::function<microseconds()>;  // a monotonic time
 
     explicit InterpolatedPosition(QObject* parent = nullptr);
+    ~InterpolatedPosition() override;
 
     double position() const noexcept { return to_ms(position_); }
     void setPosition(double ms);
@@ -148,7 +149,7 @@ private:
     void rebase();
 
     Clock clock_;
-    QTimer ticker_;
+    bool pacing_ = false;  // joined the pace
     microseconds position_{0}, duration_{0}, base_{0}, shown_{0}, since_{0};
     bool playing_ = false;
     double rate_ = 1.0;
