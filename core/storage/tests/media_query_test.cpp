@@ -1064,8 +1064,8 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
 }
 
 
-// The rows the fuzzy search keeps with a connection follow its declared plays and favourites
-// (which change no searched column) and take in the rows added since, by this connection or
+// The rows the fuzzy search keeps with a connection follow its declared changes (plays and
+// favourites, tag edits, removals) and take in the rows added since, by this connection or
 // another, without reading every row again; any other change reads them all again. Either way
 // every query answers what a fresh connection answers.
 TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
@@ -1099,8 +1099,9 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
         {"declared tag edits", {declared_step("/b/1", "title = 'Help', album = 'Rubber Soul'"),
                                 declared_step("/b/4", "artist = 'Lennon', year = 1971"),
                                 declared_step("/b/5", "title = 'Cafe Sunrise', artist = NULL")},
-         true},
-        {"declared removals", {declared_step("/b/2"), declared_step("/b/3")}, true},
+         false},
+        {"declared removals", {declared_step("/b/2"), declared_step("/b/3")}, false},
+        {"a declared tag edit of a missing track", {declared_step("/b/6", "title = 'Beatles Lost'")}, false},
         {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
         {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
         {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},
