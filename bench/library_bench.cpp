@@ -11,11 +11,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kestova/api/functions.hpp"
 #include "kestova/storage/database.hpp"
+#include "kestova/storage/database_stamp.hpp"
+#include "kestova/storage/media_fuzzy.hpp"
+#include "kestova/storage/media_store.hpp"
 #include "support/bridge_calls.hpp"
 #include "support/generated_library.hpp"
 
@@ -60,12 +64,12 @@ api::LibraryPage tracks(const Tracks& t) {
 
 // The write made before each measured call: none, a play of one track, or a new track (through
 // the slot's connection, as playback and a file added by hand make them).
-enum class Change { None, Play, Insert };
+enum class Change { None, Play, Insert, Insert1000 };
 
 void change(Change kind) {
     static int inserted = 0;
     if (kind == Change::Play) bench::bridge_call<fn::libraryNotePlayed>({library(), int64_t{4242}});
-    if (kind == Change::Insert) {
+    for (int k = kind == Change::Insert ? 1 : kind == Change::Insert1000 ? 1000 : 0; k > 0; --k) {
         const std::string file = (scratch() / ("added-" + std::to_string(++inserted) + ".mp3")).string();
         bench::bridge_call<fn::libraryAddFile>({library(), file, "Added", false, uint64_t{1000}});
     }
@@ -179,6 +183,60 @@ void run_search(benchmark::State& state, Change before = Change::None) {
 KV_SEARCH_BENCH(BM_SearchFuzzy);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterPlay, Change::Play);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterInsert, Change::Insert);
+// 1,000 tracks added before each call (as a scan's batch): a few iterations, each adding takes long.
+void BM_SearchFuzzyAfter1000Inserts(benchmark::State& state) { run_search(state, Change::Insert1000); }
+BENCHMARK(BM_SearchFuzzyAfter1000Inserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The fuzzy search on a connection of the bench's own after a removal or a tag edit declared on
+// it, as the core's removal and tag editor declare theirs: the kept rows take in the change alone.
+// Each iteration first adds a track (and lets a search take it in), then removes or retags it.
+enum class Declared { Removal, TagEdit };
+
+void run_declared(benchmark::State& state, Declared kind) {
+    namespace st = kestova::storage;
+    auto c = st::open_database(library());
+    if (!c) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const auto search = [&] { return st::fuzzy_search_media(*c, "Beatels sael", 200); };
+    search();
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = (scratch() / ("declared-" + std::to_string(++added) + ".mp3")).string();
+        auto row = st::upsert_media(*c, {path, "Beatles Sale Again", st::MediaKind::Audio});
+        if (!row || !search()) {
+            state.SkipWithError("no row");
+            return;
+        }
+        const auto before = st::stamp_before_write(*c);
+        st::DeclaredChange declared;
+        declared.media_id = row->id;
+        declared.was = std::make_shared<const st::MediaRecord>(*row);
+        if (kind == Declared::Removal) {
+            declared.kind = st::ChangeKind::Removed;
+            if (!c->execute("DELETE FROM media WHERE id = ?1", row->id)) state.SkipWithError("no delete");
+        } else {
+            declared.columns = st::media_column::kTags;
+            if (!c->execute("UPDATE media SET title = 'Beetles Sale', artist = 'Other' WHERE id = ?1", row->id))
+                state.SkipWithError("no update");
+        }
+        st::declare_change_since(*c, before, std::move(declared));
+        state.ResumeTiming();
+        auto hits = search();
+        if (!hits || hits->empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+#define KV_DECLARED_BENCH(Name, kind)                                        \
+    void Name(benchmark::State& state) { run_declared(state, kind); }       \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredRemoval, Declared::Removal);
+KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredTagEdit, Declared::TagEdit);
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,
