@@ -22,7 +22,7 @@
 // same hits in the same order whatever the number of threads.
 //
 // Threads: every function may run on any number of threads at once; a FuzzyQuery is immutable
-// after construction and may be shared, and so is a FuzzyRows that nobody is adding to. Scratch
+// after construction and may be shared, and so is a FuzzyRows that nobody is changing. Scratch
 // space is kept per thread, so after the first calls on a thread scoring allocates nothing.
 // Nothing here fails: malformed text only separates tokens.
 #pragma once
