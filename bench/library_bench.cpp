@@ -195,7 +195,8 @@ enum class Declared { Removal, TagEdit };
 
 void run_declared(benchmark::State& state, Declared kind) {
     namespace st = kestova::storage;
-    auto c = st::open_database(library());
+    // One connection for every run, so that its rows are read once.
+    static auto c = st::open_database(library());
     if (!c) {
         state.SkipWithError("no database");
         return;
@@ -237,6 +238,26 @@ void run_declared(benchmark::State& state, Declared kind) {
 
 KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredRemoval, Declared::Removal);
 KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredTagEdit, Declared::TagEdit);
+
+// The search after another connection retagged an older track: the fuzzy rows are read again
+// from every row (compare BM_BareFuzzyRows).
+void BM_SearchFuzzyAfterOtherConnectionEdit(benchmark::State& state) {
+    static auto other = kestova::storage::open_database(library());
+    const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    call();
+    int edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!other || !other->execute("UPDATE media SET album = ?1 WHERE id = 4242", "Edited " + std::to_string(++edits)))
+            state.SkipWithError("no edit");
+        state.ResumeTiming();
+        auto hits = call();
+        if (hits.hits.empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_SearchFuzzyAfterOtherConnectionEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,

@@ -437,26 +437,64 @@ std::optional<uint64_t> FuzzyQuery::score(std::string_view haystack) const {
     return total;
 }
 
+namespace {
+
+uint32_t word_hash(std::u32string_view t) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
+    for (const char32_t c : t) h = (h ^ c) * 0x100000001B3ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+uint32_t FuzzyRows::word_id(std::u32string_view t, uint64_t mask) {
+    // Open addressing, at most half full; a slot holds a word's id plus 1, or 0 when free.
+    if ((words_.size() + 1) * 2 > slots_.size()) {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            std::size_t i = words_[w].hash & (slots_.size() - 1);
+            while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = static_cast<uint32_t>(w + 1);
+        }
+    }
+    const uint32_t hash = word_hash(t);
+    std::size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+        const Word& w = words_[slots_[i] - 1];
+        if (w.hash == hash && word(w) == t) return slots_[i] - 1;
+    }
+    const auto id = static_cast<uint32_t>(words_.size());
+    words_.push_back({symbols_.size(), static_cast<uint32_t>(t.size()), hash, mask});
+    symbols_.insert(symbols_.end(), t.begin(), t.end());
+    slots_[i] = id + 1;
+    return id;
+}
+
+void FuzzyRows::add_words(std::string_view text) {
+    Tokens& tokens = scratch_tokens();
+    Tokenizer(tokens).run(text);
+    for (std::size_t k = 0; k < tokens.count(); ++k) tokens_.push_back(word_id(tokens.token(k), tokens.mask(k)));
+}
+
 FuzzyRows::Row FuzzyRows::make_row(int64_t media_id, std::string_view title, std::string_view artist,
                                    std::string_view album) {
-    thread_local std::string haystack;
-    haystack.assign(title).append(1, ' ').append(artist).append(1, ' ').append(album);
-    Tokens& tokens = scratch_tokens();
-    Tokenizer(tokens).run(haystack);
-    Row row{media_id, titles_.size(), tokens_.size(), static_cast<uint32_t>(title.size()),
-            static_cast<uint32_t>(tokens.count()), false};
+    // The haystack's tokens are the title's, then the artist's and album's: a space separates
+    // tokens and composes with nothing. The tracks of an album come one after another, so the
+    // artist and album words of the row before are often the ones needed again.
+    Row row{media_id, titles_.size(), tokens_.size(), static_cast<uint32_t>(title.size()), 0, false};
     titles_.append(title);
-    for (std::size_t k = 0; k < tokens.count(); ++k) {
-        const std::u32string_view t = tokens.token(k);
-        auto it = word_ids_.find(t);
-        if (it == word_ids_.end()) {
-            const auto id = static_cast<uint32_t>(words_.size());
-            words_.push_back({symbols_.size(), static_cast<uint32_t>(t.size()), tokens.mask(k)});
-            symbols_.insert(symbols_.end(), t.begin(), t.end());
-            it = word_ids_.emplace(std::u32string(t), id).first;
-        }
-        tokens_.push_back(it->second);
+    add_words(title);
+    if (artist != last_artist_ || album != last_album_) {
+        last_artist_.assign(artist);
+        last_album_.assign(album);
+        const std::size_t from = tokens_.size();
+        thread_local std::string tail;
+        add_words(tail.assign(artist).append(1, ' ').append(album));
+        last_words_.assign(tokens_.begin() + static_cast<std::ptrdiff_t>(from), tokens_.end());
+    } else {
+        tokens_.insert(tokens_.end(), last_words_.begin(), last_words_.end());
     }
+    row.token_count = static_cast<uint32_t>(tokens_.size() - row.first_token);
     return row;
 }
 
@@ -506,7 +544,10 @@ void FuzzyRows::clear() noexcept {
     by_id_ = true;
     symbols_.clear();
     words_.clear();
-    word_ids_.clear();
+    slots_.clear();
+    last_artist_.clear();
+    last_album_.clear();
+    last_words_.clear();
 }
 
 std::size_t fuzzy_ranking_threads(std::size_t rows) {

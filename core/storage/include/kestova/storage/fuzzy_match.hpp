@@ -32,7 +32,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace kestova::storage {
@@ -105,17 +104,16 @@ private:
         uint32_t token_count;
         bool removed;
     };
-    // A distinct token: its symbols and the bits of its symbols.
+    // A distinct token: its symbols, their hash and the bits of its symbols.
     struct Word {
         std::size_t offset;  // in symbols_
         uint32_t length;
+        uint32_t hash;
         uint64_t mask;
     };
-    struct WordHash {
-        using is_transparent = void;
-        std::size_t operator()(std::u32string_view s) const noexcept { return std::hash<std::u32string_view>{}(s); }
-    };
     Row make_row(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
+    void add_words(std::string_view text);  // the words of `text` to tokens_
+    uint32_t word_id(std::u32string_view token, uint64_t mask);  // added when new
     Row* find(int64_t media_id);
     std::string_view title(const Row& r) const { return std::string_view(titles_).substr(r.title_offset, r.title_length); }
     std::u32string_view word(const Word& w) const { return {symbols_.data() + w.offset, w.length}; }
@@ -127,7 +125,9 @@ private:
     bool by_id_ = true;  // rows_ ascend by media id
     std::vector<char32_t> symbols_;
     std::vector<Word> words_;
-    std::unordered_map<std::u32string, uint32_t, WordHash, std::equal_to<>> word_ids_;
+    std::vector<uint32_t> slots_;  // the words by hash (see word_id)
+    std::string last_artist_, last_album_;  // of the last row made, and the words they gave
+    std::vector<uint32_t> last_words_;
 };
 
 // The threads worth using for `rows` rows: 1 below kParallelRows rows, else up to half the
