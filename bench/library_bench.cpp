@@ -195,15 +195,21 @@ enum class Declared { Removal, TagEdit };
 
 void run_declared(benchmark::State& state, Declared kind) {
     namespace st = kestova::storage;
-    // One connection for every run, so that its rows are read once.
-    static auto c = st::open_database(library());
+    // One connection for every run, so that its rows are read once; the tracks an earlier run
+    // added are removed first (adding one again would change an older row, not add one).
+    static auto c = [] {
+        auto opened = st::open_database(library());
+        if (opened && !opened->execute("DELETE FROM media WHERE path LIKE ?1", (scratch() / "declared-%").string()))
+            std::abort();
+        return opened;
+    }();
     if (!c) {
         state.SkipWithError("no database");
         return;
     }
     const auto search = [&] { return st::fuzzy_search_media(*c, "Beatels sael", 200); };
     search();
-    int added = 0;
+    static int added = 0;  // a new path for every iteration of every run
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = (scratch() / ("declared-" + std::to_string(++added) + ".mp3")).string();
@@ -227,7 +233,10 @@ void run_declared(benchmark::State& state, Declared kind) {
         st::declare_change_since(*c, before, std::move(declared));
         state.ResumeTiming();
         auto hits = search();
-        if (!hits || hits->empty()) state.SkipWithError("no hits");
+        if (!hits || hits->empty()) {
+            state.SkipWithError(hits ? "no hits" : hits.error().message().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(hits);
     }
 }
