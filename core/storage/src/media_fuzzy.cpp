@@ -69,8 +69,8 @@ StorageStatus apply_changes(Connection& c, FuzzyRows& rows, const std::vector<De
 }
 
 // Brings the kept rows to `stamp` without reading every row: declared changes are applied, and
-// rows added since are read alone. False when they must be
-// read again. The order of the kept rows does not matter: hits are ranked by a total order.
+// rows added since are read alone. False when they must be read again. The order of the kept
+// rows does not matter: hits are ranked by a total order.
 StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
     if (!cache.stamp) return false;
     if (cache.stamp == stamp) return true;
