@@ -8,18 +8,22 @@
 // After an insert the page totals are counted again, while the groups and the artist folders take
 // in the added row alone. The "Changes" cases of the groups ask only for what changed since their
 // last answer and merge it into the groups they keep, as the library screens do; "AfterPlays200"
-// plays 1,000 tracks of as many albums before each call, "AfterInsert1000" adds 1,000 tracks (as a
+// plays 200 tracks of as many albums before each call, "AfterInsert1000" adds 1,000 tracks (as a
 // scan's walk adds its rows before their tags are read).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "kestova/api/functions.hpp"
 #include "kestova/api/group_changes.hpp"
 #include "kestova/storage/database.hpp"
+#include "kestova/storage/database_stamp.hpp"
+#include "kestova/storage/media_fuzzy.hpp"
+#include "kestova/storage/media_store.hpp"
 #include "support/bridge_calls.hpp"
 #include "support/generated_library.hpp"
 
@@ -233,6 +237,90 @@ void run_search(benchmark::State& state, Change before = Change::None) {
 KV_SEARCH_BENCH(BM_SearchFuzzy);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterPlay, Change::Play);
 KV_SEARCH_BENCH(BM_SearchFuzzyAfterInsert, Change::Insert);
+// 1,000 tracks added before each call (as a scan's batch): a few iterations, each adding takes long.
+void BM_SearchFuzzyAfter1000Inserts(benchmark::State& state) { run_search(state, Change::Insert1000); }
+BENCHMARK(BM_SearchFuzzyAfter1000Inserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The fuzzy search on a connection of the bench's own after a removal or a tag edit declared on
+// it, as the core's removal and tag editor declare theirs: the kept rows take in the change alone.
+// Each iteration first adds a track (and lets a search take it in), then removes or retags it.
+enum class Declared { Removal, TagEdit };
+
+void run_declared(benchmark::State& state, Declared kind) {
+    namespace st = kestova::storage;
+    // One connection for every run, so that its rows are read once; the tracks an earlier run
+    // added are removed first (adding one again would change an older row, not add one).
+    static auto c = [] {
+        auto opened = st::open_database(library());
+        if (opened && !opened->execute("DELETE FROM media WHERE path LIKE ?1", (scratch() / "declared-%").string()))
+            std::abort();
+        return opened;
+    }();
+    if (!c) {
+        state.SkipWithError("no database");
+        return;
+    }
+    const auto search = [&] { return st::fuzzy_search_media(*c, "Beatels sael", 200); };
+    search();
+    static int added = 0;  // a new path for every iteration of every run
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = (scratch() / ("declared-" + std::to_string(++added) + ".mp3")).string();
+        auto row = st::upsert_media(*c, {path, "Beatles Sale Again", st::MediaKind::Audio});
+        if (!row || !search()) {
+            state.SkipWithError("no row");
+            return;
+        }
+        const auto before = st::stamp_before_write(*c);
+        st::DeclaredChange declared;
+        declared.media_id = row->id;
+        declared.was = std::make_shared<const st::MediaRecord>(*row);
+        if (kind == Declared::Removal) {
+            declared.kind = st::ChangeKind::Removed;
+            if (!c->execute("DELETE FROM media WHERE id = ?1", row->id)) state.SkipWithError("no delete");
+        } else {
+            declared.columns = st::media_column::kTags;
+            if (!c->execute("UPDATE media SET title = 'Beetles Sale', artist = 'Other' WHERE id = ?1", row->id))
+                state.SkipWithError("no update");
+        }
+        st::declare_change_since(*c, before, std::move(declared));
+        state.ResumeTiming();
+        auto hits = search();
+        if (!hits || hits->empty()) {
+            state.SkipWithError(hits ? "no hits" : hits.error().message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+#define KV_DECLARED_BENCH(Name, kind)                                        \
+    void Name(benchmark::State& state) { run_declared(state, kind); }       \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true)
+
+KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredRemoval, Declared::Removal);
+KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredTagEdit, Declared::TagEdit);
+
+// The search after another connection retagged an older track: the fuzzy rows are read again
+// from every row (compare BM_BareFuzzyRows).
+void BM_SearchFuzzyAfterOtherConnectionEdit(benchmark::State& state) {
+    static auto other = kestova::storage::open_database(library());
+    const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    call();
+    int edits = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!other || !other->execute("UPDATE media SET album = ?1 WHERE id = 4242", "Edited " + std::to_string(++edits)))
+            state.SkipWithError("no edit");
+        state.ResumeTiming();
+        auto hits = call();
+        if (hits.hits.empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+BENCHMARK(BM_SearchFuzzyAfterOtherConnectionEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,

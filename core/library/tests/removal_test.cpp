@@ -8,6 +8,7 @@
 
 #include "health_fixture.hpp"
 #include "kestova/library/scan.hpp"
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/settings_store.hpp"
 
 namespace kestova::library {
@@ -95,6 +96,34 @@ TEST(ForgetMediaTest, DeletesTheRowAndWhatBelongsToItAndLeavesATombstone) {
     // A thumbnail outside the application's folders is never touched.
     ASSERT_TRUE(forget_media(h.lib(), other));
     EXPECT_TRUE(fs::exists(foreign));
+}
+
+// Each removal is declared with the row as it was, so that the totals and search rows kept with
+// the connection take it out instead of reading every row again; the rows that hang from it
+// (playlist entries, the position) go with it.
+TEST(ForgetMediaTest, EachRemovalIsDeclared) {
+    HealthLibrary h;
+    int64_t a = h.add_row(h.at("a.mp3"), {.title = "a"});
+    int64_t b = h.add_row(h.at("b.mp3"), {.title = "b"});
+    h.playlist({a, b});
+    set_position(h, a);
+    const auto before = h.lib().with_connection([](storage::Connection& c) { return storage::stamp_before_write(c); });
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(remove_media(h.lib(), {a, b}));
+    h.lib().with_connection([&](storage::Connection& c) {
+        const auto now = storage::database_stamp(c);
+        ASSERT_TRUE(now && *now);
+        const auto changes = storage::declared_changes(c, *before, **now);
+        ASSERT_TRUE(changes);
+        ASSERT_EQ(changes->size(), 2u);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto& change = (*changes)[k];
+            EXPECT_EQ(change.kind, storage::ChangeKind::Removed);
+            EXPECT_EQ(change.media_id, k == 0 ? a : b);
+            ASSERT_TRUE(change.was);
+            EXPECT_EQ(change.was->title, k == 0 ? "a" : "b");
+        }
+    });
 }
 
 TEST(ForgetMediaTest, AnExistingTombstoneOnlyGetsANewTime) {

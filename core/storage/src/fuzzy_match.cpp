@@ -355,6 +355,35 @@ uint8_t allowed_distance(std::size_t length) {
     return length < 3 ? 0 : length < 6 ? 1 : 2;
 }
 
+constexpr unsigned kNoOffer = std::numeric_limits<unsigned>::max();
+
+// The cheapest offer of the row token h (symbol bits `h_mask`) to the query token q (bits
+// `q_mask`, allowing `allowed`), or kNoOffer: 0 when h begins with q; else its full distance when
+// within the allowance, or the distance of its first |q| symbols plus 1 when h is longer.
+unsigned offer_cost(std::u32string_view q, uint64_t q_mask, std::size_t allowed, std::u32string_view h,
+                    uint64_t h_mask) {
+    const std::size_t n = q.size();
+    const std::size_t m = h.size();
+    if (m >= n && h.compare(0, n, q) == 0) return 0;
+    if (allowed == 0) return kNoOffer;
+    unsigned best = kNoOffer;
+    if ((n > m ? n - m : m - n) <= allowed && !masks_exceed(q_mask, h_mask, allowed)) {
+        const std::size_t d = osa_distance(q, h, allowed);
+        if (d <= allowed) best = static_cast<unsigned>(d);
+    }
+    // A prefix offer costs one more than its distance, so it only beats a full offer of 2 or more.
+    if (n < m && best >= 2) {
+        const std::size_t limit = best == kNoOffer ? allowed : std::min<std::size_t>(allowed, best - 2);
+        uint64_t prefix_mask = 0;
+        for (std::size_t k = 0; k < n; ++k) prefix_mask |= symbol_bit(h[k]);
+        if (!masks_exceed(q_mask, prefix_mask, limit)) {
+            const std::size_t d = osa_distance(q, h.substr(0, n), limit);
+            if (d <= limit) best = static_cast<unsigned>(d + 1);
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 std::vector<std::u32string> tokenize_for_fuzzy(std::string_view text) {
@@ -390,70 +419,135 @@ uint64_t FuzzyQuery::symbol_bits(std::string_view haystack) {
 
 std::optional<uint64_t> FuzzyQuery::score(std::string_view haystack) const {
     if (tokens_.empty()) return std::nullopt;
-    return score_with(haystack, symbol_bits(haystack));
-}
-
-std::optional<uint64_t> FuzzyQuery::score_with(std::string_view haystack, uint64_t present) const {
-    if (tokens_.empty()) return std::nullopt;
     // Every offer for a query token needs all but `allowed` of its symbols somewhere in the row,
     // so a test of the row's symbol bits turns most rows away before they are tokenized.
+    const uint64_t present = symbol_bits(haystack);
     for (const Token& q : tokens_)
         if (more_bits_than(q.mask & ~present, q.allowed)) return std::nullopt;
     Tokens& row = scratch_tokens();
-    Tokenizer tokenizer(row);
-    tokenizer.run(haystack);
-    const std::size_t count = row.count();
-    if (count == 0) return std::nullopt;
-
-    constexpr unsigned kNoOffer = std::numeric_limits<unsigned>::max();
+    Tokenizer(row).run(haystack);
     uint64_t total = 0;
     for (const Token& q : tokens_) {
-        const std::u32string_view qs = q.symbols;
-        const std::size_t n = qs.size();
         unsigned best = kNoOffer;
-        for (std::size_t k = 0; k < count; ++k) {
-            const std::u32string_view h = row.token(k);
-            const std::size_t m = h.size();
-            if (m >= n && h[0] == qs[0] && h.substr(1, n - 1) == qs.substr(1)) {
-                best = 0;
-                break;
-            }
-            // With an allowance of 0 only a prefix matches; at cost 1 only a prefix does better.
-            if (q.allowed == 0 || best <= 1) continue;
-            // The offers are only worth computing when they can beat the best so far.
-            const std::size_t full_limit = std::min<std::size_t>(q.allowed, best - 1);
-            if ((n > m ? n - m : m - n) <= full_limit &&
-                !masks_exceed(q.mask, row.mask(k), full_limit)) {
-                const std::size_t d = osa_distance(qs, h, full_limit);
-                if (d <= full_limit) best = static_cast<unsigned>(d);
-            }
-            if (n < m && best >= 2) {
-                const std::size_t prefix_limit =
-                    best == kNoOffer ? q.allowed : std::min<std::size_t>(q.allowed, best - 2);
-                if (!masks_exceed(q.mask, row.prefix_mask(k, n), prefix_limit)) {
-                    const std::size_t d = osa_distance(qs, h.substr(0, n), prefix_limit);
-                    if (d <= prefix_limit) best = static_cast<unsigned>(d + 1);
-                }
-            }
-        }
+        for (std::size_t k = 0; k < row.count() && best > 0; ++k)
+            best = std::min(best, offer_cost(q.symbols, q.mask, q.allowed, row.token(k), row.mask(k)));
         if (best == kNoOffer) return std::nullopt;
         total += best;
     }
     return total;
 }
 
+namespace {
+
+uint32_t word_hash(std::u32string_view t) {
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ t.size();
+    for (const char32_t c : t) h = (h ^ c) * 0x100000001B3ull;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+uint32_t FuzzyRows::word_id(std::u32string_view t, uint64_t mask) {
+    // Open addressing, at most half full; a slot holds a word's id plus 1, or 0 when free.
+    if ((words_.size() + 1) * 2 > slots_.size()) {
+        slots_.assign(std::max<std::size_t>(1024, slots_.size() * 2), 0);
+        for (std::size_t w = 0; w < words_.size(); ++w) {
+            std::size_t i = words_[w].hash & (slots_.size() - 1);
+            while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = static_cast<uint32_t>(w + 1);
+        }
+    }
+    const uint32_t hash = word_hash(t);
+    std::size_t i = hash & (slots_.size() - 1);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+        const Word& w = words_[slots_[i] - 1];
+        if (w.hash == hash && word(w) == t) return slots_[i] - 1;
+    }
+    const auto id = static_cast<uint32_t>(words_.size());
+    words_.push_back({symbols_.size(), static_cast<uint32_t>(t.size()), hash, mask});
+    symbols_.insert(symbols_.end(), t.begin(), t.end());
+    slots_[i] = id + 1;
+    return id;
+}
+
+void FuzzyRows::add_words(std::string_view text) {
+    Tokens& tokens = scratch_tokens();
+    Tokenizer(tokens).run(text);
+    for (std::size_t k = 0; k < tokens.count(); ++k) tokens_.push_back(word_id(tokens.token(k), tokens.mask(k)));
+}
+
+FuzzyRows::Row FuzzyRows::make_row(int64_t media_id, std::string_view title, std::string_view artist,
+                                   std::string_view album) {
+    // The haystack's tokens are the title's, then the artist's and album's: a space separates
+    // tokens and composes with nothing. The tracks of an album come one after another, so the
+    // artist and album words of the row before are often the ones needed again.
+    Row row{media_id, titles_.size(), tokens_.size(), static_cast<uint32_t>(title.size()), 0, false};
+    titles_.append(title);
+    add_words(title);
+    if (artist != last_artist_ || album != last_album_) {
+        last_artist_.assign(artist);
+        last_album_.assign(album);
+        const std::size_t from = tokens_.size();
+        thread_local std::string tail;
+        add_words(tail.assign(artist).append(1, ' ').append(album));
+        last_words_.assign(tokens_.begin() + static_cast<std::ptrdiff_t>(from), tokens_.end());
+    } else {
+        tokens_.insert(tokens_.end(), last_words_.begin(), last_words_.end());
+    }
+    row.token_count = static_cast<uint32_t>(tokens_.size() - row.first_token);
+    return row;
+}
+
 void FuzzyRows::add(int64_t media_id, std::string_view title, std::string_view artist,
                     std::string_view album) {
-    const std::size_t offset = bytes_.size();
-    bytes_.append(title).append(1, ' ').append(artist).append(1, ' ').append(album);
-    Row row{media_id, offset, title.size(), bytes_.size() - offset, 0};
-    row.symbols = FuzzyQuery::symbol_bits(haystack(row));
-    rows_.push_back(row);
+    if (!rows_.empty() && rows_.back().media_id >= media_id) by_id_ = false;
+    rows_.push_back(make_row(media_id, title, artist, album));
+}
+
+FuzzyRows::Row* FuzzyRows::find(int64_t media_id) {
+    const auto has_id = [media_id](const Row& r) { return r.media_id == media_id; };
+    if (!by_id_) {
+        const auto it = std::find_if(rows_.begin(), rows_.end(), has_id);
+        return it == rows_.end() ? nullptr : &*it;
+    }
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), media_id,
+                                     [](const Row& r, int64_t id) { return r.media_id < id; });
+    return it != rows_.end() && has_id(*it) ? &*it : nullptr;
+}
+
+void FuzzyRows::set(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album) {
+    Row* row = find(media_id);
+    if (row == nullptr) {
+        if (!by_id_ || rows_.empty() || rows_.back().media_id < media_id) return add(media_id, title, artist, album);
+        const auto at = std::lower_bound(rows_.begin(), rows_.end(), media_id,
+                                         [](const Row& r, int64_t id) { return r.media_id < id; });
+        rows_.insert(at, make_row(media_id, title, artist, album));
+        return;
+    }
+    // The old title and tokens stay in their buffers, unused, until the rows are cleared.
+    if (row->removed) --removed_;
+    *row = make_row(media_id, title, artist, album);
+}
+
+void FuzzyRows::remove(int64_t media_id) {
+    Row* row = find(media_id);
+    if (row == nullptr || row->removed) return;
+    row->removed = true;
+    ++removed_;
 }
 
 void FuzzyRows::clear() noexcept {
     rows_.clear();
-    bytes_.clear();
+    titles_.clear();
+    tokens_.clear();
+    removed_ = 0;
+    by_id_ = true;
+    symbols_.clear();
+    words_.clear();
+    slots_.clear();
+    last_artist_.clear();
+    last_album_.clear();
+    last_words_.clear();
 }
 
 std::size_t fuzzy_ranking_threads(std::size_t rows) {
@@ -463,10 +557,60 @@ std::size_t fuzzy_ranking_threads(std::size_t rows) {
     return std::min(half, rows / (kParallelRows / 2));
 }
 
+namespace {
+
+// Runs `work(t)` for t in [0, threads) at once, the calling thread being thread 0. When the system
+// refuses a thread, the threads already running are left to do its share, so `work` takes its
+// items from a shared counter.
+template <class Work>
+void on_threads(std::size_t threads, const Work& work) {
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work, t);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(std::size_t{0});
+    for (auto& h : helpers) h.join();
+}
+
+}  // namespace
+
 std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& rows, std::size_t limit,
                                       std::size_t threads) {
     std::vector<FuzzyHit> out;
     if (limit == 0 || query.empty() || rows.size() == 0) return out;
+
+    // The cost of each query token at each distinct token, and the query tokens each one offers
+    // anything to (one bit each: there are at most eight).
+    static_assert(FuzzyQuery::kMaxTokens <= 8);
+    const auto& qs = query.tokens_;
+    const std::size_t nq = qs.size();
+    const std::size_t words = rows.words_.size();
+    std::vector<uint8_t> costs(words * nq);
+    std::vector<uint8_t> offers(words);
+    constexpr std::size_t kWordChunk = 4096;
+    const std::size_t word_chunks = (words + kWordChunk - 1) / kWordChunk;
+    std::atomic<std::size_t> next_words{0};
+    on_threads(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(word_chunks, 1)), [&](std::size_t) {
+        for (std::size_t chunk; (chunk = next_words.fetch_add(1, std::memory_order_relaxed)) < word_chunks;) {
+            const std::size_t end = std::min(words, (chunk + 1) * kWordChunk);
+            for (std::size_t w = chunk * kWordChunk; w < end; ++w) {
+                const FuzzyRows::Word& word = rows.words_[w];
+                uint8_t offered = 0;
+                for (std::size_t q = 0; q < nq; ++q) {
+                    const unsigned cost = offer_cost(qs[q].symbols, qs[q].mask, qs[q].allowed, rows.word(word), word.mask);
+                    costs[w * nq + q] = static_cast<uint8_t>(std::min(cost, 255u));
+                    if (cost != kNoOffer) offered |= static_cast<uint8_t>(1u << q);
+                }
+                offers[w] = offered;
+            }
+        }
+    });
+    const auto every_token = static_cast<uint8_t>((1u << nq) - 1);
 
     struct Candidate {
         uint64_t score;
@@ -487,37 +631,35 @@ std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& 
     };
 
     // Rows are handed out in chunks, so a thread slowed by the rest of the machine takes fewer.
-    constexpr std::size_t kChunk = 2048;
-    const std::size_t total = rows.size();
+    constexpr std::size_t kChunk = 8192;
+    const std::size_t total = rows.rows_.size();
     const std::size_t chunks = (total + kChunk - 1) / kChunk;
     threads = std::clamp<std::size_t>(threads, 1, chunks);
     std::atomic<std::size_t> next_chunk{0};
     std::vector<std::vector<Candidate>> found(threads);
-    const auto work = [&](std::size_t t) {
+    const uint32_t* const tokens = rows.tokens_.data();
+    on_threads(threads, [&](std::size_t t) {
         std::vector<Candidate>& mine = found[t];
         for (std::size_t chunk; (chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
             const std::size_t end = std::min(total, (chunk + 1) * kChunk);
             for (std::size_t r = chunk * kChunk; r < end; ++r) {
                 const FuzzyRows::Row& row = rows.rows_[r];
-                if (const auto score = query.score_with(rows.haystack(row), row.symbols))
-                    mine.push_back({*score, &row});
+                const uint32_t* const first = tokens + row.first_token;
+                uint8_t offered = 0;
+                for (uint32_t k = 0; k < row.token_count; ++k) offered |= offers[first[k]];
+                if (offered != every_token || row.removed) continue;
+                uint64_t score = 0;
+                for (std::size_t q = 0; q < nq; ++q) {
+                    uint8_t best = 255;
+                    for (uint32_t k = 0; k < row.token_count; ++k) best = std::min(best, costs[first[k] * nq + q]);
+                    score += best;
+                }
+                mine.push_back({score, &row});
             }
             if (mine.size() > limit && mine.size() - limit > 4 * kChunk) keep_best(mine);
         }
         keep_best(mine);
-    };
-
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (std::size_t t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work, t);
-        } catch (const std::system_error&) {
-            break;  // the threads already started share the rest
-        }
-    }
-    work(0);
-    for (auto& h : helpers) h.join();
+    });
 
     std::vector<Candidate> all = std::move(found[0]);
     for (std::size_t t = 1; t < found.size(); ++t) all.insert(all.end(), found[t].begin(), found[t].end());

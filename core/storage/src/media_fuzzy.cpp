@@ -31,10 +31,14 @@ constexpr std::string_view kEveryRow =
     "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0";
 constexpr std::string_view kRowsAfter =
     "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE id > ?1 AND +missing = 0";
+constexpr std::string_view kOneRow =
+    "SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE id = ?1 AND missing = 0";
 
-StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t after_id, FuzzyRows& rows) {
+// Adds the rows `sql` reads (with `id` bound, when not 0) to `rows`, or with `replace` gives the
+// rows already held their new texts.
+StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t id, FuzzyRows& rows, bool replace = false) {
     KV_TRY_ASSIGN(auto st, c.prepare(sql));
-    if (after_id > 0) KV_TRY(st.bind(1, after_id));
+    if (id > 0) KV_TRY(st.bind(1, id));
     for (;;) {
         KV_TRY_ASSIGN(bool row, st.step());
         if (!row) break;
@@ -42,19 +46,36 @@ StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t after_id, F
         KV_TRY_ASSIGN(std::string_view title, st.text_view(1));
         KV_TRY_ASSIGN(std::string_view artist, st.text_view(2));
         KV_TRY_ASSIGN(std::string_view album, st.text_view(3));
-        rows.add(id, title, artist, album);
+        if (replace) {
+            rows.set(id, title, artist, album);
+        } else {
+            rows.add(id, title, artist, album);
+        }
     }
     return {};
 }
 
-// Brings the kept rows to `stamp` without reading every row: declared changes name no searched
-// column (a play, a favourite), and rows added since are read alone. False when they must be
-// read again. The order of the kept rows does not matter: hits are ranked by a total order.
+// Applies declared changes to the kept rows: a removed row is taken out, and a row whose searched
+// columns were edited is read again, as it is now (where the changes lead), or taken out when it
+// is no longer present.
+StorageStatus apply_changes(Connection& c, FuzzyRows& rows, const std::vector<DeclaredChange>& changes) {
+    for (const auto& change : changes) {
+        if (change.kind == ChangeKind::Removed || (change.columns & media_column::kSearched) != 0)
+            rows.remove(change.media_id);
+        if (change.kind == ChangeKind::Updated && (change.columns & media_column::kSearched) != 0)
+            KV_TRY(scan_rows(c, kOneRow, change.media_id, rows, true));
+    }
+    return {};
+}
+
+// Brings the kept rows to `stamp` without reading every row: declared changes are applied, and
+// rows added since are read alone. False when they must be read again. The order of the kept
+// rows does not matter: hits are ranked by a total order.
 StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
     if (!cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    if (const auto changes = declared_changes(c, *cache.stamp, stamp);
-        changes && only_updates_of(*changes, ~media_column::kSearched)) {
+    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
+        KV_TRY(apply_changes(c, cache.rows, *changes));
         cache.watch.writes_declared();
         return true;
     }

@@ -75,8 +75,7 @@ std::string like_escape(std::string_view s, char esc) {
     return out;
 }
 
-StorageStatus bind_values(Statement& st, const std::vector<Value>& values) {
-    int i = 0;
+StorageStatus bind_values(Statement& st, const std::vector<Value>& values, int i = 0) {
     for (const auto& v : values) {
         ++i;
         auto r = std::visit([&](const auto& x) { return st.bind(i, x); }, v);
@@ -98,6 +97,32 @@ StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, cons
     return count_of(c, "WHERE " + where, values);
 }
 
+// Whether the row `r` matches `where` (written against media m, its values bound after the row's):
+// the WHERE is evaluated on a one-row table of the row's columns, so it answers for a row as it
+// was before a write. Columns outside MediaRecord fail to prepare.
+StorageResult<uint64_t> matches_as(Connection& c, const std::string& where, const std::vector<Value>& values,
+                                   const MediaRecord& r) {
+    static const std::string kRow =
+        "SELECT count(*) FROM (SELECT ?1 AS id, ?2 AS path, ?3 AS title, ?4 AS kind, ?5 AS source_host, "
+        "?6 AS source_url, ?7 AS task_id, ?8 AS size_bytes, ?9 AS duration_secs, ?10 AS width, ?11 AS height, "
+        "?12 AS video_codec, ?13 AS audio_codec, ?14 AS container, ?15 AS thumbnail, ?16 AS probed, ?17 AS missing, "
+        "?18 AS added_at, ?19 AS modified_at, ?20 AS artist, ?21 AS album, ?22 AS album_artist, ?23 AS year, "
+        "?24 AS genre, ?25 AS track_no, ?26 AS disc_no, ?27 AS favorite, ?28 AS cover_custom, ?29 AS play_count, "
+        "?30 AS last_played_at, ?31 AS sample_rate, ?32 AS bit_depth, ?33 AS bit_rate) AS m WHERE ";
+    constexpr int kRowValues = 33;
+    KV_TRY_ASSIGN(auto st, c.prepare(kRow + where));
+    KV_TRY(st.bind_all(r.id, r.path, r.title, media_kind_text(r.kind), r.source_host, r.source_url, r.task_id,
+                       static_cast<int64_t>(r.size_bytes), r.duration_secs, r.width, r.height, r.video_codec,
+                       r.audio_codec, r.container, r.thumbnail, r.probed, r.missing, r.added_at, r.modified_at,
+                       r.artist, r.album, r.album_artist, r.year, r.genre, r.track_no, r.disc_no, r.favorite,
+                       r.cover_custom, static_cast<int64_t>(r.play_count), r.last_played_at, r.sample_rate,
+                       r.bit_depth, r.bit_rate));
+    KV_TRY(bind_values(st, values, kRowValues));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return uint64_t{0};
+    return st.count(0);
+}
+
 // The rows matching `where` above the media id `after_id`, read through the table's own order
 // (its rowid range) whatever indexes the filter could use.
 StorageResult<uint64_t> count_rows_after(Connection& c, const std::string& where, std::vector<Value> values,
@@ -108,7 +133,8 @@ StorageResult<uint64_t> count_rows_after(Connection& c, const std::string& where
 
 // The totals counted on a connection under one database stamp, keyed by the WHERE clause and its
 // bound values. A screen asks for many pages of one filter; only the first of them counts. A
-// declared change (a play, a favourite) keeps the totals of filters that do not name its columns;
+// declared play or favourite keeps the totals of filters that do not name its columns; a declared
+// removal or tag edit moves each total by the difference of the row before and after it;
 // rows added since (a scan, a file added by hand: see media_appends.hpp) are counted alone and
 // added to every kept total.
 struct CountCache {
@@ -126,14 +152,14 @@ struct CountCache {
         totals.clear();
         appended = false;
     }
+    // Applies declared changes to the kept totals; a total it cannot bring up to date is dropped.
+    void apply(Connection& c, const std::vector<DeclaredChange>& changes);
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (changes && only_updates_of(*changes, ~0u)) {
-            uint32_t columns = 0;
-            for (const auto& change : *changes) columns |= change.columns;
-            std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, columns) != 0; });
+        if (changes) {
+            apply(c, *changes);
             watch.writes_declared();
         } else if (stamp && !totals.empty() && watch.only_appended(stamp->data_version != now.data_version)) {
             appended = true;
@@ -143,6 +169,45 @@ struct CountCache {
         stamp = now;
     }
 };
+void CountCache::apply(Connection& c, const std::vector<DeclaredChange>& changes) {
+    // A play or a favourite: the totals of the filters that name its columns are counted again.
+    uint32_t played = 0;
+    for (const auto& change : changes)
+        if (!change.was) played |= change.columns;
+    std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, played) != 0; });
+    // A removed or retagged row: each total that may have counted it, or may count it now, takes
+    // the difference between the row now and the row before its first change here.
+    struct Edited {
+        const MediaRecord* was = nullptr;
+        uint32_t columns = 0;
+        bool removed = false;
+    };
+    std::unordered_map<int64_t, Edited> edited;
+    for (const auto& change : changes) {
+        if (!change.was) continue;
+        Edited& e = edited[change.media_id];
+        if (!e.was) e.was = change.was.get();
+        e.columns |= change.columns;
+        e.removed |= change.kind == ChangeKind::Removed;
+    }
+    // Whether total `t` is brought up to date with the row `id`.
+    const auto update = [&](Total& t, int64_t id, const Edited& e) {
+        if (!e.removed && columns_named_in(t.where, e.columns) == 0) return true;
+        // The full-text entry of the row before the write is gone: the filter is counted again.
+        if (t.where.find("media_fts") != std::string::npos) return false;
+        const auto before = matches_as(c, t.where, t.values, *e.was);
+        std::vector<Value> values = t.values;
+        values.emplace_back(id);
+        const auto now = count_of(c, "WHERE " + t.where + " AND m.id = ?", values);
+        if (!before || !now || *before > t.rows + *now) return false;
+        t.rows = t.rows + *now - *before;
+        return true;
+    };
+    for (const auto& [id, e] : edited) {
+        for (auto it = totals.begin(); it != totals.end();) it = update(it->second, id, e) ? std::next(it) : totals.erase(it);
+    }
+}
+
 constexpr char kCountCacheKey = 0;
 // Filters seen under one stamp before the cache starts over; a screen uses a handful.
 constexpr std::size_t kMaxCachedTotals = 64;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <string>
 #include <thread>
@@ -352,6 +353,69 @@ TEST(RankFuzzyRows, AnyNumberOfThreadsGivesTheSerialOrder) {
     }
     EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), rows, 0, 4).empty());
     EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), FuzzyRows(), 10, 4).empty());
+}
+
+// The answers of a library-like set of rows (accents, decomposed letters, other scripts, words
+// shared by titles, artists and albums) to a table of queries, as the matcher gave them when it
+// tokenized every row for every query: the first hits with their scores, and the number of hits.
+TEST(RankFuzzyRows, AnswersAsBeforeOnALibrary) {
+    const std::vector<std::array<const char*, 3>> named = {
+        {"Beatles For Sale", "The Beatles", "Beatles For Sale"}, {"Come Together", "The Beatles", "Abbey Road"},
+        {"Déjà Vu", "Crosby, Stills & Nash", "Déjà Vu"},        {"Imagine", "John Lennon", "Imagine"},
+        {"Sunrise", "", "Café del Mar"},                          {"Cafe\u0301 Noir", "Naïve", ""},
+        {"Naïve", "The Kooks", "Inside In/Inside Out"},           {"Ace of Spades", "Motörhead", "Ace of Spades"},
+        {"Straße", "Rammstein", "Rosenrot"},                      {"İstanbul", "They Might Be Giants", "Flood"},
+        {"Hoppípolla", "Sigur Rós", "Takk..."},                   {"Ὀδύσσεια", "Vangelis", "Odyssey"},
+    };
+    const std::vector<std::string> words = {"love", "song", "night", "blue", "heart", "road", "sale", "beat", "dance",
+                                            "fire", "rain", "moon", "café", "déjà", "naïve", "strasse", "lovely",
+                                            "glove", "abbey", "lennon", "beatle", "together", "sunrise", "vu"};
+    std::mt19937 rng(17);
+    auto phrase = [&](int most) {
+        std::string out;
+        for (int k = 1 + static_cast<int>(rng() % most); k > 0; --k) out += (out.empty() ? "" : " ") + words[rng() % words.size()];
+        return out;
+    };
+    FuzzyRows rows;
+    int64_t id = 0;
+    for (int round = 0; round < 500; ++round) {
+        for (const auto& n : named) rows.add(++id, n[0], n[1], n[2]);
+        for (int k = 0; k < 12; ++k) rows.add(++id, phrase(4), rng() % 3 ? phrase(2) : "", rng() % 2 ? phrase(3) : "");
+    }
+    // The number of hits, the first ones with their scores, and a digest of every hit in order.
+    auto answer = [&](const std::string& query) {
+        const auto all = rank_fuzzy_rows(FuzzyQuery(query), rows, 1000000, 4);
+        std::string out = std::to_string(all.size()) + ":";
+        uint64_t digest = 1469598103934665603ull;
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            if (k < 6) out += " " + std::to_string(all[k].media_id) + "/" + std::to_string(all[k].score);
+            digest = (digest ^ static_cast<uint64_t>(all[k].media_id * 4 + static_cast<int64_t>(all[k].score))) * 1099511628211ull;
+        }
+        return out + " #" + std::to_string(digest % 1000000007);
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"beatels", "2033: 1/1 25/1 49/1 73/1 97/1 121/1 #814822265"},
+        {"beatles sael", "682: 1/1 25/1 49/1 73/1 97/1 121/1 #125348517"},
+        {"deja vu", "685: 3/0 27/0 51/0 75/0 99/0 123/0 #426719316"},
+        {"cafe del mar", "500: 5/0 29/0 53/0 77/0 101/0 125/0 #776893930"},
+        {"café", "2036: 6/0 30/0 54/0 78/0 102/0 126/0 #411605607"},
+        {"cafe noir", "500: 6/0 30/0 54/0 78/0 102/0 126/0 #275183448"},
+        {"naive kooks", "500: 7/0 31/0 55/0 79/0 103/0 127/0 #411639716"},
+        {"motorhead", "500: 8/0 32/0 56/0 80/0 104/0 128/0 #998459177"},
+        {"strasse", "1526: 597/0 1699/0 1817/0 4815/0 6864/0 8849/0 #878253323"},
+        {"istanbul giants", "500: 10/1 34/1 58/1 82/1 106/1 130/1 #403363479"},
+        {"sigur ros", "500: 11/0 35/0 59/0 83/0 107/0 131/0 #134469702"},
+        {"hopipolla", "500: 11/1 35/1 59/1 83/1 107/1 131/1 #211192430"},
+        {"οδυσσεια", "500: 12/2 36/2 60/2 84/2 108/2 132/2 #326675544"},
+        {"lenon imagine", "500: 4/1 28/1 52/1 76/1 100/1 124/1 #586194902"},
+        {"abey road", "647: 2/1 26/1 50/1 74/1 98/1 122/1 #196832653"},
+        {"lvoe song", "296: 1699/1 2420/1 5226/1 11799/1 5391/1 3976/1 #186908282"},
+        {"togther", "1585: 2/1 26/1 50/1 74/1 98/1 122/1 #738293237"},
+        {"sunrsie", "1559: 5/1 29/1 53/1 77/1 101/1 125/1 #360335252"},
+        {"xyzzy", "0: #647478952"},
+        {"be", "3385: 1/0 25/0 49/0 73/0 97/0 121/0 #287089180"},
+    };
+    for (const auto& [query, expected] : cases) EXPECT_EQ(answer(query), expected) << query;
 }
 
 // The search keeps the rows it scanned per connection; whatever changes the present rows, on this

@@ -950,6 +950,75 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
         });
 }
 
+// The page totals kept with a connection follow its declared tag edits and removals, row by row
+// (a filter on the full-text index, which no longer holds the row as it was, is counted again);
+// any other change to an older row counts every filter again. Every total equals a fresh count.
+TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    const auto both = [](Step a, Step b) -> Step {
+        return [a, b](Library& lib, Connection& other) {
+            a(lib, other);
+            b(lib, other);
+        };
+    };
+    const std::vector<ChangeCase> cases = {
+        {"declared tag edits", {declared_step("/b/1", "title = 'blue love', album = 'Other', artist = 'Q'"),
+                                declared_step("/b/3", "album = 'One', album_artist = 'P'"),
+                                declared_step("/b/4", "artist = 'P'")},
+         false},
+        {"declared removals", {declared_step("/b/2"), declared_step("/b/4"), declared_step("/b/5")}, false},
+        {"a row retagged then removed before the next count",
+         {both(declared_step("/b/1", "album = 'Two', title = 'x'"), declared_step("/b/1"))},
+         false},
+        {"rows retagged, then one of them again, before the next count",
+         {both(both(declared_step("/b/1", "artist = 'Q'"), declared_step("/b/3", "album = 'One'")),
+               declared_step("/b/1", "artist = 'P', album = 'Two'"))},
+         false},
+        {"an undeclared tag edit", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'")}, true},
+        {"a tag edit by another connection", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'", true)}, true},
+    };
+    const std::vector<Row> base = {
+        {"/b/1", "love one", "audio", "album = 'One', artist = 'P'"},
+        {"/b/2", "blue two", "audio", "album = 'One', artist = 'Q', play_count = 3, favorite = 1, bit_depth = 24"},
+        {"/b/3", "love film", "video", "album = 'Two'"},
+        {"/b/4", "gone love", "audio", "artist = 'Q', missing = 1"},
+        {"/c/5", "other love", "audio", "album = 'Two', album_artist = 'P', artist = 'R'"},
+        {"/b/5", "five", "audio", "album = 'Two', artist = 'R', sample_rate = 96000"},
+    };
+    std::vector<MediaPageQuery> filters(10);
+    filters[0].kind = MediaKind::Audio;
+    filters[1].kind = MediaKind::Video;
+    filters[2].text = "love";
+    filters[3].kind = MediaKind::Audio;
+    filters[3].never_played = true;
+    filters[4].favorites_only = true;
+    filters[5].album = "one";
+    filters[6].artist = "p";
+    filters[7].group_artist = "P";
+    filters[8].folder = "/b";
+    filters[9].hi_res = true;
+    run_change_cases(
+        cases, base,
+        [&](Library& lib) {
+            for (const auto& f : filters) ASSERT_TRUE(query_media_page(lib.c, f));
+        },
+        [&](Library& lib) {
+            StatementLog log(lib.c);
+            Connection fresh = lib.reopen();
+            for (const auto& f : filters) {
+                auto kept = query_media_page(lib.c, f);
+                auto counted = query_media_page(fresh, f);
+                EXPECT_TRUE(kept && counted);
+                if (kept && counted) EXPECT_EQ(kept->total, counted->total) << f.text << f.album.value_or("");
+            }
+            // Counts of a whole filter other than the full-text one.
+            return static_cast<std::size_t>(std::count_if(log.sql.begin(), log.sql.end(), [](const std::string& q) {
+                return q.rfind("SELECT count(*) FROM media m WHERE", 0) == 0 && q.find("media_fts") == std::string::npos &&
+                       q.find("AND m.id = ?") == std::string::npos;
+            }));
+        });
+}
+
 // A write this process does not see (another program's) is taken for a change of every row; so
 // is a commit that lands while the groups read the rows added before it.
 TEST(MediaGroups, UnseenOrConcurrentWritesBuildTheGroupsAgain) {
@@ -1064,8 +1133,8 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
 }
 
 
-// The rows the fuzzy search keeps with a connection follow its declared plays and favourites
-// (which change no searched column) and take in the rows added since, by this connection or
+// The rows the fuzzy search keeps with a connection follow its declared changes (plays and
+// favourites, tag edits, removals) and take in the rows added since, by this connection or
 // another, without reading every row again; any other change reads them all again. Either way
 // every query answers what a fresh connection answers.
 TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
@@ -1099,8 +1168,9 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
         {"declared tag edits", {declared_step("/b/1", "title = 'Help', album = 'Rubber Soul'"),
                                 declared_step("/b/4", "artist = 'Lennon', year = 1971"),
                                 declared_step("/b/5", "title = 'Cafe Sunrise', artist = NULL")},
-         true},
-        {"declared removals", {declared_step("/b/2"), declared_step("/b/3")}, true},
+         false},
+        {"declared removals", {declared_step("/b/1"), declared_step("/b/3")}, false},
+        {"a declared tag edit of a missing track", {declared_step("/b/6", "title = 'Beatles Lost'")}, false},
         {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
         {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
         {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},
@@ -1117,13 +1187,16 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
         cases, base, [](Library& lib) { ASSERT_TRUE(fuzzy_search_media(lib.c, "beatles", 10)); },
         [](Library& lib) {
             std::size_t scans = 0;
-            for (const char* query : {"beatels", "deja", "café", "cafe noir", "beatles sale", "abey road", "lenon", "naïve", "heads"}) {
+            // With one hit as well: a row held by mistake would take the place of the best one.
+            for (const auto& [query, limit] : std::vector<std::pair<const char*, uint32_t>>{
+                     {"beatels", 10}, {"beatels", 1}, {"deja", 10}, {"café", 10}, {"cafe noir", 10}, {"beatles sale", 1},
+                     {"abey road", 10}, {"lenon", 1}, {"naïve", 10}, {"heads", 10}, {"help", 1}}) {
                 SCOPED_TRACE(query);
                 StatementLog log(lib.c);
-                const auto kept = fuzzy_search_media(lib.c, query, 10);
+                const auto kept = fuzzy_search_media(lib.c, query, limit);
                 scans += log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0");
                 Connection fresh = lib.reopen();
-                const auto scanned = fuzzy_search_media(fresh, query, 10);
+                const auto scanned = fuzzy_search_media(fresh, query, limit);
                 EXPECT_TRUE(kept && scanned);
                 if (!kept || !scanned) return scans;
                 std::vector<std::pair<int64_t, std::string>> a, b;

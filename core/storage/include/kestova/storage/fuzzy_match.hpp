@@ -15,13 +15,14 @@
 // cheapest offer over all row tokens; a query token without any offer drops the row. The row's
 // score is the sum of its query tokens' costs (lower is better).
 //
-// Ranking many rows: FuzzyRows holds every row's haystack in one buffer with the bits of the
-// symbols it can give (so most rows are turned away without reading their text again), and
-// rank_fuzzy_rows scores them on several threads and answers the best hits in the order of
-// fuzzy_hit_before, the same hits in the same order whatever the number of threads.
+// Ranking many rows: FuzzyRows holds every distinct token of its rows once (a library repeats its
+// artists, albums and title words) and each row as the list of its tokens, so rank_fuzzy_rows
+// scores each query token against each distinct token once and then sums the costs of a row from
+// that table, on several threads, answering the best hits in the order of fuzzy_hit_before, the
+// same hits in the same order whatever the number of threads.
 //
 // Threads: every function may run on any number of threads at once; a FuzzyQuery is immutable
-// after construction and may be shared, and so is a FuzzyRows that nobody is adding to. Scratch
+// after construction and may be shared, and so is a FuzzyRows that nobody is changing. Scratch
 // space is kept per thread, so after the first calls on a thread scoring allocates nothing.
 // Nothing here fails: malformed text only separates tokens.
 #pragma once
@@ -70,8 +71,6 @@ private:
     friend class FuzzyRows;
     friend std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery&, const FuzzyRows&, std::size_t,
                                                  std::size_t);
-    // score() with the symbol bits of the haystack already known.
-    std::optional<uint64_t> score_with(std::string_view haystack, uint64_t present) const;
     // The bits of every symbol that tokenizing `haystack` can give.
     static uint64_t symbol_bits(std::string_view haystack);
 
@@ -87,7 +86,11 @@ private:
 class FuzzyRows {
 public:
     void add(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
-    std::size_t size() const noexcept { return rows_.size(); }
+    // Gives the row of `media_id` these texts; adds it when it is not held.
+    void set(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
+    // Takes the row of `media_id` out, if it is held.
+    void remove(int64_t media_id);
+    std::size_t size() const noexcept { return rows_.size() - removed_; }
     void clear() noexcept;
 
 private:
@@ -95,15 +98,36 @@ private:
                                                  std::size_t);
     struct Row {
         int64_t media_id;
-        std::size_t offset;        // of the haystack in bytes_
-        std::size_t title_length;  // the haystack begins with the title
-        std::size_t length;
-        uint64_t symbols;          // FuzzyQuery::symbol_bits of the haystack
+        std::size_t title_offset;  // in titles_
+        std::size_t first_token;   // in tokens_
+        uint32_t title_length;
+        uint32_t token_count;
+        bool removed;
     };
-    std::string_view haystack(const Row& r) const { return std::string_view(bytes_).substr(r.offset, r.length); }
-    std::string_view title(const Row& r) const { return std::string_view(bytes_).substr(r.offset, r.title_length); }
-    std::string bytes_;
+    // A distinct token: its symbols, their hash and the bits of its symbols.
+    struct Word {
+        std::size_t offset;  // in symbols_
+        uint32_t length;
+        uint32_t hash;
+        uint64_t mask;
+    };
+    Row make_row(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
+    void add_words(std::string_view text);  // the words of `text` to tokens_
+    uint32_t word_id(std::u32string_view token, uint64_t mask);  // added when new
+    Row* find(int64_t media_id);
+    std::string_view title(const Row& r) const { return std::string_view(titles_).substr(r.title_offset, r.title_length); }
+    std::u32string_view word(const Word& w) const { return {symbols_.data() + w.offset, w.length}; }
+
+    std::string titles_;
+    std::vector<uint32_t> tokens_;  // the word of each token of each row, row after row
     std::vector<Row> rows_;
+    std::size_t removed_ = 0;
+    bool by_id_ = true;  // rows_ ascend by media id
+    std::vector<char32_t> symbols_;
+    std::vector<Word> words_;
+    std::vector<uint32_t> slots_;  // the words by hash (see word_id)
+    std::string last_artist_, last_album_;  // of the last row made, and the words they gave
+    std::vector<uint32_t> last_words_;
 };
 
 // The threads worth using for `rows` rows: 1 below kParallelRows rows, else up to half the

@@ -5,7 +5,7 @@
 // album are read once and kept with the connection (about a hundred bytes per row) together with
 // the database stamp (see database_stamp.hpp): a later call on the same connection skips the
 // read while the stamp stays, follows declared changes (plays and favourites change no searched
-// column) and reads only the rows added since, by any connection of this process, while nothing
+// column; a removed row is taken out, a retagged one read again) and reads only the rows added since, by any connection of this process, while nothing
 // else was written to the rows it holds (see media_appends.hpp); any other change reads every
 // row again. Inside a transaction the rows are read afresh and not kept. Scoring runs on several
 // threads for large libraries (the connection itself is used only by the calling thread); the
