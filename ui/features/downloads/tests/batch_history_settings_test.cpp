@@ -10,6 +10,8 @@
 #include <QtGui/QGuiApplication>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -137,8 +139,19 @@ struct World {
     }
 };
 
+// The world outlives every test (its core's threads run until the process ends), so its folder is
+// removed when the process exits rather than by the folder's own owner.
 World& world() {
-    static World* w = new World();
+    static World* w = [] {
+        auto* made = new World();
+        static std::string folder;
+        folder = made->dir.path().toStdString();
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+        return made;
+    }();
     return *w;
 }
 
