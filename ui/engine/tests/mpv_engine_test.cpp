@@ -380,7 +380,9 @@ TEST(MpvEngine, AStreamCutOffEarlyIsAnErrorNotAnEnd) {
         ASSERT_TRUE(s.error);
         EXPECT_EQ(s.error->message, QStringLiteral("stream ended early"));
         EXPECT_EQ(s.source, online);
-        EXPECT_GT(s.position, seconds(2));
+        // Cut at 3 s. With a successor prepared the player ends the item once it is decoded,
+        // while the output still holds up to about a second of it: playback stops there.
+        EXPECT_GT(s.position, withSuccessor ? milliseconds(800) : seconds(2)) << withSuccessor;
         EXPECT_LT(s.position, seconds(4));
         spin(milliseconds(500));
         for (const auto& later : rec.all()) {
