@@ -81,7 +81,7 @@ TEST_F(BridgeDeathTest, MalformedCallsEndTheProcess) {
     };
     const Bytes bad_utf8 = {2, 0, 0, 0, 0xC0, 0x80, 0, 0, 0, 0};  // settingsGet(db, key)
     const Case cases[] = {
-        {"unknown number", 157, false, {}, "not an asynchronous function"},
+        {"unknown number", api::kFunctionCount + 1, false, {}, "not an asynchronous function"},
         {"number zero", 0, true, {}, "not a synchronous function"},
         {"sync number to async entry", 150, false, {}, "updatesProgress"},
         {"async number to sync entry", 1, true, {}, "not a synchronous function"},
