@@ -10,7 +10,9 @@
 #   KV_MEMORY_ROUTE   the screen to measure (default /listen/music/tracks)
 #   KV_MEMORY_MAPS=N  also the N largest mappings by RSS of the last run (from /proc/<pid>/smaps)
 #   KV_MEMORY_SMAPS=<file>  also a copy of /proc/<pid>/smaps and of the threads' names of the last run
-#   KV_MEMORY_HEAPTRACK=<file>  run the app under heaptrack (one run) and write its profile there
+#   KV_MEMORY_HEAPTRACK=<file>  run the app under heaptrack (one run) and write its profile there;
+#                     the last run's app is then killed after its figures, so that the profile's
+#                     "leaked" bytes (heaptrack_print -l) are what its heap held at that moment
 set -euo pipefail
 if [[ -z "${KV_MEMORY_INNER:-}" ]]; then
   KV_MEMORY_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$@"
@@ -66,7 +68,7 @@ for ((i = 0; i < runs; i++)); do
   if [[ -n "${KV_MEMORY_SMAPS:-}" && $i -eq $((runs - 1)) ]]; then
     cp "/proc/$pid/smaps" "$KV_MEMORY_SMAPS"; cat /proc/"$pid"/task/*/comm | sort | uniq -c | sort -rn >"$KV_MEMORY_SMAPS.threads"
   fi
-  echo "close-window" >&3
+  if [[ -n "${KV_MEMORY_HEAPTRACK:-}" && $i -eq $((runs - 1)) ]]; then kill -KILL "$pid"; else echo "close-window" >&3; fi
   wait "$job" 2>/dev/null || true
   exec 3>&-
 done

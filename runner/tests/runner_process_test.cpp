@@ -617,6 +617,29 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     EXPECT_TRUE(app.err().contains("kestova: closed cleanly")) << app.err().toStdString();
 }
 
+// libmpv (some 30 MB resident with its players' threads) loads with the first item played, not at
+// start: the stored preferences and equalizer reach an engine that has no player yet. Nothing
+// announces that it would have loaded, so its absence is checked for a while after the tracks open.
+TEST(RunnerProcess, NoMediaPlayerLibraryIsLoadedBeforeSomethingPlays) {
+    QTemporaryDir home;
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: ready")) << app.err().toStdString();
+    app.send("go /listen/music/tracks");
+    app.send("route");
+    ASSERT_TRUE(app.waitFor("probe: route /listen/music/tracks")) << app.out().toStdString();
+    QElapsedTimer watched;
+    watched.start();
+    QByteArray mapped;
+    while (watched.elapsed() < 2000 && !mapped.contains("libmpv")) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        mapped = maps.readAll();
+        app.waitFor("\n", 100, app.out().size());
+    }
+    EXPECT_FALSE(mapped.contains("libmpv"));
+    EXPECT_TRUE(mapped.contains("libQt6Quick"));  // the file names the libraries
+}
+
 // A returning user whose library holds tracks stays on the listening home, whether or not the
 // welcome screen was ever finished: only the home itself sends an empty first run to "/welcome".
 // The window carries the app's icon.

@@ -377,7 +377,6 @@ void watch_first_frame(QQuickView* view) {
                 std::fprintf(stderr, "kestova: first frame after %.0f ms (%.0f ms after the UI module started)\n",
                              age >= 0 ? age : inModule, inModule);
             probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
-            engine::start_media_layer();
         },
         Qt::SingleShotConnection);
 }

@@ -14,16 +14,7 @@ using namespace std::chrono;
 
 constexpr milliseconds kFadeTick(50);
 
-QCoro::Task<void> logged(QCoro::Task<void> task, const char* what) {
-    try {
-        co_await task;
-    } catch (...) {
-        qCWarning(kvEngine, "%s failed: %s", what, qPrintable(state::error_text(std::current_exception())));
-    }
-}
-
-// Lets a step run on by itself; its failure is logged, never thrown into the event loop.
-void detach(QCoro::Task<void> task, const char* what) { logged(std::move(task), what); }
+void detach(QCoro::Task<void> task, const char* what) { detach_logged(std::move(task), what); }
 
 }  // namespace
 
@@ -57,11 +48,12 @@ PlaybackSnapshot CrossfadeEngine::withVolume(PlaybackSnapshot s) const {
 
 PlaybackSnapshot CrossfadeEngine::current() const { return withVolume(active_->current()); }
 
-EngineCapabilities CrossfadeEngine::capabilities() const {
-    EngineCapabilities c = primary_->capabilities();
-    c.flags[EngineCapabilities::crossfade] = true;
-    return c;
+EngineCapabilities CrossfadeEngine::over(EngineCapabilities players) {
+    players.flags[EngineCapabilities::crossfade] = true;
+    return players;
 }
+
+EngineCapabilities CrossfadeEngine::capabilities() const { return over(primary_->capabilities()); }
 
 void CrossfadeEngine::setPositionsShown(bool shown) {
     shown_ = shown;
@@ -232,7 +224,7 @@ QCoro::Task<void> CrossfadeEngine::stop() {
 QCoro::Task<void> CrossfadeEngine::seek(microseconds position) { co_await active_->seek(position); }
 
 QCoro::Task<void> CrossfadeEngine::setVolume(double volume) {
-    volume_ = std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0);
+    volume_ = clamped_volume(volume);
     if (!fadeTimer_) co_await active_->setVolume(volume_);
     if (!disposed_) hub_.publish(current());
 }

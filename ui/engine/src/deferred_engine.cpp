@@ -1,11 +1,17 @@
 #include "kestova/engine/deferred_engine.hpp"
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
+#include "engine_log.hpp"
 
 namespace kestova::engine {
 
-DeferredEngine::DeferredEngine(Make make, WhenOpened whenOpened, Open open, QObject* parent)
-    : MediaEngine(parent), make_(std::move(make)), open_(std::move(open)) {
+DeferredEngine::DeferredEngine(Make make, WhenOpened whenOpened, Open open, std::optional<EngineCapabilities> known,
+                               QObject* parent)
+    : MediaEngine(parent), make_(std::move(make)), open_(std::move(open)), known_(known) {
     whenOpened(this, [this] { makePlayers(); });
 }
 
@@ -17,8 +23,18 @@ void DeferredEngine::makePlayers() {
     inner_->setPositionsShown(positionsShown_);
     fromInner_ = inner_->snapshots();
     fromInner_.listen([this](const PlaybackSnapshot& s) { hub_.publish(s); });
+    for (KeptCall& k : std::exchange(kept_, {})) detach_logged(k.call(*inner_), "an operation kept for the players");
     Q_EMIT settled();
 }
+
+bool DeferredEngine::keep(Kept kind, Call call) {
+    if (inner_ || disposed_ || asked_) return false;
+    std::erase_if(kept_, [kind](const KeptCall& k) { return k.kind == kind; });
+    kept_.push_back(KeptCall{kind, std::move(call)});
+    return true;
+}
+
+void DeferredEngine::publishStandIn() { hub_.publish(standIn_); }
 
 MediaEngine* DeferredEngine::players() {
     makePlayers();
@@ -27,6 +43,7 @@ MediaEngine* DeferredEngine::players() {
 
 QCoro::Task<std::shared_ptr<MediaEngine>> DeferredEngine::awaitPlayers() {
     if (!inner_ && !disposed_) {
+        asked_ = true;
         open_();
         // The opening may have been there already: its call-back is posted, never made here.
         co_await qCoro(this, &DeferredEngine::settled);
@@ -39,6 +56,7 @@ QCoro::Task<std::shared_ptr<MediaEngine>> DeferredEngine::awaitPlayers() {
 void DeferredEngine::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    kept_.clear();
     if (inner_) {
         fromInner_.cancel();
         inner_->dispose();
@@ -53,9 +71,10 @@ void DeferredEngine::setPositionsShown(bool shown) {
     if (inner_) inner_->setPositionsShown(shown);
 }
 
-PlaybackSnapshot DeferredEngine::current() const { return inner_ ? inner_->current() : idle_snapshot(); }
+PlaybackSnapshot DeferredEngine::current() const { return inner_ ? inner_->current() : standIn_; }
 
 EngineCapabilities DeferredEngine::capabilities() const {
+    if (known_) return *known_;
     MediaEngine* p = const_cast<DeferredEngine*>(this)->players();
     return p ? p->capabilities() : EngineCapabilities{};
 }
@@ -70,46 +89,88 @@ MpvEngine* DeferredEngine::videoEngine() {
     return p ? p->videoEngine() : nullptr;
 }
 
-// Each operation: the players (kept alive across the call), then the same operation on them.
-#define KV_DEFERRED(call)                                         \
+namespace {
+// A kept operation's completion: a later turn of the event loop, as for one the players answer.
+QCoro::Task<void> later_turn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
+
+// The equalizer's replay; its answer was given when it was kept.
+QCoro::Task<void> equalize(MediaEngine& engine, std::optional<std::vector<double>> gains) {
+    co_await engine.setEqualizer(std::move(gains));
+}
+}  // namespace
+
+// Each operation that needs the players: the players (kept alive across the call), then the same
+// operation on them.
+#define KV_DEFERRED(call)                                           \
     const std::shared_ptr<MediaEngine> p = co_await awaitPlayers(); \
     if (p) co_await p->call;
+
+// Each operation kept until the players exist (see keep()); `before` changes the stand-in first.
+#define KV_KEPT(kind, call, before)                                                        \
+    if (keep(Kept::kind, [=](MediaEngine& e) { return e.call; })) {                        \
+        before;                                                                            \
+        co_await later_turn();                                                             \
+        co_return;                                                                         \
+    }                                                                                      \
+    KV_DEFERRED(call)
 
 QCoro::Task<void> DeferredEngine::open(MediaSource source, bool autoplay, std::optional<microseconds> startAt) {
     KV_DEFERRED(open(std::move(source), autoplay, startAt))
 }
 QCoro::Task<void> DeferredEngine::prepareNext(std::optional<MediaSource> source, microseconds crossfade) {
-    KV_DEFERRED(prepareNext(std::move(source), crossfade))
+    if (!source) {
+        KV_KEPT(withdrawNext, prepareNext(std::nullopt, crossfade), {})
+    } else {
+        KV_DEFERRED(prepareNext(std::move(source), crossfade))
+    }
 }
 QCoro::Task<void> DeferredEngine::play() { KV_DEFERRED(play()) }
-QCoro::Task<void> DeferredEngine::pause() { KV_DEFERRED(pause()) }
-QCoro::Task<void> DeferredEngine::stop() { KV_DEFERRED(stop()) }
-QCoro::Task<void> DeferredEngine::seek(microseconds position) { KV_DEFERRED(seek(position)) }
-QCoro::Task<void> DeferredEngine::setVolume(double volume) { KV_DEFERRED(setVolume(volume)) }
-QCoro::Task<void> DeferredEngine::setSpeed(double speed) { KV_DEFERRED(setSpeed(speed)) }
-QCoro::Task<void> DeferredEngine::setRepeatMode(RepeatSetting mode) { KV_DEFERRED(setRepeatMode(mode)) }
-QCoro::Task<void> DeferredEngine::selectAudioTrack(QString id) { KV_DEFERRED(selectAudioTrack(std::move(id))) }
+QCoro::Task<void> DeferredEngine::pause() { KV_KEPT(pause, pause(), {}) }
+QCoro::Task<void> DeferredEngine::stop() { KV_KEPT(stop, stop(), publishStandIn()) }
+QCoro::Task<void> DeferredEngine::seek(microseconds position) { KV_KEPT(seek, seek(position), {}) }
+QCoro::Task<void> DeferredEngine::setVolume(double volume) {
+    KV_KEPT(volume, setVolume(volume), {
+        standIn_.volume = clamped_volume(volume);
+        publishStandIn();
+    })
+}
+QCoro::Task<void> DeferredEngine::setSpeed(double speed) {
+    KV_KEPT(speed, setSpeed(speed), {
+        standIn_.speed = clamped_speed(speed);
+        publishStandIn();
+    })
+}
+QCoro::Task<void> DeferredEngine::setRepeatMode(RepeatSetting mode) {
+    KV_KEPT(repeat, setRepeatMode(mode), {
+        standIn_.repeat = mode;
+        publishStandIn();
+    })
+}
+QCoro::Task<void> DeferredEngine::selectAudioTrack(QString id) { KV_KEPT(audioTrack, selectAudioTrack(id), {}) }
 QCoro::Task<void> DeferredEngine::selectSubtitleTrack(std::optional<QString> id) {
-    KV_DEFERRED(selectSubtitleTrack(std::move(id)))
+    KV_KEPT(subtitleTrack, selectSubtitleTrack(id), {})
 }
 QCoro::Task<void> DeferredEngine::loadExternalSubtitle(QUrl address) {
-    KV_DEFERRED(loadExternalSubtitle(std::move(address)))
+    KV_KEPT(externalSubtitle, loadExternalSubtitle(address), {})
 }
-QCoro::Task<void> DeferredEngine::setSubtitleScale(double scale) { KV_DEFERRED(setSubtitleScale(scale)) }
-QCoro::Task<void> DeferredEngine::setSubtitleDelay(microseconds delay) { KV_DEFERRED(setSubtitleDelay(delay)) }
-QCoro::Task<void> DeferredEngine::setAudioDelay(microseconds delay) { KV_DEFERRED(setAudioDelay(delay)) }
+QCoro::Task<void> DeferredEngine::setSubtitleScale(double scale) { KV_KEPT(subtitleScale, setSubtitleScale(scale), {}) }
+QCoro::Task<void> DeferredEngine::setSubtitleDelay(microseconds delay) {
+    KV_KEPT(subtitleDelay, setSubtitleDelay(delay), {})
+}
+QCoro::Task<void> DeferredEngine::setAudioDelay(microseconds delay) { KV_KEPT(audioDelay, setAudioDelay(delay), {}) }
 QCoro::Task<void> DeferredEngine::setAbLoop(std::optional<microseconds> a, std::optional<microseconds> b) {
-    KV_DEFERRED(setAbLoop(a, b))
+    KV_KEPT(abLoop, setAbLoop(a, b), {})
 }
-QCoro::Task<void> DeferredEngine::frameStep() { KV_DEFERRED(frameStep()) }
-QCoro::Task<void> DeferredEngine::setVideoEnabled(bool on) { KV_DEFERRED(setVideoEnabled(on)) }
+QCoro::Task<void> DeferredEngine::frameStep() { KV_KEPT(frameStep, frameStep(), {}) }
+QCoro::Task<void> DeferredEngine::setVideoEnabled(bool on) { KV_KEPT(video, setVideoEnabled(on), {}) }
 QCoro::Task<void> DeferredEngine::setSpeechAids(bool skipSilence, bool voiceBoost) {
-    KV_DEFERRED(setSpeechAids(skipSilence, voiceBoost))
+    KV_KEPT(speechAids, setSpeechAids(skipSilence, voiceBoost), {})
 }
 QCoro::Task<void> DeferredEngine::applyPreferences(EnginePreferences prefs) {
-    KV_DEFERRED(applyPreferences(std::move(prefs)))
+    KV_KEPT(preferences, applyPreferences(prefs), {})
 }
 
+#undef KV_KEPT
 #undef KV_DEFERRED
 
 QCoro::Task<std::optional<QString>> DeferredEngine::hardwareDecoder() {
@@ -125,6 +186,14 @@ QCoro::Task<std::vector<AudioOutput>> DeferredEngine::audioOutputs() {
 }
 
 QCoro::Task<bool> DeferredEngine::setEqualizer(std::optional<std::vector<double>> gains) {
+    if (known_) {
+        // The players answer the contract: their answer is known before they exist.
+        const bool answer = known_->has(EngineCapabilities::equalizer) && (!gains || gains->size() == 6);
+        if (keep(Kept::equalizer, [gains](MediaEngine& e) { return equalize(e, gains); })) {
+            co_await later_turn();
+            co_return answer;
+        }
+    }
     const std::shared_ptr<MediaEngine> p = co_await awaitPlayers();
     if (!p) co_return false;
     co_return co_await p->setEqualizer(std::move(gains));

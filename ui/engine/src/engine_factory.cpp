@@ -18,7 +18,8 @@ std::shared_ptr<MediaEngine> createPlatformEngine(const MpvEngine::Config& confi
 
 std::shared_ptr<MediaEngine> createDeferredPlatformEngine() {
     return std::make_shared<DeferredEngine>([] { return createPlatformEngine(); }, &when_media_library_opened,
-                                            &preload_media_library);
+                                            &preload_media_library,
+                                            CrossfadeEngine::over(MpvEngine::playerCapabilities()));
 }
 
 }  // namespace kestova::engine

@@ -37,6 +37,21 @@ QString TrackInfo::label() const {
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+double clamped_volume(double volume) { return std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0); }
+double clamped_speed(double speed) { return std::clamp(std::isfinite(speed) ? speed : 1.0, 0.25, 4.0); }
+
+namespace {
+QCoro::Task<void> logged(QCoro::Task<void> task, const char* what) {
+    try {
+        co_await task;
+    } catch (...) {
+        qCWarning(kvEngine, "%s failed: %s", what, qPrintable(state::error_text(std::current_exception())));
+    }
+}
+}  // namespace
+
+void detach_logged(QCoro::Task<void> task, const char* what) { logged(std::move(task), what); }
+
 int PlaybackSnapshot::chapterAt(std::optional<microseconds> at) const {
     const microseconds p = at.value_or(position);
     int found = -1;

@@ -241,7 +241,7 @@ void MpvEngine::dispose() {
 
 state::Stream<PlaybackSnapshot> MpvEngine::snapshots() { return hub_.stream(); }
 
-EngineCapabilities MpvEngine::capabilities() const {
+EngineCapabilities MpvEngine::playerCapabilities() {
     static const EngineCapabilities caps = [] {
         EngineCapabilities c;
         c.flags.fill(true);
@@ -974,12 +974,12 @@ QCoro::Task<void> MpvEngine::seek(microseconds position) {
 }
 
 QCoro::Task<void> MpvEngine::setVolume(double volume) {
-    setNumber("volume", std::clamp(std::isfinite(volume) ? volume : 0.0, 0.0, 1.0) * 100.0);
+    setNumber("volume", clamped_volume(volume) * 100.0);
     co_return;
 }
 
 QCoro::Task<void> MpvEngine::setSpeed(double speed) {
-    setNumber("speed", std::clamp(std::isfinite(speed) ? speed : 1.0, 0.25, 4.0));
+    setNumber("speed", clamped_speed(speed));
     co_return;
 }
 

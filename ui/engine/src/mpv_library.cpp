@@ -1,8 +1,9 @@
 // libmpv is opened at run time rather than linked: with its codecs it is some two hundred shared
-// libraries, whose loading at process start would come before the first frame. init_media_layer()
-// starts opening it on a thread of its own while the window and its views are made; the first
-// call below waits for that opening. The functions here take the names of libmpv's own, so the
-// engine calls them as it would call the linked library; they are not exported.
+// libraries, whose loading at process start would come before the first frame and which a run
+// that plays nothing does not need. preload_media_library() opens it on a thread of its own when
+// the application's engine first needs its players; the first call below waits for that opening.
+// The functions here take the names of libmpv's own, so the engine calls them as it would call
+// the linked library; they are not exported.
 //
 // When libmpv cannot be opened, mpv_create() answers no player (which the engines already report)
 // and mpv_error_string() says so; no other function is reached without a player.

@@ -1,10 +1,14 @@
-// DeferredEngine over real players: what it answers before they exist, the order of the calls
-// that waited for them, an early dispose, and the application's engine opening libmpv itself.
+// DeferredEngine over real players: what it answers before they exist, the calls it keeps until
+// one needs them, the order of the calls that waited for them, an early dispose, and the
+// application's engine opening libmpv itself.
 #include <gtest/gtest.h>
+
+#include <mpv/client.h>
 
 #include "engine_support.hpp"
 #include "kestova/engine/deferred_engine.hpp"
 #include "kestova/engine/engine_factory.hpp"
+#include "mpv_player.hpp"
 
 namespace kestova::engine {
 namespace {
@@ -13,18 +17,27 @@ using namespace testing;
 using namespace std::chrono;
 
 // A deferred engine whose library opening the test plays out: `opened()` is the library arriving.
+// With `known`, the engine knows its players' capabilities beforehand, as the application's does.
 struct Deferred {
+    explicit Deferred(std::optional<EngineCapabilities> known = std::nullopt)
+        : engine([this] {
+                     ++made;
+                     return std::shared_ptr<MediaEngine>(std::make_unique<MpvEngine>(quiet_config()).release());
+                 },
+                 [this](QObject*, std::function<void()> cb) { opened = std::move(cb); }, [this] { ++asked; }, known) {}
     int made = 0;
     int asked = 0;
     std::function<void()> opened;
-    DeferredEngine engine{[this] {
-                              ++made;
-                              return std::shared_ptr<MediaEngine>(
-                                  std::make_unique<MpvEngine>(quiet_config()).release());
-                          },
-                          [this](QObject*, std::function<void()> cb) { opened = std::move(cb); },
-                          [this] { ++asked; }};
+    DeferredEngine engine;
 };
+
+// A property of the player as libmpv reads it.
+QString property(MediaEngine& engine, const char* name) {
+    char* s = mpv_get_property_string(engine.videoEngine()->player()->handle, name);
+    QString out = s ? QString::fromUtf8(s) : QStringLiteral("<none>");
+    mpv_free(s);
+    return out;
+}
 
 // Starts a task and answers whether it has ended.
 template <class T>
@@ -67,6 +80,59 @@ TEST(DeferredEngine, CallsMadeBeforeThePlayersRunInOrderOnceTheLibraryIsOpen) {
     ASSERT_TRUE(seen.waitFor([&](const PlaybackSnapshot& s) { return is(s, PlaybackStatus::paused) && s.source == a; }));
     EXPECT_DOUBLE_EQ(d.engine.current().volume, 0.25);
     EXPECT_EQ(d.made, 1);
+}
+
+// Settings and moves that need no player ask for none; they are kept, and reach the players made
+// for the first call that needs them before that call and the ones after it.
+TEST(DeferredEngine, CallsThatNeedNoPlayerAreKeptUntilOneIsNeededThenRunFirst) {
+    Deferred d(MpvEngine::playerCapabilities());
+    Recorder seen(d.engine);
+    EnginePreferences prefs;
+    prefs.normalize = true;
+    std::vector<std::shared_ptr<bool>> done{
+        started(d.engine.setVolume(0.8)),          started(d.engine.setSpeed(9.0)),
+        started(d.engine.setRepeatMode(RepeatSetting::one)), started(d.engine.setSubtitleScale(2.0)),
+        started(d.engine.pause()),                 started(d.engine.seek(5s)),
+        started(d.engine.stop()),                  started(d.engine.prepareNext(std::nullopt)),
+        started(d.engine.applyPreferences(prefs)), started(d.engine.setVolume(0.25)),
+    };
+    std::optional<bool> fiveBands, sixBands;
+    auto equalize = [&]() -> QCoro::Task<void> {
+        fiveBands = co_await d.engine.setEqualizer(std::vector<double>(5, 3.0));
+        sixBands = co_await d.engine.setEqualizer(std::vector<double>(6, 3.0));
+    };
+    auto equalizing = equalize();
+    EXPECT_EQ(d.engine.capabilities(), MpvEngine::playerCapabilities());
+    ASSERT_TRUE(wait_until([&] { return sixBands && std::all_of(done.begin(), done.end(), [](auto& b) { return *b; }); }));
+    EXPECT_FALSE(*fiveBands);  // the contract's answers, before any player
+    EXPECT_TRUE(*sixBands);
+    EXPECT_EQ(d.asked, 0);
+    EXPECT_FALSE(d.engine.made());
+    const PlaybackSnapshot before = d.engine.current();
+    EXPECT_EQ(before.status, PlaybackStatus::idle);
+    EXPECT_DOUBLE_EQ(before.volume, 0.25);
+    EXPECT_DOUBLE_EQ(before.speed, 4.0);  // clamped as the players clamp it
+    EXPECT_EQ(before.repeat, RepeatSetting::one);
+    EXPECT_TRUE(seen.waitFor([&](const PlaybackSnapshot& s) { return s == before; }));
+
+    // The first open asks for the players; a call after it waits behind it.
+    const MediaSource a = MediaSource::file(tone("deferred_kept.flac", 2.0), "A");
+    const auto opened = started(d.engine.open(a, false));
+    const auto louder = started(d.engine.setVolume(0.5));
+    EXPECT_GE(d.asked, 1);
+    EXPECT_FALSE(*louder);
+    ASSERT_TRUE(d.opened);
+    d.opened();
+    ASSERT_TRUE(wait_until([&] { return *opened && *louder; }));
+    ASSERT_TRUE(seen.waitFor([&](const PlaybackSnapshot& s) {
+        return is(s, PlaybackStatus::paused) && s.source == a && s.volume == 0.5 && s.speed == 4.0 &&
+               s.repeat == RepeatSetting::one;
+    }));
+    EXPECT_EQ(d.made, 1);
+    EXPECT_TRUE(wait_until([&] {
+        return property(d.engine, "loop-file") == "inf" && property(d.engine, "sub-scale").toDouble() == 2.0 &&
+               property(d.engine, "af").contains("equalizer") && property(d.engine, "replaygain") == "track";
+    })) << property(d.engine, "af").toStdString();
 }
 
 TEST(DeferredEngine, DisposedBeforeThePlayersEndsTheWaitingCallsAndMakesNone) {

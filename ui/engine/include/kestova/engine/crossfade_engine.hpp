@@ -39,6 +39,8 @@ public:
     state::Stream<PlaybackSnapshot> snapshots() override { return hub_.stream(); }
     PlaybackSnapshot current() const override;
     EngineCapabilities capabilities() const override;
+    // The capabilities of a crossfading engine over players that have `players`.
+    static EngineCapabilities over(EngineCapabilities players);
 
     QCoro::Task<void> open(MediaSource source, bool autoplay = true,
                            std::optional<microseconds> startAt = std::nullopt) override;

@@ -4,14 +4,14 @@
 // is created: Qt sets the process locale from the environment, and libmpv refuses to create a
 // player unless numbers are formatted the "C" way (LC_NUMERIC), so it puts that category back.
 // start_media_layer() starts opening libmpv on a thread of its own (it is not linked, see
-// src/mpv_library.cpp); the app calls it once its first frame is out, because the opening stalls
-// other threads' library loading for some 200 ms.
+// src/mpv_library.cpp); the application's engine does so itself when a call first needs its
+// players, so a run that plays nothing never loads it.
 //
 // createPlatformEngine() builds two library player engines with the default position interval
 // (the primary and the secondary) and the crossfading engine over them. The caller owns it and
 // calls dispose() when the engine's life ends (the providers do so when their container goes).
-// createDeferredPlatformEngine() is the application's engine: the same players, made once libmpv
-// is open or when a call needs them (see DeferredEngine).
+// createDeferredPlatformEngine() is the application's engine: the same players, made when a call
+// needs them or once libmpv is open (see DeferredEngine); it knows their capabilities beforehand.
 //
 // Threads: the UI thread.
 #pragma once

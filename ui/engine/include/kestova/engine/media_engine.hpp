@@ -190,6 +190,11 @@ public:
     virtual void dispose() = 0;
 };
 
+// A volume and a speed as the engines take them: clamped to 0..1 and 0.25..4; a volume that is not
+// a number counts as 0, a speed that is not as 1.
+double clamped_volume(double volume);
+double clamped_speed(double speed);
+
 // The crossfade volumes (incoming, outgoing) at progress t (clamped to 0..1) for the base volume v.
 std::pair<double, double> crossfadeVolumes(double v, double t);
 

@@ -90,7 +90,9 @@ public:
 
     state::Stream<PlaybackSnapshot> snapshots() override;
     PlaybackSnapshot current() const override { return current_; }
-    EngineCapabilities capabilities() const override;
+    EngineCapabilities capabilities() const override { return playerCapabilities(); }
+    // What every library player engine has, with or without a player.
+    static EngineCapabilities playerCapabilities();
 
     QCoro::Task<void> open(MediaSource source, bool autoplay = true,
                            std::optional<microseconds> startAt = std::nullopt) override;
