@@ -22,6 +22,7 @@
 #include "kestova/platform/process.hpp"
 #include "kestova/storage/database.hpp"
 #include "kestova/storage/media_store.hpp"
+#include "kestova/storage/wal_checkpoints.hpp"
 #include "text.hpp"
 
 namespace kestova::library {
@@ -454,6 +455,11 @@ Result<ScanCounts> scan_folders(Library& library, const std::vector<std::string>
             return std::async(std::launch::deferred, walk_for_scan, std::cref(folder));
         }
     };
+    // Each folder's transaction fills the log past the checkpoint size: its copy into the
+    // database file runs beside the next folder's work. Declared before the index rebuild, so
+    // that the rebuild's checkpoint is done before the scan answers.
+    std::optional<storage::BackgroundCheckpoints> checkpoints;
+    library.with_connection([&](storage::Connection& c) { checkpoints.emplace(c); });
     ScanCounts totals;
     IndexRebuild rebuild{library};
     BulkLoad bulk;

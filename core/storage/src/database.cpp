@@ -1,5 +1,6 @@
 #include "kestova/storage/database.hpp"
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -219,14 +220,14 @@ CREATE INDEX media_tags_pending ON media (added_at) WHERE tags_read = 0 AND miss
 // would take "missing = ?" on a leading column for a selective search.
 constexpr std::string_view kQueryIndexNames =
     "'media_page_title', 'media_page_added', 'media_page_plays', 'media_page_groups'";
-constexpr std::string_view kQueryIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS media_page_title ON media (kind, missing, title COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS media_page_added ON media (kind, missing, added_at);
-CREATE INDEX IF NOT EXISTS media_page_plays ON media (kind, missing, play_count, title COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS media_page_groups ON media (kind, missing, album COLLATE NOCASE, album_artist, artist,
-  year, thumbnail, added_at, play_count, size_bytes, duration_secs, bit_depth, sample_rate, task_id, source_url);
-)sql";
-constexpr int64_t kQueryIndexCount = 4;
+constexpr std::array<std::string_view, 4> kQueryIndexes{
+    "CREATE INDEX IF NOT EXISTS media_page_title ON media (kind, missing, title COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS media_page_added ON media (kind, missing, added_at)",
+    "CREATE INDEX IF NOT EXISTS media_page_plays ON media (kind, missing, play_count, title COLLATE NOCASE)",
+    "CREATE INDEX IF NOT EXISTS media_page_groups ON media (kind, missing, album COLLATE NOCASE, album_artist, artist, "
+    "year, thumbnail, added_at, play_count, size_bytes, duration_secs, bit_depth, sample_rate, task_id, source_url)",
+};
+constexpr auto kQueryIndexCount = static_cast<int64_t>(kQueryIndexes.size());
 
 StorageResult<int64_t> present_query_indexes(Connection& c) {
     KV_TRY_ASSIGN(auto st, c.prepare("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN (" +
@@ -292,10 +293,15 @@ private:
 StorageStatus ensure_query_indexes(Connection& c) {
     KV_TRY_ASSIGN(int64_t present, present_query_indexes(c));
     if (present == kQueryIndexCount) return {};
+    // One transaction per index: while a scan's checkpoints run beside it (wal_checkpoints.hpp),
+    // the copy of one built index into the database file overlaps the build of the next.
     auto build = [&]() -> StorageStatus {
-        KV_TRY_ASSIGN(auto tx, Transaction::begin(c, Transaction::Mode::Immediate));
-        KV_TRY(c.execute_batch(kQueryIndexes));
-        return tx.commit();
+        for (std::string_view index : kQueryIndexes) {
+            KV_TRY_ASSIGN(auto tx, Transaction::begin(c, Transaction::Mode::Immediate));
+            KV_TRY(c.execute_batch(index));
+            KV_TRY(tx.commit());
+        }
+        return {};
     };
     {
         IndexBuildSort sort(c);

@@ -78,6 +78,14 @@ public:
         std::lock_guard lock(journal_->mutex);
         clear_in_flight();
     }
+    // The connection's thread only.
+    void send_checkpoints(std::shared_ptr<CheckpointReceiver> receiver) { checkpoints_ = std::move(receiver); }
+    // Whether a receiver took the checkpoint over; the connection's thread only.
+    bool checkpoint_taken() {
+        if (checkpoints_ && checkpoints_->ask()) return true;
+        checkpoints_.reset();
+        return false;
+    }
     // With the journal's lock held.
     void clear_in_flight() {
         if (!in_flight_) return;
@@ -95,6 +103,7 @@ private:
     bool touched_ = false;
     int64_t lowest_ = std::numeric_limits<int64_t>::max();
     bool in_flight_ = false;
+    std::shared_ptr<CheckpointReceiver> checkpoints_;
 };
 
 namespace {
@@ -132,11 +141,15 @@ int on_commit(void* ctx) {
 void on_rollback(void* ctx) { static_cast<MediaWriteTracker*>(ctx)->rolled_back(); }
 
 // Called after each commit in write-ahead-log mode. It takes the place of SQLite's own hook, whose
-// automatic checkpoint it keeps (at the default of 1000 pages).
+// automatic checkpoint it keeps (at the default of 1000 pages), unless a receiver
+// (send_checkpoints) takes those of the main database over.
 int on_wal_commit(void* ctx, sqlite3* db, const char* schema, int pages) {
-    static_cast<MediaWriteTracker*>(ctx)->settle_commit();
+    auto* tracker = static_cast<MediaWriteTracker*>(ctx);
+    tracker->settle_commit();
     constexpr int kAutoCheckpointPages = 1000;
-    if (pages >= kAutoCheckpointPages) sqlite3_wal_checkpoint(db, schema);
+    if (pages < kAutoCheckpointPages) return SQLITE_OK;
+    if (std::strcmp(schema, "main") == 0 && tracker->checkpoint_taken()) return SQLITE_OK;
+    sqlite3_wal_checkpoint(db, schema);
     return SQLITE_OK;
 }
 
@@ -157,6 +170,10 @@ void stop_media_writes(sqlite3* db, MediaWriteTracker& tracker) {
     sqlite3_rollback_hook(db, nullptr, nullptr);
     sqlite3_wal_autocheckpoint(db, 1000);
     tracker.settle_commit();
+}
+
+void send_checkpoints(MediaWriteTracker& tracker, std::shared_ptr<CheckpointReceiver> receiver) {
+    tracker.send_checkpoints(std::move(receiver));
 }
 
 MediaAppendWatch::MediaAppendWatch() : state_(std::make_shared<State>()) {}

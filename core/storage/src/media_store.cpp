@@ -107,9 +107,11 @@ std::size_t next_chunk(std::size_t left) { return left >= kBatchRows ? kBatchRow
 
 std::size_t shape_of(std::size_t rows) { return static_cast<std::size_t>(std::countr_zero(rows)); }
 
-std::string parameter(int n) { return "?" + std::to_string(n); }
-
-// The batch insert of `1 << shape` rows: ?1 is the time stamp, then seven values per row.
+// The batch insert of `1 << shape` rows: ?1 is the time stamp, then seven values per row. The
+// values are numbered by their order ("?" takes the number after the highest so far, the first
+// one "?2"): SQLite looks every numbered parameter up in a list of those seen, which makes the
+// parse of thousands of them slow, and the statement is parsed again after each schema change
+// (a bulk load makes two per folder).
 const std::string& batch_upsert_sql(std::size_t shape) {
     // Never destroyed: the indexer may still write while exit() runs.
     static const std::array<std::string, kBatchShapes>& texts = *new std::array<std::string, kBatchShapes>([] {
@@ -117,10 +119,9 @@ const std::string& batch_upsert_sql(std::size_t shape) {
         for (std::size_t k = 0; k < kBatchShapes; ++k) {
             std::string sql(kUpsertHead);
             for (std::size_t row = 0; row < (std::size_t{1} << k); ++row) {
-                const int first = 2 + static_cast<int>(row) * kUpsertValues;
                 if (row) sql += ", ";
-                sql += "(";
-                for (int v = 0; v < kUpsertValues; ++v) sql += parameter(first + v) + ", ";
+                sql += row ? "(?, " : "(?2, ";
+                for (int v = 1; v < kUpsertValues; ++v) sql += "?, ";
                 sql += "?1, ?1)";
             }
             out[k] = sql + std::string(kUpsertConflict);
@@ -137,10 +138,7 @@ const std::string& batch_unremove_sql(std::size_t shape) {
         std::array<std::string, kBatchShapes> out;
         for (std::size_t k = 0; k < kBatchShapes; ++k) {
             std::string sql = "DELETE FROM media_removed WHERE path IN (";
-            for (std::size_t row = 0; row < (std::size_t{1} << k); ++row) {
-                if (row) sql += ", ";
-                sql += parameter(static_cast<int>(row) + 1);
-            }
+            for (std::size_t row = 0; row < (std::size_t{1} << k); ++row) sql += row ? ", ?" : "?";
             out[k] = sql + ")";
         }
         return out;
@@ -163,7 +161,7 @@ StorageStatus store_chunk(Connection& c, std::span<const NewMedia> rows, int64_t
         // The rows outlive the statement, which is reset before it is handed out again.
         KV_TRY(st.bind_unowned(first, m.path));
         KV_TRY(st.bind_unowned(first + 1, m.title));
-        KV_TRY(st.bind(first + 2, media_kind_text(m.kind)));
+        KV_TRY(st.bind_unowned(first + 2, media_kind_text(m.kind)));  // a static text
         KV_TRY(st.bind(first + 3, m.source_host));
         KV_TRY(st.bind(first + 4, m.source_url));
         KV_TRY(st.bind(first + 5, m.task_id));

@@ -10,9 +10,21 @@ namespace kestova::storage {
 
 class MediaWriteTracker;
 
+// What takes over the automatic checkpoints of a connection (wal_checkpoints.hpp). `ask()` runs in
+// the commit that leaves the log at the checkpoint size; false means the receiver no longer takes
+// them: the commit then checkpoints in place and the connection forgets the receiver.
+class CheckpointReceiver {
+public:
+    virtual ~CheckpointReceiver() = default;
+    virtual bool ask() = 0;
+};
+
 // Installs the connection's hooks (pre-update, commit, rollback, write-ahead log) and answers
 // their state, which must live until stop_media_writes removes them again.
 std::shared_ptr<MediaWriteTracker> track_media_writes(sqlite3* db);
 void stop_media_writes(sqlite3* db, MediaWriteTracker& tracker);
+// Sends the tracker's connection's checkpoints of its main database to `receiver` until it refuses
+// one. The connection's thread only.
+void send_checkpoints(MediaWriteTracker& tracker, std::shared_ptr<CheckpointReceiver> receiver);
 
 }  // namespace kestova::storage

@@ -9,7 +9,9 @@
 //
 // Threads: any thread. The walk and the file-system reads of a reconciliation happen before the
 // Library's lock is taken; the lock is held only around the statements of one transaction. While
-// a folder of indexerScan is reconciled, the next one is walked on a thread of the call's own.
+// a folder of indexerScan is reconciled, the next one is walked on a thread of the call's own; the
+// checkpoints of its transactions run on another (storage/wal_checkpoints.hpp), the last one
+// finished before the call answers.
 // Failures: walks never fail (unreadable folders contribute nothing); the reconciliations answer
 // "indexer not started" or a storage error's text, after rolling back the folder (or listed set)
 // in progress.

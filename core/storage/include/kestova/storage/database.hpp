@@ -52,8 +52,8 @@ StorageResult<Connection> open_database(const std::string& path);
 // connection.
 StorageResult<Connection> prepare_connection(Connection c);
 // The secondary indexes of the library's page and group queries (no part of any schema version).
-// `ensure_query_indexes` creates the missing ones in one transaction of its own (a file that has
-// them all is not written). `drop_query_indexes` removes them inside the caller's transaction: a
+// `ensure_query_indexes` creates the missing ones, each in a transaction of its own (a file that
+// has them all is not written). `drop_query_indexes` removes them inside the caller's transaction: a
 // bulk load that at least doubles the media table inserts without them and has them rebuilt once
 // at its end, which costs a fraction of keeping four indexes up to date row by row. Should the
 // rebuild not happen (a kill), the next open adds them again. The build sorts in temporary files
