@@ -140,8 +140,12 @@ void ListenHomeModel::check() {
         state::Container* c = container_of(self, self->container_);
         if (!c || !self->shown() || !self->wide() || !self->empty()) return;
         try {
+            // A person who already went elsewhere stays there: a page on its way out is still
+            // shown, and the home's data can arrive after the route changed.
+            const auto router = c->read(router::routerProvider);
+            if (router->path() != QLatin1String("/listen")) return;
             self->redirected_ = true;
-            c->read(router::routerProvider)->go(QStringLiteral("/welcome"));
+            router->go(QStringLiteral("/welcome"));
         } catch (const std::exception& e) {
             qCWarning(kvListenHome) << "welcome redirect:" << e.what();
         }

@@ -182,6 +182,20 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
     EXPECT_TRUE(model->redirected());
 }
 
+// Someone who left the home before its data arrived is not taken to the welcome screen.
+TEST_F(HomeScreens, AHomeLeftBeforeItsDataArrivesSendsNobodyToTheWelcomeScreen) {
+    auto nav = container->read(router::routerProvider);
+    nav->go(QStringLiteral("/get/browser"));
+    QQuickView* view = open(1280, 800);
+    auto* model = view->rootObject()->findChild<ListenHomeModel*>();
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(spin_until([&] { return model->hasData(); }, std::chrono::seconds(20)));
+    wait_ms(500);
+    EXPECT_TRUE(model->empty());
+    EXPECT_FALSE(model->redirected());
+    EXPECT_EQ(nav->path(), QStringLiteral("/get/browser"));
+}
+
 // Paused, the home draws nothing new: nothing moves anywhere on it. While playing, the now panel's
 // bars move at the player's pace: in steps a few times a second, with no animation at frame rate.
 TEST_F(HomeScreens, APausedHomeRunsNoAnimationAndAPlayingOneSteps) {

@@ -4,8 +4,8 @@
 // home data (homeProvider): its state, the resume cards and the automatic lists as plain maps,
 // and the welcome redirect. The redirect (sends_to_welcome) is checked whenever the home, the
 // onboarding state, the launch flag or the queue's current entry changes; when it holds, the model
-// goes to "/welcome" on the next turn of the event loop, only while its host is still shown, and
-// at most once. In the narrow layout it reads nothing.
+// goes to "/welcome" on the next turn of the event loop, only while its host is still shown and
+// the route is still the home's, and at most once. In the narrow layout it reads nothing.
 //
 // NowPanelModel: the queue's current entry and its first three upcoming entries, the favourite
 // heart of the current library entry, and the panel's navigation.
