@@ -15,6 +15,7 @@
 
 #include "kestova/app/start_up.hpp"
 #include "kestova/browser/page_views.hpp"
+#include "kestova/core_client/corva_lib.hpp"
 #include "kestova/covers/covers_qml.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     // core's pool has a thread per processor), which kept about 25 MB of freed pages resident.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     kestova::app::startup_mark("main");
+    // The core and its libraries load beside the application object; the UI module's start waits
+    // for them where it opens the core.
+    const auto core = kestova::ui::CorvaLib::preload();
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object
     kestova::app::startup_mark("application");
