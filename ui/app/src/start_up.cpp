@@ -137,7 +137,12 @@ void show_screen(const QString& name, const QString& file, const QVariantMap& pr
                  const std::function<void()>& contentReady) {
     Session& s = session();
     s.screen = name;
-    s.view->setInitialProperties(properties);
+    // The root starts at the window's size: views that choose their layout by width never build
+    // the one for a zero width first (the view sizes its root only once the tree is complete).
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("width"), s.view->width());
+    initial.insert(QStringLiteral("height"), s.view->height());
+    s.view->setInitialProperties(initial);
     s.view->setSource(QUrl(QStringLiteral("qrc:/Kestova/App/") + file));
     if (s.view->status() == QQuickView::Error) {
         for (const auto& e : s.view->errors()) qWarning("start-up: %s", qPrintable(e.toString()));
