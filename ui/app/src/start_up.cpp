@@ -383,6 +383,14 @@ void watch_first_frame(QQuickView* view) {
                              age >= 0 ? age : inModule, inModule);
             probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
             engine::start_media_layer();
+            // What waited for the first frame starts now.
+            if (state::Container* c = session().container.get()) {
+                try {
+                    c->notifier(shell::firstFrameProvider).set();
+                } catch (...) {
+                    qWarning("start-up: after the first frame: %s", qPrintable(what_of(std::current_exception())));
+                }
+            }
         },
         Qt::SingleShotConnection);
 }
