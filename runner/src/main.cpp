@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     // The core and its libraries load beside the application object; the UI module's start waits
     // for them where it opens the core.
     const auto core = kestova::ui::CorvaLib::preload();
+    // The QML engine compiles a function to machine code from its third call on (Qt's default):
+    // building the first screen calls some 300 functions that often, and compiling them all cost
+    // the start more than it saved. From the hundredth call on, only the hot ones are compiled.
+    if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD")) qputenv("QV4_JIT_CALL_THRESHOLD", "100");
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object
     kestova::app::startup_mark("application");
