@@ -62,9 +62,6 @@ int main(int argc, char** argv) {
     // core's pool has a thread per processor), which kept about 25 MB of freed pages resident.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     kestova::app::startup_mark("main");
-    // The core and its libraries load beside the application object; the UI module's start waits
-    // for them where it opens the core.
-    const auto core = kestova::ui::CorvaLib::preload();
     // The QML engine compiles a function to machine code from its third call on (Qt's default):
     // building the first screen calls some 300 functions that often, and compiling them all cost
     // the start more than it saved. From the hundredth call on, only the hot ones are compiled.
@@ -73,6 +70,9 @@ int main(int argc, char** argv) {
     kestova::browser::prepare_web_engine();  // before the application object
     kestova::app::startup_mark("application");
     const auto app = kestova::runner::open_application(argc, argv);
+    // The core and its libraries load while the window and the UI module get ready; the module's
+    // start waits for them where it opens the core.
+    const auto core = kestova::ui::CorvaLib::preload();
     kestova::app::startup_mark("single-instance");
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));

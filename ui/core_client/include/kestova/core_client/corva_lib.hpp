@@ -568,8 +568,9 @@ public:
 
     // Starts loading the core from its usual place (the program's folder read from
     // /proc/self/exe) on a thread of its own, so that its libraries and their initialisers load
-    // while the caller builds the application object; init() waits for that load and finds the
-    // library open. Meant for the start of main, before any other thread. A failed load changes
+    // while the caller makes its window; init() waits for that load and finds the library open.
+    // Meant for main, right after the application object (started before it, the load holds up
+    // the platform plugins' own loading, which waits for the same loader lock). A failed load changes
     // nothing (init() opens the file itself and reports the failure); a second call starts
     // nothing. The returned object waits for the load when it goes, so that a process that ends
     // early (a hand-over to the running instance) never exits while the loader runs.
