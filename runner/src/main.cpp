@@ -15,6 +15,7 @@
 
 #include "kestova/app/start_up.hpp"
 #include "kestova/browser/page_views.hpp"
+#include "kestova/core_client/corva_lib.hpp"
 #include "kestova/covers/covers_qml.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
@@ -61,10 +62,17 @@ int main(int argc, char** argv) {
     // core's pool has a thread per processor), which kept about 25 MB of freed pages resident.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
     kestova::app::startup_mark("main");
+    // The QML engine compiles a function to machine code from its third call on (Qt's default):
+    // building the first screen calls some 300 functions that often, and compiling them all cost
+    // the start more than it saved. From the hundredth call on, only the hot ones are compiled.
+    if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD")) qputenv("QV4_JIT_CALL_THRESHOLD", "100");
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object
     kestova::app::startup_mark("application");
     const auto app = kestova::runner::open_application(argc, argv);
+    // The core and its libraries load while the window and the UI module get ready; the module's
+    // start waits for them where it opens the core.
+    const auto core = kestova::ui::CorvaLib::preload();
     kestova::app::startup_mark("single-instance");
     std::setlocale(LC_NUMERIC, "C");
     QGuiApplication::setApplicationName(QStringLiteral("Kestova Media"));

@@ -137,7 +137,12 @@ void show_screen(const QString& name, const QString& file, const QVariantMap& pr
                  const std::function<void()>& contentReady) {
     Session& s = session();
     s.screen = name;
-    s.view->setInitialProperties(properties);
+    // The root starts at the window's size: views that choose their layout by width never build
+    // the one for a zero width first (the view sizes its root only once the tree is complete).
+    QVariantMap initial = properties;
+    initial.insert(QStringLiteral("width"), s.view->width());
+    initial.insert(QStringLiteral("height"), s.view->height());
+    s.view->setInitialProperties(initial);
     s.view->setSource(QUrl(QStringLiteral("qrc:/Kestova/App/") + file));
     if (s.view->status() == QQuickView::Error) {
         for (const auto& e : s.view->errors()) qWarning("start-up: %s", qPrintable(e.toString()));
@@ -377,6 +382,14 @@ void watch_first_frame(QQuickView* view) {
                 std::fprintf(stderr, "kestova: first frame after %.0f ms (%.0f ms after the UI module started)\n",
                              age >= 0 ? age : inModule, inModule);
             probe(QStringLiteral("first-frame ") + QString::number(age >= 0 ? age : inModule, 'f', 0));
+            // What waited for the first frame starts now.
+            if (state::Container* c = session().container.get()) {
+                try {
+                    c->notifier(shell::firstFrameProvider).set();
+                } catch (...) {
+                    qWarning("start-up: after the first frame: %s", qPrintable(what_of(std::current_exception())));
+                }
+            }
         },
         Qt::SingleShotConnection);
 }

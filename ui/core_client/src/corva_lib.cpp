@@ -9,7 +9,10 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 Q_LOGGING_CATEGORY(kvCoreClient, "kestova.core_client")
@@ -350,21 +353,59 @@ void CorvaLib::setBrowserHost(const kv_browser_host* host) const {
     binding_->browser_set_host(host);
 }
 
-QCoro::Task<void> CorvaLib::init() {
+namespace {
+
 #ifdef KV_DEVELOPER_BUILD
-    constexpr bool developer = true;
+constexpr bool kDeveloperBuild = true;
 #else
-    constexpr bool developer = false;
+constexpr bool kDeveloperBuild = false;
 #endif
+
+// The load that preload() started; joined by the first init() or by the preload object.
+std::mutex preload_lock;
+std::thread preload_thread;
+
+void join_preload() {
+    std::thread loader;
+    {
+        const std::lock_guard<std::mutex> lock(preload_lock);
+        loader = std::move(preload_thread);
+    }
+    if (loader.joinable()) loader.join();
+}
+
+}  // namespace
+
+CorvaLib::Preload::~Preload() { join_preload(); }
+
+CorvaLib::Preload CorvaLib::preload() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !program.is_absolute()) return {};
+    const CoreLocation where = locate_core_library(program.parent_path().string(), std::getenv(kCoreDirVariable),
+                                                   kDeveloperBuild, [](const std::string& p) {
+                                                       std::error_code e;
+                                                       return std::filesystem::exists(p, e);
+                                                   });
+    const std::lock_guard<std::mutex> lock(preload_lock);
+    if (preload_thread.joinable()) return {};
+    // The handle is never closed: CoreBinding::open finds the library loaded and shares it. A
+    // load that fails leaves nothing behind, and init() meets the same failure itself.
+    preload_thread = std::thread([path = where.path] { ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
+    return {};
+}
+
+QCoro::Task<void> CorvaLib::init() {
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (!dir.startsWith('/'))
         throw StateError("core client: the program's folder is unknown; create the QCoreApplication first");
-    return init(locate_core_library(dir.toStdString(), std::getenv(kCoreDirVariable), developer,
+    return init(locate_core_library(dir.toStdString(), std::getenv(kCoreDirVariable), kDeveloperBuild,
                                     [](const std::string& p) { return QFileInfo::exists(QString::fromStdString(p)); }));
 }
 
 QCoro::Task<void> CorvaLib::init(CoreLocation where) {
     if (api_) throw StateError("core client: the bridge must not be initialised twice");
+    join_preload();
     std::shared_ptr<CoreBinding> binding = CoreBinding::open(where);
     const int32_t hash = binding->content_hash();
     if (hash != api::kContentHash)

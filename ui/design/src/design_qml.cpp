@@ -28,10 +28,17 @@ QString add_font(const QString& path) {
     return families.front();
 }
 
-QString add_folder(const char* folder, const QString& pattern, const QString& fallback) {
+// The folder's fonts of `expected` family. Where the system's font list already holds that family
+// with a style for every file (the Debian packages register their files with fontconfig), the
+// files are not read again: adding them would only parse each one once more at every start.
+QString add_folder(const char* folder, const QString& pattern, const QString& expected, const QString& fallback) {
     QString family;
     const QDir dir(QString::fromUtf8(folder));
-    for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
+    const QStringList files = dir.entryList({pattern}, QDir::Files, QDir::Name);
+    if (!files.isEmpty() && QFontDatabase::hasFamily(expected) &&
+        !QFontDatabase::isPrivateFamily(expected) && QFontDatabase::styles(expected).size() >= files.size())
+        return expected;
+    for (const QString& name : files) {
         const QString loaded = add_font(dir.filePath(name));
         if (family.isEmpty()) family = loaded;
     }
@@ -49,9 +56,9 @@ const LoadedFonts& load_fonts() {
         LoadedFonts f;
         f.regularIcons = add_font(QString::fromUtf8(kRegularIcons));
         f.fillIcons = add_font(QString::fromUtf8(kFillIcons));
-        f.text = add_folder(kManropeDir, QStringLiteral("Manrope-*.ttf"),
+        f.text = add_folder(kManropeDir, QStringLiteral("Manrope-*.ttf"), QStringLiteral("Manrope"),
                             QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
-        f.mono = add_folder(kJetBrainsMonoDir, QStringLiteral("JetBrainsMono-*.ttf"),
+        f.mono = add_folder(kJetBrainsMonoDir, QStringLiteral("JetBrainsMono-*.ttf"), QStringLiteral("JetBrains Mono"),
                             QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
         return f;
     }();

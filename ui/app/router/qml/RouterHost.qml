@@ -39,7 +39,8 @@ Item {
                 frame.index = i
                 frame.page = page
             } else {
-                frame = frameComponent.createObject(rootLayer, { host: hostRoot, index: i, page: page })
+                // Made in the item that frames it, so that its screen starts at its final size.
+                frame = frameComponent.createObject(containerFor(page.shells || []), { host: hostRoot, index: i, page: page })
             }
             next[page.pageKey] = frame
         }
@@ -62,7 +63,7 @@ Item {
                 const component = shells[chain[i]]
                 if (!component) continue
                 const outer = parentItem
-                inst = component.createObject(outer)
+                inst = component.createObject(outer, { width: outer.width, height: outer.height })
                 if (!inst) { console.warn("router: shell", chain[i], "failed to load"); continue }
                 inst.width = Qt.binding(function() { return outer.width })
                 inst.height = Qt.binding(function() { return outer.height })

@@ -44,19 +44,24 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width - (home.nowPanel ? home.nowPanelWidth : 0)
 
-            LibraryErrorView {
+            // The error and the empty state are made only when shown (a returning user's start
+            // needs neither).
+            Loader {
                 anchors.fill: parent
-                visible: home.wide && home.error.length > 0
-                error: home.error
-                onRetry: home.retry()
+                active: home.wide && home.error.length > 0
+                sourceComponent: LibraryErrorView {
+                    error: home.error
+                    onRetry: home.retry()
+                }
             }
             SkeletonGrid {
                 anchors.fill: parent
                 visible: home.wide && !home.hasData && home.error.length === 0
             }
-            EmptyListenHome {
+            Loader {
                 anchors.fill: parent
-                visible: home.wide && home.hasData && home.error.length === 0 && home.empty
+                active: home.wide && home.hasData && home.error.length === 0 && home.empty
+                sourceComponent: EmptyListenHome {}
             }
             Loader {
                 objectName: "wideHomeLoader"

@@ -193,7 +193,19 @@ void SidebarModel::componentComplete() {
         auto again = [this](const auto&) { readCounts(); };
         watches_.push_back(c->watch(libraryStatsProvider, again));
         watches_.push_back(c->watch(favoritesCountProvider, again));
-        watches_.push_back(c->watch(healthCountsProvider, again));
+        // The health counts once the window shows its first frame (they are read from then on).
+        auto healthAfterFirstFrame = [this, again](bool shown) {
+            if (!shown || health_) return;
+            guarded("sidebar health counts", [&] {
+                if (state::Container* c = container_of(this)) {
+                    health_ = true;
+                    watches_.push_back(c->watch(healthCountsProvider, again));
+                    readCounts();
+                }
+            });
+        };
+        watches_.push_back(c->watch(firstFrameProvider, healthAfterFirstFrame));
+        healthAfterFirstFrame(c->read(firstFrameProvider));
         watches_.push_back(c->watch(playlistsProvider, again));
         watches_.push_back(c->watch(downloadsSummaryProvider, again));
         watches_.push_back(c->watch(convertProvider, again));
@@ -210,7 +222,7 @@ void SidebarModel::readCounts() {
         if (const auto* s = c->read(libraryStatsProvider).value())
             n.tracks = static_cast<int64_t>(std::min<uint64_t>(s->audioCount, INT64_MAX));
         if (const auto* f = c->read(favoritesCountProvider).value()) n.favorites = *f;
-        if (const auto* h = c->read(healthCountsProvider).value(); h && *h) {
+        if (const auto* h = health_ ? c->read(healthCountsProvider).value() : nullptr; h && *h) {
             n.missing = static_cast<int64_t>(std::min<uint64_t>((*h)->missing, INT64_MAX));
             n.duplicates = (*h)->duplicateSets;
         }
@@ -228,9 +240,16 @@ void SidebarModel::readCounts() {
 
 void SidebarModel::rebuild() {
     QVariantList sections;
+    QVariantMap badges;
     for (const SidebarSection& s : sidebar_sections(location_, counts_)) {
         QVariantList entries;
-        for (const SidebarEntry& e : s.entries) entries.push_back(entry_to_qml(e));
+        for (const SidebarEntry& e : s.entries) {
+            QVariantMap entry = entry_to_qml(e);
+            QVariantMap badge;
+            for (const QString key : {QStringLiteral("badge"), QStringLiteral("style")}) badge.insert(key, entry.take(key));
+            badges.insert(e.key, badge);
+            entries.push_back(entry);
+        }
         sections.push_back(QVariantMap{{QStringLiteral("titleKey"), s.titleKey}, {QStringLiteral("entries"), entries}});
     }
     static const char* const kTitles[] = {"downloading", "pausedOffline", "allPaused", "none"};
@@ -240,11 +259,15 @@ void SidebarModel::rebuild() {
                         {QStringLiteral("progress"), std::clamp(summary_.meanPercent / 100.0, 0.0, 1.0)},
                         {QStringLiteral("queued"), summary_.queued}};
     QVariantMap settings = entry_to_qml(settings_entry(location_));
-    // A new list rebuilds every row of the view: hand one out only when something differs.
-    if (sections == sections_ && settings == settings_ && card == card_) return;
+    // A new list rebuilds every row of the view: hand one out only when the rows differ; new
+    // badges alone change only the badges.
+    const bool rowsDiffer = sections != sections_;
+    if (!rowsDiffer && badges == badges_ && settings == settings_ && card == card_) return;
     sections_ = std::move(sections);
+    badges_ = std::move(badges);
     settings_ = std::move(settings);
     card_ = std::move(card);
+    if (rowsDiffer) emit sectionsChanged();
     emit changed();
 }
 

@@ -8,6 +8,7 @@
 #include "scripted_engine.hpp"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -360,6 +361,64 @@ TEST(SidebarView, BadgesAndNavigation) {
     QQuickItem* listen = scene.find("space:/listen/music/tracks");
     ASSERT_NE(listen, nullptr);
     EXPECT_FALSE(listen->property("actionable").toBool());
+}
+
+namespace {
+
+// What the sidebar's count providers answer in the next test; the health counts count their asks.
+uint64_t g_tracks = 5;
+int g_healthAsks = 0;
+const state::FutureProvider<api::LibrarySummary> testStats =
+    state::FutureProvider<api::LibrarySummary>([](state::Ref) -> QCoro::Task<api::LibrarySummary> {
+        api::LibrarySummary s;
+        s.audioCount = g_tracks;
+        co_return s;
+    });
+const state::FutureProvider<std::optional<api::HealthCounts>> testHealth =
+    state::FutureProvider<std::optional<api::HealthCounts>>([](state::Ref) -> QCoro::Task<std::optional<api::HealthCounts>> {
+        ++g_healthAsks;
+        api::HealthCounts c;
+        c.duplicateSets = 3;
+        co_return c;
+    });
+
+// Runs the event loop until `done` answers true, for at most 5 s.
+template <class F>
+bool spin_until(F done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) wait_ms(5);
+    return done();
+}
+
+}  // namespace
+
+// A new count changes the badge in the row that is there; the duplicate search behind the health
+// counts waits for the first frame, and its entry then comes as a new row.
+TEST(SidebarView, CountsUpdateTheirRowsAndTheHealthWaitsForTheFirstFrame) {
+    g_tracks = 5;
+    g_healthAsks = 0;
+    ShellScene scene({1400, 900}, {state::overrideWith(libraryStatsProvider, testStats),
+                                   state::overrideWith(healthCountsProvider, testHealth)});
+    ASSERT_TRUE(scene.shell);
+    QPointer<QQuickItem> tracks = scene.find("nav:/listen/music/tracks");
+    ASSERT_NE(tracks, nullptr);
+    ASSERT_TRUE(spin_until([&] { return tracks && tracks->property("badgeText").toString() == "5"; }));
+
+    g_tracks = 1234;
+    scene.container.invalidate(libraryStatsProvider);
+    ASSERT_TRUE(spin_until([&] { return tracks && tracks->property("badgeText").toString() == "1\u202F234"; }))
+        << (tracks ? tracks->property("badgeText").toString().toStdString() : "the row went");
+    EXPECT_EQ(scene.find("nav:/listen/music/tracks"), tracks.data());
+
+    wait_ms(50);
+    EXPECT_EQ(g_healthAsks, 0);
+    EXPECT_EQ(scene.find("nav:/listen/library/duplicates"), nullptr);
+    scene.container.notifier(firstFrameProvider).set();
+    ASSERT_TRUE(spin_until([&] { return scene.find("nav:/listen/library/duplicates") != nullptr; }));
+    EXPECT_EQ(scene.find("nav:/listen/library/duplicates")->property("badgeText").toString(), "3");
+    EXPECT_EQ(g_healthAsks, 1);
+    EXPECT_TRUE(tracks);  // the rows that stayed were kept
 }
 
 TEST(DesktopShell, ShortcutsMoveThroughHistoryAndToggleTheSidebar) {

@@ -566,6 +566,23 @@ public:
     // The same with the core's location given (tests, tools).
     QCoro::Task<void> init(CoreLocation where);
 
+    // Starts loading the core from its usual place (the program's folder read from
+    // /proc/self/exe) on a thread of its own, so that its libraries and their initialisers load
+    // while the caller makes its window; init() waits for that load and finds the library open.
+    // Meant for main, right after the application object (started before it, the load holds up
+    // the platform plugins' own loading, which waits for the same loader lock). A failed load changes
+    // nothing (init() opens the file itself and reports the failure); a second call starts
+    // nothing. The returned object waits for the load when it goes, so that a process that ends
+    // early (a hand-over to the running instance) never exits while the loader runs.
+    class [[nodiscard]] Preload {
+    public:
+        Preload() = default;
+        Preload(const Preload&) = delete;
+        Preload& operator=(const Preload&) = delete;
+        ~Preload();
+    };
+    static Preload preload();
+
     bool initialized() const noexcept { return api_ != nullptr; }
 
     // The client; throws StateError at once before init has stored its state.

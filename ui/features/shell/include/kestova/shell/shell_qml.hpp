@@ -110,8 +110,11 @@ class SidebarModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY locationChanged)
     Q_PROPERTY(bool isGet READ isGet NOTIFY changed)
-    // [{titleKey, entries: [{key, route, icon, badge, style, active, tourSpot}]}]
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    // [{titleKey, entries: [{key, route, icon, active, tourSpot}]}]: changes only when entries
+    // come, go or move, or another one is active, so that a new count does not rebuild the rows.
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    // The entries' badges by entry key: {badge, style} ("" and "none" without one).
+    Q_PROPERTY(QVariantMap badges READ badges NOTIFY changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     // {title: "downloading" | "pausedOffline" | "allPaused" | "none", running, speed (bytes/s),
     //  progress (0..1), queued}
@@ -123,6 +126,7 @@ public:
     void setLocation(const QString& location);
     bool isGet() const { return is_get_space(location_); }
     QVariantList sections() const { return sections_; }
+    QVariantMap badges() const { return badges_; }
     QVariantMap settings() const { return settings_; }
     QVariantMap card() const { return card_; }
     // The counts the badges read now (tests set them through the container's providers).
@@ -136,6 +140,7 @@ public:
 
 signals:
     void locationChanged();
+    void sectionsChanged();
     void changed();
 
 private:
@@ -143,9 +148,11 @@ private:
     void rebuild();
 
     QString location_;
+    bool health_ = false;  // the health counts are watched (from the first frame on)
     SidebarCounts counts_;
     DownloadsSummary summary_;
     QVariantList sections_;
+    QVariantMap badges_;
     QVariantMap settings_;
     QVariantMap card_;
     std::vector<state::Subscription> watches_;

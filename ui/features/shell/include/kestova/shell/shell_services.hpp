@@ -12,6 +12,9 @@
 // - recorderProvider, convertProvider, downloadsSummaryProvider: idle until their subsystems exist.
 // - libraryStatsProvider, favoritesCountProvider, healthCountsProvider, playlistsProvider: asked of
 //   the core for the opened database (app::databasePathProvider); a failure leaves the badge out.
+// - firstFrameProvider: false until the main window has shown its first frame (start-up sets it).
+//   The sidebar asks for the health counts, a duplicate search over the whole library, only from
+//   then on, so that the search does not compete with the start for the processor.
 // expose_shell_providers() publishes them to QML under the names in quotes below.
 #pragma once
 
@@ -75,6 +78,14 @@ public:
 };
 inline const state::NotifierProvider<VideoFullscreen> videoFullscreenProvider =
     state::NotifierProvider<VideoFullscreen>().named("videoFullscreen");  // QML "videoFullscreen"
+
+class FirstFrame : public state::Notifier<bool> {
+public:
+    bool build(state::Ref) override { return false; }
+    void set() { setState(true); }
+};
+inline const state::NotifierProvider<FirstFrame> firstFrameProvider =
+    state::NotifierProvider<FirstFrame>().named("firstFrame");
 
 struct RecorderState {
     RecPhase phase = RecPhase::idle;
