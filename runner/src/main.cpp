@@ -66,6 +66,10 @@ int main(int argc, char** argv) {
     // building the first screen calls some 300 functions that often, and compiling them all cost
     // the start more than it saved. From the hundredth call on, only the hot ones are compiled.
     if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD")) qputenv("QV4_JIT_CALL_THRESHOLD", "100");
+    // Every scene is flat: the scene graph's renderers (the window's and those of the layers) draw
+    // in order without a depth buffer, which spares a software rasteriser a depth test on every
+    // pixel of every frame. What is drawn is the same.
+    if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER")) qputenv("QSG_NO_DEPTH_BUFFER", "1");
     const QStringList arguments = arguments_utf8(argc, argv);
     kestova::browser::prepare_web_engine();  // before the application object
     kestova::app::startup_mark("application");
