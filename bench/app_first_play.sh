@@ -13,13 +13,7 @@ if [[ -z "${KV_PLAY_INNER:-}" ]]; then
 fi
 app=$(realpath "$1"); data=$(realpath "$2"); runs=${3:-3}
 settle=${KV_PLAY_SETTLE:-8}
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run; mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export HOME=$work/home; mkdir "$HOME"
-openbox >/dev/null 2>&1 &
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1 &
-until pactl list short sinks 2>/dev/null | grep -q speakers; do sleep 0.1; done
+source "$(dirname "$(realpath "$0")")/support/desktop_session.sh"
 for name in first second; do
   ffmpeg -loglevel error -y -f lavfi -i "sine=frequency=440:duration=20" "$work/$name.mp3"
 done

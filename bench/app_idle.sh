@@ -11,13 +11,7 @@ if [[ -z "${KV_IDLE_INNER:-}" ]]; then
   KV_IDLE_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$@"
 fi
 app=$(realpath "$1"); data=$(realpath "$2"); media=$(realpath "$3"); seconds=${4:-10}
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run; mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export HOME=$work/home; mkdir "$HOME"
-openbox >/dev/null 2>&1 &
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1 &
-until pactl list short sinks 2>/dev/null | grep -q speakers; do sleep 0.1; done
+source "$(dirname "$(realpath "$0")")/support/desktop_session.sh"
 mkfifo "$work/in"
 APPDATA=$data QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
   QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true" \

@@ -185,21 +185,6 @@ TEST(RunnerProcess, StaleLockAndSocketAreTakenOver) {
     EXPECT_TRUE(app.waitFor("probe: args --link https://example.org/w"));
 }
 
-// The web engine's libraries (about 20 MB resident) load with the first web page, not at start.
-TEST(RunnerProcess, NoWebEngineLibraryIsLoadedBeforeAPageIsShown) {
-    QTemporaryDir home;
-    App app(kRunner, home.path());
-    ASSERT_TRUE(app.waitFor("probe: ready")) << app.err().toStdString();
-    app.send("go /listen/music/tracks");
-    app.send("route");
-    ASSERT_TRUE(app.waitFor("probe: route /listen/music/tracks")) << app.out().toStdString();
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
-    EXPECT_FALSE(mapped.contains("libQt6WebEngine")) << mapped.toStdString();
-    EXPECT_TRUE(mapped.contains("libQt6Quick"));  // the file names the libraries
-}
-
 TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
     QTemporaryDir home;
     {
@@ -618,9 +603,10 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
 }
 
 // libmpv (some 30 MB resident with its players' threads) loads with the first item played, not at
-// start: the stored preferences and equalizer reach an engine that has no player yet. Nothing
-// announces that it would have loaded, so its absence is checked for a while after the tracks open.
-TEST(RunnerProcess, NoMediaPlayerLibraryIsLoadedBeforeSomethingPlays) {
+// start: the stored preferences and equalizer reach an engine that has no player yet. The web
+// engine's libraries (about 20 MB) load with the first web page. Nothing announces that either
+// would have loaded, so their absence is checked for a while after the tracks open.
+TEST(RunnerProcess, NeitherThePlayerNorTheWebEngineLoadsBeforeItIsUsed) {
     QTemporaryDir home;
     App app(kRunner, home.path());
     ASSERT_TRUE(app.waitFor("probe: ready")) << app.err().toStdString();
@@ -630,13 +616,14 @@ TEST(RunnerProcess, NoMediaPlayerLibraryIsLoadedBeforeSomethingPlays) {
     QElapsedTimer watched;
     watched.start();
     QByteArray mapped;
-    while (watched.elapsed() < 2000 && !mapped.contains("libmpv")) {
+    while (watched.elapsed() < 2000 && !mapped.contains("libmpv") && !mapped.contains("libQt6WebEngine")) {
         QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
         ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
         mapped = maps.readAll();
         app.waitFor("\n", 100, app.out().size());
     }
     EXPECT_FALSE(mapped.contains("libmpv"));
+    EXPECT_FALSE(mapped.contains("libQt6WebEngine"));
     EXPECT_TRUE(mapped.contains("libQt6Quick"));  // the file names the libraries
 }
 
