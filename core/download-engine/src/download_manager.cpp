@@ -316,18 +316,37 @@ ManagerStatus DownloadManager::pause_task(const std::string& id) {
     if (!task) return manager_fail(std::move(task));
     if (task->state == TaskState::Processing) return tl::unexpected(ManagerError::invalid_action(task->state));
     if (signal_running_task(id, TaskControl::Pause)) return {};
+    {
+        // No runner starts while a task without one is moved to paused. A runner started from a
+        // row read before the move would take the task on as queued or waiting; one started since
+        // the check above is in the map, and is told instead.
+        std::lock_guard step(start_mutex_);
+        bool has_runner = false;
+        {
+            std::lock_guard map(running_mutex_);
+            has_runner = running_.count(id) != 0;
+        }
+        if (!has_runner) {
+            task = read_task(*this, id);
+            if (!task) return manager_fail(std::move(task));
+            std::vector<TaskState> moves;
+            switch (task->state) {
+                case TaskState::Queued: moves = {TaskState::Waiting, TaskState::Paused}; break;
+                case TaskState::Waiting: moves = {TaskState::Paused}; break;
+                case TaskState::Paused: return {};
+                default: return tl::unexpected(ManagerError::invalid_action(task->state));
+            }
+            for (TaskState s : moves)
+                if (auto moved = set_task_state(id, s); !moved) return manager_fail(std::move(moved));
+            return {};
+        }
+    }
+    // Signalled outside the start lock: a runner that ends on this thread starts the next tasks.
+    if (signal_running_task(id, TaskControl::Pause)) return {};
     task = read_task(*this, id);
     if (!task) return manager_fail(std::move(task));
-    std::vector<TaskState> moves;
-    switch (task->state) {
-        case TaskState::Queued: moves = {TaskState::Waiting, TaskState::Paused}; break;
-        case TaskState::Waiting: moves = {TaskState::Paused}; break;
-        case TaskState::Paused: return {};
-        default: return tl::unexpected(ManagerError::invalid_action(task->state));
-    }
-    for (TaskState s : moves)
-        if (auto moved = set_task_state(id, s); !moved) return manager_fail(std::move(moved));
-    return {};
+    if (task->state == TaskState::Paused) return {};
+    return tl::unexpected(ManagerError::invalid_action(task->state));
 }
 
 ManagerStatus DownloadManager::start_task_now(const std::string& id) {
@@ -339,6 +358,7 @@ ManagerStatus DownloadManager::start_task_now(const std::string& id) {
             [[fallthrough]];
         case TaskState::Queued:
         case TaskState::Waiting: {
+            std::lock_guard step(start_mutex_);
             auto fresh = read_task(*this, id);
             if (!fresh) return manager_fail(std::move(fresh));
             spawn_task_runner(*fresh);

@@ -96,6 +96,32 @@ TEST(Actions, PauseResumeAndStartNowWithoutARunner) {
     EXPECT_FALSE(h.manager->signal_running_task("q", TaskControl::Pause));
 }
 
+TEST(Actions, APauseRacingTheStartOfAQueuedTaskEndsItPaused) {
+    QueueHarness h;
+    for (int round = 0; round < 60; ++round) {
+        const std::string id = "r" + std::to_string(round);
+        h.manager->set_resource_limits({.concurrency = 0});
+        ASSERT_TRUE(h.manager->enqueue_task(h.new_task(id)));
+        std::barrier go(2);
+        ManagerStatus paused;
+        std::thread pauser([&] {
+            go.arrive_and_wait();
+            paused = h.manager->pause_task(id);
+        });
+        go.arrive_and_wait();
+        h.manager->set_resource_limits({.concurrency = 1});
+        h.manager->start_queued_tasks();
+        pauser.join();
+        // Whether the runner started first or not, the pause holds: no runner is left downloading
+        // and the row says paused.
+        ASSERT_TRUE(paused) << round << ": " << paused.error().text();
+        h.wait_idle();
+        ASSERT_TRUE(h.manager->running_task_ids().empty()) << round;
+        ASSERT_EQ(h.task(id).state, S::Paused) << round;
+        h.drain();
+    }
+}
+
 TEST(Recovery, InterruptedTasksBecomePausedOrQueuedInOneGo) {
     QueueHarness h;
     h.manager->set_resource_limits({.concurrency = 0});

@@ -315,16 +315,20 @@ Status task_action(DownloadsService& service, const std::string& id, const std::
 
 void pause_all(DownloadsService& service, bool pause) {
     auto& manager = *service.manager();
+    auto open = manager.list_open_tasks();
+    // The waiting tasks are paused first, so that none of them starts in a slot a paused runner
+    // frees; a task that starts meanwhile is told by pause_task, and the runners listed after
+    // them include every task that was running when the list was read.
+    if (open) {
+        for (const auto& task : *open) {
+            if (pause && (task.state == TaskState::Queued || task.state == TaskState::Waiting))
+                (void)manager.pause_task(task.id);
+            else if (!pause && task.state == TaskState::Paused)
+                (void)manager.resume_task(task.id);
+        }
+    }
     if (pause) {
         for (const auto& id : manager.running_task_ids()) manager.signal_running_task(id, download::TaskControl::Pause);
-    }
-    auto open = manager.list_open_tasks();
-    if (!open) return;
-    for (const auto& task : *open) {
-        if (pause && (task.state == TaskState::Queued || task.state == TaskState::Waiting))
-            (void)manager.pause_task(task.id);
-        else if (!pause && task.state == TaskState::Paused)
-            (void)manager.resume_task(task.id);
     }
 }
 
