@@ -77,8 +77,11 @@ TEST(DeferredEngine, CallsMadeBeforeThePlayersRunInOrderOnceTheLibraryIsOpen) {
     d.opened();
     EXPECT_TRUE(d.engine.made());
     ASSERT_TRUE(wait_until([&] { return *volume && *opened; }));
-    ASSERT_TRUE(seen.waitFor([&](const PlaybackSnapshot& s) { return is(s, PlaybackStatus::paused) && s.source == a; }));
-    EXPECT_DOUBLE_EQ(d.engine.current().volume, 0.25);
+    // libmpv reports the volume it was given as a property change of its own, which may come
+    // after the file's: the state is waited for whole.
+    ASSERT_TRUE(seen.waitFor([&](const PlaybackSnapshot& s) {
+        return is(s, PlaybackStatus::paused) && s.source == a && s.volume == 0.25;
+    }));
     EXPECT_EQ(d.made, 1);
 }
 

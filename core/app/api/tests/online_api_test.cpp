@@ -315,10 +315,12 @@ TEST(OnlineApi, LocalCopiesOffersAndPictures) {
         auto c = kestova::storage::open_database(core.database());
         ASSERT_TRUE(c);
         const auto add = [&](int id, const std::string& video, int missing) {
-            const std::string sql = "INSERT INTO media (id, path, title, kind, source_url, missing, added_at, modified_at) "
+            // Marked probed: the running indexer would otherwise probe these paths, find no file
+            // and mark the rows missing.
+            const std::string sql = "INSERT INTO media (id, path, title, kind, source_url, missing, probed, added_at, modified_at) "
                                     "VALUES (" + std::to_string(id) + ", '/m/" + std::to_string(id) + ".m4a', 'T" +
                                     std::to_string(id) + "', 'audio', 'https://www.site.example/watch?v=" + video + "', " +
-                                    std::to_string(missing) + ", 1, 1)";
+                                    std::to_string(missing) + ", 1, 1, 1)";
             ASSERT_TRUE(c->execute_batch(sql));
         };
         add(1, "aaaaaaaaaa1", 0);

@@ -99,14 +99,18 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
     auto open = settle(ui::CorvaLib::instance().api().appOpenDatabase(dir.path().toStdString()));
     ASSERT_TRUE(open.value) << open.error_text<std::exception>();
 
-    // Slow bodies while `slow` is set, so that the first task can be paused midway.
+    // Slow bodies while `slow` is set. The first answer for the first task also stops after its
+    // first quarter and holds the connection, so that the task is still running when it is paused
+    // however slowly the steps before the pause run.
     std::atomic<bool> slow{true};
+    std::atomic<bool> held{false};
     const std::string body = kestova::testing::pattern_bytes(0, kSize);
     HttpTestServer server([&](const SeenRequest& seen) {
         Resource r;
         r.body = body;
         r.etag = "\"v1\"";
         ScriptedReply reply = kestova::testing::serve_resource(r, seen);
+        if (seen.target == "/one.mp3" && !held.exchange(true)) reply.stall_after = kSize / 4;
         if (slow) {
             reply.trickle_bytes = 16 * 1024;
             reply.trickle_delay = std::chrono::milliseconds(20);
