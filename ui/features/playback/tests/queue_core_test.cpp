@@ -295,7 +295,10 @@ TEST_F(RealQueue, AFloodOfMediaKeysLeavesTheEngineTrueToThePlayer) {
         for (const char* method : {"PlayPause", "Next", "Previous"}) press(method);
     press("Play");
     answered();
-    EXPECT_LT(sending.elapsed(), 3000);
+    // The controls' thread drains the bus while the UI is busy: the 30,000 keys go out in about
+    // 0.3-0.5 s on a quiet machine. A thread that waited on the UI for each key would hold them for
+    // far longer than this bound, which leaves room for a heavily loaded machine.
+    EXPECT_LT(sending.elapsed(), 10'000);
     // Play, last of all, plays: the engine says so, and so does the player itself.
     EXPECT_TRUE(wait_until([&] {
         return engine->current().status == PlaybackStatus::playing && !player_paused(*engine) &&
