@@ -36,21 +36,17 @@ play() {
 }
 firsts=(); seconds=()
 for ((i = 0; i < runs; i++)); do
-  mkfifo "$work/in$i"
-  APPDATA=$data QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-    "$app" <"$work/in$i" >"$work/out$i" 2>"$work/err$i" &
-  job=$!
-  exec 3>"$work/in$i"
+  start_app "$i" APPDATA="$data" LIBGL_ALWAYS_SOFTWARE=1 "$app"
   until grep -qs "probe: ready" "$work/out$i"; do sleep 0.1; done
   echo "go /listen/music/tracks" >&3
   sleep "$settle"
-  mapped=no; grep -q libmpv "/proc/$job/maps" && mapped=yes
+  mapped=no; grep -q libmpv "/proc/$pid/maps" && mapped=yes
   a=$(play "$work/first.mp3")
   b=$(play "$work/second.mp3")
   echo "run $i: libmpv loaded before the first play: $mapped; first play $a ms, second $b ms"
   firsts+=("$a"); seconds+=("$b")
   echo "close-window" >&3
-  wait "$job" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   exec 3>&-
 done
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }

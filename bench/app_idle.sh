@@ -12,12 +12,8 @@ if [[ -z "${KV_IDLE_INNER:-}" ]]; then
 fi
 app=$(realpath "$1"); data=$(realpath "$2"); media=$(realpath "$3"); seconds=${4:-10}
 source "$(dirname "$(realpath "$0")")/support/desktop_session.sh"
-mkfifo "$work/in"
-APPDATA=$data QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-  QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true" \
-  "$app" "$media" <"$work/in" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3>"$work/in"
+start_app "" APPDATA="$data" LIBGL_ALWAYS_SOFTWARE=1 QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true" \
+  "$app" "$media"
 until grep -q "probe: ready" "$work/out"; do sleep 0.1; done
 ticks=$(getconf CLK_TCK)
 cpu() { awk '{print $14 + $15}' "/proc/$pid/stat"; }

@@ -19,10 +19,7 @@ if [[ -z "${KV_MEMORY_INNER:-}" ]]; then
 fi
 app=$(realpath "$1"); data=$(realpath "$2"); runs=${3:-3}
 route=${KV_MEMORY_ROUTE:-/listen/music/tracks}
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run; mkdir -m 0700 "$XDG_RUNTIME_DIR"
-export HOME=$work/home; mkdir "$HOME"
-openbox >/dev/null 2>&1 &
+source "$(dirname "$(realpath "$0")")/support/window_session.sh"
 mib() { awk -v k="$1:" '$1 == k { printf "%d", $2 / 1024 }' "/proc/$2/status"; }
 descendants() { for c in $(cat /proc/"$1"/task/*/children 2>/dev/null); do echo "$c"; descendants "$c"; done; }
 rest=${KV_MEMORY_REST:-40}
@@ -41,13 +38,10 @@ report() {
   if [[ $1 == open ]]; then lines+=("$line"); else rested+=("$line"); fi
 }
 for ((i = 0; i < runs; i++)); do
-  mkfifo "$work/in$i"
   launcher=()
   if [[ -n "${KV_MEMORY_HEAPTRACK:-}" ]]; then launcher=(heaptrack -o "$KV_MEMORY_HEAPTRACK"); fi
-  APPDATA=$data QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-    "${launcher[@]}" "$app" <"$work/in$i" >"$work/out$i" 2>"$work/err$i" &
-  job=$!
-  exec 3>"$work/in$i"
+  start_app "$i" APPDATA="$data" LIBGL_ALWAYS_SOFTWARE=1 "${launcher[@]}" "$app"
+  job=$pid
   until grep -qs "probe: ready" "$work/out$i"; do sleep 0.1; done
   pid=$job  # under heaptrack: the app process below it
   for c in $(descendants "$job"); do [[ $(cat /proc/"$c"/comm) == kestova_media ]] && { pid=$c; break; }; done

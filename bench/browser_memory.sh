@@ -8,21 +8,16 @@ if [[ -z "${KV_BENCH_INNER:-}" ]]; then
   KV_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
 fi
 build=$(realpath "$1"); tabs=$2
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home; mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir "$HOME"
-openbox >/dev/null 2>&1 &
+source "$(dirname "$(realpath "$0")")/support/window_session.sh"
 mkdir "$work/site"
 for i in $(seq "$tabs"); do
   printf '<!doctype html><title>Page %s</title><h1>Page %s</h1><p>%s</p>' "$i" "$i" "$(head -c 3000 /dev/zero | tr '\0' 'x')" > "$work/site/p$i.html"
 done
 port=$((20000 + RANDOM % 20000))
 (cd "$work/site" && exec python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
-mkfifo "$work/in"
-APPDATA=$work/data QT_QPA_PLATFORM=xcb KESTOVA_TEST_PROBE=1 QTWEBENGINE_DISABLE_SANDBOX=1 \
+start_app "" APPDATA="$work/data" QTWEBENGINE_DISABLE_SANDBOX=1 \
   QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --no-pings --disable-breakpad" \
-  "$build/runner/kestova_media" <"$work/in" >"$work/out" 2>"$work/err" &
-pid=$!
-exec 3>"$work/in"
+  "$build/runner/kestova_media"
 for _ in $(seq 300); do grep -q "probe: ready" "$work/out" && break; sleep 0.1; done
 sleep 2; echo "go /get/browser" >&3; sleep 4
 for i in $(seq "$tabs"); do

@@ -9,20 +9,16 @@ if [[ -z "${KV_BENCH_INNER:-}" ]]; then
   KV_BENCH_INNER=1 exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" "$0" "$@"
 fi
 build=$(realpath "$1"); switches=${2:-20}
-work=$(mktemp -d); trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home; mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir "$HOME"
-openbox >/dev/null 2>&1 &
+source "$(dirname "$(realpath "$0")")/support/window_session.sh"
 mkdir "$work/site"
 printf '<!doctype html><title>A</title><body style="background:#c33"><h1>Page A</h1>' > "$work/site/a.html"
 printf '<!doctype html><title>B</title><body style="background:#33c"><h1>Page B</h1>' > "$work/site/b.html"
 port=$((20000 + RANDOM % 20000))
 (cd "$work/site" && exec python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
-mkfifo "$work/in"
-APPDATA=$work/data QT_QPA_PLATFORM=xcb KESTOVA_TEST_PROBE=1 QTWEBENGINE_DISABLE_SANDBOX=1 \
+start_app "" APPDATA="$work/data" QTWEBENGINE_DISABLE_SANDBOX=1 \
   QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true;kestova.browser.keys.debug=true;kestova.browser.views.debug=true" \
   QTWEBENGINE_CHROMIUM_FLAGS="--disable-background-networking --disable-component-update --no-pings --disable-breakpad" \
-  "$build/runner/kestova_media" <"$work/in" >"$work/out" 2>"$work/err" &
-exec 3>"$work/in"
+  "$build/runner/kestova_media"
 for _ in $(seq 300); do grep -q "probe: ready" "$work/out" && break; sleep 0.1; done
 sleep 2; echo "go /get/browser" >&3; sleep 4
 xdotool key --clearmodifiers ctrl+l; xdotool type --delay 5 "http://127.0.0.1:$port/a.html"; xdotool key Return; sleep 3
