@@ -5,7 +5,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtCore/QFileInfo>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -361,6 +360,14 @@ constexpr bool kDeveloperBuild = true;
 constexpr bool kDeveloperBuild = false;
 #endif
 
+// Where the core library of the program in folder `dir` is.
+CoreLocation core_beside(const std::string& dir) {
+    return locate_core_library(dir, std::getenv(kCoreDirVariable), kDeveloperBuild, [](const std::string& p) {
+        std::error_code e;
+        return std::filesystem::exists(p, e);
+    });
+}
+
 // The load that preload() started; joined by the first init() or by the preload object.
 std::mutex preload_lock;
 std::thread preload_thread;
@@ -382,11 +389,7 @@ CorvaLib::Preload CorvaLib::preload() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !program.is_absolute()) return {};
-    const CoreLocation where = locate_core_library(program.parent_path().string(), std::getenv(kCoreDirVariable),
-                                                   kDeveloperBuild, [](const std::string& p) {
-                                                       std::error_code e;
-                                                       return std::filesystem::exists(p, e);
-                                                   });
+    const CoreLocation where = core_beside(program.parent_path().string());
     const std::lock_guard<std::mutex> lock(preload_lock);
     if (preload_thread.joinable()) return {};
     // The handle is never closed: CoreBinding::open finds the library loaded and shares it. A
@@ -399,8 +402,7 @@ QCoro::Task<void> CorvaLib::init() {
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     if (!dir.startsWith('/'))
         throw StateError("core client: the program's folder is unknown; create the QCoreApplication first");
-    return init(locate_core_library(dir.toStdString(), std::getenv(kCoreDirVariable), kDeveloperBuild,
-                                    [](const std::string& p) { return QFileInfo::exists(QString::fromStdString(p)); }));
+    return init(core_beside(dir.toStdString()));
 }
 
 QCoro::Task<void> CorvaLib::init(CoreLocation where) {
