@@ -14,17 +14,7 @@ Q_LOGGING_CATEGORY(kvUpdates, "kestova.updates")
 namespace kestova::updates {
 namespace {
 
-QString message_of(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ui::CoreError& e) {
-        return QString::fromStdString(e.message());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString message_of(const std::exception_ptr& error) { return ui::failure_text(error); }
 
 class CorvaUpdatesApi final : public UpdatesApi {
 public:

@@ -411,8 +411,10 @@ void UpdateMonitorModel::componentComplete() {
 void UpdateMonitorModel::round() {
     guarded("checking", [this] {
         // A hidden or minimised app skips the round.
-        const auto appState = QGuiApplication::applicationState();
-        if (appState == Qt::ApplicationHidden || appState == Qt::ApplicationSuspended) return;
+        bool shown = false;
+        for (QWindow* w : QGuiApplication::topLevelWindows())
+            shown = shown || (w->isVisible() && !(w->windowStates() & Qt::WindowMinimized));
+        if (!shown) return;
         state::Container* c = container();
         if (!c) return;
         [](QCoro::Task<std::optional<api::UpdateRelease>> checking, QPointer<UpdateMonitorModel> self,
