@@ -414,7 +414,15 @@ void delete_torrent(const TorrentSession& session, std::string_view ref, bool de
     auto engine = impl.engine();
     if (!engine) return done(tl::unexpected(TorrentError::not_found()));
     impl.forget(hash);
-    wait_for(impl, hash, std::move(on_alert), std::move(done),
+    // Once the torrent left the session (whatever became of its files), its store files go too.
+    auto removed = [weak = impl.weak_from_this(), hash, done = std::move(done)](TorrentResult<void> result) {
+        const bool left = result || result.error().text.starts_with("torrent deleted");
+        if (auto alive = weak.lock(); alive && left) {
+            forget_stored_torrent(*alive, hash);
+        }
+        done(std::move(result));
+    };
+    wait_for(impl, hash, std::move(on_alert), std::move(removed),
              [engine, h = *handle, delete_files]() -> std::optional<TorrentResult<void>> {
                  try {
                      engine->remove_torrent(h, delete_files ? lt::session::delete_files : lt::remove_flags_t{});
