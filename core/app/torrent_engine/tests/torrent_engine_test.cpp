@@ -284,6 +284,26 @@ TEST_F(TorrentEngineTest, TrackersAndWebSeedsReachTheEngineFilteredOrNotAtAll) {
     }
 }
 
+// The preview lists the names the engine will write: its "utf-8" forms first, without the
+// characters that turn the writing direction.
+TEST_F(TorrentEngineTest, ThePreviewShowsTheNamesTheEngineWrites) {
+    ASSERT_TRUE(enable());
+    const auto bstr = [](std::string_view s) { return std::to_string(s.size()) + ":" + std::string(s); };
+    const auto file = [&](std::string_view path, std::string_view utf8) {
+        return "d6:lengthi5e4:pathl" + bstr(path) + "e" + (utf8.empty() ? "" : "10:path.utf-8l" + bstr(utf8) + "e") + "e";
+    };
+    const std::string info = "d5:filesl" + file("a.txt", "b.txt") + file("c\u200E.txt", "") + file("d.txt", "") + "e" +
+                             "4:name" + bstr("album") + "10:name.utf-8" + bstr("Album \u202Eok") +
+                             "12:piece lengthi16384e6:pieces20:" + std::string(20, 'x') + "e";
+    std::ofstream(root_ / "names.torrent", std::ios::binary) << "d4:info" + info + "e";
+    auto preview = torrents_preview(std::nullopt, (root_ / "names.torrent").string());
+    ASSERT_TRUE(preview) << preview.error().message();
+    EXPECT_EQ(preview->name, "Album ok");
+    std::vector<std::string> paths;
+    for (const auto& f : preview->files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"b.txt", "c.txt", "d.txt"}));
+}
+
 TEST_F(TorrentEngineTest, TheDiscoverySettingKeepsTheSessionToItself) {
     TorrentTuning open;
     open.listen_interfaces = "127.0.0.1:0";
