@@ -339,6 +339,10 @@ void pause_torrent(const TorrentSession& session, std::string_view ref, Completi
                      // A torrent managed by the engine's queue could be started again by it.
                      h.unset_flags(lt::torrent_flags::auto_managed);
                      h.pause();
+                     // The engine answers in order: once it shows the flag, the pause is done.
+                     // A torrent still starting up (checking its resume data) is paused without
+                     // any notification, which this wait would miss.
+                     if (h.status().flags & lt::torrent_flags::paused) return TorrentResult<void>{};
                      return std::nullopt;
                  } catch (const std::exception& e) {
                      return tl::unexpected(engine_error(e));
