@@ -482,6 +482,8 @@ struct RestoreCase {
     bool files_remain;  // the three update files stay
 };
 
+void PrintTo(const RestoreCase& c, std::ostream* out) { *out << c.name; }
+
 class UpdateRestore : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(UpdateRestore, AtStart) {
