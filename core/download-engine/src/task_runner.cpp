@@ -117,6 +117,7 @@ EngineRequest build_request(DownloadManager& m, const TaskRecord& task, const ur
     r.file_name = task.file_name;
     r.format_id = task.format_id;
     r.progress_interval = limits.progress_interval;
+    r.blocking = m.blocking_executor();
     return r;
 }
 
@@ -196,13 +197,33 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
             }
         }
         if (result) {
+            std::optional<TaskRecord> finished;
             {
                 auto db = m->lock_database();
                 (void)storage::update_task_progress(*db, id, result->size, result->size);
                 (void)storage::set_task_paths(*db, id, std::nullopt, utf8_text(result->final_path));
+                if (auto row = storage::get_task(*db, id)) finished = std::move(*row);
             }
-            if (auto done = m->set_task_state(id, TaskState::Completed))
+            // The file's other records (the library's row) are written before the completion is
+            // published, so that nothing depends on an event reaching its reader.
+            if (finished && finished->final_path) {
+                auto record = [m, row = *finished] {
+                    m->record_completion(row);
+                    return true;
+                };
+                co_await on_blocking(m->blocking_executor(), std::move(record));
+            }
+            if (auto done = m->set_task_state(id, TaskState::Completed)) {
                 m->record_history(*done, storage::HistoryStatus::Completed, std::nullopt);
+                // The side files named the finished file until the completion was stored.
+                TaskRecord sides = *done;
+                sides.part_path = part.string();  // the row no longer names it
+                auto clear = [m, sides] {
+                    m->remove_partial_files(sides);
+                    return true;
+                };
+                co_await on_blocking(m->blocking_executor(), std::move(clear));
+            }
             co_return;
         }
         const DownloadError error = result.error();

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,16 @@ protected:
     }
 
     bool record_exists() const { return fs::exists(resume_record_path(request_.part_path)); }
+    // After a success the side record names the placed file until the runner, having stored the
+    // completion, deletes it (as done here).
+    bool record_names(const fs::path& placed) {
+        const auto record = decode_resume_record(slurp(resume_record_path(request_.part_path)));
+        struct stat st {};
+        const bool names = record && record->placed && ::stat(placed.c_str(), &st) == 0 &&
+                           record->placed == FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        fs::remove(resume_record_path(request_.part_path));
+        return names;
+    }
 
     fs::path root_;
     std::vector<fs::path> mounts_;
@@ -128,7 +139,7 @@ TEST_F(HttpEngineTest, FreshDownloadKeepsARecordWhileRunningAndPlacesTheFile) {
     EXPECT_EQ(done->size, 1000u);
     EXPECT_EQ(slurp(done->final_path), kBody);
     EXPECT_EQ(record_seen, "total=1000\nvalidator=\"v1\"\n");
-    EXPECT_FALSE(record_exists());
+    EXPECT_TRUE(record_names(done->final_path));
     EXPECT_FALSE(fs::exists(request_.part_path));
     ASSERT_EQ(reports_.size(), 3u);  // at once, the first piece, the end
     EXPECT_EQ(reports_.front().downloaded, 0u);
@@ -139,6 +150,34 @@ TEST_F(HttpEngineTest, FreshDownloadKeepsARecordWhileRunningAndPlacesTheFile) {
 }
 
 // What is on disk before the attempt, what the server holds, and what the attempt must ask for.
+// A start after a kill between the final move and the task's store of it: the side record names
+// the placed file, which is the answer without a request; a file of that name and size that the
+// record does not name is not taken for it.
+TEST_F(HttpEngineTest, AFilePlacedBeforeItsTaskRecordedItIsTheAnswer) {
+    HttpTestServer server([](const SeenRequest& r) { return serve_resource({kBody, kTag}, r); });
+    request_.url = server.url("/clip.mp4");
+    spill(request_.dest_dir / "clip.mp4", std::string(1000, 'o'));  // taken: the download becomes "clip (1).mp4"
+    const auto first = attempt();
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->final_path, request_.dest_dir / "clip (1).mp4");
+    ASSERT_TRUE(record_exists());
+
+    const auto again = attempt();
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->final_path, first->final_path);
+    EXPECT_EQ(again->size, 1000u);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(reports_.empty());
+
+    // The placed file gone (moved away by the user): the record names nothing, the download runs.
+    fs::remove(first->final_path);
+    const auto fresh = attempt();
+    ASSERT_TRUE(fresh) << fresh.error().text();
+    EXPECT_EQ(fresh->final_path, request_.dest_dir / "clip (1).mp4");
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(record_names(fresh->final_path));
+}
+
 TEST_F(HttpEngineTest, ResumesOnlyFromAUsableRecord) {
     struct Case {
         const char* name;
@@ -174,7 +213,7 @@ TEST_F(HttpEngineTest, ResumesOnlyFromAUsableRecord) {
         EXPECT_EQ(seen[0].header("Range"), c.range);
         EXPECT_EQ(seen[0].header("If-Range"), c.if_range);
         EXPECT_EQ(reports_.front().downloaded, c.first_report);
-        EXPECT_FALSE(record_exists());
+        EXPECT_TRUE(record_names(done->final_path));
     }
 }
 
@@ -218,6 +257,7 @@ TEST_F(HttpEngineTest, AnswersToARangeRequest) {
             EXPECT_EQ(done->size, 1000u);
             EXPECT_EQ(slurp(done->final_path), kBody);
             EXPECT_TRUE(reports_.empty());
+            EXPECT_TRUE(record_names(done->final_path));
         } else {
             ASSERT_FALSE(done);
             EXPECT_EQ(done.error(), *c.error);

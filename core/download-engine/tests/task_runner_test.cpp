@@ -1,3 +1,6 @@
+#include <fstream>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "kestova/download/task_runner.hpp"
@@ -64,6 +67,33 @@ TEST_F(RunnerTest, SuccessfulAttemptCompletesTheTaskWithItsFileAndHistory) {
     EXPECT_EQ(requests[0].speed_limit, 100000u);  // a concurrency of 0 counts as 1
     EXPECT_EQ(requests[0].subtitle_language, "fr");
     EXPECT_EQ(requests[0].url.host, "media.example");
+}
+
+// What follows a completion is written on the completion path, before the completed state is
+// published (no event carries it); the side files go once the completion is stored.
+TEST(RunnerCompletion, TheHookSeesTheFinishedRowBeforeItIsPublishedAndSideFilesGoAfter) {
+    std::mutex mutex;
+    std::vector<TaskRecord> hooked;
+    QueueHarness h([&](ManagerOptions& o) {
+        o.on_completed = [&](const TaskRecord& t) {
+            std::lock_guard hold(mutex);
+            hooked.push_back(t);
+        };
+    });
+    h.manager->set_resource_limits({.concurrency = 0});
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t")));
+    std::filesystem::create_directories(h.downloads());
+    const auto record = h.downloads() / "t.mp4.t.part.id";
+    std::ofstream(record) << "total=42\n";
+    h.engine->script(finishes(42));
+    ASSERT_TRUE(h.manager->start_task_now("t"));
+    h.until_state("t", S::Completed);
+    h.wait_idle();
+    std::lock_guard hold(mutex);
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(hooked[0].state, S::Downloading);
+    EXPECT_EQ(hooked[0].final_path, (h.downloads() / "t.mp4").string());
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 TEST_F(RunnerTest, FinalErrorsFailAtOnceWithTheirText) {
