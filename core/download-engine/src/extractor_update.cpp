@@ -229,6 +229,14 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
     if (!*present) {
         const fs::path staging = folder / ("." + prefix + ".part");
         detail::remove_tree(staging);
+        // The part folder holds an unverified program: it goes on every way out but its move
+        // into place.
+        struct PartFolder {
+            fs::path path;
+            ~PartFolder() {
+                if (!path.empty()) detail::remove_tree(path);
+            }
+        } part_folder{staging};
         if (auto made = detail::create_folders(staging); !made) co_return Out(tl::unexpect, std::move(made.error()));
         const url::Url program_address = address_or_empty(base + "/" + std::string(extractor_release_asset()));
         auto response = co_await detail::get_ok(*o.client, program_address);
@@ -254,6 +262,7 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
         };
         auto placed = co_await detail::blocking_step<void>(o.blocking, place);
         if (!placed) co_return Out(tl::unexpect, std::move(placed.error()));
+        part_folder.path.clear();  // it is the program's folder now
     }
 
     const std::string version = *tag;

@@ -107,7 +107,7 @@ protected:
             if (r.target == "/repos/yt-dlp/yt-dlp/releases/latest") reply.body = release_.answer;
             else if (r.target == base + "/SHA2-256SUMS") reply = {release_.list_status, {}, release_.list};
             else if (r.target == base + "/SHA2-256SUMS.sig") reply.body = release_.signature;
-            else if (r.target == base + "/yt-dlp_linux") reply.body = release_.program;
+            else if (r.target == base + "/yt-dlp_linux" && !release_.program.empty()) reply.body = release_.program;
             else reply.status = 404;
             return reply;
         });
@@ -251,6 +251,7 @@ TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
         {"tag is not a version", [](Release& r, auto&) { r.answer = R"({"tag_name":"nightly"})"; },
          DownloadError::unsupported("the yt-dlp release name is not a version")},
         {"checksum list missing", [](Release& r, auto&) { r.list_status = 404; }, DownloadError::http(404)},
+        {"program missing", [](Release& r, auto&) { r.program.clear(); }, DownloadError::http(404)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +265,10 @@ TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
         EXPECT_FALSE(fs::exists(active_json()));
         EXPECT_TRUE(stored().empty());
         EXPECT_EQ(current_extractor_version(root_), pinned_extractor_version());
+        // No part folder (an unverified program) is left behind, whatever the failure.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(root_ / "yt-dlp", ec))
+            EXPECT_FALSE(e.path().extension() == ".part") << e.path();
     }
 }
 
