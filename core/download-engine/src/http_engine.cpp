@@ -230,8 +230,7 @@ namespace {
 // Runs `work` on the request's blocking executor, or inline when it has none.
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> file_work(const EngineRequest& request, F work) {
-    if (!request.blocking) co_return work();
-    co_return co_await detail::on_blocking(request.blocking, std::move(work));
+    co_return co_await detail::on_blocking_if_any(request.blocking, std::move(work));
 }
 
 // What an earlier attempt left beside the partial file.

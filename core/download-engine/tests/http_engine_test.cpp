@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 
@@ -6,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
 #include "http_server.hpp"
@@ -176,6 +179,25 @@ TEST_F(HttpEngineTest, AFilePlacedBeforeItsTaskRecordedItIsTheAnswer) {
     EXPECT_EQ(fresh->final_path, request_.dest_dir / "clip (1).mp4");
     EXPECT_EQ(server.requests().size(), 2u);
     EXPECT_TRUE(record_names(fresh->final_path));
+}
+
+// The engine's file work (the look at what an earlier attempt left, the partial file, the move)
+// runs on the request's blocking executor, never on the runtime that the indexer and torrents
+// share: while that executor is busy, the attempt does not even send its request.
+TEST_F(HttpEngineTest, FileWorkRunsOnTheBlockingExecutor) {
+    HttpTestServer server([](const SeenRequest& r) { return serve_resource({kBody, kTag}, r); });
+    request_.url = server.url("/clip.mp4");
+    asio::thread_pool blocking(1);
+    std::promise<void> release;
+    asio::post(blocking, [gate = release.get_future().share()] { gate.wait(); });
+    request_.blocking = blocking.get_executor();
+    auto running = std::async(std::launch::async, [&] { return attempt(); });
+    EXPECT_FALSE(server.wait_for_requests(1, std::chrono::milliseconds(500)));
+    release.set_value();
+    const auto done = running.get();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
+    blocking.join();
 }
 
 TEST_F(HttpEngineTest, ResumesOnlyFromAUsableRecord) {
