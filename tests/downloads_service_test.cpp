@@ -143,6 +143,15 @@ TEST(DownloadsService, FinishedDownloadIsALibraryRowWithItsPictureAndHistory) {
     EXPECT_TRUE(core.value<fn::getHistory>(uint32_t{200}).empty());
 }
 
+// Waits for the task's first progress with bytes (its download under way).
+bool under_way(DownloadsCore& core, const std::string& id) {
+    return core
+        .next_event([&](const GetEvent& e) {
+            return e.kind == kestova::api::GetEventKind::progress && e.taskId == id && e.downloaded > 0;
+        })
+        .has_value();
+}
+
 // The number one query answers on the test's own connection.
 int64_t count_of(DownloadsCore& core, const std::string& sql) {
     auto c = core.open();
@@ -250,10 +259,7 @@ TEST(DownloadsService, PauseAllLeavesAProcessingTaskAlone) {
     Files files;
     const auto busy = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
     const auto plain = core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB, 64 * 1024), "B"));
-    for (const auto& id : {busy.id, plain.id})
-        ASSERT_TRUE(core.next_event([&](const GetEvent& e) {
-            return e.kind == kestova::api::GetEventKind::progress && e.taskId == id && e.downloaded > 0;
-        }));
+    for (const auto& id : {busy.id, plain.id}) ASSERT_TRUE(under_way(core, id));
     {
         auto c = core.open();  // as the runner does when post-processing begins
         ASSERT_TRUE(c.execute("UPDATE tasks SET state = 'processing' WHERE id = ?1", busy.id));
@@ -275,10 +281,8 @@ TEST(DownloadsService, NoTaskStartsOnceShutdownBegan) {
     core.value<fn::getSetConcurrency>(uint32_t{1});
     Files files;
     const auto running = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
-    ASSERT_TRUE(core.next_event([&](const GetEvent& e) {
-        return e.kind == kestova::api::GetEventKind::progress && e.taskId == running.id && e.downloaded > 0;
-    }));
-    const auto queued = core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB), "B"));
+    ASSERT_TRUE(under_way(core, running.id));
+    core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB), "B"));
     ASSERT_EQ(core.call<fn::appShutdown>(), Bytes{0});
     ASSERT_TRUE(files.server.wait_for_idle());  // the running download let go of its answer
     EXPECT_FALSE(files.server.wait_for_requests(2, std::chrono::seconds(2)));

@@ -393,7 +393,7 @@ public:
         case FieldKind::number:
         case FieldKind::flag: skip_ = 1; return true;  // read leniently: absent
         case FieldKind::any:
-            any_.emplace(DuplicateKeys::refuse);
+            any_.emplace(f.later_keys_win ? DuplicateKeys::last_wins : DuplicateKeys::refuse);
             any_slot_ = t.place;
             return any_->start_container(array);
         case FieldKind::list:

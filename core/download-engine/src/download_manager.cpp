@@ -108,6 +108,7 @@ StorageResult<TaskRecord> DownloadManager::set_task_state(const std::string& id,
         updated = std::move(*reread);
     }
     emit_task_changed(updated);
+    if (target == TaskState::Canceled) send_task_event(RemovedEvent{id});
     return updated;
 }
 

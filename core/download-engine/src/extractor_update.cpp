@@ -11,6 +11,7 @@
 #include "kestova/json/json.hpp"
 #include "kestova/platform/process.hpp"
 #include "kestova/storage/database.hpp"
+#include "setting_slot.hpp"
 #include "tool_transfer.hpp"
 
 #ifndef KV_COMPONENT_HOST
@@ -146,9 +147,25 @@ struct ExtractorUpdater::State {
     detail::SerialLock lock;
 };
 
+namespace {
+
+SettingSlot<ExtractorReleaseHosts>& release_slot() {
+    // Immortal: read by workers until the process ends.
+    static auto* const slot = new SettingSlot<ExtractorReleaseHosts>(
+        ExtractorReleaseHosts{KV_COMPONENT_API_HOST, KV_COMPONENT_HOST});
+    return *slot;
+}
+
+}  // namespace
+
+ExtractorReleaseHosts extractor_release_hosts() { return release_slot().get(); }
+
+void set_extractor_release_hosts(ExtractorReleaseHosts hosts) { release_slot().set(std::move(hosts)); }
+
 ExtractorUpdater::ExtractorUpdater(ExtractorUpdateOptions options) {
-    if (options.api_base.empty()) options.api_base = KV_COMPONENT_API_HOST;
-    if (options.download_base.empty()) options.download_base = KV_COMPONENT_HOST;
+    const auto hosts = extractor_release_hosts();
+    if (options.api_base.empty()) options.api_base = hosts.api_base;
+    if (options.download_base.empty()) options.download_base = hosts.download_base;
     state_ = std::make_unique<State>(std::move(options));
 }
 

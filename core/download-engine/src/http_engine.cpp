@@ -339,9 +339,12 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
         if (status == 206) {
             // Part of the file although none was asked for: only its beginning will do, and the
             // finished file must have the whole size, or a piece would pass for the download.
-            if (content_range_start(headers) != 0)
-                co_return fail(DownloadError::network("unexpected Content-Range from server"));
-            if (const auto whole = content_range_total(headers)) total = whole;
+            // Without a Content-Range it is the whole file, as a 200 would be.
+            if (header_text(headers, "Content-Range")) {
+                if (content_range_start(headers) != 0)
+                    co_return fail(DownloadError::network("unexpected Content-Range from server"));
+                if (const auto whole = content_range_total(headers)) total = whole;
+            }
         }
         const ResumeRecord fresh = new_resume_record(headers, total);
         const bool resumable = accepts_byte_ranges(headers) && (fresh.total || fresh.validator);
@@ -417,7 +420,7 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
             break;
         }
         if (total && counter + piece.size() > *total) {
-            ended = DownloadError::network("server sent more data than announced");
+            ended = DownloadError::network_final("server sent more data than announced");
             break;
         }
         std::error_code wrote;

@@ -231,7 +231,7 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
             co_await obey_control(m, id, cell);
             co_return;
         }
-        if (error.kind == DownloadError::Kind::Network && m->is_offline()) {
+        if (error.kind == DownloadError::Kind::Network && !error.final && m->is_offline()) {
             if (!co_await enter_waiting(m, id, error)) co_return;
             m->send_task_event(RetryingEvent{id, error.text(), std::nullopt, 0, true});
             const auto poll = std::chrono::duration<double>(kOfflinePoll) * m->delay_scale();
@@ -317,7 +317,7 @@ void apply_control(DownloadManager& m, const std::string& id, unsigned char comm
 
 bool is_retryable(const DownloadError& error) {
     switch (error.kind) {
-        case DownloadError::Kind::Network: return true;
+        case DownloadError::Kind::Network: return !error.final;
         case DownloadError::Kind::Http:
             return error.status == 408 || error.status == 425 || error.status == 429 ||
                    (error.status >= 500 && error.status <= 599);

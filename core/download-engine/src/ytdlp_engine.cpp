@@ -156,6 +156,7 @@ asio::awaitable<EngineResult> media_download(ExtractorCommand command, const Att
     command.arguments = media_download_args(request, a.spec, scratch, verified_ffmpeg(a.roots));
     detail::ChildOptions options;
     options.below_normal = request.eco;
+    options.cancel = a.cancel;
     auto child = co_await detail::ExtractorChild::start(command, options);
     if (!child) co_return tl::unexpected(std::move(child.error()));
     platform::StderrTail tail;
@@ -181,6 +182,7 @@ asio::awaitable<EngineResult> subtitle_download(ExtractorCommand command, const 
     detail::ChildOptions options;
     options.stdout_piped = false;
     options.below_normal = request.eco;
+    options.cancel = a.cancel;
     auto child = co_await detail::ExtractorChild::start(command, options);
     if (!child) co_return tl::unexpected(std::move(child.error()));
     const std::optional<std::chrono::milliseconds> no_limit;

@@ -284,6 +284,19 @@ TEST_F(ExtractorUpdateTest, AProgramThatDoesNotAnswerInTimeIsNotActivated) {
     EXPECT_TRUE(fs::exists(version_folder(hanging) / executable_name("yt-dlp")));  // kept, not active
 }
 
+// The version test's limit holds for the whole run: a program that closes its output and then
+// never exits is given the limit once, not the limit again for its exit.
+TEST_F(ExtractorUpdateTest, TheVersionTestLimitCoversTheExitToo) {
+    const std::string mute = "#!/bin/sh\nexec >&- 2>&-\nexec sleep 30\n";
+    publish(release("2026.09.01", mute));
+    auto o = options();
+    o.version_test_limit = std::chrono::milliseconds(3000);
+    const auto started = std::chrono::steady_clock::now();
+    auto result = update(std::move(o));
+    ASSERT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5500));
+}
+
 TEST_F(ExtractorUpdateTest, AProgramLeftByAnEarlierUpdateRunsOnlyWhenItStillHasTheSignedDigest) {
     const std::string program = program_printing("2026.09.01");
     publish(release("2026.09.01", program));

@@ -13,6 +13,7 @@
 
 #include "http_server.hpp"
 #include "kestova/download/http_engine.hpp"
+#include "kestova/download/task_runner.hpp"
 #include "run_coroutine.hpp"
 
 using namespace kestova::download;
@@ -335,7 +336,7 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
         return r;
     });
     request_.url = long_server.url("/clip.mp4");
-    EXPECT_EQ(attempt().error(), DownloadError::network("server sent more data than announced"));
+    EXPECT_EQ(attempt().error(), DownloadError::network_final("server sent more data than announced"));
     EXPECT_EQ(slurp(request_.part_path).substr(0, 400), kBody.substr(0, 400));
     EXPECT_LE(fs::file_size(request_.part_path), 1000u);
 
@@ -489,6 +490,21 @@ TEST_F(HttpEngineTest, RedirectToAFileIsANetworkError) {
     request_.url = server.url("/clip.mp4");
     const auto done = attempt();
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().kind, DownloadError::Kind::Network);
+    EXPECT_EQ(done.error(), DownloadError::network_final("redirected to an address that is not http or https"));
     EXPECT_FALSE(fs::exists(request_.dest_dir / "clip.mp4"));
+    EXPECT_FALSE(is_retryable(done.error()));  // another attempt meets the same redirect
+}
+
+// A 206 to a request that asked for no range, without a Content-Range, is the whole file.
+TEST_F(HttpEngineTest, APartialAnswerWithoutContentRangeToAPlainRequestIsTheWholeFile) {
+    HttpTestServer server([](const SeenRequest&) {
+        ScriptedReply r;
+        r.status = 206;
+        r.body = kBody;
+        return r;
+    });
+    request_.url = server.url("/clip.mp4");
+    const auto done = attempt();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
 }

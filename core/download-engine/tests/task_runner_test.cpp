@@ -104,7 +104,9 @@ TEST_F(RunnerTest, FinalErrorsFailAtOnceWithTheirText) {
     };
     for (const Case& c : {Case{"e404", DownloadError::http(404), "the server answered HTTP 404"},
                           Case{"e410", DownloadError::http(410), "the server answered HTTP 410"},
-                          Case{"full", DownloadError::disk_full(), "the disk is full"}}) {
+                          Case{"full", DownloadError::disk_full(), "the disk is full"},
+                          Case{"redirect", DownloadError::network_final("too many redirects"),
+                               "network error: too many redirects"}}) {
         enqueue(c.id);
         h->engine->script(fails_with(c.error));
         auto seen = run_to_end(c.id);
@@ -137,6 +139,7 @@ TEST(RetryPolicy, RetryableErrorsAndTheDelayOfEachAttempt) {
     for (uint16_t s : {408, 425, 429, 500, 503, 599}) EXPECT_TRUE(is_retryable(DownloadError::http(s))) << s;
     for (uint16_t s : {400, 404, 410, 600}) EXPECT_FALSE(is_retryable(DownloadError::http(s))) << s;
     EXPECT_TRUE(is_retryable(DownloadError::network("reset")));
+    EXPECT_FALSE(is_retryable(DownloadError::network_final("too many redirects")));
     EXPECT_FALSE(is_retryable(DownloadError::io("x")));
 
     const RetryPolicy policy;

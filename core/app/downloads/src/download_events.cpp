@@ -92,6 +92,12 @@ struct EventOf {
         e.offline = r.offline;
         return e;
     }
+    api::GetEvent operator()(const download::RemovedEvent& r) const {
+        api::GetEvent e;
+        e.kind = api::GetEventKind::removed;
+        e.taskId = r.id;
+        return e;
+    }
     api::GetEvent operator()(const storage::HistoryRecord& h) const {
         api::GetEvent e;
         e.kind = api::GetEventKind::history;
