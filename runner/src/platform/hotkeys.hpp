@@ -6,8 +6,8 @@
 // and Caps Lock, so the combination works whatever the lock keys are; a grab that another client
 // holds, or a key the keyboard map lacks, refuses the whole hot key. Presses are read from Qt's
 // own connection by a native event filter; with kModNoRepeat a key held down reports one press
-// (the server's auto-repeat is made detectable, and a repeat that still arrives as a release and
-// a press at the same instant is recognised).
+// (the server's auto-repeat is made detectable: a held key repeats as presses alone; on a server
+// without XKB a release and a press at the same instant are taken as one repeat).
 //
 // Threads: the UI thread; `pressed` runs there, from the event loop.
 #pragma once

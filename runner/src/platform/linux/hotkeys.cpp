@@ -66,6 +66,9 @@ struct GlobalHotkeys::Impl final : QAbstractNativeEventFilter {
     xcb_key_symbols_t* symbols = nullptr;
     xcb_connection_t* connection = nullptr;
     bool filtering = false;
+    // The server sends held keys as presses alone; else each repeat is a release and a press at
+    // the same instant, which a quick release and press of a program's synthetic keys can also be.
+    bool detectableRepeat = false;
 
     explicit Impl(Pressed p) : pressed(std::move(p)) {}
     ~Impl() override {
@@ -84,14 +87,16 @@ struct GlobalHotkeys::Impl final : QAbstractNativeEventFilter {
         connection = c;
         symbols = xcb_key_symbols_alloc(c);
         // Held keys then repeat as presses alone, without a release before each one.
+        detectableRepeat = false;
         const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id);
         if (xkb && xkb->present) {
             std::free(xcb_xkb_use_extension_reply(c, xcb_xkb_use_extension(c, 1, 0), nullptr));
-            std::free(xcb_xkb_per_client_flags_reply(
+            x11::Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
                 c,
                 xcb_xkb_per_client_flags(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
                                          XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
                 nullptr));
+            detectableRepeat = flags && (flags->value & XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT);
         }
         if (!filtering && QCoreApplication::instance()) {
             QCoreApplication::instance()->installNativeEventFilter(this);
@@ -181,7 +186,7 @@ struct GlobalHotkeys::Impl final : QAbstractNativeEventFilter {
         if (!b) return false;
         // A repeat: the key is still down, or (without detectable auto-repeat) its release came at
         // the very same instant as this press.
-        const bool repeat = b->down || (b->releasedAt != 0 && b->releasedAt == key->time);
+        const bool repeat = b->down || (!detectableRepeat && b->releasedAt != 0 && b->releasedAt == key->time);
         b->down = true;
         b->releasedAt = 0;
         if (repeat && b->noRepeat) return true;
