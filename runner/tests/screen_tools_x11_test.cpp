@@ -549,6 +549,12 @@ TEST_F(ScreenTools, BeepExclusionAndUnknownMethods) {
     EXPECT_FALSE(beep.value.isValid());
     EXPECT_EQ(call("excludeFromCapture", QVariantMap{{"on", true}}).value, QVariant(false));
     EXPECT_EQ(call("zoom").kind, ChannelReply::Kind::notImplemented);
+    // Arguments of the wrong kind read as the defaults: an overlay of no size at (0, 0) is still
+    // a window (of one pixel), and the way back restores the window.
+    EXPECT_TRUE(call("enterOverlay", QVariantList{1, 2}).succeeded());
+    EXPECT_TRUE(wait_until([&] { return xwininfo(mainId()) == Geometry{0, 0, 1, 1}; }));
+    EXPECT_EQ(call("exitOverlay", "junk").value, QVariant(true));
+    EXPECT_TRUE(wait_until([&] { return xwininfo(mainId()) == Geometry{2400, 100, 640, 480}; }));
 }
 
 }  // namespace

@@ -155,10 +155,11 @@ struct GlobalHotkeys::Impl final : QAbstractNativeEventFilter {
         bindings.erase(it);
     }
 
-    Binding* find(xcb_keycode_t code, uint16_t state, bool anyMods) {
+    // The binding of a key pressed with `state` (the lock keys left out).
+    Binding* find(xcb_keycode_t code, uint16_t state) {
         for (Binding& b : bindings) {
             if (std::find(b.codes.begin(), b.codes.end(), code) == b.codes.end()) continue;
-            if (anyMods || (state & kBoundMods) == b.mods) return &b;
+            if ((state & kBoundMods) == b.mods) return &b;
         }
         return nullptr;
     }
@@ -182,7 +183,7 @@ struct GlobalHotkeys::Impl final : QAbstractNativeEventFilter {
             }
             return ours;
         }
-        Binding* b = find(key->detail, key->state, false);
+        Binding* b = find(key->detail, key->state);
         if (!b) return false;
         // A repeat: the key is still down, or (without detectable auto-repeat) its release came at
         // the very same instant as this press.

@@ -9,6 +9,7 @@
 #include <QtGui/QRegion>
 #include <QtGui/QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/linux/x11.hpp"
@@ -21,8 +22,9 @@ constexpr Qt::WindowFlags kOverlayFlags = Qt::FramelessWindowHint | Qt::WindowSt
 
 QRect logical(const QWindow* window, const ScreenRect& area) {
     const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    return QRect(qRound(area.left / ratio), qRound(area.top / ratio), qRound(area.width() / ratio),
-                 qRound(area.height() / ratio));
+    // X has no window of no width or height: the smallest is one pixel.
+    return QRect(qRound(area.left / ratio), qRound(area.top / ratio), std::max(1, qRound(area.width() / ratio)),
+                 std::max(1, qRound(area.height() / ratio)));
 }
 
 // _NET_WM_STATE_ABOVE on or off through the window manager (a mapped window's state belongs to it).
