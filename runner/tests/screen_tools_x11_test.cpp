@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "kestova/app/channels.hpp"
+#include "platform/screen_capture.hpp"
 #include "screen_tools_channel.hpp"
 
 using kestova::app::ChannelReply;
@@ -400,6 +401,18 @@ TEST_F(ScreenTools, TheCaptureHoldsTheScreenPixelForPixelWithTheCursorOnlyWhereI
             }
     EXPECT_GT(differing, 10);
     EXPECT_EQ(outside, 0);
+
+    // An area that starts left of the screen: its part off the screen is black, the rest the screen.
+    const QString straddling = dir_.filePath("straddling.bmp");
+    ASSERT_TRUE(kestova::runner::platform::CaptureRectToBmp({-10, 95, 110, 105}, false, straddling));
+    Bmp s;
+    ASSERT_TRUE(s.read(straddling));
+    ASSERT_EQ(s.width, 120);
+    ASSERT_EQ(s.height, 10);
+    for (const Probe& probe : {Probe{0, 0, 0}, Probe{9, 9, 0}, Probe{10, 0, kRootColour}, Probe{109, 4, kRootColour},
+                               Probe{110, 5, red}, Probe{119, 9, red}})
+        EXPECT_EQ(s.at(probe.x, probe.y), probe.colour) << probe.x << "," << probe.y;
+    EXPECT_EQ(s.alphaAt(0), 255);
     other_.destroy(a);
     other_.destroy(b);
 }
