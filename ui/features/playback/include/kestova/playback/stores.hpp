@@ -31,6 +31,13 @@ public:
     virtual ~SettingsStore() = default;
     virtual QCoro::Task<QJsonValue> read(QString key) = 0;  // Null when absent
     virtual QCoro::Task<void> write(QString key, QJsonValue value) = 0;
+    // The stored JSON text as it is, none when the key holds nothing: for readers that must tell
+    // integers from other numbers or keep the order of members, which QJsonValue does not. Unless
+    // replaced, the text of read()'s value (none for Null).
+    virtual QCoro::Task<std::optional<QString>> readText(QString key);
+    // Stores JSON text as it is. Unless replaced, write() of its value; text that is not JSON fails
+    // with std::invalid_argument before anything is stored.
+    virtual QCoro::Task<void> writeText(QString key, QString json);
 };
 
 // An ordered batch: keys with their new text, none deleting the key.
@@ -49,6 +56,8 @@ public:
     explicit CorvaSettingsStore(state::Container& container) : container_(&container) {}
     QCoro::Task<QJsonValue> read(QString key) override;
     QCoro::Task<void> write(QString key, QJsonValue value) override;
+    QCoro::Task<std::optional<QString>> readText(QString key) override;
+    QCoro::Task<void> writeText(QString key, QString json) override;
 
 private:
     state::Container* container_;
