@@ -118,8 +118,8 @@ const state::FutureFamily<std::optional<DjWave>, std::int64_t> djWaveProvider =
             if (!dir) co_return std::nullopt;
             const fs::path path = djWavePath(*dir, id);
             try {
-                std::optional<DjWave> wave =
-                    co_await runOffThread<std::optional<DjWave>>([path] { return readWaveFile(path); });
+                std::function<std::optional<DjWave>()> read = [path] { return readWaveFile(path); };
+                std::optional<DjWave> wave = co_await runOffThread(std::move(read));
                 co_return wave;
             } catch (const fs::filesystem_error&) {
                 co_return std::nullopt;
@@ -464,10 +464,11 @@ QCoro::Task<DjController::FileOutcome> DjController::analyseOne(api::LibraryItem
                 try {
                     const fs::path target = *wavePath;
                     const DjWave wave = result.wave;
-                    co_await runOffThread<bool>([target, wave] {
+                    std::function<bool()> write = [target, wave] {
                         writeWaveFile(target, wave);
                         return true;
-                    });
+                    };
+                    co_await runOffThread(std::move(write));
                     if (isStale()) co_return FileOutcome::stale;
                     if (c) c->invalidate(djWaveProvider(track.id));
                     beats_.erase(std::remove_if(beats_.begin(), beats_.end(),
@@ -561,10 +562,11 @@ QCoro::Task<void> DjController::clearAnalysisCache() {
     if (!*token) co_return;
     if (dir) {
         const fs::path folder = *dir;
-        co_await runOffThread<bool>([folder] {
+        std::function<bool()> trim = [folder] {
             trimWaveCache(folder, 0);
             return true;
-        });
+        };
+        co_await runOffThread(std::move(trim));
         if (!*token) co_return;
         if (c) c->invalidate(djWaveProvider);
     }
@@ -647,7 +649,8 @@ QCoro::Task<void> DjController::readBeats(TrackId id) {
     std::optional<DjWave> wave;
     try {
         const fs::path path = djWavePath(*dir, id);
-        wave = co_await runOffThread<std::optional<DjWave>>([path] { return readWaveFile(path); });
+        std::function<std::optional<DjWave>()> read = [path] { return readWaveFile(path); };
+        wave = co_await runOffThread(std::move(read));
     } catch (const fs::filesystem_error&) {
         co_return;
     }
