@@ -13,6 +13,8 @@
 #include <fstream>
 
 #include "kestova/core_client/stores.hpp"
+#include "fixture_library.hpp"
+#include "kestova/dj/dj_background.hpp"
 #include "kestova/dj/dj_controller.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
 #include "kestova/library/library_data.hpp"
@@ -427,6 +429,67 @@ TEST_F(DjRun, BeatCacheKeepsNineTracks) {
     EXPECT_EQ(dj().beats().back().second, std::vector<std::uint32_t>{10});
     finish(dj().readBeats(11));  // no file: nothing stored
     EXPECT_EQ(dj().beats().size(), 9u);
+}
+
+TEST_F(DjRun, BackgroundStartFollowsThePreference) {
+    struct Case {
+        const char* name;
+        std::map<QString, QString> stored;
+        bool starts;
+    };
+    for (const Case& k : std::vector<Case>{
+             {"nothing stored", {}, true},
+             {"preference off", {{kPrefsKey, R"({"backgroundAnalysis":false})"}}, false},
+             {"older place", {{kFirstSessionKey, R"({"backgroundAnalysis":false})"}}, false},
+             {"preferences win", {{kPrefsKey, R"({"backgroundAnalysis":true})"}, {kFirstSessionKey, R"({"backgroundAnalysis":false})"}}, true},
+             {"not exactly false", {{kPrefsKey, R"({"backgroundAnalysis":0})"}}, true}}) {
+        settings->texts = k.stored;
+        start();
+        auto* starter = new DjBackgroundAnalysis(*c, std::chrono::milliseconds(5));
+        if (k.starts) {
+            EXPECT_TRUE(waitFor([&] { return c->exists(djProvider); })) << k.name;
+        } else {
+            finish(starter->start());
+            EXPECT_FALSE(c->exists(djProvider)) << k.name;
+        }
+        delete starter;
+        c.reset();
+    }
+    // Dropped before its wait ends: nothing starts.
+    settings->texts.clear();
+    start();
+    delete new DjBackgroundAnalysis(*c, std::chrono::milliseconds(5));
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 50) QCoreApplication::processEvents();
+    EXPECT_FALSE(c->exists(djProvider));
+}
+
+// The worker on a real file: a result, and a cancel completed before the worker began.
+TEST(DjWorker, AnalysesOnItsOwnThreadAndCancels) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "beat.wav";
+    fixtures::BeatTrack t;
+    t.seconds = 12;
+    fixtures::make_beat_track(file, t);
+    std::optional<DjAnalysisResult> result;
+    auto run = [](std::string path, std::optional<DjAnalysisResult>& out) -> QCoro::Task<void> {
+        out = co_await analyseFile("/usr/bin/ffmpeg", path);
+    };
+    finish(run(file.string(), result));
+    ASSERT_TRUE(result && result->analysis.bpm);
+    EXPECT_NEAR(*result->analysis.bpm, 120, 1);
+    DjCancel cancel;
+    cancel.complete();
+    auto cancelled = [](std::string path, DjCancel signal) -> QCoro::Task<void> {
+        co_await analyseFile("/usr/bin/ffmpeg", path, signal);
+    };
+    try {
+        finish(cancelled(file.string(), cancel));
+        ADD_FAILURE() << "the cancelled analysis succeeded";
+    } catch (const DjFormatError& e) {
+        EXPECT_STREQ(e.what(), "Analyse annulée");
+    }
 }
 
 }  // namespace
