@@ -55,7 +55,9 @@ std::optional<std::string> listedDigest(const fs::path& program) {
     return std::nullopt;
 }
 
-bool decoderTrusted(const fs::path& program, bool inToolsFolder) {
+}  // namespace
+
+bool djDecoderTrusted(const fs::path& program, bool inToolsFolder) {
 #ifndef _WIN32
     const auto& pinned = download::shipped::kFfmpeg;
     const std::string prefix = pinned.present ? std::string(pinned.sha256.substr(0, 16)) : std::string();
@@ -78,6 +80,8 @@ bool decoderTrusted(const fs::path& program, bool inToolsFolder) {
 #endif
 }
 
+namespace {
+
 std::uint32_t pageSize() { return 250; }
 
 }  // namespace
@@ -94,7 +98,7 @@ const state::FutureProvider<std::optional<std::string>> djDecoderProvider =
         } catch (const std::exception& e) {
             qCWarning(kvDj) << "no data folder for the converter's components:" << e.what();
         }
-        const std::optional<fs::path> found = findDjDecoder(tools, components, decoderTrusted);
+        const std::optional<fs::path> found = findDjDecoder(tools, components, djDecoderTrusted);
         if (!found) co_return std::nullopt;
         co_return found->string();
     }).named("djDecoder");

@@ -14,6 +14,7 @@
 
 #include "kestova/core_client/stores.hpp"
 #include "fixture_library.hpp"
+#include "kestova/download/shipped_tools.hpp"
 #include "kestova/dj/dj_background.hpp"
 #include "kestova/dj/dj_controller.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
@@ -68,7 +69,7 @@ public:
     QCoro::Task<std::optional<QString>> readText(QString key) override {
         auto it = texts.find(key);
         if (it == texts.end()) co_return std::nullopt;
-        // A copy: g++ 12 moves from an lvalue that is not a local in co_return.
+        // A copy of the task's type: QCoro moves from an lvalue of another type in co_return.
         std::optional<QString> text = it->second;
         co_return text;
     }
@@ -463,6 +464,29 @@ TEST_F(DjRun, BackgroundStartFollowsThePreference) {
     t.start();
     while (t.elapsed() < 50) QCoreApplication::processEvents();
     EXPECT_FALSE(c->exists(djProvider));
+}
+
+// Only a copy whose digest is known runs: the pinned one in its version folder, or one that the
+// components folder lists.
+TEST(DjDecoderTrust, TakesOnlyVerifiedCopies) {
+    TempFolder dir;
+    const fs::path tools = dir.path() / "tools";
+    const fs::path pinned = tools / "ffmpeg" / std::string(download::shipped::kFfmpeg.sha256.substr(0, 16));
+    fs::create_directories(pinned);
+    fs::copy_file("/usr/bin/ffmpeg", pinned / "ffmpeg");
+    EXPECT_TRUE(djDecoderTrusted(pinned / "ffmpeg", true));
+    EXPECT_FALSE(djDecoderTrusted(pinned / "ffmpeg", false)) << "unlisted in the components";
+    std::ofstream(pinned / "ffprobe") << "#!/bin/sh\n";
+    EXPECT_FALSE(djDecoderTrusted(pinned / "ffprobe", true)) << "a file of the pinned folder with another digest";
+    const fs::path components = dir.path() / "components" / "ffmpeg" / "1";
+    fs::create_directories(components);
+    std::ofstream(components / "ffmpeg") << "#!/bin/sh\n";
+    std::ofstream(components / "SHA256SUMS") << std::string(64, '0') << "  ffmpeg\n";
+    EXPECT_FALSE(djDecoderTrusted(components / "ffmpeg", false));
+    // The digest of "#!/bin/sh\n".
+    std::ofstream(components / "SHA256SUMS")
+        << "A8076D3D28D21E02012B20EAF7DBF75409A6277134439025F282E368E3305ABF  ffmpeg\n";
+    EXPECT_TRUE(djDecoderTrusted(components / "ffmpeg", false));
 }
 
 // The worker on a real file: a result, and a cancel completed before the worker began.

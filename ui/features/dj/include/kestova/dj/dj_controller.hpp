@@ -49,6 +49,8 @@ QString djAnalysisKey(TrackId id);
 // digest matches the build's pinned one is taken from a version folder named after that digest
 // or from the components folder. Looked up once per container.
 extern const state::FutureProvider<std::optional<std::string>> djDecoderProvider;
+// The check djDecoderProvider applies to each converter found.
+bool djDecoderTrusted(const std::filesystem::path& program, bool inToolsFolder);
 extern const state::Provider<DjAnalyser> djAnalyserProvider;
 extern const state::FutureProvider<std::optional<std::filesystem::path>> djWaveDirProvider;
 extern const state::FutureFamily<std::optional<DjWave>, std::int64_t> djWaveProvider;
