@@ -31,12 +31,12 @@ public:
     virtual ~SettingsStore() = default;
     virtual QCoro::Task<QJsonValue> read(QString key) = 0;  // Null when absent
     virtual QCoro::Task<void> write(QString key, QJsonValue value) = 0;
-    // The stored JSON text as it is, none when the key holds nothing: for readers that must tell
-    // integers from other numbers or keep the order of members, which QJsonValue does not. Unless
-    // replaced, the text of read()'s value (none for Null).
+    // The stored JSON text, none when the key holds nothing: for readers that must tell integers
+    // from other numbers, which QJsonValue does not. The core keeps a value's canonical text
+    // (members in key order). Unless replaced, the text of read()'s value (none for Null).
     virtual QCoro::Task<std::optional<QString>> readText(QString key);
-    // Stores JSON text as it is. Unless replaced, write() of its value; text that is not JSON fails
-    // with std::invalid_argument before anything is stored.
+    // Stores JSON text. Unless replaced, write() of its value; text that is not JSON fails with
+    // std::invalid_argument before anything is stored.
     virtual QCoro::Task<void> writeText(QString key, QString json);
 };
 
