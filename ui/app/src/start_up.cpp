@@ -39,6 +39,7 @@
 #include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
+#include "kestova/dj/dj_background.hpp"
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
@@ -532,6 +533,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         browser::install_page_views(view);
         // Online tracks heard to the end are obtained when the preference asks for it.
         new online::OnlineObtainListener(*s.container, view->rootObject(), view);
+        // The DJ mixer analyses the library in the background, 45 s after the frame shows.
+        dj::installDjBackgroundAnalysis(*s.container, view);
     } catch (...) {
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
