@@ -15,13 +15,15 @@ Item {
     SettingsGroup {
         id: group
         SettingsRow {
+            id: folderRow
             label: section.t.settingsDataFolder
             description: section.t.settingsDataFolderDescription
             height: Math.max(implicitPath.y + implicitPath.height + 14, 56)
             KvText {
                 id: implicitPath
                 visible: section.d.dataDir !== ""
-                parent: parent.parent
+                // Under the row's texts, not in its trailing slot.
+                parent: folderRow
                 x: 18; y: 50
                 width: parent.width - 200
                 maximumLineCount: 2
