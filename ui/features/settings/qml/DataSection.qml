@@ -24,7 +24,7 @@ Item {
                 visible: section.d.dataDir !== ""
                 // Under the row's texts, not in its trailing slot.
                 parent: folderRow
-                x: 18; y: 50
+                x: 18; y: 66  // below the label and its description
                 width: parent.width - 200
                 maximumLineCount: 2
                 wrapMode: Text.WrapAnywhere
