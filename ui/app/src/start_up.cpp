@@ -36,6 +36,7 @@
 #include "kestova/app/exit_guard.hpp"
 #include "kestova/app/launch_args.hpp"
 #include "kestova/app/system_theme.hpp"
+#include "kestova/browser/browser_controller.hpp"
 #include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
@@ -47,6 +48,7 @@
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/taskbar_sync.hpp"
+#include "kestova/playback/web_search.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/router/router.hpp"
@@ -285,6 +287,9 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("screenshot ") + (saved ? QStringLiteral("saved ") : QStringLiteral("failed ")) + rest);
     } else if (command == QLatin1String("route")) {
         probe(QStringLiteral("route ") + (s.router ? s.router->location() : QString()));
+    } else if (command == QLatin1String("routes")) {
+        // "probe: routes <location> ...": every location that shows a page of the route table.
+        probe(QStringLiteral("routes ") + (s.router ? router::visit_locations(s.router->table()).join(QLatin1Char(' ')) : QString()));
     } else if (command == QLatin1String("go")) {
         if (s.router) s.router->go(rest);
     } else if (command == QLatin1String("window")) {
@@ -498,6 +503,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
+        overrides.push_back(state::overrideWith(playback::webSearchProvider, browser::browserWebSearchProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;
