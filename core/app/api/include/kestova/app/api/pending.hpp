@@ -7,9 +7,6 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(captureEncode) \
-    X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
-    X(converterRunning) X(converterStart) X(converterStop) \
     X(recorderAbort) X(recorderEvents) X(recorderPause) \
     X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(updatesAutoAllowed) \

@@ -1,0 +1,71 @@
+// The converter calls and screenshot encoding through their bodies: before the services run, then
+// on a started indexer and downloads service with the shipped tools.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fixture_library.hpp"
+#include "kestova/app/api/bodies.hpp"
+#include "kestova/app/api/media_tools.hpp"
+#include "kestova/library/indexer.hpp"
+
+namespace kestova::app::api {
+namespace {
+
+namespace fs = std::filesystem;
+
+ConvertOptions options(const fs::path& out) {
+    ConvertOptions o;
+    o.quality = "high";
+    o.outDir = out.string();
+    return o;
+}
+
+TEST(ConverterCalls, NeedFfmpegFromTheDownloadsService) {
+    EXPECT_EQ(body(fn::converterAdd{}, "audio", "mp3", Texts{"/tmp/a.wav"}, options("/tmp")).error().text(),
+              "ffmpeg_missing");
+    EXPECT_EQ(body(fn::converterStart{}, false).error().text(), "ffmpeg_missing");
+    EXPECT_EQ(body(fn::captureEncode{}, "/tmp/a.png", "/tmp/a.jpg", "jpg").error().text(), "ffmpeg_missing");
+    EXPECT_FALSE(body(fn::converterRunning{}));
+    EXPECT_TRUE(body(fn::converterJobs{}).empty());
+    body(fn::converterStop{});
+    body(fn::converterClear{});
+    body(fn::converterRemove{}, "c0-0");
+}
+
+#ifdef KV_TEST_SHIPPED_TOOLS_DIR
+TEST(ConverterCalls, ConvertAndEncodeOnTheStartedServices) {
+    char tmpl[] = "/tmp/kv-converter-api-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const fs::path root = tmpl;
+    const auto in = fixtures::make_conversion_inputs(fs::temp_directory_path() / "kv-conversion-inputs");
+    ASSERT_TRUE(library::start_indexer((root / "kestova.db").string(), root / "data", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)));
+    ASSERT_TRUE(body(fn::getStart{}, (root / "downloads").string()));
+
+    auto added = body(fn::converterAdd{}, "audio", "mp3", Texts{in.wav.string(), in.flac.string()}, options(root / "out"));
+    ASSERT_TRUE(added) << added.error().text();
+    ASSERT_EQ(added->size(), 2u);
+    EXPECT_NEAR(added->front().source.duration, 2, 0.1);  // probed through the indexer's prober
+    ASSERT_TRUE(body(fn::converterStart{}, true));  // the download settings give the workers
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (body(fn::converterRunning{}) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto jobs = body(fn::converterJobs{});
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const auto& job : jobs) {
+        EXPECT_EQ(job.state, "done") << job.error.value_or("");
+        EXPECT_TRUE(job.output && fs::exists(*job.output));
+    }
+    body(fn::converterClear{});
+    EXPECT_TRUE(body(fn::converterJobs{}).empty());
+
+    const fs::path shot = root / "out" / "shot.jpg";
+    ASSERT_TRUE(body(fn::captureEncode{}, in.png.string(), shot.string(), "jpg"));
+    EXPECT_GT(fs::file_size(shot), 0u);
+    EXPECT_EQ(body(fn::captureEncode{}, in.png.string(), shot.string(), "png").error().text(), "format png not supported");
+    fs::remove_all(root);
+}
+#endif
+
+}  // namespace
+}  // namespace kestova::app::api
