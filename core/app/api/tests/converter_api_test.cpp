@@ -2,9 +2,11 @@
 // on a started indexer and downloads service with the shipped tools.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "fixture_library.hpp"
+#include "in_process_calls.hpp"
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/app/api/media_tools.hpp"
 #include "kestova/library/indexer.hpp"
@@ -46,7 +48,18 @@ TEST(ConverterCalls, ConvertAndEncodeOnTheStartedServices) {
     ASSERT_TRUE(added) << added.error().text();
     ASSERT_EQ(added->size(), 2u);
     EXPECT_NEAR(added->front().source.duration, 2, 0.1);  // probed through the indexer's prober
+    // The stream: every job's "converting" and its "done" reach the registered sink.
+    testing::send_call<fn::converterEvents>(10, StreamSink{11});
+    ASSERT_EQ(testing::reply_on(10), testing::Bytes{0});
     ASSERT_TRUE(body(fn::converterStart{}, true));  // the download settings give the workers
+    std::set<std::string> done;
+    for (std::size_t i = 0; done.size() < 2; ++i) {
+        const auto frame = testing::Mailbox::instance().wait(11, i, std::chrono::seconds(120));
+        ASSERT_TRUE(frame);
+        const auto job = testing::value_of<ConvertJob>(*frame);
+        if (job.state == "done") done.insert(job.id);
+        ASSERT_NE(job.state, "failed") << job.error.value_or("");
+    }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (body(fn::converterRunning{}) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
