@@ -101,11 +101,17 @@ void BM_QueueAgainstPlainFfmpeg(benchmark::State& state) {
         const auto body = cv::build_conversion_args(ci);
         spec.arguments.insert(spec.arguments.end(), body.begin(), body.end());
         spec.arguments.push_back(cv::file_argument(out / "plain.mp4"));
+        spec.stderr_mode = kestova::platform::Stdio::pipe;
         const auto p0 = Clock::now();
         auto plain = kestova::platform::run_to_completion(spec, 0, kestova::platform::Deadline::never(),
                                                           std::chrono::seconds(10));
         const double plain_s = seconds_since(p0);
-        if (!plain || !plain->status.success()) state.SkipWithError("plain ffmpeg failed");
+        if (!plain || !plain->status.success()) {
+            std::string why = plain ? plain->status.describe() : plain.error().error.message();
+            if (plain && !plain->outputs.stderr_tail.empty()) why += ": " + plain->outputs.stderr_tail.back();
+            state.SkipWithError(("plain ffmpeg failed: " + why).c_str());
+            break;
+        }
 
         const auto q0 = Clock::now();
         (void)queue.start(false);
@@ -150,6 +156,7 @@ void BM_OtherCallsDuringAddOf200(benchmark::State& state) {
     }
     double slowest_ms = 0, add_s = 0;
     long calls = 0;
+    std::vector<double> latencies;
     for (auto _ : state) {
         Events events;
         cv::ConverterQueue queue(services(t, events));
@@ -166,7 +173,9 @@ void BM_OtherCallsDuringAddOf200(benchmark::State& state) {
             benchmark::DoNotOptimize(queue.jobs());
             benchmark::DoNotOptimize(queue.running());
             queue.remove("c0-0");
-            slowest_ms = std::max(slowest_ms, seconds_since(c0) * 1000);
+            const double ms = seconds_since(c0) * 1000;
+            slowest_ms = std::max(slowest_ms, ms);
+            latencies.push_back(ms);
             ++calls;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -177,6 +186,11 @@ void BM_OtherCallsDuringAddOf200(benchmark::State& state) {
     state.counters["add_200_s"] = add_s / static_cast<double>(state.iterations());
     state.counters["slowest_other_call_ms"] = slowest_ms;
     state.counters["other_calls"] = static_cast<double>(calls);
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["p99_other_call_ms"] = latencies[latencies.size() * 99 / 100];
+        state.counters["p999_other_call_ms"] = latencies[latencies.size() * 999 / 1000];
+    }
     fs::remove_all(sources);
 }
 BENCHMARK(BM_OtherCallsDuringAddOf200)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);

@@ -63,8 +63,10 @@ Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, co
                            num(plan.y), "-i", display});
     }
     if (sound) {
-        a.insert(a.end(), {"-thread_queue_size", "1024", "-f", "f32le", "-ar", "48000", "-ac", "2",
-                           "-protocol_whitelist", "file", "-i", file_argument(*sound)});
+        // The raw sound arrives at its own pace: probing it for FFmpeg's usual 5 MB would hold the
+        // start back for seconds while the picture piles up.
+        a.insert(a.end(), {"-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0", "-f", "f32le",
+                           "-ar", "48000", "-ac", "2", "-protocol_whitelist", "file", "-i", file_argument(*sound)});
     }
     a.insert(a.end(), {"-map", "0:v"});
     if (sound) a.insert(a.end(), {"-map", "1:a"});

@@ -93,7 +93,7 @@ TEST(RecordingArgs, RatesAndCommandLines) {
     r.cursor = true;
     EXPECT_EQ(joined(segment_arguments(r, "h264_nvenc", ":5", std::nullopt, fs::path("/t/sound-000.f32"), "/t/part-000.mkv")),
               "-hide_banner -loglevel error -y -thread_queue_size 512 -f x11grab -framerate 30 -draw_mouse 1 "
-              "-video_size 1920x1080 -grab_x 10 -grab_y 20 -i :5 -thread_queue_size 1024 -f f32le -ar 48000 -ac 2 "
+              "-video_size 1920x1080 -grab_x 10 -grab_y 20 -i :5 -thread_queue_size 1024 -probesize 32 -analyzeduration 0 -f f32le -ar 48000 -ac 2 "
               "-protocol_whitelist file -i file:/t/sound-000.f32 -map 0:v -map 1:a "
               "-vf crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p -c:v h264_nvenc -preset p4 -tune ll "
               "-b:v 4976k -maxrate 7464k -bufsize 9952k -g 60 -c:a aac -b:a 160k -f matroska file:/t/part-000.mkv");

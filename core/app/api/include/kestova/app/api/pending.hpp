@@ -7,8 +7,6 @@
 
 // clang-format off
 #define KV_PENDING_FUNCTIONS(X) \
-    X(recorderAbort) X(recorderEvents) X(recorderPause) \
-    X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
     X(updatesAutoAllowed) \
     X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
     X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)

@@ -1,4 +1,4 @@
-// The converter calls and screenshot encoding through their bodies: before the services run, then
+// The converter, screenshot and recorder calls through their bodies: before the services run, then
 // on a started indexer and downloads service with the shipped tools.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ ConvertOptions options(const fs::path& out) {
     return o;
 }
 
-TEST(ConverterCalls, NeedFfmpegFromTheDownloadsService) {
+TEST(MediaToolCalls, NeedFfmpegFromTheDownloadsService) {
     EXPECT_EQ(body(fn::converterAdd{}, "audio", "mp3", Texts{"/tmp/a.wav"}, options("/tmp")).error().text(),
               "ffmpeg_missing");
     EXPECT_EQ(body(fn::converterStart{}, false).error().text(), "ffmpeg_missing");
@@ -35,8 +35,32 @@ TEST(ConverterCalls, NeedFfmpegFromTheDownloadsService) {
     body(fn::converterRemove{}, "c0-0");
 }
 
+TEST(MediaToolCalls, NeedTheIndexerThenFfmpeg) {
+    RecordOptions o;
+    o.mode = "region";
+    o.width = o.height = 200;
+    o.format = "mp4";
+    o.fps = 30;
+    o.quality = "high";
+    o.folder = "/tmp/kv-never-made";
+    EXPECT_EQ(body(fn::recorderPause{}).error().text(), "indexer not started");
+    EXPECT_EQ(body(fn::recorderStop{}, "clip").error().text(), "indexer not started");
+    EXPECT_EQ(body(fn::recorderEvents{}, StreamSink{31}).error().text(), "indexer not started");
+    o.fps = 25;
+    EXPECT_EQ(body(fn::recorderStart{}, o).error().text(), "fps 25 not supported");
+    o.fps = 30;
+    EXPECT_EQ(body(fn::recorderStart{}, o).error().text(), "ffmpeg_missing");
+    body(fn::recorderSetMicMuted{}, true);
+    const auto status = body(fn::recorderStatus{});
+    EXPECT_EQ(status.state, "idle");
+    EXPECT_TRUE(status.micMuted);
+    body(fn::recorderSetMicMuted{}, false);
+    body(fn::recorderAbort{});  // nothing to abort
+    EXPECT_FALSE(fs::exists("/tmp/kv-never-made"));
+}
+
 #ifdef KV_TEST_SHIPPED_TOOLS_DIR
-TEST(ConverterCalls, ConvertAndEncodeOnTheStartedServices) {
+TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     char tmpl[] = "/tmp/kv-converter-api-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     const fs::path root = tmpl;
@@ -76,6 +100,14 @@ TEST(ConverterCalls, ConvertAndEncodeOnTheStartedServices) {
     ASSERT_TRUE(body(fn::captureEncode{}, in.png.string(), shot.string(), "jpg"));
     EXPECT_GT(fs::file_size(shot), 0u);
     EXPECT_EQ(body(fn::captureEncode{}, in.png.string(), shot.string(), "png").error().text(), "format png not supported");
+    // The recorder: with the indexer, a sink gets the status at once; stopping nothing answers so.
+    testing::send_call<fn::recorderEvents>(12, StreamSink{13});
+    ASSERT_EQ(testing::reply_on(12), testing::Bytes{0});
+    const auto first = testing::Mailbox::instance().wait(13, 0, std::chrono::seconds(30));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(testing::value_of<RecorderStatus>(*first).state, "idle");
+    EXPECT_EQ(body(fn::recorderStop{}, "clip").error().text(), "not recording");
+    EXPECT_TRUE(body(fn::appShutdown{}));
     fs::remove_all(root);
 }
 #endif
