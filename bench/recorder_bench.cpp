@@ -91,18 +91,20 @@ rec::RecordingPlan plan() {
 
 // Audio duration minus video duration of `file`, seconds.
 double av_drift(const fs::path& ffprobe, const fs::path& file) {
-    kestova::platform::ProcessSpec spec{ffprobe, {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "csv=p=0", file.string()},
+    kestova::platform::ProcessSpec spec{ffprobe, {"-v", "error", "-show_entries", "stream=codec_type,start_time,duration", "-of", "csv=p=0", file.string()},
                                         kestova::platform::Stdio::null, kestova::platform::Stdio::pipe,
                                         kestova::platform::Stdio::null, false};
     auto done = kestova::platform::run_to_completion(spec, 1 << 16, kestova::platform::Deadline::after(30s), 5s);
     if (!done) return 1e9;
     std::istringstream lines(done->outputs.stdout_bytes);
+    // codec_type,start_time,duration: the drift is where each stream ends.
     double video = 0, audio = 0;
     for (std::string line; std::getline(lines, line);) {
-        const auto comma = line.find(',');
-        if (comma == std::string::npos) continue;
-        const double d = std::atof(line.c_str() + comma + 1);
-        (line.rfind("video", 0) == 0 ? video : audio) = d;
+        const auto first = line.find(',');
+        if (first == std::string::npos) continue;
+        const auto second = line.find(',', first + 1);
+        const double end = std::atof(line.c_str() + first + 1) + std::atof(line.c_str() + second + 1);
+        (line.rfind("video", 0) == 0 ? video : audio) = end;
     }
     return audio - video;
 }

@@ -54,8 +54,11 @@ std::string segment_name(std::size_t n) {
 
 Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, const std::string& display,
                        std::optional<uint32_t> window_id, const std::optional<fs::path>& sound, const fs::path& segment) {
-    Args a{"-hide_banner", "-loglevel", "error", "-y", "-thread_queue_size", "512", "-f", "x11grab",
-           "-framerate", num(plan.fps), "-draw_mouse", plan.cursor ? "1" : "0"};
+    // Both inputs are read from their first packet on: analysing the grab for frame rates would take
+    // some twenty frames before the sound input is even opened, and the sound would start that much
+    // early against the picture.
+    Args a{"-hide_banner", "-loglevel", "error", "-y", "-thread_queue_size", "512", "-probesize", "32",
+           "-analyzeduration", "0", "-f", "x11grab", "-framerate", num(plan.fps), "-draw_mouse", plan.cursor ? "1" : "0"};
     if (window_id) {
         a.insert(a.end(), {"-window_id", num(*window_id), "-i", display});
     } else {
