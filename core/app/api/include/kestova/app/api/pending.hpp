@@ -6,10 +6,7 @@
 #include "kestova/api/functions.hpp"
 
 // clang-format off
-#define KV_PENDING_FUNCTIONS(X) \
-    X(updatesAutoAllowed) \
-    X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
-    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)
+#define KV_PENDING_FUNCTIONS(X)
 // clang-format on
 
 namespace kestova::app::api {
