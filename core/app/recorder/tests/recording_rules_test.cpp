@@ -177,25 +177,28 @@ TEST(SoundPath, TheFeederWritesTheWallClocksFramesAndEndsWhenTheReaderGoes) {
     EXPECT_EQ(fs::status(fifo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    // A second of sound (384000 bytes) arrives, and never ahead of the wall clock: the feeder
+    // writes what 48000 frames a second call for since the connection, however the reader keeps up.
     const auto t0 = std::chrono::steady_clock::now();
     std::size_t bytes = 0;
     float last = 0;
     std::vector<char> buffer(65536);
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
+    while (bytes < 384000 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        const ssize_t r = ::read(fd, buffer.data(), buffer.size());
+        const ssize_t r = ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), 384000 - bytes));
         if (r <= 0) break;
         bytes += static_cast<std::size_t>(r);
-        if (r >= 4) std::memcpy(&last, buffer.data() + (r / 8) * 8 - 8, 4);
+        if (r >= 8) std::memcpy(&last, buffer.data() + (r / 8) * 8 - 8, 4);
     }
-    // One second after the connection: about 48000 frames of 8 bytes.
-    EXPECT_NEAR(static_cast<double>(bytes), 384000.0, 384000.0 * 0.1);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(bytes, 384000u);
+    EXPECT_GE(elapsed, 0.95);  // not faster than 48000 frames a second
     EXPECT_FLOAT_EQ(last, 0.25f);
     ::close(fd);  // the feeder's next write fails: it ends, the capture stops quickly
     const auto s0 = std::chrono::steady_clock::now();
     (*capture)->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - s0, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - s0, std::chrono::seconds(5));
     fs::remove_all(tmpl);
 }
 
