@@ -243,6 +243,13 @@ void CoverImage::setDecodeWidth(int width) {
     reload();
 }
 
+void CoverImage::setCrop(bool crop) {
+    if (crop == crop_) return;
+    crop_ = crop;
+    emit cropChanged();
+    update();
+}
+
 void CoverImage::setRadius(qreal radius) {
     if (qFuzzyCompare(radius, radius_)) return;
     radius_ = radius;
@@ -288,7 +295,12 @@ void CoverImage::paint(QPainter* painter) {
     const QRectF box = boundingRect();
     // the decoded width stands for the displayed width times the device pixel ratio
     const double dpr = decodeWidth_ > 0 && box.width() > 0 ? std::max(1.0, decodeWidth_ / box.width()) : 1.0;
-    const QRectF target = scale_down_rect(QSizeF(image_.size()) / dpr, box);
+    QRectF target = scale_down_rect(QSizeF(image_.size()) / dpr, box);
+    if (crop_) {  // scaled to cover the box, centred; the clip below cuts the rest
+        const double s = std::max(box.width() / image_.width(), box.height() / image_.height());
+        const QSizeF size = QSizeF(image_.size()) * s;
+        target = QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
     QPainterPath clip;
     clip.addRoundedRect(box, radius_, radius_);
     QPainterPath area;
@@ -302,7 +314,15 @@ void CoverImage::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
     painter->setBrush(brush);
-    painter->drawPath(radius_ > 0 ? clip.intersected(area) : area);
+    QPainterPath shape = area;
+    if (radius_ > 0) {
+        shape = clip.intersected(area);
+    } else if (crop_) {
+        QPainterPath inside;
+        inside.addRect(box);
+        shape = inside.intersected(area);
+    }
+    painter->drawPath(shape);
 }
 
 // CoverShadow

@@ -196,6 +196,12 @@ void CinemaViewModel::watchState(state::Container& c) {
     watched_ = v.value() && !v.hasError() ? *v.value() : WatchState{};
 }
 
+void CinemaViewModel::push(const QString& location) {
+    state::Container* c = effective();
+    if (!c) return;
+    if (const std::shared_ptr<router::Router> r = c->read(router::routerProvider)) r->push(location);
+}
+
 std::function<bool()> CinemaViewModel::shown() const {
     QPointer<QQuickItem> host = host_;
     auto alive = alive_;

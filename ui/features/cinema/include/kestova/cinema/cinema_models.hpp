@@ -63,6 +63,9 @@ public:
     void setWidth(double w);
     bool phone() const { return width_ < kPhoneBelow; }
 
+    // Opens a route on top (the phone header's search).
+    Q_INVOKABLE void push(const QString& location);
+
 signals:
     void changed();
 

@@ -1,0 +1,106 @@
+// "/listen/cinema/personal": the library's short videos (clips, phone videos) with the date they
+// were added and their length; a tap plays the list from that video.
+import QtQuick
+import Kestova.Design
+import Kestova.Controls
+import Kestova.L10n
+import Kestova.Views
+import Kestova.Library
+import Kestova.Cinema
+
+Item {
+    id: screen
+    objectName: "personalVideosScreen"
+    property var params: ({})
+    property var fixed: ({})
+    property string location
+    readonly property var t: L10n.texts
+    readonly property bool phone: vm.phone
+    readonly property real side: vm.side
+
+    PersonalVideosModel { id: vm; host: screen; width: screen.width }
+    TrackActions { id: actions; host: screen }
+
+    Column {
+        id: head
+        x: screen.side
+        y: screen.phone ? 16 : 24
+        width: screen.width - 2 * screen.side
+        spacing: 2
+        KvText { style: screen.phone ? KvType.title : KvType.display; size: screen.phone ? 20 : style.size; text: screen.t.navPersonalVideos }
+        KvText {
+            objectName: "personalCount"
+            visible: text !== ""
+            style: KvType.bodySm
+            color: KvTheme.colors.textMuted
+            text: vm.countLine
+        }
+    }
+
+    Item {
+        anchors.fill: parent
+        anchors.topMargin: head.y + head.height + 16
+
+        LibraryErrorView { anchors.fill: parent; visible: vm.phase === "error"; error: vm.error; onRetry: vm.retry() }
+        SkeletonGrid {
+            visible: vm.phase === "loading"
+            width: parent.width
+            aspectRatio: 16 / 9
+            tileWidth: 240
+            inset: screen.side
+        }
+        LibraryEmpty {
+            objectName: "personalEmpty"
+            anchors.fill: parent
+            visible: vm.phase === "empty"
+            icon: KvIcons.regular(0xE740)
+            title: screen.t.cinPersonalEmptyTitle
+            baseMessage: screen.t.cinPersonalEmptyText
+            folderKind: "video"
+            onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+        }
+        ListView {
+            id: list
+            objectName: "personalList"
+            anchors.fill: parent
+            visible: vm.phase === "content"
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            model: vm.rows
+            delegate: Item {
+                id: row
+                required property var modelData
+                width: list.width
+                height: modelData.height
+                Row {
+                    x: screen.side
+                    spacing: row.modelData.gap || 0
+                    Repeater {
+                        model: row.modelData.type === "grid" ? row.modelData.tiles : []
+                        CinemaTile {
+                            width: row.modelData.tile
+                            landscape: true
+                            onActivated: (kind, index) => vm.activate(index)
+                            onMenu: (kind, index, point) => {
+                                const entry = vm.menuItem(index)
+                                videoMenu.openAt(point, entry, function() { vm.activate(index) })
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    VideoMenu {
+        id: videoMenu
+        anchors.fill: parent
+        onEditTags: (item, frameAt) => tagEditor.open(item, frameAt)
+    }
+    TagEditor {
+        id: tagEditor
+        anchors.fill: parent
+        onFinished: (result) => videoMenu.tagsEdited(result)
+    }
+}
