@@ -265,24 +265,38 @@ const state::FutureFamily<WatchState, QString> playStateProvider =
         .keepAlive()
         .named("playState");
 
+namespace {
+// The value of a future provider once it has one, as a dependency of `ref`'s build. The dependency
+// is taken after the wait, so that the provider's first answer does not restart this build.
+template <class T>
+QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p) {
+    state::Container& c = ref.container();
+    if (c.read(p).isLoading()) {
+        auto gate = std::make_shared<library::Gate>();
+        state::Subscription s = c.watch(p, [gate](const state::AsyncValue<T>& v) {
+            if (!v.isLoading() && !gate->isOpen()) gate->open();
+        });
+        if (c.read(p).isLoading()) {
+            library::Gate::Awaiter wait{gate};
+            co_await wait;
+        }
+    }
+    if (!ref.mounted()) throw state::StateError("cinema: rebuilt while waiting");
+    const state::AsyncValue<T>& v = ref.watch(p);
+    co_return v.requireValue();
+}
+}  // namespace
+
 const state::FutureProvider<WatchState> watchStateProvider =
     state::FutureProvider<WatchState>([](state::Ref ref) -> QCoro::Task<WatchState> {
         const state::FutureProvider<WatchState> video = playStateProvider(QStringLiteral("video"));
-        const state::AsyncValue<WatchState>& v = ref.watch(video);
-        // The video state's next value rebuilds this one.
-        if (v.isLoading() && !v.hasValue()) co_return WatchState{};
-        co_return v.requireValue();
+        co_return co_await settled_value(ref, video);
     }).named("watchState");
 
 const state::FutureProvider<std::vector<api::CinemaItem>> cinemaResumeProvider =
     state::FutureProvider<std::vector<api::CinemaItem>>([](state::Ref ref) -> QCoro::Task<std::vector<api::CinemaItem>> {
-        const state::AsyncValue<WatchState>& v = ref.watch(watchStateProvider);
         const std::shared_ptr<CinemaApi> cinema = ref.watch(cinemaApiProvider);
-        if (!v.hasValue()) {
-            if (v.hasError()) std::rethrow_exception(v.error());
-            co_return std::vector<api::CinemaItem>{};
-        }
-        const WatchState state = *v.value();
+        const WatchState state = co_await settled_value(ref, watchStateProvider);
         std::vector<api::CinemaItem> kept;
         for (int64_t id : state.recent) {
             if (!state.resumeOf(id)) continue;
