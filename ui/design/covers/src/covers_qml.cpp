@@ -12,6 +12,9 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -334,22 +337,50 @@ void CoverShadow::setBlurRadius(qreal v) { blur_ = v; cacheFor_ = {}; update(); 
 void CoverShadow::setOffsetY(qreal v) { offsetY_ = v; cacheFor_ = {}; update(); emit changed(); }
 void CoverShadow::setColor(const QColor& c) { color_ = c; cacheFor_ = {}; update(); emit changed(); }
 
+namespace {
+// Shadows of one shape are the same picture: a grid of equal tiles blurs once. The last 32 shapes
+// are kept, the oldest made going first; painted items may paint off the GUI thread, hence the lock.
+struct ShadowKey {
+    QSize size;
+    qreal radius = 0, blur = 0, offset = 0;
+    QRgb color = 0;
+    bool operator==(const ShadowKey&) const = default;
+};
+QImage shared_shadow(const ShadowKey& key, const std::function<QImage()>& make) {
+    static std::mutex& mutex = *new std::mutex();
+    static auto& cache = *new std::deque<std::pair<ShadowKey, QImage>>();
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [k, image] : cache)
+            if (k == key) return image;
+    }
+    QImage image = make();
+    std::lock_guard lock(mutex);
+    cache.emplace_back(key, image);
+    if (cache.size() > 32) cache.pop_front();
+    return image;
+}
+}  // namespace
+
 void CoverShadow::paint(QPainter* painter) {
     const QSize size = boundingRect().size().toSize();
     if (size.isEmpty()) return;
     if (cacheFor_ != size) {
-        // The item is larger than the box by twice the blur on each side (and the offset below).
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        const double margin = blur_ * 2;
-        const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin - offsetY_);
-        p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
-        p.end();
-        cache_ = blurred(image, blur_ * 0.57735 + 0.5);  // the sigma of a blur radius
+        const ShadowKey key{size, radius_, blur_, offsetY_, color_.rgba()};
+        cache_ = shared_shadow(key, [&] {
+            // The item is larger than the box by twice the blur on each side (and the offset below).
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color_);
+            const double margin = blur_ * 2;
+            const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin - offsetY_);
+            p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
+            p.end();
+            return blurred(image, blur_ * 0.57735 + 0.5);  // the sigma of a blur radius
+        });
         cacheFor_ = size;
     }
     painter->drawImage(QPointF(0, 0), cache_);

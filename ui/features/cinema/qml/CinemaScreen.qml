@@ -112,23 +112,28 @@ Item {
         anchors.fill: parent
         anchors.topMargin: head.y + head.height + (screen.phone ? 4 : 20)
 
-        LibraryErrorView { anchors.fill: parent; visible: vm.phase === "error"; error: vm.error; onRetry: vm.retry() }
-        SkeletonGrid {
-            visible: vm.phase === "loading"
-            width: parent.width
-            aspectRatio: 2 / 3
-            tileWidth: 128
-            inset: screen.side
-        }
-        LibraryEmpty {
-            objectName: "cinemaEmpty"
+        // Made only in their phase: a screen that shows its content creates none of them.
+        Loader {
             anchors.fill: parent
-            visible: vm.phase === "empty"
-            icon: KvIcons.regular(0xE792)
-            title: screen.t.cinEmptyTitle
-            baseMessage: screen.t.cinEmptyText
-            folderKind: "video"
-            onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            active: vm.phase === "error"
+            sourceComponent: LibraryErrorView { error: vm.error; onRetry: vm.retry() }
+        }
+        Loader {
+            width: parent.width
+            active: vm.phase === "loading"
+            sourceComponent: SkeletonGrid { aspectRatio: 2 / 3; tileWidth: 128; inset: screen.side }
+        }
+        Loader {
+            anchors.fill: parent
+            active: vm.phase === "empty"
+            sourceComponent: LibraryEmpty {
+                objectName: "cinemaEmpty"
+                icon: KvIcons.regular(0xE792)
+                title: screen.t.cinEmptyTitle
+                baseMessage: screen.t.cinEmptyText
+                folderKind: "video"
+                onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            }
         }
         ListView {
             id: list
@@ -139,45 +144,52 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
             cacheBuffer: 600
-            model: vm.rows
+            model: vm.rowModel
             delegate: Item {
                 id: row
-                required property var modelData
+                required property var rowData
                 width: list.width
-                height: modelData.height
+                height: rowData.height
                 SectionHeader {
-                    visible: row.modelData.type === "header"
+                    visible: row.rowData.type === "header"
                     x: screen.side
-                    y: row.modelData.above || 0
+                    y: row.rowData.above || 0
                     width: parent.width - 2 * screen.side
                     height: 24
-                    title: row.modelData.type === "header" ? row.modelData.title : ""
+                    title: row.rowData.type === "header" ? row.rowData.title : ""
                 }
                 KvText {
-                    visible: row.modelData.type === "note"
+                    visible: row.rowData.type === "note"
                     objectName: "cinemaNothing"
                     y: 40
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     color: KvTheme.colors.textMuted
-                    text: row.modelData.type === "note" ? row.modelData.text : ""
+                    text: row.rowData.type === "note" ? row.rowData.text : ""
                 }
+                // Eight fixed slots: a reused row keeps its tiles and only takes new data.
                 Row {
-                    visible: row.modelData.type === "grid" || (row.modelData.type === "resume" && !screen.phone)
+                    readonly property bool shown: row.rowData.type === "grid" || (row.rowData.type === "resume" && !screen.phone)
+                    readonly property var tiles: shown ? row.rowData.tiles : []
+                    id: slots
+                    visible: shown
                     x: screen.side
-                    spacing: row.modelData.gap || 0
+                    spacing: row.rowData.gap || 0
                     Repeater {
-                        model: row.modelData.type === "grid" || (row.modelData.type === "resume" && !screen.phone) ? row.modelData.tiles : []
+                        model: 8
                         CinemaTile {
-                            width: row.modelData.tile
-                            landscape: row.modelData.type === "resume"
-                            onActivated: (kind, index) => vm.activate(kind, index)
-                            onMenu: (kind, index, point) => screen.openMenu(kind, index, point)
+                            required property int index
+                            visible: index < slots.tiles.length
+                            modelData: visible ? slots.tiles[index] : ({})
+                            width: row.rowData.tile || 0
+                            landscape: row.rowData.type === "resume"
+                            onActivated: (kind, i) => vm.activate(kind, i)
+                            onMenu: (kind, i, point) => screen.openMenu(kind, i, point)
                         }
                     }
                 }
                 ListView {
-                    visible: row.modelData.type === "resume" && screen.phone
+                    visible: row.rowData.type === "resume" && screen.phone
                     width: parent.width
                     height: parent.height
                     orientation: ListView.Horizontal
@@ -186,12 +198,14 @@ Item {
                     rightMargin: screen.side
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    model: row.modelData.type === "resume" && screen.phone ? row.modelData.tiles : []
+                    model: row.rowData.type === "resume" && screen.phone ? row.rowData.tiles : []
                     delegate: CinemaTile {
+                        required property int index
+                        modelData: row.rowData.tiles[index]
                         width: 240
                         landscape: true
-                        onActivated: (kind, index) => vm.activate(kind, index)
-                        onMenu: (kind, index, point) => screen.openMenu(kind, index, point)
+                        onActivated: (kind, i) => vm.activate(kind, i)
+                        onMenu: (kind, i, point) => screen.openMenu(kind, i, point)
                     }
                 }
             }

@@ -6,21 +6,21 @@ import Kestova.Views
 
 VideoTile {
     id: tile
-    required property var modelData
+    property var modelData: ({})
     property bool landscape: false
     signal activated(string kind, int index)
     signal menu(string kind, int index, point screenPosition)
 
-    objectName: "cinemaTile_" + modelData.kind
+    objectName: visible ? "cinemaTile_" + modelData.kind : ""
     aspectRatio: landscape ? 16 / 9 : 2 / 3
     tileRadius: modelData.kind === "resume" ? 14 : 12
-    title: modelData.title
-    subtitle: modelData.subtitle
-    picture: modelData.picture
-    seed: modelData.seed
-    progress: modelData.progress
-    badge: modelData.badge
-    dimmed: modelData.dimmed
+    title: modelData.title || ""
+    subtitle: modelData.subtitle || ""
+    picture: modelData.picture || ""
+    seed: modelData.seed || 0
+    progress: modelData.progress || 0
+    badge: modelData.badge || ""
+    dimmed: modelData.dimmed || false
     showPlay: modelData.kind === "resume"
     menuEnabled: modelData.kind !== "series"
     cropPicture: true

@@ -41,23 +41,28 @@ Item {
         anchors.fill: parent
         anchors.topMargin: head.y + head.height + 16
 
-        LibraryErrorView { anchors.fill: parent; visible: vm.phase === "error"; error: vm.error; onRetry: vm.retry() }
-        SkeletonGrid {
-            visible: vm.phase === "loading"
-            width: parent.width
-            aspectRatio: 16 / 9
-            tileWidth: 240
-            inset: screen.side
-        }
-        LibraryEmpty {
-            objectName: "personalEmpty"
+        // Made only in their phase: a screen that shows its content creates none of them.
+        Loader {
             anchors.fill: parent
-            visible: vm.phase === "empty"
-            icon: KvIcons.regular(0xE740)
-            title: screen.t.cinPersonalEmptyTitle
-            baseMessage: screen.t.cinPersonalEmptyText
-            folderKind: "video"
-            onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            active: vm.phase === "error"
+            sourceComponent: LibraryErrorView { error: vm.error; onRetry: vm.retry() }
+        }
+        Loader {
+            width: parent.width
+            active: vm.phase === "loading"
+            sourceComponent: SkeletonGrid { aspectRatio: 16 / 9; tileWidth: 240; inset: screen.side }
+        }
+        Loader {
+            anchors.fill: parent
+            active: vm.phase === "empty"
+            sourceComponent: LibraryEmpty {
+                objectName: "personalEmpty"
+                icon: KvIcons.regular(0xE740)
+                title: screen.t.cinPersonalEmptyTitle
+                baseMessage: screen.t.cinPersonalEmptyText
+                folderKind: "video"
+                onAddFolderRequested: (kind) => actions.addFolderAndScan(kind)
+            }
         }
         ListView {
             id: list
@@ -67,19 +72,23 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
-            model: vm.rows
+            model: vm.rowModel
             delegate: Item {
                 id: row
-                required property var modelData
+                required property var rowData
                 width: list.width
-                height: modelData.height
+                height: rowData.height
                 Row {
+                    id: slots
+                    readonly property var tiles: row.rowData.type === "grid" ? row.rowData.tiles : []
                     x: screen.side
-                    spacing: row.modelData.gap || 0
+                    spacing: row.rowData.gap || 0
                     Repeater {
-                        model: row.modelData.type === "grid" ? row.modelData.tiles : []
+                        model: slots.tiles.length
                         CinemaTile {
-                            width: row.modelData.tile
+                            required property int index
+                            modelData: slots.tiles[index]
+                            width: row.rowData.tile
                             landscape: true
                             onActivated: (kind, index) => vm.activate(index)
                             onMenu: (kind, index, point) => {

@@ -75,6 +75,21 @@ bool is_pending_watch() { return router::is_pending_screen(QStringLiteral("Watch
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------- the rows
+
+QVariant CinemaRows::data(const QModelIndex& index, int role) const {
+    if (role != Qt::UserRole + 1 || !index.isValid() || index.row() >= rows_.size()) return {};
+    return rows_[index.row()];
+}
+
+bool CinemaRows::setRows(const QVariantList& rows) {
+    if (rows == rows_) return false;
+    beginResetModel();
+    rows_ = rows;
+    endResetModel();
+    return true;
+}
+
 // ------------------------------------------------------------------------------- operations
 
 void openPlayer(state::Container& container) {
@@ -319,7 +334,7 @@ void CinemaModel::watch(state::Container& c) {
 }
 
 void CinemaModel::relayout() {
-    rows_.clear();
+    QVariantList out;
     resume_.clear();
     films_.clear();
     series_.clear();
@@ -336,7 +351,7 @@ void CinemaModel::relayout() {
         const WatchState& state = watched();
 
         if (!resume_.empty()) {
-            rows_.push_back(header_row(t(Text::cinResume), 0, 12));
+            out.push_back(header_row(t(Text::cinResume), 0, 12));
             QVariantList tiles;
             for (int i = 0; i < static_cast<int>(resume_.size()); ++i) {
                 const api::CinemaItem& c = resume_[static_cast<std::size_t>(i)];
@@ -352,11 +367,11 @@ void CinemaModel::relayout() {
             r.insert(QStringLiteral("tiles"), tiles);
             r.insert(QStringLiteral("tile"), slot);
             r.insert(QStringLiteral("gap"), ph ? 12 : 16);
-            rows_.push_back(r);
+            out.push_back(r);
         }
         const GridMeasure g = cinema_grid(inner, ph);
         if (!series_.empty()) {
-            rows_.push_back(header_row(t(Text::cinSeries), 22, 12));
+            out.push_back(header_row(t(Text::cinSeries), 22, 12));
             QVariantList tiles;
             for (int i = 0; i < static_cast<int>(series_.size()); ++i) {
                 const api::SeriesSummary& s = series_[static_cast<std::size_t>(i)];
@@ -365,10 +380,10 @@ void CinemaModel::relayout() {
                                       s.poster ? q(*s.poster) : opt(s.thumbnail), placeholder_seed(name));
                 tiles.push_back(tl);
             }
-            grid_rows(rows_, tiles, g, 2.0 / 3.0);
+            grid_rows(out, tiles, g, 2.0 / 3.0);
         }
         if (!films_.empty()) {
-            rows_.push_back(header_row(t(Text::cinFilms), 22, 12));
+            out.push_back(header_row(t(Text::cinFilms), 22, 12));
             QVariantList tiles;
             for (int i = 0; i < static_cast<int>(films_.size()); ++i) {
                 const api::CinemaItem& f = films_[static_cast<std::size_t>(i)];
@@ -379,16 +394,16 @@ void CinemaModel::relayout() {
                 tl.insert(QStringLiteral("dimmed"), f.item.missing);
                 tiles.push_back(tl);
             }
-            grid_rows(rows_, tiles, g, 2.0 / 3.0);
+            grid_rows(out, tiles, g, 2.0 / 3.0);
         }
         if (series_.empty() && films_.empty()) {
             QVariantMap r = row(QStringLiteral("note"), 40 + 24);
             r.insert(QStringLiteral("text"), t(Text::cinNothing));
-            rows_.push_back(r);
+            out.push_back(r);
         }
-        rows_.push_back(row(QStringLiteral("end"), 28));
+        out.push_back(row(QStringLiteral("end"), 28));
     }
-    emit rowsChanged();
+    if (rows_.setRows(out)) emit rowsChanged();
 }
 
 void CinemaModel::retry() {
@@ -447,7 +462,7 @@ void PersonalVideosModel::watch(state::Container& c) {
 }
 
 void PersonalVideosModel::relayout() {
-    rows_.clear();
+    QVariantList out;
     const auto* lib = library_.value();
     if (lib && !library_.hasError()) {
         const l10n::L10n& tx = texts();
@@ -464,10 +479,10 @@ void PersonalVideosModel::relayout() {
             tiles.push_back(tl);
         }
         const double inner = std::max(0.0, width() - 2 * side());
-        grid_rows(rows_, tiles, personal_grid(inner, phone()), 16.0 / 9.0);
-        rows_.push_back(row(QStringLiteral("end"), 24));
+        grid_rows(out, tiles, personal_grid(inner, phone()), 16.0 / 9.0);
+        out.push_back(row(QStringLiteral("end"), 24));
     }
-    emit rowsChanged();
+    if (rows_.setRows(out)) emit rowsChanged();
 }
 
 void PersonalVideosModel::retry() {

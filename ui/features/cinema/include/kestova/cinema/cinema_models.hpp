@@ -16,6 +16,7 @@
 // the event loop. Views show outside texts as plain text. UI thread only.
 #pragma once
 
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -38,6 +39,25 @@ namespace kestova::cinema {
 void openPlayer(state::Container& container);
 void openSeries(state::Container& container, const QString& name);
 QCoro::Task<void> playVideo(state::Container& container, api::CinemaItem item, bool fromStart = false);
+
+// The rows of a screen's list, one role "rowData" (a map). A list view asks only for the rows it
+// shows, so a long catalogue is never converted for QML as a whole.
+class CinemaRows : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole + 1, "rowData"}}; }
+    // Replaces the rows; nothing happens when they are the same.
+    bool setRows(const QVariantList& rows);
+    const QVariantList& rows() const { return rows_; }
+
+private:
+    QVariantList rows_;
+};
 
 // Shared plumbing: the container of the view's engine and the "still shown" check.
 class CinemaViewModel : public QObject, public QQmlParserStatus {
@@ -100,7 +120,7 @@ class CinemaModel : public CinemaViewModel {
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
     Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY changed)
     Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QAbstractListModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(double side READ side NOTIFY changed)
 
 public:
@@ -114,7 +134,8 @@ public:
     QString countLine() const;
     QVariantList filterOptions() const;
     QVariantList sortOptions() const;
-    QVariantList rows() const { return rows_; }
+    QVariantList rows() const { return rows_.rows(); }
+    QAbstractListModel* rowModel() { return &rows_; }
     double side() const { return phone() ? 20 : 32; }
 
     Q_INVOKABLE void retry();
@@ -138,7 +159,7 @@ private:
     // What the rows show, in the order shown.
     std::vector<api::CinemaItem> resume_, films_;
     std::vector<api::SeriesSummary> series_;
-    QVariantList rows_;
+    CinemaRows rows_;
 };
 
 class PersonalVideosModel : public CinemaViewModel {
@@ -147,7 +168,7 @@ class PersonalVideosModel : public CinemaViewModel {
     Q_PROPERTY(QString phase READ phase NOTIFY changed)  // loading, error, empty, content
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+    Q_PROPERTY(QAbstractListModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(double side READ side NOTIFY changed)
 
 public:
@@ -155,7 +176,8 @@ public:
     QString phase() const;
     QString error() const;
     QString countLine() const;
-    QVariantList rows() const { return rows_; }
+    QVariantList rows() const { return rows_.rows(); }
+    QAbstractListModel* rowModel() { return &rows_; }
     double side() const { return phone() ? 16 : 32; }
 
     Q_INVOKABLE void retry();
@@ -171,7 +193,7 @@ protected:
 
 private:
     state::AsyncValue<api::CinemaLibrary> library_;
-    QVariantList rows_;
+    CinemaRows rows_;
 };
 
 class SeriesModel : public CinemaViewModel {
