@@ -289,14 +289,14 @@ Item {
 
             Item { width: 1; height: 6 }
 
-            // The season bar.
+            // The season bar; on the phone the counter and the mark button go below the tabs.
             Item {
                 width: parent.width
-                height: 41
+                height: screen.phone ? 41 + 36 : 41
                 Rectangle { x: screen.side; y: 40; width: parent.width - 2 * screen.side; height: 1; color: KvTheme.colors.divider }
                 Flickable {
                     x: screen.side
-                    width: parent.width - 2 * screen.side - barTools.width - 16
+                    width: parent.width - 2 * screen.side - (screen.phone ? 0 : barTools.width + 16)
                     height: 40
                     contentWidth: tabs.width
                     clip: true
@@ -340,7 +340,8 @@ Item {
                     id: barTools
                     anchors.right: parent.right
                     anchors.rightMargin: screen.side
-                    height: 40
+                    y: screen.phone ? 41 : 0
+                    height: screen.phone ? 36 : 40
                     spacing: 4
                     KvText {
                         objectName: "seasonCaption"
