@@ -61,17 +61,16 @@ sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDo
 
 for layout in desktop phone; do
   if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
-  # The start-up scan adds the fixture's videos and probes their lengths (films are 40 minutes).
-  for _ in $(seq 300); do
-    [[ $(sqlite3 "$data/kestova.db" "select count(*) from media where duration_secs >= 2400" 2>/dev/null) == 3 ]] && break
-    sleep 0.1
-  done
-  sleep 1
+  # The start-up scan adds the fixture's videos and probes their lengths (films are 40 minutes);
+  # the screen follows the library's refreshes until the count line shows the three films. (The
+  # database is only read through the app: another reader beside the start-up scan can hold its
+  # writes past their time limit.)
   echo "go /listen/cinema" >&3
+  ask "item cinemaCount text" "item cinemaCount text=3 films" 1200
   ask "item cinemaTile_film visible" "item cinemaTile_film visible=true" 100
   no_qml_warnings
   if [[ $layout == desktop ]]; then
-    ask "item cinemaCount text" "item cinemaCount text=3 films · 2 series\|item cinemaCount text=3 films · 2 séries\|item cinemaCount text=sarimihetsika 3" 50
+    ask "item cinemaCount text" "item cinemaCount text=3 films · 2 séries\|item cinemaCount text=3 films · 2 series" 50
   fi
   sleep 1; shot "cinema-$layout.png"
   ask "tap cinemaTile_series" "tap cinemaTile_series done" 10

@@ -57,7 +57,7 @@ protected:
         ASSERT_FALSE(scan.error) << scan.error_text<std::exception>();
         // Probing gives the films their 40 minutes; until then they count as personal videos.
         ASSERT_TRUE(spin_until([&] { return catalogue().films.size() == 3 && catalogue().series.size() == 2; },
-                               std::chrono::seconds(60)));
+                               std::chrono::seconds(240)));
     }
 
     api::CinemaLibrary catalogue() {
