@@ -42,6 +42,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CinemaPlugin)
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "kestova/app/start_up.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
+#include "kestova/cinema/series_audio.hpp"
 
 #include <unistd.h>
 
@@ -112,6 +113,7 @@ struct Session {
     ExitGuard* guard = nullptr;
     QString screen;
     state::Subscription equalizerKeeper;
+    state::Subscription seriesAudio;
     state::Subscription enginePreferences;
 };
 Session& session() {
@@ -557,6 +559,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     try {
         s.enginePreferences = s.container->watch(playback::enginePreferencesProvider, [](const bool&) {});
         s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
+        // A series' chosen audio language is selected again for its next episodes.
+        s.seriesAudio = s.container->watch(cinema::seriesAudioProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

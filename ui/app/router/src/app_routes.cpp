@@ -38,6 +38,9 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
         {QStringLiteral("GetHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHomeScreen.qml"))},
         {QStringLiteral("GetAnalysisScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetAnalysisScreen.qml"))},
+        {QStringLiteral("CinemaScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/CinemaScreen.qml"))},
+        {QStringLiteral("SeriesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/SeriesScreen.qml"))},
+        {QStringLiteral("PersonalVideosScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/PersonalVideosScreen.qml"))},
     };
     return components;
 }
