@@ -110,7 +110,7 @@ private:
     WatchState watched_;
 };
 
-class CinemaModel : public CinemaViewModel {
+class CinemaModel : public kestova::cinema::CinemaViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY changed)
@@ -162,7 +162,7 @@ private:
     CinemaRows rows_;
 };
 
-class PersonalVideosModel : public CinemaViewModel {
+class PersonalVideosModel : public kestova::cinema::CinemaViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString phase READ phase NOTIFY changed)  // loading, error, empty, content
@@ -196,7 +196,7 @@ private:
     CinemaRows rows_;
 };
 
-class SeriesModel : public CinemaViewModel {
+class SeriesModel : public kestova::cinema::CinemaViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY changed)
