@@ -39,6 +39,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_AlarmPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
 

@@ -1,4 +1,5 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 
@@ -109,6 +110,7 @@ struct Session {
     ExitGuard* guard = nullptr;
     QString screen;
     state::Subscription equalizerKeeper;
+    state::Subscription alarmKeeper;
     state::Subscription enginePreferences;
 };
 Session& session() {
@@ -548,6 +550,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     try {
         s.enginePreferences = s.container->watch(playback::enginePreferencesProvider, [](const bool&) {});
         s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
+        // The music alarm is loaded and armed from now on, and opens its ringing screen itself.
+        s.alarmKeeper = s.container->watch(alarm::alarmKeeperProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

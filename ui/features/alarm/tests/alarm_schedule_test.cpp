@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kestova/alarm/alarm_screen_model.hpp"
 #include "kestova/alarm/alarm_settings.hpp"
 
 using namespace kestova::alarm;
@@ -123,4 +124,14 @@ TEST(AlarmSettingsJson, WrittenWholeWithDaysSortedAndReadBack) {
     // Through text, as the store keeps it.
     const QJsonValue back = QJsonDocument::fromJson(QJsonDocument(o).toJson()).object();
     EXPECT_EQ(AlarmSettings::fromJson(back), s);
+}
+
+TEST(AlarmTexts, RingTimeAndWeekdayLabelsPerLocale) {
+    const QDateTime at(QDate(2026, 12, 1), QTime(7, 0));
+    EXPECT_EQ(alarm_when(at, "en"), QStringLiteral("Tuesday, December 1 · 07:00"));
+    EXPECT_EQ(alarm_when(at, "fr"), QStringLiteral("Mardi 1 décembre · 07:00"));
+    const QStringList fr = alarm_day_labels("fr");
+    ASSERT_EQ(fr.size(), 7);
+    EXPECT_EQ(fr.first(), QStringLiteral("lun"));  // the locale writes "lun."
+    EXPECT_EQ(alarm_day_labels("en").last(), QStringLiteral("Sun"));
 }
