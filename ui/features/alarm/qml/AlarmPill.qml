@@ -23,7 +23,7 @@ Pressable {
         id: label
         anchors.centerIn: parent
         text: pill.text
-        font: KvType.labelStrong
+        font: KvType.labelStrong.font
         color: pill.selected ? KvTheme.onAccent : KvTheme.colors.text
     }
 }

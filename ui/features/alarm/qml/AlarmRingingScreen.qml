@@ -38,7 +38,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: screen.t.alarmGoodMorning
-            font: KvType.title
+            font: KvType.title.font
             color: KvTheme.colors.textMuted
         }
         Text {
@@ -55,7 +55,7 @@ Rectangle {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: alarm.dateText
-            font: KvType.body
+            font: KvType.body.font
             color: KvTheme.colors.textSecondary
         }
     }
@@ -93,7 +93,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: alarm.playingArtist
             textFormat: Text.PlainText
-            font: KvType.body
+            font: KvType.body.font
             color: KvTheme.colors.textMuted
             elide: Text.ElideRight
         }

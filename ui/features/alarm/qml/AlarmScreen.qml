@@ -46,13 +46,13 @@ Item {
                 spacing: 4
                 Text {
                     text: screen.t.alarmTitle
-                    font: KvType.titleLg
+                    font: KvType.titleLg.font
                     color: KvTheme.colors.text
                 }
                 Text {
                     width: parent.width
                     text: screen.t.alarmSubtitle
-                    font: KvType.body
+                    font: KvType.body.font
                     color: KvTheme.colors.textMuted
                     wrapMode: Text.Wrap
                 }
@@ -92,14 +92,14 @@ Item {
                     width: parent.width
                     text: alarm.statusText
                     textFormat: Text.PlainText
-                    font: KvType.bodySm
+                    font: KvType.bodySm.font
                     color: alarm.statusText === screen.t.alarmOff ? KvTheme.colors.textMuted : KvTheme.colors.accentText
                     wrapMode: Text.Wrap
                 }
                 Text {
                     width: parent.width
                     text: screen.t.alarmOpenNote
-                    font: KvType.caption
+                    font: KvType.caption.font
                     color: KvTheme.colors.textFaint
                     wrapMode: Text.Wrap
                 }
@@ -108,7 +108,7 @@ Item {
             AlarmCard {
                 Text {
                     text: screen.t.alarmDays
-                    font: KvType.heading
+                    font: KvType.heading.font
                     color: KvTheme.colors.text
                 }
                 Flow {
@@ -127,14 +127,14 @@ Item {
                 Text {
                     width: parent.width
                     text: screen.t.alarmOnceHint
-                    font: KvType.caption
+                    font: KvType.caption.font
                     color: KvTheme.colors.textMuted
                     wrapMode: Text.Wrap
                 }
                 Item { width: 1; height: 4 }
                 Text {
                     text: screen.t.alarmMusic
-                    font: KvType.heading
+                    font: KvType.heading.font
                     color: KvTheme.colors.text
                 }
                 Flow {
@@ -164,13 +164,13 @@ Item {
                         spacing: 4
                         Text {
                             text: screen.t.alarmGradual
-                            font: KvType.heading
+                            font: KvType.heading.font
                             color: KvTheme.colors.text
                         }
                         Text {
                             width: parent.width
                             text: screen.t.alarmGradualHint
-                            font: KvType.bodySm
+                            font: KvType.bodySm.font
                             color: KvTheme.colors.textMuted
                             wrapMode: Text.Wrap
                         }

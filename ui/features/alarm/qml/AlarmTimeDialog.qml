@@ -33,14 +33,16 @@ Popup {
         width: 96
         height: 200
         visibleItemCount: 5
-        delegate: Text {
-            required property int index
-            text: index < 10 ? "0" + index : "" + index
-            font: KvType.display
-            color: KvTheme.colors.text
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+        delegate: Component {
+            Text {
+                required property int index
+                text: index < 10 ? "0" + index : "" + index
+                font: KvType.display.font
+                color: KvTheme.colors.text
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2)
+            }
         }
     }
 
@@ -53,7 +55,7 @@ Popup {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: ":"
-                font: KvType.display
+                font: KvType.display.font
                 color: KvTheme.colors.textMuted
             }
             Wheel { id: minutes; objectName: "alarmMinutes"; model: 60 }
@@ -82,7 +84,7 @@ Popup {
                         id: buttonText
                         anchors.centerIn: parent
                         text: modelData.label
-                        font: KvType.labelStrong
+                        font: KvType.labelStrong.font
                         color: modelData.key === "ok" ? KvTheme.onAccent : KvTheme.colors.text
                     }
                 }

@@ -11,6 +11,7 @@
 
 #include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/alarm/alarm_music.hpp"
+#include "kestova/alarm/alarm_screen_model.hpp"
 #include "scripted_engine.hpp"
 #include "support.hpp"
 
@@ -277,4 +278,31 @@ TEST(AlarmMusic, KeepsPlayableTracksAndShufflesFiftyAtMost) {
     for (const auto& p : picked) ids.insert(p.id);
     EXPECT_EQ(ids.size(), 50u);
     EXPECT_FALSE(ids.count(1) || ids.count(2));
+}
+
+TEST(AlarmScreenModel, PickingATimeSwitchesOnAndADayTappedTwiceIsAsBefore) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    AlarmScreenModel model;
+    model.setContainer(r.c.get());
+    model.componentComplete();
+    EXPECT_FALSE(model.enabled());
+    model.pickTime(6, 45);
+    ASSERT_TRUE(test::spin_until([&] { return model.enabled() && r.st().next.has_value(); }));
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 1), QTime(6, 45)));
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 1; }));
+    model.toggleDay(6);
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 2; }));
+    EXPECT_EQ(r.st().settings.days, (std::set<int>{6}));
+    model.toggleDay(6);
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 3; }));
+    EXPECT_TRUE(r.st().settings.days.empty());
+    // A disabled alarm with a pending snooze still shows the snooze as the next alarm.
+    model.setEnabled(false);
+    ASSERT_TRUE(test::spin_until([&] { return !r.st().next; }));
+    ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+    EXPECT_FALSE(model.enabled());
+    EXPECT_TRUE(model.statusText().endsWith(QStringLiteral("06:10"))) << model.statusText().toStdString();
 }
