@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "kestova/alarm/alarm_screen_model.hpp"
 #include "kestova/alarm/alarm_settings.hpp"
 
@@ -13,6 +15,12 @@ using namespace kestova::alarm;
 
 namespace {
 
+// The local zone of these tests is Paris whatever the runner sets, before anything reads it.
+const bool kLocalIsParis = [] {
+    qputenv("TZ", "Europe/Paris");
+    tzset();
+    return true;
+}();
 const QTimeZone kParis("Europe/Paris");
 
 QDateTime paris(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
