@@ -1,4 +1,5 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/cinema/series_audio.hpp"
@@ -114,6 +115,7 @@ struct Session {
     QString screen;
     state::Subscription equalizerKeeper;
     state::Subscription seriesAudio;
+    state::Subscription alarmKeeper;
     state::Subscription enginePreferences;
 };
 Session& session() {
@@ -561,6 +563,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
         // A series' chosen audio language is selected again for its next episodes.
         s.seriesAudio = s.container->watch(cinema::seriesAudioProvider, [](const bool&) {});
+        // The music alarm is loaded and armed from now on, and opens its ringing screen itself.
+        s.alarmKeeper = s.container->watch(alarm::alarmKeeperProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

@@ -8,11 +8,9 @@
 namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
-    "AlarmRingingScreen",
     "FocusPlayerScreen",
     "WatchScreen",
     "DjScreen",
-    "AlarmScreen",
     "FocusScreen",
     "FocusProgramScreen",
     "ConvertScreen",

@@ -1285,6 +1285,24 @@ enum class Language { en, fr, mg };
     X(torrentsCancel)                                                                            \
     X(torrentsEmpty)                                                                             \
     X(torrentsLimitsApplied)                                                                     \
+    X(alarmTitle)                                                                            \
+    X(alarmSubtitle)                                                                         \
+    X(alarmOff)                                                                              \
+    X(alarmNext)                                                                             \
+    X(alarmOpenNote)                                                                         \
+    X(alarmDays)                                                                             \
+    X(alarmOnceHint)                                                                         \
+    X(alarmMusic)                                                                            \
+    X(alarmSourceMix)                                                                        \
+    X(alarmSourceFavorites)                                                                  \
+    X(alarmSourceAll)                                                                        \
+    X(alarmGradual)                                                                          \
+    X(alarmGradualHint)                                                                      \
+    X(alarmGoodMorning)                                                                      \
+    X(alarmStop)                                                                             \
+    X(alarmSnooze)                                                                           \
+    X(alarmRingsAgain)                                                                       \
+    X(alarmTimeOk)                                                                           \
     X(torrentsErrorLink)                                                                         \
     X(torrentsErrorDuplicate)                                                                    \
     X(torrentsErrorSelection)                                                                    \
