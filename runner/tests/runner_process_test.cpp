@@ -18,6 +18,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +33,9 @@
 namespace {
 
 const QString kRunner = QStringLiteral(KV_RUNNER_PATH);
+// How long a window may take to end after it was asked to close, where that time is not what a
+// test measures: the core's shutdown on a loaded machine.
+constexpr int kExitLimitMs = 30000;
 
 // One running program with its output collected.
 class App {
@@ -192,7 +196,7 @@ TEST(RunnerProcess, StoredAppearanceReachesTheTheme) {
         ASSERT_TRUE(first.waitFor("probe: appearance theme=dark language=system playColor=coral textScale=1 rowHeight=44 reducedMotion=false"));
         ASSERT_TRUE(first.waitFor("probe: ready"));
         first.send("close-window");
-        ASSERT_EQ(first.finish(8000), 0);
+        ASSERT_EQ(first.finish(kExitLimitMs), 0);
     }
     run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
             "INSERT INTO playback_state (key, value, updated_at) VALUES ('kv:theme', 'light', 0), ('kv:lang', 'fr', 0);"
@@ -411,7 +415,7 @@ TEST(RunnerProcess, ALaunchedMp3PlaysWithThePlaybackBarShowingIt) {
     EXPECT_TRUE(app.waitFor("probe: screenshot saved " + shot));
     if (const QByteArray keep = qgetenv("KESTOVA_KEEP_SCREENSHOT"); !keep.isEmpty()) QFile::copy(shot, QString::fromUtf8(keep));
     app.send("close-window");
-    EXPECT_EQ(app.finish(8000), 0);
+    EXPECT_EQ(app.finish(kExitLimitMs), 0);
 }
 
 // The output device chosen in the playback preferences carries the app's stream, from the first
@@ -444,7 +448,7 @@ TEST(RunnerProcess, TheChosenOutputDevicePlaysTheLaunchedFile) {
         App first(kRunner, home.path());
         ASSERT_TRUE(first.waitFor("probe: ready", 20000)) << first.err().toStdString();
         first.send("close-window");
-        ASSERT_EQ(first.finish(8000), 0);
+        ASSERT_EQ(first.finish(kExitLimitMs), 0);
     }
     run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
             "INSERT OR REPLACE INTO settings (key, value) VALUES ('playback', '{\"audioOutput\":\"pulse/" + chosen.toStdString() +
@@ -473,7 +477,7 @@ TEST(RunnerProcess, TheChosenOutputDevicePlaysTheLaunchedFile) {
     EXPECT_EQ(sink, chosenIndex) << app.err().toStdString();
     EXPECT_EQ(name, "Kestova Media");
     app.send("close-window");
-    EXPECT_EQ(app.finish(8000), 0);
+    EXPECT_EQ(app.finish(kExitLimitMs), 0);
 }
 
 int main(int argc, char** argv) {
@@ -519,6 +523,19 @@ QString item_property(App& app, const QString& name, const QString& property) {
 
 void settle_ms(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 
+// The window's geometry once `done` holds for it (the window manager answers in its own time on a
+// loaded machine), or the last one read after `ms`.
+template <class F>
+Geometry window_when(App& app, F done, int ms = 15000) {
+    QDeadlineTimer deadline(ms);
+    Geometry g = window_of(app);
+    while (!done(g) && !deadline.hasExpired()) {
+        settle_ms(50);
+        g = window_of(app);
+    }
+    return g;
+}
+
 }  // namespace
 
 // The whole way of a link from a browser: the native-messaging host beside the program gets a
@@ -551,8 +568,7 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     QTemporaryDir home;
     App app(kRunner, home.path());
     ASSERT_TRUE(app.waitFor("probe: first-frame")) << app.err().toStdString();
-    settle_ms(500);
-    const Geometry start = window_of(app);
+    const Geometry start = window_when(app, [](const Geometry& g) { return g.w == 1280; });
     ASSERT_GT(start.w, 0);
     EXPECT_EQ(start.w, 1280);  // no frame left once the system title bar is gone
     EXPECT_EQ(start.h, 800);
@@ -566,8 +582,7 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
         settle_ms(20);
     }
     xdotool({"mouseup", "1"});
-    settle_ms(400);
-    const Geometry moved = window_of(app);
+    const Geometry moved = window_when(app, [&](const Geometry& g) { return std::abs(g.x - start.x + 135) <= 16 && std::abs(g.y - start.y - 72) <= 16; });
     // The system move starts once the drag passed 4 px (the first step): nine steps follow.
     EXPECT_NEAR(moved.x - start.x, -135, 16);
     EXPECT_NEAR(moved.y - start.y, 72, 16);
@@ -581,24 +596,24 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
         settle_ms(20);
     }
     xdotool({"mouseup", "1"});
-    settle_ms(400);
-    const Geometry resized = window_of(app);
+    const Geometry resized = window_when(app, [&](const Geometry& g) { return std::abs(g.w - moved.w - 120) <= 16; });
     EXPECT_NEAR(resized.w - moved.w, 120, 16);
     EXPECT_EQ(resized.x, moved.x);
 
     // A double-click on the title bar maximises; the middle button then reads "Restore".
     ASSERT_TRUE(xdotool({"mousemove", QString::number(resized.x + 1000), QString::number(resized.y + 20),
                          "click", "--repeat", "2", "--delay", "60", "1"}));
-    settle_ms(600);
-    const Geometry maximized = window_of(app);
+    const Geometry maximized = window_when(app, [](const Geometry& g) { return g.maximized; });
     EXPECT_TRUE(maximized.maximized);
     EXPECT_GT(maximized.w, resized.w);
+    QDeadlineTimer restore(15000);
+    while (item_property(app, "windowMaximize", "semanticLabel") != "Restore" && !restore.hasExpired()) settle_ms(50);
     EXPECT_EQ(item_property(app, "windowMaximize", "semanticLabel"), "Restore");
 
     // The close button asks to exit: the exit guard shuts the core down and ends the process.
     const int cx = maximized.x + maximized.w - 23, cy = maximized.y + 20;
     ASSERT_TRUE(xdotool({"mousemove", QString::number(cx), QString::number(cy), "click", "1"}));
-    EXPECT_EQ(app.finish(8000), 0);
+    EXPECT_EQ(app.finish(kExitLimitMs), 0);
     EXPECT_TRUE(app.err().contains("kestova: closed cleanly")) << app.err().toStdString();
 }
 
@@ -636,7 +651,7 @@ TEST(RunnerProcess, ALibraryWithTracksStartsOnTheListeningHome) {
         App first(kRunner, home.path());  // creates and migrates the database
         ASSERT_TRUE(first.waitFor("probe: ready")) << first.err().toStdString();
         first.send("close-window");
-        ASSERT_EQ(first.finish(8000), 0);
+        ASSERT_EQ(first.finish(kExitLimitMs), 0);
     }
     run_sql(home.path() + "/appdata/org.kestova.media/kestova.db",
             "INSERT INTO media (path, title, kind, size_bytes, duration_secs, probed, added_at, modified_at) "

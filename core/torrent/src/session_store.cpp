@@ -524,6 +524,10 @@ TorrentResult<std::unique_ptr<TorrentSession>> start_session(const SessionOption
     pack.set_bool(lt::settings_pack::enable_natpmp, options.reach_out);
     if (!options.reach_out) pack.set_str(lt::settings_pack::dht_bootstrap_nodes, "");
     if (!options.listen_interfaces.empty()) pack.set_str(lt::settings_pack::listen_interfaces, options.listen_interfaces);
+    if (!options.micro_transport) {
+        pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+        pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    }
     std::unique_ptr<TorrentSession> session;
     try {
         session = make_torrent_session(std::move(params), options.post);

@@ -25,15 +25,16 @@ inline QCoreApplication& app() {
     return *a;
 }
 
-// Runs the event loop until `done` holds or the time is up.
+// Runs the event loop until `done` holds or the time is up. The limit only bounds a run that is
+// truly stuck: a loaded machine (a build beside the tests) can take seconds to start a child.
 template <class Pred>
-bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
         if (timer.elapsed() > limit.count()) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return true;
 }

@@ -246,6 +246,7 @@ Status torrents_enable(const std::string& data_folder) {
     options.known.emplace();
     for (const Record& r : *records) options.known->insert(r.hash);
     options.listen_interfaces = t.listen_interfaces;
+    options.micro_transport = t.micro_transport;
     auto started = torrent::start_session(options);
     if (!started) return code("torrent");
     close_at_exit();

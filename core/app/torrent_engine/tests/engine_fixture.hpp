@@ -34,6 +34,7 @@ inline void tune_for_loopback() {
     TorrentTuning t;
     t.reach_out = false;
     t.listen_interfaces = "127.0.0.1:0";
+    t.micro_transport = false;
     t.sharing_interval = std::chrono::hours(1);
     t.list_limit = std::chrono::seconds(30);
     t.now_seconds = [] { return g_clock.load(); };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <libtorrent/alert_types.hpp>
+
 #include "engine_fixture.hpp"
 
 namespace kestova::torrent_engine::test {
@@ -23,36 +25,78 @@ std::string read_line(int fd) {
     return line;
 }
 
-// The child: a core that previews and starts the two magnets it is sent, then waits to die.
-[[noreturn]] void run_child(const fs::path& root, int from_parent) {
+// What the seed knows of a torrent, for a failure's message.
+std::string seed_side(PlainSession& seed, const lt::torrent_handle& h) {
+    const lt::torrent_status st = h.status();
+    std::string out = " | seed port " + std::to_string(seed.port()) + " state " + std::to_string(static_cast<int>(st.state)) +
+                      " flags " + std::to_string(static_cast<std::uint64_t>(st.flags)) + " error '" + st.errc.message() +
+                      "' peers " + std::to_string(st.num_peers) + " list " + std::to_string(st.list_peers) + " uploaded " +
+                      std::to_string(st.total_payload_upload);
+    std::vector<lt::peer_info> peers;
+    h.get_peer_info(peers);
+    for (const auto& p : peers)
+        out += " [" + p.ip.address().to_string() + ":" + std::to_string(p.ip.port()) + " flags " +
+               std::to_string(static_cast<std::uint32_t>(p.flags)) + " source " + std::to_string(static_cast<int>(p.source)) + "]";
+    return out;
+}
+
+std::string seed_alerts(PlainSession& seed) {
+    std::vector<lt::alert*> alerts;
+    seed.engine().pop_alerts(&alerts);
+    std::string out;
+    for (const lt::alert* a : alerts) out += "\n  " + a->message();
+    return out;
+}
+
+// The child: a core that previews the two magnets it is sent, says "listed", and starts them when
+// told "start", then waits to die. Starting apart from the listing is what a person does (they
+// read the preview first); started at once, the seed may still hold the listing's connection and
+// refuse the new one as a duplicate, which the engine only retries after its minute of back-off.
+[[noreturn]] void run_child(const fs::path& root, int from_parent, int to_parent) {
     const std::string first = read_line(from_parent);
     const std::string second = read_line(from_parent);
     bool ok = library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt).has_value();
     tune_for_loopback();
     set_download_folder_source([root]() -> Result<fs::path> { return root / "downloads"; });
     ok = ok && torrents_enable((root / "data").string()).has_value();
+    std::vector<std::string> hashes;
     for (const std::string& magnet : {first, second}) {
         auto preview = ok ? torrents_preview(magnet, std::nullopt) : Result<api::TorrentPreview>(fail("no"));
-        ok = preview && torrents_start(preview->hash, {0}, false).has_value();
+        ok = preview.has_value();
+        if (ok) hashes.push_back(preview->hash);
     }
     if (!ok) ::_exit(3);
+    if (::write(to_parent, "listed\n", 7) != 7) ::_exit(4);
+    if (read_line(from_parent) != "start") ::_exit(5);
+    for (const std::string& hash : hashes) {
+        if (!torrents_start(hash, {0}, false)) ::_exit(6);
+    }
     for (;;) ::pause();
 }
 
 TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     const fs::path root = make_temp_folder("kv-torrent-restart");
-    int pipe_fds[2];
+    int pipe_fds[2], back_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
+    ASSERT_EQ(::pipe(back_fds), 0);
     // Forked before any thread of this process exists.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(pipe_fds[1]);
-        run_child(root, pipe_fds[0]);
+        ::close(back_fds[0]);
+        run_child(root, pipe_fds[0], back_fds[1]);
     }
     ::close(pipe_fds[0]);
+    ::close(back_fds[1]);
 
-    PlainSession seed;
+    // TCP only, as the engine here: a connection of the killed core over uTP would stay on the
+    // seed until uTP's own time-out, and uTP's timers drop connections of a starved process.
+    lt::settings_pack seed_pack = loopback_settings();
+    seed_pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
+    seed_pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    seed_pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::connect | lt::alert_category::peer);
+    PlainSession seed(seed_pack);
     std::vector<MadeTorrent> made;
     std::vector<lt::torrent_handle> seeding;
     for (int i = 0; i < 2; ++i) {
@@ -63,6 +107,10 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     }
     const std::string magnets = seed.magnet(made[0]) + "\n" + seed.magnet(made[1]) + "\n";
     ASSERT_EQ(::write(pipe_fds[1], magnets.data(), magnets.size()), static_cast<ssize_t>(magnets.size()));
+    ASSERT_EQ(read_line(back_fds[0]), "listed");
+    // The listing's connections have left the seed before the torrents start.
+    ASSERT_TRUE(eventually([&] { return seeding[0].status().num_peers == 0 && seeding[1].status().num_peers == 0; }));
+    ASSERT_EQ(::write(pipe_fds[1], "start\n", 6), 6);
     const bool halfway = eventually([&] {
         return seeding[0].status().total_payload_upload >= static_cast<std::int64_t>(kKillAfter) &&
                seeding[1].status().total_payload_upload >= static_cast<std::int64_t>(kKillAfter);
@@ -71,7 +119,7 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child ended by itself: " << status;
     ::kill(child, SIGKILL);
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(halfway);
+    ASSERT_TRUE(halfway) << seed_side(seed, seeding[0]) << seed_side(seed, seeding[1]);
     for (auto& h : seeding) {
         EXPECT_LT(h.status().total_payload_upload, static_cast<std::int64_t>(kSize)) << "the download ended before the kill";
     }
@@ -97,7 +145,8 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
             return st && st->state == torrent::TorrentState::Finished;
         })) << i << " state " << static_cast<int>(torrent::torrent_status(*require_session().value()->session, made[i].hash)->state)
             << " peers " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->connected_peers
-            << " seed peers " << seeding[i].status().num_peers;
+            << " done " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->bytes_done
+            << seed_side(seed, seeding[i]) << seed_alerts(seed);
         // Only the pieces missing after the restart travelled again (a few blocks asked of two
         // connections at the end aside).
         const std::uint64_t fetched = torrent::torrent_status(*require_session().value()->session, made[i].hash)->fetched_bytes;
@@ -108,6 +157,7 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     }
     (void)stop_torrent_session();
     ::close(pipe_fds[1]);
+    ::close(back_fds[0]);
     std::error_code ec;
     fs::remove_all(root, ec);
 }

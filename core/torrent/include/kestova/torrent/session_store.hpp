@@ -39,6 +39,10 @@ struct SessionOptions {
     // which stay on this machine.
     bool reach_out = true;
     std::string listen_interfaces;  // empty: the engine's default
+    // uTP beside TCP. Off in tests on this machine: uTP keeps its own timers in the process, so a
+    // peer starved of the processor for seconds (a loaded build machine) drops its connections as
+    // timed out, where the kernel's TCP carries on.
+    bool micro_transport = true;
     // When set, a torrent of the store whose hash (40 lower-case digits) it does not hold is
     // restored paused: its owner does not know it, so nothing of it runs unseen.
     std::optional<std::set<std::string>> known;

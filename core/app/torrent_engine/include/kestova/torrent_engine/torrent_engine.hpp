@@ -86,6 +86,7 @@ struct TorrentTuning {
     std::function<std::int64_t()> now_seconds;     // empty: the system clock
     bool reach_out = true;                         // DHT, LSD, UPnP, NAT-PMP
     std::string listen_interfaces;                 // empty: the engine's default
+    bool micro_transport = true;                   // uTP beside TCP
 };
 void set_torrent_tuning(TorrentTuning tuning);
 
