@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real app under Xvfb and openbox, on a PulseAudio null sink and a private session bus, with a
 # stand-in extractor and loopback servers: online search, play a result (position rising over
-# MPRIS), the lyrics panel with synced lyrics, obtain the result into the library, and the
-# problem page without tools. Screenshots go to <out dir> when given.
+# MPRIS), the lyrics panel with synced lyrics, obtain the result into the library (the window's
+# format question), the playing entry's "Get" chip, a screen not built yet with its way back, and
+# the problem page without tools. Screenshots go to <out dir> when given.
 #
 #   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
 set -euo pipefail
@@ -95,6 +96,14 @@ ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 1
 shot "online-obtained.png"
 echo "go /listen/online" >&3; sleep 3
 shot "online-discover.png"
+# The playing online entry's "Get" chip on now playing.
+echo "go /now" >&3
+ask "item obtainChip visible" "item obtainChip visible=true" 100
+sleep 1; shot "online-now-chip.png"
+# A screen not built yet keeps the frame and offers its way back.
+echo "go /listen/cinema/watch" >&3
+ask "item pendingBack visible" "item pendingBack visible=true" 100
+sleep 1; shot "pending-watch.png"
 stop_app
 
 # Without tools: a copy of the program with no tools folder and no active extractor.

@@ -1,6 +1,7 @@
 #include "kestova/app/start_up.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
+#include "kestova/online/obtain_online.hpp"
 
 #include <unistd.h>
 
@@ -494,6 +495,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
+        overrides.push_back(state::overrideWith(playback::onlineActionsProvider, online::corvaOnlineActionsProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;

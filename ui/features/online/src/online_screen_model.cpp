@@ -12,6 +12,7 @@
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/toasts.hpp"
 #include "kestova/library/library_rules.hpp"
+#include "kestova/online/obtain_online.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -45,28 +46,6 @@ void logged(QCoro::Task<void> task, const char* what) {
 
 // ---------------------------------------------------------------------------------------------
 // Rules
-
-ProblemText onlineProblemText(const l10n::L10n& tx, OnlineFailureKind kind) {
-    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
-    switch (kind) {
-        case OnlineFailureKind::tools: return {QString(), QStringLiteral("tools"), s(tx.onlineToolsTitle())};
-        case OnlineFailureKind::network: return {QString(), QStringLiteral("network"), s(tx.onlineNetworkTitle())};
-        case OnlineFailureKind::slow: return {QString(), QStringLiteral("slow"), s(tx.onlineSlowTitle())};
-        case OnlineFailureKind::blocked:
-            return {s(tx.onlineBlockedHint()), QStringLiteral("slow"), s(tx.onlineBlockedTitle())};
-        default: return {s(tx.onlineFailedHint()), QStringLiteral("failed"), s(tx.onlineFailedTitle())};
-    }
-}
-
-std::vector<ProblemAction> onlineProblemActions(const l10n::L10n& tx, OnlineFailureKind kind) {
-    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
-    if (kind == OnlineFailureKind::tools)
-        return {{s(tx.onlineInstallTools()), QStringLiteral("tools"), true, QStringLiteral("tools")}};
-    std::vector<ProblemAction> out{{s(tx.onlineRetry()), QStringLiteral("retry"), true, QString()}};
-    if (kind == OnlineFailureKind::network)
-        out.push_back({s(tx.onlineSeeTracks()), QStringLiteral("tracks"), false, QStringLiteral("music")});
-    return out;
-}
 
 GridLayout grid_layout(double width, bool phone) {
     GridLayout g;
@@ -432,68 +411,11 @@ void OnlineScreenModel::obtain(int index) {
         searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size()) || index >= tiles_.size()) return;
     const QString cover = tiles_[index].toMap().value(QStringLiteral("cover")).toString();
-    logged(obtainTrack((*list)[size_t(index)], cover), "online: obtain");
-}
-
-QCoro::Task<void> OnlineScreenModel::obtainTrack(api::OnlineTrack track, QString cover) {
-    QPointer<OnlineScreenModel> self(this);
-    state::Container* c = container_;
-    std::shared_ptr<OnlineApi> online = c->read(onlineApiProvider);
-    const QString id = q(track.videoId), title = q(track.title);
-    const std::optional<QString> link = online->watchUrl(id);
-    const std::vector<api::OnlineOffer> offers = online->offers();
-    if (!link || offers.empty()) {
-        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
-        co_return;
-    }
-    const OnlineSettings settings = co_await c->notifier(onlineSettingsProvider).current();
-    if (!self) co_return;
-    for (const api::OnlineOffer& o : offers)
-        if (q(o.id) == settings.format) co_return co_await obtainWith(title, id, cover, *link, o);
-    asked_ = Asked{title, id, cover, *link, offers};
-    QVariantList choices;
-    QString selected = q(offers.front().id);
-    for (const api::OnlineOffer& o : offers) {
-        choices.push_back(QVariantMap{{QStringLiteral("id"), q(o.id)}, {QStringLiteral("text"), offerText(o)}});
-        if (settings.lastFormat && q(o.id) == *settings.lastFormat) selected = q(o.id);
-    }
-    emit askFormat(filled(Text::onlineGetTitle, "title", title), choices, selected);
-}
-
-void OnlineScreenModel::choose(const QString& offerId, bool always) {
-    if (!asked_ || !container_) return;
-    const Asked a = *asked_;
-    asked_.reset();
-    for (const api::OnlineOffer& o : a.offers) {
-        if (q(o.id) != offerId) continue;
-        auto& store = container_->notifier(onlineSettingsProvider);
-        OnlineSettings next = store.state().settings;
-        next.lastFormat = offerId;
-        if (always) next.format = offerId;
-        store.save(next);
-        logged(obtainWith(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
-        return;
-    }
-}
-
-QCoro::Task<void> OnlineScreenModel::obtainWith(QString title, QString videoId, QString cover, QString link,
-                                                 api::OnlineOffer offer) {
-    QPointer<OnlineScreenModel> self(this);
-    const std::optional<QString> picture = cover.isEmpty() ? std::nullopt : std::optional<QString>(cover);
-    api::StartRequest request = obtain_request(title, picture, link, offer);
-    const bool ok = co_await startObtain(container_->read(onlineDownloadsProvider), std::move(request));
-    if (!self) co_return;
-    if (!ok) {
-        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
-        co_return;
-    }
-    QPointer<state::Container> c = container_;
-    views::show_kv_toast(this, views::Toast{filled(Text::onlineGetting, "title", title), t(Text::onlineView),
-                                            [c] {
-                                                if (c) c->read(router::routerProvider)->go(QStringLiteral("/get/downloads"));
-                                            },
-                                            0xE20C});
-    Q_UNUSED(videoId);
+    const api::OnlineTrack& track = (*list)[size_t(index)];
+    logged(obtainOnline(this, container_,
+                        ObtainTarget{cover.isEmpty() ? std::nullopt : std::optional<QString>(cover), q(track.title),
+                                     q(track.videoId)}),
+           "online: obtain");
 }
 
 void OnlineScreenModel::scheduleRebuild() {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
+#include "kestova/core_client/corva_lib.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/online/online_data.hpp"
 #include "kestova/online/online_screen_model.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/router/router.hpp"
+#include "memory_settings.hpp"
 #include "support.hpp"
 
 using namespace kestova;
@@ -17,11 +20,7 @@ namespace test = kestova::ui::testing;
 
 namespace {
 
-class MemorySettings final : public playback::SettingsStore {
-public:
-    QCoro::Task<QJsonValue> read(QString) override { co_return QJsonValue(); }
-    QCoro::Task<void> write(QString, QJsonValue) override { co_return; }
-};
+using kestova::online::testing::MemorySettings;
 
 struct Script {
     std::vector<std::pair<QString, int>> searches;  // (query, limit)
@@ -36,7 +35,7 @@ public:
     QCoro::Task<std::vector<api::OnlineTrack>> search(QString query, int limit, bool background) override {
         if (background) co_return std::vector<api::OnlineTrack>{};
         s_->searches.emplace_back(query, limit);
-        if (s_->failWith) throw std::runtime_error(s_->failWith->toStdString());
+        if (s_->failWith) throw ui::CoreError(s_->failWith->toStdString());
         while (s_->hold) co_await QCoro::sleepFor(std::chrono::milliseconds(2));
         std::vector<api::OnlineTrack> out;
         for (int i = 0; i < limit; ++i) {
@@ -149,4 +148,32 @@ TEST(OnlineScreenModel, AFailedSearchShowsItsProblemAndACanceledOneNone) {
     s.vm.setQuery(QStringLiteral("def"));
     ASSERT_TRUE(test::spin_until([&] { return s.script->searches.size() == 2 && s.vm.phase() != QLatin1String("problem"); }));
     EXPECT_EQ(s.vm.phase(), QStringLiteral("loading"));
+}
+
+// Offline, the core names the extractor's failure to reach the site a network failure: the page
+// says there is no connection and offers Retry and the library's tracks, not an update of the
+// extractor.
+TEST(OnlineScreenModel, OfflineTheCoresNetworkFailureShowsNoConnection) {
+    Screen s;
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+    s.script->failWith = QStringLiteral(
+        "network: ERROR: [youtube:search] abc: Unable to download API page: <urlopen error [Errno -2] Name or "
+        "service not known> (caused by URLError(gaierror(-2, 'Name or service not known')))");
+    s.vm.setQuery(QStringLiteral("abc"));
+    ASSERT_TRUE(s.phase("problem"));
+    const QVariantMap p = s.vm.problem();
+    EXPECT_EQ(p.value("kind").toString(), QStringLiteral("network"));
+    EXPECT_EQ(p.value("title").toString(), QStringLiteral("No connection"));
+    EXPECT_EQ(p.value("hint").toString(), QString());
+    const QVariantList actions = p.value("actions").toList();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0].toMap().value("label").toString(), QStringLiteral("Retry"));
+    EXPECT_EQ(actions[1].toMap().value("label").toString(), QStringLiteral("See my tracks"));
+    EXPECT_EQ(actions[1].toMap().value("action").toString(), QStringLiteral("tracks"));
+
+    // Retry searches again.
+    s.script->failWith.reset();
+    s.vm.act(QStringLiteral("retry"));
+    ASSERT_TRUE(s.phase("results"));
+    EXPECT_EQ(s.script->searches.size(), 2u);
 }

@@ -221,8 +221,12 @@ void PhonePlayerModel::startRadio(const QString& unknownArtist) {
 }
 
 void PhonePlayerModel::obtain() {
-    // Downloading online items is not part of this build: the request is refused and logged.
-    act("get", [](state::Container&) { throw std::runtime_error("online downloads are not available"); });
+    act("get", [this](state::Container& c) {
+        const QueueState queue = c.read(queueProvider);
+        const QueueEntry* e = queue.current();
+        if (!e || !e->onlineVideoId) return;
+        c.read(onlineActionsProvider)->obtain(this, *e);
+    });
 }
 
 QCoro::Task<std::optional<api::LibraryItem>> PhonePlayerModel::item(state::Container& c) {

@@ -401,6 +401,11 @@ QCoro::Task<void> QueueController::next() {
     co_await advance(true);
 }
 
+QCoro::Task<void> QueueController::reload() {
+    if (!state().currentRef()) co_return;
+    co_await load(LoadArgs{});
+}
+
 QCoro::Task<void> QueueController::previous() {
     if (djOwns()) co_return;
     std::shared_ptr<MediaEngine> e = engine();

@@ -1333,6 +1333,11 @@ enum class Language { en, fr, mg };
     X(onlineOriginal)                                                                         \
     X(onlineMp3High)                                                                          \
     X(onlineMp3Low)                                                                           \
+    X(downloadsWaitingRetry)                                                                  \
+    X(dlSummaryWaiting)                                                                       \
+    X(revealNoFileManager)                                                                    \
+    X(settingsUnreadTitle)                                                                    \
+    X(settingsUnreadMessage)                                                                  \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
