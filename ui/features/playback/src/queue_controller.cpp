@@ -403,7 +403,8 @@ QCoro::Task<void> QueueController::next() {
 
 QCoro::Task<void> QueueController::reload() {
     if (!state().currentRef()) co_return;
-    co_await load(LoadArgs{});
+    LoadArgs args;  // named: a temporary in the co_await's full-expression is destroyed twice (g++ 12)
+    co_await load(std::move(args));
 }
 
 QCoro::Task<void> QueueController::previous() {
