@@ -163,7 +163,8 @@ TEST_F(BridgeProgram, RefusedLinksStartNothing) {
         R"("https://example.org/\nsecond")",  R"("https://example.org/\n")", R"("\r\nhttps://example.org/")",
         R"("https://example.org/\u2028")", R"("https://exa\tmple.org/")",    R"("https://example.org/\u007f")",
         R"("ftp://example.org/")",         R"("https://me:pw@example.org/")", R"("   ")",
-        R"("https://")",
+        R"("https://")",                   R"("https://example.org/\u0085")", R"("https://example.org/\u009b")",
+        R"("https://example.org/\ufffd")", "\"https://example.org/\xff\"",
     };
     for (const auto& link : links) EXPECT_EQ(run(frame(R"({"url":)" + link + "}")), kRefused) << link;
     EXPECT_FALSE(fs::exists(dir_ / "kestova_media.record"));

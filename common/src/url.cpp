@@ -485,21 +485,25 @@ private:
                 p_ += 2;
                 return file_host();
             }
-            if (file_base) {
-                url_.host_kind = base_->host_kind;
-                url_.host = base_->host;
-            }
+            if (file_base) take_base_host();
             ++p_;
             return path();
         }
         if (file_base) {
-            url_.host_kind = base_->host_kind;
-            url_.host = base_->host;
+            take_base_host();
             segments_ = path_segments(base_->path);
             url_.query = base_->query;
             return continue_from_base();
         }
         return path();
+    }
+
+    // The base's host, an IP address's numbers included.
+    void take_base_host() {
+        url_.host_kind = base_->host_kind;
+        url_.host = base_->host;
+        url_.ipv4 = base_->ipv4;
+        url_.ipv6 = base_->ipv6;
     }
 
     bool file_host() {

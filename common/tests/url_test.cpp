@@ -259,8 +259,25 @@ TEST(UrlParse, FileUrls) {
         {"file://u@h/", nullptr, nullptr},
         {"b", "file:///a/c", "file:///a/b"},
         {"/b", "file://h/a/c", "file://h/b", "h"},
+        {"/b", "file://127.0.0.1/a/c", "file://127.0.0.1/b", "127.0.0.1"},
+        {"b", "file://[::1]/a/c", "file://[::1]/a/b", "[::1]"},
+        {"?q", "file://10.0.0.1/a", "file://10.0.0.1/a?q", "10.0.0.1"},
     };
     for (const auto& c : cases) check(c);
+    // A host taken over from a file base keeps its address, not only its text.
+    const struct {
+        const char* input;
+        const char* base;
+    } taken[] = {{"/b", "file://127.0.0.1/a/c"}, {"b", "file://[::1]/a/c"}, {"?q", "file://10.0.0.1/a"}, {"", "file://[::1]/"}};
+    for (const auto& t : taken) {
+        const Url base = parse(t.base).value();
+        const auto resolved = parse(t.input, base);
+        ASSERT_TRUE(resolved) << t.input << " against " << t.base;
+        EXPECT_EQ(resolved->host_kind, base.host_kind) << t.base;
+        EXPECT_EQ(resolved->ipv4, base.ipv4) << t.base;
+        EXPECT_EQ(resolved->ipv6, base.ipv6) << t.base;
+        EXPECT_TRUE(resolved->ipv4 || resolved->ipv6) << t.base;
+    }
 }
 
 TEST(UrlParse, RelativeToBase) {

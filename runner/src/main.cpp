@@ -40,6 +40,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
 
 namespace {
 

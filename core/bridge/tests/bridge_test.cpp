@@ -102,19 +102,19 @@ TEST_F(BridgeDeathTest, MalformedCallsEndTheProcess) {
     EXPECT_DEATH(kv_call_async(86, 7, kv_args_new(4), 4, -1), "negative buffer length");
 }
 
-TEST_F(Bridge, PendingAndBuiltBodiesAnswerTheirFrames) {
-    call_async(86, 101);  // initApp: unit
-    call_async(153, 102);  // updatesStatus: not built yet
+TEST_F(Bridge, BodiesAnswerValueAndErrorFrames) {
+    call_async(86, 101);   // initApp: unit
+    call_async(153, 102);  // updatesStatus before updatesStart: an error
     auto unit = Mailbox::instance().wait(101);
-    auto pending = Mailbox::instance().wait(102);
-    ASSERT_TRUE(unit && pending);
+    auto failed = Mailbox::instance().wait(102);
+    ASSERT_TRUE(unit && failed);
     EXPECT_EQ(*unit, Bytes{0});
-    const std::string text = "not_available: updatesStatus";
+    const std::string text = "update: Updates not configured";
     Bytes expected{1, static_cast<uint8_t>(text.size()), 0, 0, 0};
     expected.insert(expected.end(), text.begin(), text.end());
-    EXPECT_EQ(*pending, expected);
+    EXPECT_EQ(*failed, expected);
 
-    // An infallible function that is not built yet answers its reply's default value.
+    // A synchronous infallible function: its value frame (updatesProgress, nothing downloaded).
     EXPECT_EQ(call_sync(150), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 

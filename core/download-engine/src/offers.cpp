@@ -119,7 +119,11 @@ void add_video_offers(const std::vector<RawFormat>& formats, bool ffmpeg, std::v
             offer.spec.m = ext;
             offer.spec.s = *v->format_id + "+" + *a->format_id;
             const auto video_size = size_of(*v), audio_size = size_of(*a);
-            if (video_size && audio_size) offer.size = *video_size + *audio_size;
+            // Saturated: two announced sizes near 2^64 never wrap to a small one.
+            if (video_size && audio_size) {
+                std::uint64_t sum = 0;
+                offer.size = __builtin_add_overflow(*video_size, *audio_size, &sum) ? std::numeric_limits<std::uint64_t>::max() : sum;
+            }
             audio_source = a;
         }
         std::vector<std::string> detail{container_label(ext)};

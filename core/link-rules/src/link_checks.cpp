@@ -43,9 +43,13 @@ tl::expected<url::Url, LinkError> validate_download_link(std::string_view text) 
 }
 
 tl::expected<std::string, LinkError> check_handed_link(std::string_view text) {
+    // Bytes that are not UTF-8 reach the app's command line as U+FFFD, which is refused too.
+    if (!text::valid_utf8(text)) return tl::unexpected(LinkError::Malformed);
     for (std::size_t i = 0; i < text.size();) {
         const char32_t c = text::next_scalar(text, i);
-        if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029) return tl::unexpected(LinkError::Malformed);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0xFFFD) {
+            return tl::unexpected(LinkError::Malformed);
+        }
     }
     if (auto checked = validate_download_link(text); !checked) return tl::unexpected(checked.error());
     return std::string(text::trim_white(text));

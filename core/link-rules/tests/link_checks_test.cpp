@@ -103,6 +103,14 @@ TEST(CheckHandedLink, RefusesControlsAnywhereAndAnswersTheTrimmedText) {
         {"https://example.com/\x7F", std::nullopt},
         {"https://example.com/\xE2\x80\xA8", std::nullopt},  // U+2028
         {"\xE2\x80\xA9https://example.com/", std::nullopt},  // U+2029
+        {"https://example.com/\xC2\x85", std::nullopt},      // U+0085, a C1 control
+        {"\xC2\x9Bhttps://example.com/", std::nullopt},      // U+009B
+        {"https://example.com/\xC2\x80x", std::nullopt},     // U+0080
+        {"https://example.com/\xFF", std::nullopt},           // not UTF-8
+        {"https://example.com/\xC3", std::nullopt},           // a sequence cut short
+        {"https://example.com/\xED\xA0\x80", std::nullopt},  // a surrogate
+        {"https://example.com/\xEF\xBF\xBD", std::nullopt},  // U+FFFD
+        {"https://example.com/\xC2\xA0x", "https://example.com/\xC2\xA0x"},  // U+00A0 is no control
         {"ftp://example.com/", std::nullopt},           // the download check still applies
         {"https://me@example.com/", std::nullopt},
     };

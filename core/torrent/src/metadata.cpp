@@ -86,11 +86,37 @@ TorrentResult<void> check_decoded_paths(const TorrentLayout& layout, const NameE
 }  // namespace
 
 TorrentResult<void> check_file_names(const TorrentLayout& layout, const NameEncoding& encoding) {
+    // The folder that holds a multi-file torrent's files is a name on the disk as well.
+    if (layout.multi_file && layout.name) {
+        if (auto root = decode_name_component(*layout.name, encoding)) {
+            *root = without_direction_marks(*root);
+            if (auto reason = check_entry_name(*root)) return tl::unexpected(TorrentError::bad_name(*root, *reason));
+        }
+    }
     std::set<std::string> lowered;
     for (const LayoutFile& file : layout.files) {
         if (file.padding) continue;
         const std::vector<std::string> path = decoded_path(file, encoding);
         if (path.empty()) return tl::unexpected(TorrentError::bad_name({}, kNoNameReason));
+        std::string display = join_path(path, '/');
+        for (const std::string& component : path) {
+            if (auto reason = check_entry_name(component)) {
+                return tl::unexpected(TorrentError::bad_name(std::move(display), *reason));
+            }
+        }
+        if (!lowered.insert(text::unicode_lower(display)).second) {
+            return tl::unexpected(TorrentError::bad_name(std::move(display), kCaseDuplicateReason));
+        }
+    }
+    return {};
+}
+
+static TorrentResult<void> check_engine_names(const lt::torrent_info& info) {
+    const lt::file_storage& files = info.files();
+    std::set<std::string> lowered;
+    for (const lt::file_index_t i : files.file_range()) {
+        if (files.pad_file_at(i)) continue;
+        const std::vector<std::string> path = engine_path(files, i);
         std::string display = join_path(path, '/');
         for (const std::string& component : path) {
             if (auto reason = check_entry_name(component)) {
@@ -119,7 +145,10 @@ TorrentResult<void> check_torrent_bytes(std::string_view bytes) {
     if (!info.info_hashes().has_v1()) {
         return tl::unexpected(TorrentError::other("a torrent without a v1 info hash is not supported"));
     }
-    return check_file_names(*layout, encoding);
+    if (auto names = check_file_names(*layout, encoding); !names) return names;
+    // The engine writes the names of its own reading (it prefers the "utf-8" keys and drops
+    // characters that turn the writing direction): those are judged as well.
+    return check_engine_names(info);
 }
 
 TorrentResult<TorrentRef> parse_torrent_ref(std::string_view text) {

@@ -339,6 +339,10 @@ void pause_torrent(const TorrentSession& session, std::string_view ref, Completi
                      // A torrent managed by the engine's queue could be started again by it.
                      h.unset_flags(lt::torrent_flags::auto_managed);
                      h.pause();
+                     // The engine answers in order: once it shows the flag, the pause is done.
+                     // A torrent still starting up (checking its resume data) is paused without
+                     // any notification, which this wait would miss.
+                     if (h.status().flags & lt::torrent_flags::paused) return TorrentResult<void>{};
                      return std::nullopt;
                  } catch (const std::exception& e) {
                      return tl::unexpected(engine_error(e));
@@ -414,7 +418,15 @@ void delete_torrent(const TorrentSession& session, std::string_view ref, bool de
     auto engine = impl.engine();
     if (!engine) return done(tl::unexpected(TorrentError::not_found()));
     impl.forget(hash);
-    wait_for(impl, hash, std::move(on_alert), std::move(done),
+    // Once the torrent left the session (whatever became of its files), its store files go too.
+    auto removed = [weak = impl.weak_from_this(), hash, done = std::move(done)](TorrentResult<void> result) {
+        const bool left = result || result.error().text.starts_with("torrent deleted");
+        if (auto alive = weak.lock(); alive && left) {
+            forget_stored_torrent(*alive, hash);
+        }
+        done(std::move(result));
+    };
+    wait_for(impl, hash, std::move(on_alert), std::move(removed),
              [engine, h = *handle, delete_files]() -> std::optional<TorrentResult<void>> {
                  try {
                      engine->remove_torrent(h, delete_files ? lt::session::delete_files : lt::remove_flags_t{});

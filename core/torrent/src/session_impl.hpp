@@ -66,6 +66,11 @@ struct TorrentSession::Impl : std::enable_shared_from_this<TorrentSession::Impl>
     std::uint32_t upload_limit = 0;
     std::set<lt::sha1_hash> listing;  // magnets added only for their metadata
 
+    bool refuse_udp = false;  // the tracker rule of this session
+    // Peers to contact again after a restart, per torrent ("ip:port", "[v6]:port"): those it was
+    // added with, those of its resume data and those it was connected to when the store was written.
+    std::map<lt::sha1_hash, std::vector<std::string>> peers;
+
     // The session store (session_store.hpp); empty for a session without one.
     std::filesystem::path store_folder;
     bool save_dht = false;  // the DHT state goes to <torrents>/dht.json when the session stops
@@ -79,6 +84,9 @@ void write_store_entries(TorrentSession::Impl& impl, lt::session& engine);
 // Called by stop_all once every torrent was asked to pause, before the engine stops: writes the
 // store with the engine's resume data. Does nothing for a session without a store.
 void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine);
+
+// Once the engine removed a torrent: its metadata and resume data leave the store.
+void forget_stored_torrent(TorrentSession::Impl& impl, const lt::sha1_hash& hash);
 
 // A session for `params` whose notifications are drained through `post`.
 std::unique_ptr<TorrentSession> make_torrent_session(lt::session_params params, Post post);

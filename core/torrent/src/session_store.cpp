@@ -38,6 +38,7 @@ namespace {
 constexpr std::string_view kStoreFile = "session.json";
 constexpr auto kStopSaveLimit = std::chrono::seconds(10);
 constexpr auto kRemoveLimit = std::chrono::seconds(10);
+constexpr std::size_t kMaxStoredPeers = 64;
 
 std::optional<std::string> read_whole(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -127,9 +128,48 @@ void remove_file_quietly(const fs::path& path) {
     fs::remove(path, ec);
 }
 
+// `into` with the texts of `more` it does not hold yet, at most kMaxStoredPeers in all.
+void merge_peers(std::vector<std::string>& into, const std::vector<std::string>& more) {
+    for (const std::string& p : more) {
+        if (into.size() >= kMaxStoredPeers) return;
+        if (std::find(into.begin(), into.end(), p) == into.end()) into.push_back(p);
+    }
+}
+
+// The trackers and web seeds the engine will use, cut to those the tracker rule allows (web
+// seeds are http or https only). Judged on the engine's own reading of the torrent, so that
+// nothing the byte-level rewrite of filter_announce reads otherwise gets past it; a torrent
+// whose tracker entries that rewrite cannot read (`own_readable` false) keeps none of its own.
+void keep_allowed_sources(lt::add_torrent_params& atp, bool own_readable, bool refuse_udp) {
+    std::vector<std::pair<std::string, int>> trackers;
+    if (atp.ti) {
+        std::vector<lt::web_seed_entry> seeds;
+        if (own_readable) {
+            for (const lt::announce_entry& ae : atp.ti->trackers()) trackers.emplace_back(ae.url, ae.tier);
+            for (const lt::web_seed_entry& ws : atp.ti->web_seeds()) {
+                if (tracker_allowed(ws.url, true)) seeds.push_back(ws);
+            }
+        }
+        atp.ti->clear_trackers();
+        atp.ti->set_web_seeds(std::move(seeds));
+    }
+    for (std::size_t i = 0; i < atp.trackers.size(); ++i) {
+        trackers.emplace_back(atp.trackers[i], i < atp.tracker_tiers.size() ? atp.tracker_tiers[i] : 0);
+    }
+    atp.trackers.clear();
+    atp.tracker_tiers.clear();
+    for (auto& [url, tier] : trackers) {
+        if (!tracker_allowed(url, refuse_udp)) continue;
+        if (std::find(atp.trackers.begin(), atp.trackers.end(), url) != atp.trackers.end()) continue;
+        atp.trackers.push_back(std::move(url));
+        atp.tracker_tiers.push_back(tier);
+    }
+    std::erase_if(atp.url_seeds, [](const std::string& url) { return !tracker_allowed(url, true); });
+}
+
 // ---- restore -----------------------------------------------------------------------------------
 
-std::optional<lt::add_torrent_params> restore_params(const fs::path& folder, const json::Value& entry) {
+std::optional<lt::add_torrent_params> restore_params(const fs::path& folder, const json::Value& entry, bool refuse_udp) {
     const auto* hash = entry.find("info_hash");
     const auto* save_path = entry.find("save_path");
     if (!hash || !hash->is_string() || !save_path || !save_path->is_string()) return std::nullopt;
@@ -160,6 +200,17 @@ std::optional<lt::add_torrent_params> restore_params(const fs::path& folder, con
             if (t.is_string()) atp.trackers.push_back(*t.get_if<std::string>());
         }
     }
+    // The store's list joins the torrent's own trackers; all are judged by the tracker rule.
+    keep_allowed_sources(atp, filter_announce(*bytes, refuse_udp).has_value(), refuse_udp);
+    // The peers of the store join those of the resume data: a torrent killed before it saved
+    // any resume data still knows where to reconnect.
+    if (const auto* peers = entry.find("peers"); peers && peers->is_array()) {
+        for (const json::Value& p : *peers->get_if<json::Array>()) {
+            const auto* text = p.get_if<std::string>();
+            auto ep = text ? parse_endpoint(*text) : std::nullopt;
+            if (ep && std::find(atp.peers.begin(), atp.peers.end(), *ep) == atp.peers.end()) atp.peers.push_back(*ep);
+        }
+    }
     if (const auto* priorities = entry.find("file_priorities"); priorities && priorities->is_array()) {
         atp.file_priorities.clear();
         for (const json::Value& p : *priorities->get_if<json::Array>()) {
@@ -173,7 +224,7 @@ std::optional<lt::add_torrent_params> restore_params(const fs::path& folder, con
     return atp;
 }
 
-void restore_torrents(TorrentSession::Impl& impl, lt::session& engine) {
+void restore_torrents(TorrentSession::Impl& impl, lt::session& engine, const std::optional<std::set<std::string>>& known) {
     auto text = read_whole(impl.store_folder / kStoreFile);
     if (!text) return;
     auto root = json::parse(*text);
@@ -181,11 +232,18 @@ void restore_torrents(TorrentSession::Impl& impl, lt::session& engine) {
     const auto* torrents = root->find("torrents");
     if (!torrents || !torrents->is_object()) return;
     for (const auto& [key, entry] : *torrents->get_if<json::Object>()) {
-        auto atp = restore_params(impl.store_folder, entry);
+        auto atp = restore_params(impl.store_folder, entry, impl.refuse_udp);
         if (!atp) continue;
+        std::vector<std::string> peers;
+        for (const auto& ep : atp->peers) peers.push_back(endpoint_text(ep));
+        const lt::sha1_hash hash = atp->info_hashes.v1;
+        if (known && known->count(hex_of(hash)) == 0) atp->flags |= lt::torrent_flags::paused;
         lt::error_code ec;
         lt::torrent_handle handle = engine.add_torrent(std::move(*atp), ec);
-        if (!ec) impl.remember(handle);
+        if (ec) continue;
+        impl.remember(handle);
+        std::lock_guard hold(impl.mutex);
+        merge_peers(impl.peers[hash], peers);
     }
 }
 
@@ -204,20 +262,23 @@ std::string metadata_of(const lt::torrent_info& ti, const std::vector<std::strin
     return out;
 }
 
-// The file list, name and checks of listed metadata.
+// The file list, name and checks of listed metadata. The names shown are those the engine
+// will write (its own reading of the metadata), below the torrent's folder.
 TorrentResult<ListedTorrent> describe(std::string metadata, const lt::sha1_hash& hash) {
+    if (auto checked = check_torrent_bytes(metadata); !checked) return tl::unexpected(checked.error());
     auto layout = read_layout(metadata);
     if (!layout) return tl::unexpected(layout.error());
-    const NameEncoding encoding = guess_encoding(*layout);
-    if (auto names = check_file_names(*layout, encoding); !names) return tl::unexpected(names.error());
+    lt::error_code ec;
+    const lt::torrent_info ti(span_of(metadata), ec, lt::from_span);
+    if (ec) return tl::unexpected(TorrentError::decode());
+    const lt::file_storage& files = ti.files();
     ListedTorrent out;
     out.hash = info_hash_of(hash);
-    if (layout->name) {
-        auto name = decode_name_component(*layout->name, encoding);
-        if (name && !name->empty()) out.name = std::move(*name);
-    }
-    for (const LayoutFile& file : layout->files) {
-        out.files.push_back({join_path(decoded_path(file, encoding), '\\'), file.length, file.padding});
+    if (!ti.name().empty()) out.name = ti.name();
+    for (const lt::file_index_t i : files.file_range()) {
+        std::vector<std::string> path = engine_path(files, i);
+        if (layout->multi_file && !path.empty()) path.erase(path.begin());
+        out.files.push_back({join_path(path, '\\'), static_cast<std::uint64_t>(files.file_size(i)), files.pad_file_at(i)});
     }
     out.metadata = std::move(metadata);
     return out;
@@ -237,6 +298,7 @@ TorrentResult<ListedTorrent> list_magnet(TorrentSession::Impl& impl, const std::
     if (engine->find_torrent(hash).is_valid()) {
         return tl::unexpected(TorrentError::other("the torrent was started instead of listed"));
     }
+    keep_allowed_sources(atp, false, impl.refuse_udp);
     const std::vector<std::string> trackers = atp.trackers;
     std::vector<std::string> peers;
     for (const auto& ep : atp.peers) peers.push_back(endpoint_text(ep));
@@ -302,7 +364,7 @@ TorrentResult<ListedTorrent> list_magnet(TorrentSession::Impl& impl, const std::
     return result;
 }
 
-std::string store_text(lt::session& engine, const TorrentSession::Impl& impl) {
+std::string store_text(lt::session& engine, TorrentSession::Impl& impl) {
     std::vector<json::Object::Member> entries;
     std::set<lt::sha1_hash> listing;
     {
@@ -319,10 +381,22 @@ std::string store_text(lt::session& engine, const TorrentSession::Impl& impl) {
             for (const auto& t : h.trackers()) trackers.emplace_back(t.url);
             json::Array priorities;
             for (const auto p : h.get_file_priorities()) priorities.emplace_back(static_cast<std::uint64_t>(static_cast<std::uint8_t>(p)));
+            std::vector<std::string> connected;
+            std::vector<lt::peer_info> seen;
+            h.get_peer_info(seen);
+            for (const auto& p : seen) connected.push_back(endpoint_text(p.ip));
+            json::Array peers;
+            {
+                std::lock_guard hold(impl.mutex);
+                auto& known = impl.peers[hash];
+                merge_peers(known, connected);
+                for (const std::string& p : known) peers.emplace_back(p);
+            }
             const std::string hex = hex_of(hash);
             entries.emplace_back(hex, json::Object({{"file_priorities", std::move(priorities)},
                                                     {"info_hash", hex},
                                                     {"paused", static_cast<bool>(st.flags & lt::torrent_flags::paused)},
+                                                    {"peers", std::move(peers)},
                                                     {"save_path", st.save_path},
                                                     {"trackers", std::move(trackers)}}));
         } catch (const std::exception&) {
@@ -459,7 +533,8 @@ TorrentResult<std::unique_ptr<TorrentSession>> start_session(const SessionOption
     auto& impl = session->impl();
     impl.store_folder = store;
     impl.save_dht = options.reach_out;
-    if (auto engine = impl.engine()) restore_torrents(impl, *engine);
+    impl.refuse_udp = options.refuse_udp;
+    if (auto engine = impl.engine()) restore_torrents(impl, *engine, options.known);
     return session;
 }
 
@@ -494,8 +569,13 @@ TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddR
     }
     atp.ti = std::move(ti);
     atp.save_path = request.folder.string();
+    keep_allowed_sources(atp, filter_announce(request.metadata, impl.refuse_udp).has_value(), impl.refuse_udp);
+    std::vector<std::string> peers;
     for (const std::string& peer : request.peers) {
-        if (auto ep = parse_endpoint(peer)) atp.peers.push_back(*ep);
+        if (auto ep = parse_endpoint(peer)) {
+            atp.peers.push_back(*ep);
+            peers.push_back(endpoint_text(*ep));
+        }
     }
     atp.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
     if (!impl.store_folder.empty()) {
@@ -506,6 +586,12 @@ TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddR
     lt::torrent_handle handle = engine->add_torrent(std::move(atp), ec);
     if (ec) return tl::unexpected(TorrentError::other(ec.message()));
     impl.remember(handle);
+    {
+        std::lock_guard hold(impl.mutex);
+        auto& known = impl.peers[expected];
+        known.clear();
+        merge_peers(known, peers);
+    }
     write_store_entries(impl, *engine);
     try {
         return hex_of(handle.info_hashes().v1);
@@ -530,6 +616,40 @@ void write_store_entries(TorrentSession::Impl& impl, lt::session& engine) {
     if (impl.store_folder.empty()) return;
     std::lock_guard one_writer(impl.store_mutex);
     (void)write_file_atomically(impl.store_folder / kStoreFile, store_text(engine, impl));
+}
+
+void forget_stored_torrent(TorrentSession::Impl& impl, const lt::sha1_hash& hash) {
+    {
+        std::lock_guard hold(impl.mutex);
+        impl.peers.erase(hash);
+    }
+    if (impl.store_folder.empty()) return;
+    const std::string hex = hex_of(hash);
+    std::lock_guard one_writer(impl.store_mutex);
+    remove_file_quietly(impl.store_folder / (hex + ".torrent"));
+    remove_file_quietly(impl.store_folder / (hex + ".bitv"));
+}
+
+std::vector<SessionTorrent> session_torrents(const TorrentSession& session) {
+    auto& impl = session.impl();
+    std::vector<SessionTorrent> out;
+    auto engine = impl.engine();
+    if (!engine) return out;
+    std::set<lt::sha1_hash> listing;
+    {
+        std::lock_guard hold(impl.mutex);
+        listing = impl.listing;
+    }
+    for (const lt::torrent_handle& h : engine->get_torrents()) {
+        try {
+            const lt::torrent_status st = h.status(lt::torrent_handle::query_save_path | lt::torrent_handle::query_name);
+            if (listing.count(st.info_hashes.v1) != 0) continue;
+            out.push_back({hex_of(st.info_hashes.v1), st.name, st.save_path});
+        } catch (const std::exception&) {
+            // The torrent left the session meanwhile.
+        }
+    }
+    return out;
 }
 
 void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine) {

@@ -4,6 +4,7 @@
 #include <libtorrent/error_code.hpp>
 
 #include "kestova/torrent/entry_names.hpp"
+#include "kestova/common/text.hpp"
 
 namespace kestova::torrent {
 
@@ -32,7 +33,10 @@ TorrentResult<TorrentLayout> read_layout(std::string_view bytes) {
     if (!info) return tl::unexpected(TorrentError::decode());
 
     TorrentLayout layout;
-    if (const lt::bdecode_node name = info.dict_find("name")) {
+    // The engine prefers the "utf-8" forms of the name and of each path.
+    lt::bdecode_node name = info.dict_find_string("name.utf-8");
+    if (!name) name = info.dict_find("name");
+    if (name) {
         if (name.type() != lt::bdecode_node::string_t) return tl::unexpected(TorrentError::decode());
         layout.name = string_of(name);
     }
@@ -47,6 +51,7 @@ TorrentResult<TorrentLayout> read_layout(std::string_view bytes) {
         single.components.push_back(layout.name.value_or(std::string(kUnnamedContent)));
         layout.files.push_back(std::move(single));
     } else if (!length && files) {
+        layout.multi_file = true;
         if (files.list_size() == 0) {
             return tl::unexpected(TorrentError::other("expected multi-file torrent to have at least one file"));
         }
@@ -56,7 +61,8 @@ TorrentResult<TorrentLayout> read_layout(std::string_view bytes) {
             if (entry.type() != lt::bdecode_node::dict_t || !read_file_entry(entry, file)) {
                 return tl::unexpected(TorrentError::decode());
             }
-            const lt::bdecode_node path = entry.dict_find_list("path");
+            lt::bdecode_node path = entry.dict_find_list("path.utf-8");
+            if (!path) path = entry.dict_find_list("path");
             if (!path) return tl::unexpected(TorrentError::decode());
             for (int j = 0; j < path.list_size(); ++j) {
                 const lt::bdecode_node component = path.list_at(j);
@@ -89,12 +95,38 @@ NameEncoding guess_encoding(const TorrentLayout& layout) {
     return guess.guess();
 }
 
+std::string without_direction_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t start = i;
+        const char32_t c = text::next_scalar(text, i);
+        if (c == U'\u200E' || c == U'\u200F' || (c >= U'\u202A' && c <= U'\u202E')) continue;
+        out.append(text.substr(start, i - start));
+    }
+    return out;
+}
+
+std::vector<std::string> engine_path(const lt::file_storage& files, lt::file_index_t index) {
+    std::vector<std::string> out;
+    const std::string path = files.file_path(index);
+    std::size_t begin = 0;
+    while (begin <= path.size()) {
+        const std::size_t slash = path.find('/', begin);
+        const std::size_t end = slash == std::string::npos ? path.size() : slash;
+        if (end > begin) out.push_back(path.substr(begin, end - begin));
+        if (slash == std::string::npos) break;
+        begin = slash + 1;
+    }
+    return out;
+}
+
 std::vector<std::string> decoded_path(const LayoutFile& file, const NameEncoding& encoding) {
     std::vector<std::string> path;
     for (const std::string& raw : file.components) {
         auto decoded = decode_name_component(raw, encoding);
         if (!decoded) break;
-        path.push_back(std::move(*decoded));
+        path.push_back(without_direction_marks(*decoded));
     }
     return path;
 }

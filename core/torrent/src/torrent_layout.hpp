@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <libtorrent/file_storage.hpp>
+
 #include "kestova/torrent/metadata.hpp"
 #include "kestova/torrent/name_encoding.hpp"
 
@@ -24,8 +26,9 @@ struct LayoutFile {
 };
 
 struct TorrentLayout {
-    std::optional<std::string> name;  // raw
-    std::vector<LayoutFile> files;
+    std::optional<std::string> name;  // raw; "name.utf-8" when present, as the engine reads it
+    std::vector<LayoutFile> files;    // paths from "path.utf-8" when present
+    bool multi_file = false;          // the files sit in a folder named after the torrent
 };
 
 // Decode: the bytes are not a bencoded dictionary with an "info" dictionary whose values have
@@ -36,7 +39,16 @@ TorrentResult<TorrentLayout> read_layout(std::string_view bytes);
 // The encoding guessed from the name and every path component.
 NameEncoding guess_encoding(const TorrentLayout& layout);
 
-// The file's components decoded one by one up to the first that cannot be decoded.
+// The text without the characters the engine drops from every name it writes (those that turn
+// the writing direction: U+200E, U+200F, U+202A to U+202E).
+std::string without_direction_marks(std::string_view text);
+
+// The path components the engine gives file `index` below the torrent's save folder (the
+// torrent's folder first for a multi-file torrent).
+std::vector<std::string> engine_path(const lt::file_storage& files, lt::file_index_t index);
+
+// The file's components decoded one by one up to the first that cannot be decoded, without the
+// characters the engine drops.
 std::vector<std::string> decoded_path(const LayoutFile& file, const NameEncoding& encoding);
 
 std::string join_path(const std::vector<std::string>& components, char separator);

@@ -1,5 +1,6 @@
 #include "kestova/torrent/tracker_filter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -85,12 +86,36 @@ std::string form_decoded(std::string_view s) {
     return platform::decode_utf8_lossy(out);
 }
 
+// True when the engine's own reading of the address could name another host than the URL
+// parser's. The engine ends the authority at the first "/" only, takes everything up to an "@"
+// in it as user information, and treats a backslash as an ordinary character, while the parser
+// ends the host at a backslash, "?" or "#" and user information at the last "@". An address holding
+// any of these, several "@", user information, white space or a control character is refused
+// rather than judged by one of two readings.
+bool readings_may_differ(std::string_view address, const url::Url& parsed) {
+    if (!parsed.username.empty() || !parsed.password.empty()) return true;
+    if (address.find('\\') != std::string_view::npos) return true;
+    if (std::count(address.begin(), address.end(), '@') > 1) return true;
+    for (unsigned char c : address) {
+        if (c <= 0x20 || c == 0x7F) return true;
+    }
+    std::string_view authority = address;
+    if (const std::size_t slashes = authority.find("://"); slashes != std::string_view::npos) {
+        authority.remove_prefix(slashes + 3);
+    } else if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        authority.remove_prefix(colon + 1);
+    }
+    authority = authority.substr(0, authority.find('/'));
+    return authority.find_first_of("@?#") != std::string_view::npos;
+}
+
 }  // namespace
 
 bool tracker_allowed(std::string_view address, bool refuse_udp) {
     const std::string_view trimmed = text::trim_white(address);
     auto parsed = url::parse(trimmed);
     if (!parsed || parsed->host_kind == url::HostKind::None || parsed->host_kind == url::HostKind::Empty) return false;
+    if (readings_may_differ(trimmed, *parsed)) return false;
     if (parsed->scheme == "udp" && !refuse_udp) {
         // udp is not a special scheme, so its host stays opaque ("127.0.0.1" as a name, "0x7f.1"
         // unread). The engine resolves it like any host: judge it as an http host.

@@ -68,6 +68,15 @@ TEST(TorrentRef, ParsesIdsAndHashes) {
     }
 }
 
+// A one-file multi-file torrent whose file has both a "path" and a "path.utf-8".
+std::string utf8_paths(const std::vector<std::string>& path, const std::vector<std::string>& utf8) {
+    std::vector<std::string> plain, wide;
+    for (const auto& c : path) plain.push_back(bstr(c));
+    for (const auto& c : utf8) wide.push_back(bstr(c));
+    const std::string entry = bdict({{"length", bint(5)}, {"path", blist(plain)}, {"path.utf-8", blist(wide)}});
+    return torrent_of({{"name", bstr("album")}, {"files", blist({entry})}}, 5);
+}
+
 TEST(TorrentCheck, RefusesTheFirstFailingRule) {
     const std::string both = torrent_of({{"name", bstr("a")}, {"length", bint(5)},
                                          {"files", blist({test::file_entry({{"x"}, 5})})}},
@@ -95,6 +104,17 @@ TEST(TorrentCheck, RefusesTheFirstFailingRule) {
         {"three dots", multi_file({{{"x", "..."}}}), TorrentError::bad_name("x/...", kReasonTrailing)},
         {"single-file device name", torrent_of({{"name", bstr("aux.mkv")}, {"length", bint(5)}}, 5),
          TorrentError::bad_name("aux.mkv", kReasonDevice)},
+        // The names the engine writes: the "utf-8" keys first, direction marks dropped, the
+        // folder of a multi-file torrent included.
+        {"name.utf-8", torrent_of({{"name", bstr("clip.mkv")}, {"name.utf-8", bstr("CON")}, {"length", bint(5)}}, 5),
+         TorrentError::bad_name("CON", kReasonDevice)},
+        {"path.utf-8", utf8_paths({"a.txt"}, {"NUL.txt"}), TorrentError::bad_name("NUL.txt", kReasonDevice)},
+        {"path.utf-8 forbidden", utf8_paths({"bc.txt"}, {"b:c?.txt"}), TorrentError::bad_name("b:c?.txt", kReasonForbidden)},
+        {"right-to-left mark", multi_file({{{"notes.\u200F"}}}), TorrentError::bad_name("notes.", kReasonTrailing)},
+        {"left-to-right mark", multi_file({{{"docs", "CON\u200E"}}}), TorrentError::bad_name("docs/CON", kReasonDevice)},
+        {"override mark", multi_file({{{"a\u202E.txt"}}, {{"A.txt"}}}), TorrentError::bad_name("A.txt", kCaseDuplicateReason)},
+        {"folder device name", multi_file({{{"a.txt"}}}, "NUL"), TorrentError::bad_name("NUL", kReasonDevice)},
+        {"folder trailing dot", multi_file({{{"a.txt"}}}, "album."), TorrentError::bad_name("album.", kReasonTrailing)},
     };
     for (const auto& c : cases) {
         auto r = check_torrent_bytes(c.bytes);

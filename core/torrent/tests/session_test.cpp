@@ -188,6 +188,18 @@ TEST_F(TorrentSessionOps, PauseAndResumeReachTheirStateAndRepeatQuietly) {
     EXPECT_EQ(wait([&](Completion done) { resume_torrent(*session_, "x", std::move(done)); }).error().kind, Kind::NotFound);
 }
 
+// A torrent paused while it still starts up (the engine sends no notification then) is paused.
+TEST_F(TorrentSessionOps, APauseRightAfterTheAddEnds) {
+    const std::string id = add(false);
+    auto promise = std::make_shared<std::promise<TorrentResult<void>>>();
+    auto paused = promise->get_future();
+    pause_torrent(*session_, id, [promise](TorrentResult<void> r) { promise->set_value(std::move(r)); });
+    // Bounded: before, this wait never ended.
+    ASSERT_EQ(paused.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(paused.get());
+    EXPECT_EQ(torrent_status(*session_, id)->state, TorrentState::Paused);
+}
+
 TEST_F(TorrentSessionOps, ResumeStartsATorrentAddedPaused) {
     const std::string id = add(true);
     EXPECT_EQ(torrent_status(*session_, id)->state, TorrentState::Paused);

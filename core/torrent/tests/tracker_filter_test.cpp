@@ -66,6 +66,16 @@ TEST(TrackerAllowed, JudgesSchemeAndHost) {
         {"udp://8.8.8.8:6969/", true, false},
         {"udp:tracker.example.org:6969", false, false},  // no host
         {"http:tracker.example.org", true, true},         // special schemes need no slashes
+        // Where the engine's reading of the host could differ from the parser's, refused.
+        {"http://vm\\x:1@127.0.0.1:6969/announce", false, false},
+        {"udp://vm\\x:1@127.0.0.1:6969/announce", false, false},
+        {"http://tracker.example.org\\@127.0.0.1/", false, false},
+        {"http://a@b@tracker.example.org/announce", false, false},
+        {"http://user:pw@tracker.example.org/announce", false, false},
+        {"http://tracker.example.org:1?@127.0.0.1/", false, false},
+        {"http://tracker.example.org:1#@127.0.0.1/", false, false},
+        {"http://tracker.exa\tmple.org/", false, false},
+        {"http://tracker.example.org/announce?who=a@b", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tracker_allowed(c.address, false), c.allowed) << c.address;
@@ -148,6 +158,8 @@ TEST(FilterMagnet, DropsRefusedTrParameters) {
         {"magnet:?tr=+http://127.0.0.1/&xt=1", "magnet:?xt=1"},  // "+" is a space, trimmed
         {"magnet:?tr=udp%3A%2F%2Ftracker.example.org%3A1", "magnet:?tr=udp%3A%2F%2Ftracker.example.org%3A1"},
         {"magnet:xt=urn:btih:abc&tr=http://127.0.0.1/", "magnet:xt=urn:btih:abc&tr=http://127.0.0.1/"},
+        {"magnet:?xt=1&tr=http%3A%2F%2Fvm%5Cx%3A1%40127.0.0.1%3A6969%2Fannounce&dn=x", "magnet:?xt=1&dn=x"},
+        {"magnet:?xt=1&tr=udp://vm%5Cx:1@127.0.0.1:6969", "magnet:?xt=1"},
     };
     for (const auto& c : cases) EXPECT_EQ(filter_magnet_trackers(c.magnet, false), c.expected) << c.magnet;
     EXPECT_EQ(filter_magnet_trackers("magnet:?tr=udp%3A%2F%2Ftracker.example.org%3A1&xt=1", true), "magnet:?xt=1");

@@ -3,6 +3,7 @@ import Kestova.Design
 import Kestova.Router
 import Kestova.Shell
 import Kestova.Views
+import Kestova.Updates
 
 // The root view of the main app: the router's pages on the theme's background, the shell
 // route's pages inside the desktop frame. The background is the window's own colour, which every
@@ -33,6 +34,9 @@ Item {
 
     // Folder and file dialogs where the desktop has no file-chooser portal.
     FileDialogHost {}
+
+    // The update flow's restore, its checks and the announcement of a new release.
+    UpdateMonitor { router: root.router }
 
     Component {
         id: desktopShell

@@ -52,6 +52,7 @@
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
 #include "kestova/state/container.hpp"
+#include "kestova/updates/updates.hpp"
 
 namespace kestova::app {
 namespace {
@@ -483,7 +484,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
                     contentReady);
         co_return;
     }
-    // 8. The update engine has no core service yet: nothing to start.
+    // 8. The update engine, once (failures are ignored).
+    startup_mark("updates");
+    co_await updates::startUpdates(QString::fromStdString(open.databasePath));
     // 9. The launch arguments.
     const LaunchArgs launch = LaunchArgs::parse(arguments);
     // 10-11. The container and the root view.

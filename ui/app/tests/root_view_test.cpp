@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)  // the root view's file dialogs
+Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)  // the update monitor
 
 using namespace kestova;
 

@@ -21,6 +21,18 @@ namespace kestova::ui {
 CoreError::CoreError(std::string message)
     : std::runtime_error("CoreError(" + message + ")"), message_(std::move(message)) {}
 
+QString failure_text(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CoreError& e) {
+        return QString::fromStdString(e.message());
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 CorePanic::CorePanic(std::string message)
     : std::runtime_error("CorePanic(" + message + ")"), message_(std::move(message)) {}
 

@@ -8,7 +8,8 @@
 //
 // appShutdown stops what would be cut off half-way when the process ends: every running download
 // is told to shut down, which leaves its task's state for the next start's recovery, and the torrent
-// session is stopped (its store written). The recorder has no slot in this build. The closing line
+// session is stopped (its store written) and none starts again. The recorder has no slot in this
+// build. The closing line
 // reports whether the torrent session stopped, which needs the indexer's handle (no session with
 // the indexer running counts as stopped).
 #include <unistd.h>
@@ -51,7 +52,7 @@ Unit body(fn::initApp) {
 Result<Unit> body(fn::appShutdown) {
     // 1. A running recording: the recorder has no session slot yet, so none can run.
     // 2. The torrent session; stopping it succeeds only while the indexer runs.
-    const bool torrentStopped = torrent_engine::stop_torrent_session().has_value();
+    const bool torrentStopped = torrent_engine::shutdown_torrent_engine().has_value();
     // 3. Downloads: every running task is told to shut down.
     if (auto service = downloads::lookup_downloads_service()) {
         auto& manager = *(*service)->manager();

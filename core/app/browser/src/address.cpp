@@ -23,7 +23,11 @@ bool is_dotted_ipv4(std::string_view s) {
     while (true) {
         std::size_t start = i;
         int value = 0;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') value = value * 10 + (s[i++] - '0');
+        // At most four digits are added up: enough to see a part over 255, far from overflowing.
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (i - start < 4) value = value * 10 + (s[i] - '0');
+            ++i;
+        }
         if (i == start || i - start > 3 || value > 255) return false;
         ++parts;
         if (i == s.size()) return parts == 4;

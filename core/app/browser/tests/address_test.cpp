@@ -20,6 +20,10 @@ TEST(AddressInput, AddressesSearchesAndRefusals) {
         {"joe:secret@example.com/a", "https://joe:secret@example.com/a", "https://example.com/a"},
         {"https://joe:secret@example.com/", "https://joe:secret@example.com/", "https://example.com/"},
         {"1.2.3", search + "1.2.3", search + "1.2.3"},
+        // Long runs of digits are no address (and no part of one overflows while being read).
+        {"1234567890", search + "1234567890", search + "1234567890"},
+        {"123456789012345", search + "123456789012345", search + "123456789012345"},
+        {"1.2.3.4444444444", search + "1.2.3.4444444444", search + "1.2.3.4444444444"},
         {"two words", search + "two+words", search + "two+words"},
         {"word", search + "word", search + "word"},
         {"file.mp4x", search + "file.mp4x", search + "file.mp4x"},

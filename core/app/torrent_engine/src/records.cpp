@@ -70,27 +70,56 @@ std::string records_json(const std::vector<Record>& records) {
     return out + "]";
 }
 
-Result<std::vector<Record>> parse_records(std::string_view text) {
+namespace {
+
+// One element of the stored list; the reason when it is no record.
+std::optional<std::string> read_record(const json::Value& item, Record& r) {
+    if (item.is_object()) {
+        return fill_record(r, item.find("hash"), item.find("name"), item.find("folder"), item.find("sequential"),
+                           item.find("finishedAt"));
+    }
+    if (const auto* values = item.get_if<json::Array>(); values && values->size() >= 3 && values->size() <= 5) {
+        auto at = [&](std::size_t i) { return i < values->size() ? &(*values)[i] : nullptr; };
+        return fill_record(r, at(0), at(1), at(2), at(3), at(4));
+    }
+    return "a torrent record is neither an object nor a list of its values";
+}
+
+Result<json::Value> parse_record_list(std::string_view text) {
     json::Options options;
     options.duplicate_keys = json::DuplicateKeys::refuse;
     auto root = json::parse(text, options);
     if (!root) return settings_error(std::string(root.error().description()));
     if (!root->is_array()) return settings_error("the torrent records are not a list");
+    return std::move(*root);
+}
+
+}  // namespace
+
+Result<std::vector<Record>> parse_records(std::string_view text) {
+    auto root = parse_record_list(text);
+    if (!root) return tl::unexpected(std::move(root.error()));
     std::vector<Record> out;
     for (const json::Value& item : *root->get_if<json::Array>()) {
         Record r;
-        std::optional<std::string> wrong;
-        if (item.is_object()) {
-            wrong = fill_record(r, item.find("hash"), item.find("name"), item.find("folder"), item.find("sequential"),
-                                item.find("finishedAt"));
-        } else if (const auto* values = item.get_if<json::Array>(); values && values->size() >= 3 && values->size() <= 5) {
-            auto at = [&](std::size_t i) { return i < values->size() ? &(*values)[i] : nullptr; };
-            wrong = fill_record(r, at(0), at(1), at(2), at(3), at(4));
-        } else {
-            wrong = "a torrent record is neither an object nor a list of its values";
-        }
-        if (wrong) return settings_error(std::move(*wrong));
+        if (auto wrong = read_record(item, r)) return settings_error(std::move(*wrong));
         out.push_back(std::move(r));
+    }
+    return out;
+}
+
+Result<RecordList> split_records(std::string_view text) {
+    auto root = parse_record_list(text);
+    if (!root) return tl::unexpected(std::move(root.error()));
+    RecordList out;
+    for (const json::Value& item : *root->get_if<json::Array>()) {
+        Record r;
+        if (auto wrong = read_record(item, r)) {
+            out.unreadable.push_back(item.dump());
+            out.reasons.push_back(std::move(*wrong));
+        } else {
+            out.records.push_back(std::move(r));
+        }
     }
     return out;
 }
@@ -118,21 +147,34 @@ Result<std::vector<Record>> load_torrent_records() {
     auto text = read_torrent_setting(kRecordsKey);
     if (!text) return tl::unexpected(std::move(text.error()));
     if (!*text) return std::vector<Record>{};
-    auto records = parse_records(**text);
-    if (records) return records;
-    // A value that cannot be read would lock every torrent call out for good: it is kept aside
-    // for a look by hand, and the list starts again.
-    std::fprintf(stderr, "kestova: torrent records unreadable (%s); kept as %s, starting with none\n",
-                 records.error().message().c_str(), std::string(kRecordsAsideKey).c_str());
+    auto split = split_records(**text);
+    if (split && split->unreadable.empty()) return std::move(split->records);
+    // A value that cannot be read would lock every torrent call out for good: what cannot be
+    // read is kept aside for a look by hand (a bad record alone, the whole value when it is no
+    // list), and the readable records stay.
+    std::string aside = **text;
+    std::vector<Record> kept;
+    if (split) {
+        std::fprintf(stderr, "kestova: torrent records unreadable (%zu: %s); kept as %s, keeping the others\n",
+                     split->unreadable.size(), split->reasons.front().c_str(), std::string(kRecordsAsideKey).c_str());
+        aside = "[";
+        for (const std::string& item : split->unreadable) aside += (aside.size() > 1 ? "," : "") + item;
+        aside += "]";
+        kept = std::move(split->records);
+    } else {
+        std::fprintf(stderr, "kestova: torrent records unreadable (%s); kept as %s, starting with none\n",
+                     split.error().message().c_str(), std::string(kRecordsAsideKey).c_str());
+    }
+    const std::string remaining = records_json(kept);
     auto moved = with_settings([&](storage::Connection& c) -> storage::StorageStatus {
         auto tx = storage::Transaction::begin(c, storage::Transaction::Mode::Immediate);
         if (!tx) return storage::storage_fail(std::move(tx.error()));
-        if (auto r = storage::upsert_setting(c, std::string(kRecordsAsideKey), **text); !r) return r;
-        if (auto r = storage::upsert_setting(c, std::string(kRecordsKey), "[]"); !r) return r;
+        if (auto r = storage::upsert_setting(c, std::string(kRecordsAsideKey), aside); !r) return r;
+        if (auto r = storage::upsert_setting(c, std::string(kRecordsKey), remaining); !r) return r;
         return tx->commit();
     });
     if (!moved) return tl::unexpected(std::move(moved.error()));
-    return std::vector<Record>{};
+    return kept;
 }
 
 Status save_torrent_records(const std::vector<Record>& records) {

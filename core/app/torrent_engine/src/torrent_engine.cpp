@@ -2,6 +2,8 @@
 #include "kestova/torrent_engine/torrent_engine.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -35,6 +37,7 @@ struct PendingTorrent {
 };
 
 struct Engine {
+    std::atomic<bool> closed{false};  // shut down: no session starts again
     std::mutex operations;
     std::mutex slot_mutex;
     std::shared_ptr<SessionState> slot;
@@ -163,6 +166,46 @@ std::optional<fs::path> fresh_folder(const fs::path& parent, const std::string& 
     return std::nullopt;
 }
 
+// Stops the running session, if any, and keeps any other from starting.
+void close_engine() {
+    Engine& e = engine();
+    e.closed = true;
+    std::shared_ptr<SessionState> state;
+    {
+        std::lock_guard slot(e.slot_mutex);
+        state = std::move(e.slot);
+        e.slot.reset();
+    }
+    if (state) stop_and_wait(*state->session);
+}
+
+// At exit the engine's threads must end before the handlers of the libraries below it (the
+// TLS library frees its locks in one) run: exit handlers run in the reverse order of their
+// registration, and this one is registered after the first session made those libraries
+// register theirs. It takes no operations lock, which a call cut off by the exit may hold.
+void close_at_exit() {
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(close_engine); });
+}
+
+bool discovery_stored_off() {
+    auto stored = read_torrent_setting(kDiscoveryKey);
+    return stored && *stored && **stored == "false";
+}
+
+// Torrents the store brought back without a record (restored paused, so that nothing runs
+// unseen): given one, so that the list shows them and the remove action reaches them.
+Status adopt_unrecorded(const TorrentSession& session, std::vector<Record>& records) {
+    bool added = false;
+    for (const torrent::SessionTorrent& t : torrent::session_torrents(session)) {
+        if (std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.hash == t.hash; })) continue;
+        records.push_back(Record{t.hash, t.name.empty() ? t.hash : t.name, t.save_path, false, std::nullopt});
+        added = true;
+    }
+    if (!added) return {};
+    return save_torrent_records(records);
+}
+
 }  // namespace
 
 void set_torrent_tuning(TorrentTuning t) {
@@ -188,6 +231,7 @@ Status torrents_enable(const std::string& data_folder) {
     Engine& e = engine();
     std::lock_guard ops(e.operations);
     std::lock_guard slot(e.slot_mutex);
+    if (e.closed) return code("torrent_disabled");
     if (e.slot) return {};
     auto records = load_torrent_records();
     if (!records) return tl::unexpected(std::move(records.error()));
@@ -198,10 +242,13 @@ Status torrents_enable(const std::string& data_folder) {
     torrent::SessionOptions options;
     options.torrents_folder = torrents;
     options.post = [runtime = handle->runtime](std::function<void()> f) { library::post_to_runtime(*runtime, std::move(f)); };
-    options.reach_out = t.reach_out;
+    options.reach_out = t.reach_out && !discovery_stored_off();
+    options.known.emplace();
+    for (const Record& r : *records) options.known->insert(r.hash);
     options.listen_interfaces = t.listen_interfaces;
     auto started = torrent::start_session(options);
     if (!started) return code("torrent");
+    close_at_exit();
 
     auto state = std::make_shared<SessionState>();
     state->session = std::move(*started);
@@ -213,6 +260,10 @@ Status torrents_enable(const std::string& data_folder) {
             stop_and_wait(*state->session);
             return code("torrent");
         }
+    }
+    if (auto adopted = adopt_unrecorded(*state->session, *records); !adopted) {
+        stop_and_wait(*state->session);
+        return adopted;
     }
     torrent::set_download_limit(*state->session, (*limits)[0]);
     torrent::set_upload_limit(*state->session, (*limits)[1]);
@@ -234,6 +285,21 @@ Status stop_torrent_session() {
     }
     std::lock_guard pending(e.pending_mutex);
     e.pending.clear();
+    return {};
+}
+
+Status shutdown_torrent_engine() {
+    auto handle = library::indexer_handle();
+    Engine& e = engine();
+    {
+        std::lock_guard ops(e.operations);
+        close_engine();
+    }
+    {
+        std::lock_guard pending(e.pending_mutex);
+        e.pending.clear();
+    }
+    if (!handle) return tl::unexpected(std::move(handle.error()));
     return {};
 }
 

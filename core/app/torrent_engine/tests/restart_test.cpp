@@ -1,5 +1,6 @@
-// A core killed while two torrents download keeps their data: the next session restores both
-// from its store and fetches only what had not reached the disk.
+// The torrent engine across the ends of a process: a core killed while two torrents download
+// keeps their data (the next session restores both from its store, reconnects and fetches only
+// what had not reached the disk), and a core that shuts down or exits stops its session.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +80,6 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     ASSERT_TRUE(library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt));
     tune_for_loopback();
     ASSERT_TRUE(torrents_enable((root / "data").string()));
-    auto& app = *require_session().value()->session->impl().engine();
     std::vector<std::uint64_t> kept;
     for (const auto& m : made) {
         ASSERT_TRUE(eventually([&] {
@@ -89,24 +89,12 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
         kept.push_back(torrent::torrent_status(*require_session().value()->session, m.hash)->bytes_done);
         EXPECT_GE(kept.back(), kKillAfter - kInFlight);
     }
-    // No tracker or DHT here: the application is told where its seed is, again whenever it has
-    // no connection (the seed may still hold the killed core's).
-    auto torrent_of = [&](const MadeTorrent& m) {
-        lt::sha1_hash hash;
-        for (std::size_t b = 0; b < 20; ++b) hash[b] = static_cast<char>(std::stoi(m.hash.substr(2 * b, 2), nullptr, 16));
-        return app.find_torrent(hash);
-    };
-    const lt::tcp::endpoint seed_at{lt::make_address("127.0.0.1"), static_cast<std::uint16_t>(seed.port())};
+    // No tracker or DHT here: the restored torrents reconnect to the peers their magnets named,
+    // which the store kept.
     for (std::size_t i = 0; i < made.size(); ++i) {
-        auto last_call = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         ASSERT_TRUE(eventually([&] {
             auto st = torrent::torrent_status(*require_session().value()->session, made[i].hash);
-            if (st && st->state == torrent::TorrentState::Finished) return true;
-            if (st && st->connected_peers == 0 && std::chrono::steady_clock::now() - last_call > std::chrono::milliseconds(500)) {
-                torrent_of(made[i]).connect_peer(seed_at);
-                last_call = std::chrono::steady_clock::now();
-            }
-            return false;
+            return st && st->state == torrent::TorrentState::Finished;
         })) << i << " state " << static_cast<int>(torrent::torrent_status(*require_session().value()->session, made[i].hash)->state)
             << " peers " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->connected_peers
             << " seed peers " << seeding[i].status().num_peers;
@@ -120,6 +108,45 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     }
     (void)stop_torrent_session();
     ::close(pipe_fds[1]);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+// Runs `body` in a child process forked before this process has threads; answers its exit
+// status (-1 when it did not exit by itself).
+template <class F>
+int in_child(F body) {
+    const pid_t child = ::fork();
+    if (child == 0) body();
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// After the shutdown call no session starts; a session still running when the process exits is
+// stopped by the exit (its store written) before the libraries below the engine clean up.
+TEST(TorrentEngineExit, NoSessionAfterShutdownAndTheExitStopsARunningOne) {
+    const fs::path root = make_temp_folder("kv-torrent-exit");
+    auto start_core = [&root] {
+        if (!library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt)) ::_exit(3);
+        tune_for_loopback();
+    };
+    EXPECT_EQ(in_child([&] {
+                  start_core();
+                  if (!shutdown_torrent_engine()) ::_exit(4);
+                  auto enabled = torrents_enable((root / "data").string());
+                  if (enabled || enabled.error().message() != "torrent_disabled") ::_exit(5);
+                  ::_exit(require_session() ? 6 : 0);
+              }),
+              0);
+    EXPECT_FALSE(fs::exists(root / "data" / "torrents" / "session" / "session.json"));
+    EXPECT_EQ(in_child([&] {
+                  start_core();
+                  if (!torrents_enable((root / "data").string())) ::_exit(4);
+                  std::exit(0);
+              }),
+              0);
+    EXPECT_EQ(read_file(root / "data" / "torrents" / "session" / "session.json"), R"({"torrents":{}})");
     std::error_code ec;
     fs::remove_all(root, ec);
 }

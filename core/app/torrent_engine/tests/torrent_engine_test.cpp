@@ -33,19 +33,54 @@ TEST(TorrentCallsWithoutIndexer, AnswerIndexerNotStarted) {
               "downloads not started");
 }
 
-TEST_F(TorrentEngineTest, UnreadableRecordsAreSetAsideAndTheListStartsEmpty) {
-    put_setting(std::string(kRecordsKey), R"([{"hash":"h","name":"n"}])");
-    ::testing::internal::CaptureStderr();
-    auto list = torrents_list();
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(list) << list.error().message();
-    EXPECT_TRUE(list->torrents.empty());
-    EXPECT_NE(said.find("torrent records unreadable"), std::string::npos) << said;
-    EXPECT_EQ(setting(std::string(kRecordsAsideKey)), R"([{"hash":"h","name":"n"}])");
-    EXPECT_EQ(setting(std::string(kRecordsKey)), "[]");
+TEST_F(TorrentEngineTest, UnreadableRecordsAreSetAsideOneByOne) {
+    const std::string good = R"({"hash":"g","name":"n","folder":"/f","sequential":false,"finishedAt":null})";
+    const struct {
+        std::string stored, aside, remaining;
+    } cases[] = {
+        {R"([{"hash":"h","name":"n"}])", R"([{"hash":"h","name":"n"}])", "[]"},
+        {"[" + good + R"(,7,["x"]])", R"([7,["x"]])", "[" + good + "]"},
+        {R"({"hash":"h"})", R"({"hash":"h"})", "[]"},  // no list at all: set aside whole
+        {"[{not json", "[{not json", "[]"},
+    };
+    for (const auto& c : cases) {
+        put_setting(std::string(kRecordsKey), c.stored);
+        ::testing::internal::CaptureStderr();
+        auto list = torrents_list();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(list) << list.error().message();
+        EXPECT_EQ(list->torrents.size(), c.remaining == "[]" ? 0u : 1u) << c.stored;
+        EXPECT_NE(said.find("torrent records unreadable"), std::string::npos) << said;
+        EXPECT_EQ(setting(std::string(kRecordsAsideKey)), c.aside) << c.stored;
+        EXPECT_EQ(setting(std::string(kRecordsKey)), c.remaining) << c.stored;
+    }
     // Every later call reads the fresh list.
     EXPECT_TRUE(enable());
     EXPECT_EQ(error_of(torrents_action(std::string(40, 'a'), "pause")), "torrent");
+}
+
+// A torrent the store restores without a record (its record was unreadable, or lost): paused,
+// listed and removable, its store files removed with it.
+TEST_F(TorrentEngineTest, ATorrentWithoutARecordIsPausedListedAndRemovable) {
+    const fs::path store = data() / "torrents" / "session";
+    fs::create_directories(store);
+    const MadeTorrent made = make_torrent(root_ / "content", "orphan", {{"a.bin", 40'000}, {"b.bin", 30'000}}, 16'384, true);
+    std::ofstream(store / (made.hash + ".torrent"), std::ios::binary) << made.bytes;
+    std::ofstream(store / "session.json") << "{\"torrents\":{\"" + made.hash + "\":{\"info_hash\":\"" + made.hash +
+                                                 "\",\"save_path\":\"" + (root_ / "content").string() +
+                                                 "\",\"paused\":false}}}";
+    ASSERT_TRUE(enable());
+    auto r = row(made.hash);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->name, "orphan");
+    EXPECT_EQ(r->folder, (root_ / "content").string());
+    EXPECT_TRUE(reaches(made.hash, "paused"));
+    ASSERT_TRUE(torrents_action(made.hash, "remove"));
+    EXPECT_FALSE(row(made.hash));
+    EXPECT_FALSE(torrent::torrent_exists(*require_session().value()->session, made.hash));
+    EXPECT_TRUE(eventually([&] { return !fs::exists(store / (made.hash + ".torrent")); }));
+    EXPECT_EQ(read_file(store / "session.json").find(made.hash), std::string::npos);
+    EXPECT_TRUE(fs::exists(root_ / "content" / "orphan" / "a.bin"));
 }
 
 TEST_F(TorrentEngineTest, LimitsAndSharingAreCheckedStoredAndShown) {
@@ -204,6 +239,83 @@ TEST_F(TorrentEngineTest, APreviewedMagnetDownloadsFromALoopbackSeedAndIsActedOn
     EXPECT_FALSE(row(made.hash));
     EXPECT_TRUE(fs::exists(folder / "Album" / "one.flac"));
     EXPECT_FALSE(torrent::torrent_exists(*require_session().value()->session, made.hash));
+    // Its metadata and resume data left the store with it.
+    const fs::path store = data() / "torrents" / "session";
+    EXPECT_FALSE(fs::exists(store / (made.hash + ".torrent")));
+    EXPECT_FALSE(fs::exists(store / (made.hash + ".bitv")));
+}
+
+// The engine's own reading of a torrent's trackers and web seeds is what gets judged: a torrent
+// whose tracker entries the byte-level rewrite cannot read reaches the engine without any, and
+// web seeds on this machine or its network never reach it.
+TEST_F(TorrentEngineTest, TrackersAndWebSeedsReachTheEngineFilteredOrNotAtAll) {
+    ASSERT_TRUE(enable());
+    const auto bstr = [](std::string_view s) { return std::to_string(s.size()) + ":" + std::string(s); };
+    const std::string local = bstr("http://127.0.0.1:1/ann");
+    const std::string outside = bstr("http://tracker.example.org/a");
+    const std::string seeds = "8:url-listl" + bstr("http://192.168.1.1/seed") + bstr("http://seed.example.org/se") + "e";
+    const struct {
+        const char* what;
+        std::string keys;        // spliced in front of the torrent's own entries
+        std::string trailing;    // after the torrent
+        std::vector<std::string> trackers;
+    } cases[] = {
+        {"readable", "13:announce-listll" + local + "el" + outside + "ee" + seeds, "", {"http://tracker.example.org/a"}},
+        {"a string tier", "13:announce-listl" + local + "l" + outside + "ee" + seeds, "", {}},
+        {"an integer in a tier", "13:announce-listll" + local + "i1e" + outside + "ee" + seeds, "", {}},
+        {"a trailing byte", "13:announce-listll" + local + "el" + outside + "ee" + seeds, "x", {}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const MadeTorrent made = make_torrent(root_ / ("t" + std::to_string(n)), "f.bin", {{"f.bin", 1000}}, 16'384, true, 40 + n);
+        const fs::path file = root_ / ("t" + std::to_string(n++) + ".torrent");
+        std::ofstream(file, std::ios::binary) << "d" + c.keys + made.bytes.substr(1) + c.trailing;
+        auto preview = torrents_preview(std::nullopt, file.string());
+        ASSERT_TRUE(preview) << c.what << ": " << preview.error().message();
+        ASSERT_TRUE(torrents_start(made.hash, {0}, false)) << c.what;
+        lt::torrent_handle h = app_engine().find_torrent(lt::torrent_info(
+            lt::span<char const>(made.bytes.data(), static_cast<std::ptrdiff_t>(made.bytes.size())), lt::from_span).info_hashes().v1);
+        std::vector<std::string> urls;
+        for (const auto& t : h.trackers()) urls.push_back(t.url);
+        EXPECT_EQ(urls, c.trackers) << c.what;
+        const std::set<std::string> web = h.url_seeds();
+        EXPECT_EQ(web.count("http://192.168.1.1/seed"), 0u) << c.what;
+        EXPECT_EQ(web.size(), c.trackers.empty() ? 0u : 1u) << c.what;
+    }
+}
+
+// The preview lists the names the engine will write: its "utf-8" forms first, without the
+// characters that turn the writing direction.
+TEST_F(TorrentEngineTest, ThePreviewShowsTheNamesTheEngineWrites) {
+    ASSERT_TRUE(enable());
+    const auto bstr = [](std::string_view s) { return std::to_string(s.size()) + ":" + std::string(s); };
+    const auto file = [&](std::string_view path, std::string_view utf8) {
+        return "d6:lengthi5e4:pathl" + bstr(path) + "e" + (utf8.empty() ? "" : "10:path.utf-8l" + bstr(utf8) + "e") + "e";
+    };
+    const std::string info = "d5:filesl" + file("a.txt", "b.txt") + file("c\u200E.txt", "") + file("d.txt", "") + "e" +
+                             "4:name" + bstr("album") + "10:name.utf-8" + bstr("Album \u202Eok") +
+                             "12:piece lengthi16384e6:pieces20:" + std::string(20, 'x') + "e";
+    std::ofstream(root_ / "names.torrent", std::ios::binary) << "d4:info" + info + "e";
+    auto preview = torrents_preview(std::nullopt, (root_ / "names.torrent").string());
+    ASSERT_TRUE(preview) << preview.error().message();
+    EXPECT_EQ(preview->name, "Album ok");
+    std::vector<std::string> paths;
+    for (const auto& f : preview->files) paths.push_back(f.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"b.txt", "c.txt", "d.txt"}));
+}
+
+TEST_F(TorrentEngineTest, TheDiscoverySettingKeepsTheSessionToItself) {
+    TorrentTuning open;
+    open.listen_interfaces = "127.0.0.1:0";
+    set_torrent_tuning(open);
+    put_setting(std::string(kDiscoveryKey), "false");
+    ASSERT_TRUE(enable());
+    const lt::settings_pack pack = app_engine().get_settings();
+    for (int name : {lt::settings_pack::enable_dht, lt::settings_pack::enable_lsd, lt::settings_pack::enable_upnp,
+                     lt::settings_pack::enable_natpmp}) {
+        EXPECT_FALSE(pack.get_bool(name)) << name;
+    }
+    tune_for_loopback();
 }
 
 TEST_F(TorrentEngineTest, PreviewSourcesPendingTableAndSessionChanges) {

@@ -38,7 +38,7 @@ void ToastQueue::dismiss(milliseconds now) {
 void ToastQueue::advance(milliseconds now) {
     // A late call may cover several steps: walk them at their own times.
     for (;;) {
-        if (phase_ == Phase::showing && now - since_ >= kShowFor) {
+        if (phase_ == Phase::showing && !current_.persistent && now - since_ >= kShowFor) {
             phase_ = Phase::leaving;
             since_ += kShowFor;
         } else if (phase_ == Phase::leaving && now - since_ >= kLeaveFor) {
@@ -60,7 +60,7 @@ void ToastQueue::advance(milliseconds now) {
 std::optional<milliseconds> ToastQueue::deadline() const {
     switch (phase_) {
     case Phase::none: return std::nullopt;
-    case Phase::showing: return since_ + kShowFor;
+    case Phase::showing: return current_.persistent ? std::nullopt : std::optional<milliseconds>(since_ + kShowFor);
     case Phase::leaving: return since_ + kLeaveFor;
     }
     return std::nullopt;
@@ -105,6 +105,7 @@ Toast toast_from(const QString& message, const QJSValue& options) {
     if (icon.isNumber()) t.icon = icon.toInt();
     const QJSValue lift = options.property(QStringLiteral("lift"));
     if (lift.isNumber()) t.lift = lift.toNumber();
+    t.persistent = options.property(QStringLiteral("persistent")).toBool();
     return t;
 }
 

@@ -48,6 +48,20 @@ TEST(ToastQueue, AToastWithAnActionStillLeavesAfterFourSeconds) {
     EXPECT_EQ(q.phase(), ToastQueue::Phase::leaving);
 }
 
+TEST(ToastQueue, APersistentToastStaysUntilDismissedOrReplaced) {
+    ToastQueue q;
+    Toast t = toast("new version");
+    t.persistent = true;
+    q.show(t, 0ms);
+    EXPECT_FALSE(q.deadline());
+    q.advance(1h);
+    EXPECT_EQ(q.phase(), ToastQueue::Phase::showing);
+    q.dismiss(1h);
+    EXPECT_EQ(q.phase(), ToastQueue::Phase::leaving);
+    q.advance(1h + ToastQueue::kLeaveFor);
+    EXPECT_EQ(q.phase(), ToastQueue::Phase::none);
+}
+
 TEST(ToastQueue, ThreeInQuickSuccessionShowTheFirstAndTheLast) {
     ToastQueue q;
     q.show(toast("a"), 0ms);

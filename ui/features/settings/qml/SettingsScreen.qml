@@ -115,6 +115,7 @@ Item {
                     case "shortcuts": return shortcuts
                     case "extension": return extension
                     case "data": return data
+                    case "updates": return updates
                     case "about": return about
                     default: return later
                     }
@@ -131,6 +132,7 @@ Item {
     Component { id: shortcuts; ShortcutsView {} }
     Component { id: extension; ExtensionSection { model: settings } }
     Component { id: data; DataSection { model: settings } }
+    Component { id: updates; UpdatesSettings { model: settings } }
     Component { id: about; AboutSection { model: settings } }
     Component {
         id: later

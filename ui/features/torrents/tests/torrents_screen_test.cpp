@@ -12,10 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -111,6 +107,8 @@ protected:
         ASSERT_EQ(open.code, "");
         const std::string db = open.databasePath;
         await_void(core().indexerStart(db, data, std::nullopt));
+        // The session's discovery services stay off: peers are on this machine only.
+        await_void(core().settingsSet(db, "torrentDiscovery", "false"));
         const std::string downloads = dir_.filePath("downloads").toStdString();
         QDir().mkpath(QString::fromStdString(downloads));
         await_void(core().getStart(downloads));
@@ -311,20 +309,8 @@ TEST_F(TorrentsScreenTest, AnswersAfterTheScreenWasLeftChangeNothing) {
 }  // namespace
 }  // namespace kestova::torrents
 
+// The program runs in a network namespace of its own (tests/support/own_network.cpp).
 int main(int argc, char** argv) {
-    // A network of our own with only the loopback interface, up.
-    if (::unshare(CLONE_NEWNET) != 0) {
-        std::perror("unshare(CLONE_NEWNET)");
-        return 1;
-    }
-    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq lo{};
-    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
-    if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &lo) != 0 || (lo.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &lo)) != 0) {
-        std::perror("loopback up");
-        return 1;
-    }
-    ::close(s);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     kestova::l10n::L10nQml::instance()->setPreferredLanguage("en");

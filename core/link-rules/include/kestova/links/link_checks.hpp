@@ -30,7 +30,8 @@ tl::expected<url::Url, LinkError> validate_download_link(std::string_view text);
 
 // A link handed to the app from another process: sent by a browser through the extension host, or
 // given after "--link" on the command line. Both ends use this one check, so a link the host
-// passes on is never dropped by the app. A text holding a C0 control, DEL, U+2028 or U+2029
+// passes on is never dropped by the app. A text that is not UTF-8, or holds a C0 or C1 control,
+// DEL, U+2028, U+2029 or U+FFFD (what the app's command line makes of bytes that are not UTF-8)
 // anywhere (the ends included) is refused as Malformed before anything else; the rest is
 // validate_download_link. Answers the trimmed text, which is what gets passed on.
 tl::expected<std::string, LinkError> check_handed_link(std::string_view text);

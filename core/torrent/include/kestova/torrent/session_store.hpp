@@ -2,7 +2,9 @@
 // download, and the session store that carries the torrents from one session to the next.
 //
 // The store lives in `<torrents>/session`: "session.json" lists the torrents ({"torrents":
-// {"<hash>": {"info_hash", "trackers", "save_path", "file_priorities", "paused"}}}), beside it
+// {"<hash>": {"info_hash", "trackers", "save_path", "file_priorities", "paused", "peers"}}};
+// "peers" holds the addresses the torrent was added with and those it was connected to, so that a
+// torrent restored without resume data reconnects), beside it
 // `<hash>.torrent` holds each torrent's metadata as it was added and `<hash>.bitv` the engine's
 // resume data (pieces had), written when the session stops. A torrent without resume data is
 // checked against its files when it is restored, so a session that ended without a stop (a
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,9 @@ struct SessionOptions {
     // which stay on this machine.
     bool reach_out = true;
     std::string listen_interfaces;  // empty: the engine's default
+    // When set, a torrent of the store whose hash (40 lower-case digits) it does not hold is
+    // restored paused: its owner does not know it, so nothing of it runs unseen.
+    std::optional<std::set<std::string>> known;
 };
 
 // Creates the torrents folder, repairs the session file, starts the engine (default download
@@ -88,6 +94,14 @@ TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddR
 // The v1 info hash of a .torrent's bytes as 40 lower-case digits; Decode when the engine cannot
 // read them.
 TorrentResult<std::string> info_hash_hex(std::string_view bytes);
+
+// A torrent the session holds (torrents added only to be listed aside).
+struct SessionTorrent {
+    std::string hash;  // v1, 40 lower-case digits
+    std::string name;  // as the engine names it; empty before its metadata arrived
+    std::string save_path;
+};
+std::vector<SessionTorrent> session_torrents(const TorrentSession& session);
 
 // Writes session.json from the torrents of the session now. Errors are ignored (best effort):
 // the store is rewritten after every later change and when the session stops.

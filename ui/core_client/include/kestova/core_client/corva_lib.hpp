@@ -76,6 +76,10 @@ private:
     std::string message_;
 };
 
+// The text a failure carries: a CoreError's message (the core's own error text), else what() of
+// a std::exception, else "unknown error".
+QString failure_text(const std::exception_ptr& error);
+
 // A panic frame of the core: message() is the panic text; what() reads "CorePanic(<text>)".
 class CorePanic : public std::runtime_error {
 public:

@@ -664,6 +664,44 @@ enum class Language { en, fr, mg };
     X(settingsAbout)                                                                              \
     X(settingsShortcutsTitle)                                                                     \
     X(settingsNotYet)                                                                             \
+    X(updVersionTitle)                                                                        \
+    X(updDevDescription)                                                                      \
+    X(updReadyTitle)                                                                          \
+    X(updAvailableTitle)                                                                      \
+    X(updDownloadingTitle)                                                                    \
+    X(updBadgeReady)                                                                          \
+    X(updBadgeAvailable)                                                                      \
+    X(updBadgeDownloading)                                                                    \
+    X(updInfoLine)                                                                            \
+    X(updChannelStable)                                                                       \
+    X(updChannelBeta)                                                                         \
+    X(updProgressLabel)                                                                       \
+    X(updProgressLine)                                                                        \
+    X(updPartialLine)                                                                         \
+    X(updVerified)                                                                            \
+    X(updWarnDownloads)                                                                       \
+    X(updWarnPlayback)                                                                        \
+    X(updWarnSharing)                                                                         \
+    X(updErrConverting)                                                                       \
+    X(updErrNetwork)                                                                          \
+    X(updErrPermission)                                                                       \
+    X(updDownloadButton)                                                                      \
+    X(updResumeButton)                                                                        \
+    X(updCancelButton)                                                                        \
+    X(updInstallButton)                                                                       \
+    X(updOpeningInstaller)                                                                    \
+    X(updLaterButton)                                                                         \
+    X(updKeptReady)                                                                           \
+    X(updFooter)                                                                              \
+    X(updChecking)                                                                            \
+    X(updLatest)                                                                              \
+    X(updCheckDescription)                                                                    \
+    X(updCheckButton)                                                                         \
+    X(updChannelTitle)                                                                        \
+    X(updChannelDescription)                                                                  \
+    X(updAutoTitle)                                                                           \
+    X(updAutoDescription)                                                                     \
+    X(updView)                                                                                \
     X(batchTitle)                                                                                 \
     X(batchIntro)                                                                                 \
     X(batchPaste)                                                                                 \

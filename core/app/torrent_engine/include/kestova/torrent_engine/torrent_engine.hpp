@@ -42,6 +42,9 @@ inline constexpr std::string_view kRecordsKey = "torrent_records_v1";
 inline constexpr std::string_view kRecordsAsideKey = "torrent_records_v1.bad";
 inline constexpr std::string_view kLimitsKey = "torrent_limits_v1";
 inline constexpr std::string_view kSharingKey = "torrent_sharing_v1";
+// The stored text "false" keeps the session's DHT, local peer discovery, UPnP and NAT-PMP off
+// (test runs of the whole app, which stay on this machine); anything else leaves them on.
+inline constexpr std::string_view kDiscoveryKey = "torrentDiscovery";
 inline constexpr std::uint64_t kMaxLimit = 4'294'967'295;
 inline constexpr double kMaxRatio = 100;
 inline constexpr std::uint32_t kMaxHours = 8760;
@@ -93,8 +96,10 @@ void set_download_folder_source(DownloadFolderSource source);
 
 // ---- records and settings -----------------------------------------------------------------------
 
-// The stored list, in order. A stored value that cannot be read is moved aside under
-// kRecordsAsideKey (a line on standard error) and the list starts empty again.
+// The stored list, in order. Records that cannot be read are moved aside under
+// kRecordsAsideKey as a list of their own (a line on standard error) and the others stay; a
+// stored value that is no list at all is moved aside whole and the list starts empty again.
+// The value set aside replaces the one set aside before.
 Result<std::vector<Record>> load_torrent_records();
 Status save_torrent_records(const std::vector<Record>& records);
 // Never fails: anything unreadable is ratio 0 and hours 0.
@@ -105,12 +110,27 @@ Status check_file_selection(const std::vector<bool>& padding_of_files, const std
 // The compact JSON forms, keys in field order.
 std::string records_json(const std::vector<Record>& records);
 Result<std::vector<Record>> parse_records(std::string_view text);
+// The stored list read record by record: the records that read, and each element that does not
+// (as compact JSON) with its reason. An error only when the text is no JSON list.
+struct RecordList {
+    std::vector<Record> records;
+    std::vector<std::string> unreadable;
+    std::vector<std::string> reasons;
+};
+Result<RecordList> split_records(std::string_view text);
 std::optional<Sharing> parse_sharing(std::string_view text);
 
 // ---- the session ----------------------------------------------------------------------------------
 
+// Starts the session (once; a second call while it runs does nothing). Torrents the session
+// restores from its store without a record get one: they are paused, listed and removable.
+// After shutdown_torrent_engine it starts nothing and answers "torrent_disabled".
 Status torrents_enable(const std::string& data_folder);
 Status stop_torrent_session();
+// The application is ending: the session is stopped and none starts again in this process.
+// The first session also arms an exit handler that does the same, so that the engine's
+// threads end before the libraries they use clean up at exit.
+Status shutdown_torrent_engine();
 Result<std::shared_ptr<SessionState>> require_session();
 
 Result<api::TorrentPreview> torrents_preview(const std::optional<std::string>& magnet, const std::optional<std::string>& file);

@@ -45,6 +45,7 @@ struct Toast {
     std::function<void()> action;    // runs when the action button is pressed
     int icon = 0;                    // glyph; 0 = none
     double lift = 0;                 // extra distance above the usual bottom margin
+    bool persistent = false;         // stays until dismissed or its action runs (no 4 s limit)
     uint64_t id = 0;                 // given by the queue
 };
 
@@ -105,7 +106,7 @@ public:
     int leaveMs() const { return static_cast<int>(ToastQueue::kLeaveFor.count()); }
 
     void show(Toast toast);
-    // options: { action: { label, onTap }, icon, lift }.
+    // options: { action: { label, onTap }, icon, lift, persistent }.
     Q_INVOKABLE void show(const QString& message, const QJSValue& options = QJSValue());
     Q_INVOKABLE void dismiss();
     // The action button: leaves first, then runs the action.

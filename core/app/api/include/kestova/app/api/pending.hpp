@@ -11,10 +11,7 @@
     X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
     X(converterRunning) X(converterStart) X(converterStop) \
     X(recorderAbort) X(recorderEvents) X(recorderPause) \
-    X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop) \
-    X(updatesAutoAllowed) \
-    X(updatesCancel) X(updatesCheck) X(updatesDownload) X(updatesInstall) X(updatesPrefs) \
-    X(updatesProgress) X(updatesSetPrefs) X(updatesStart) X(updatesStatus)
+    X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop)
 // clang-format on
 
 namespace kestova::app::api {
