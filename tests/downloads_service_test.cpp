@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "http_server.hpp"
 #include "support/downloads_core.hpp"
@@ -139,6 +141,152 @@ TEST(DownloadsService, FinishedDownloadIsALibraryRowWithItsPictureAndHistory) {
     EXPECT_TRUE(core.value<fn::getTasks>().empty());
     EXPECT_EQ(core.value<fn::getClearHistory>(), 1u);
     EXPECT_TRUE(core.value<fn::getHistory>(uint32_t{200}).empty());
+}
+
+// Waits for the task's first progress with bytes (its download under way).
+bool under_way(DownloadsCore& core, const std::string& id) {
+    return core
+        .next_event([&](const GetEvent& e) {
+            return e.kind == kestova::api::GetEventKind::progress && e.taskId == id && e.downloaded > 0;
+        })
+        .has_value();
+}
+
+// The number one query answers on the test's own connection.
+int64_t count_of(DownloadsCore& core, const std::string& sql) {
+    auto c = core.open();
+    auto st = c.prepare(sql);
+    if (!st || !st->step()) return -1;
+    return *st->integer(0);
+}
+
+// Many downloads finishing at full speed overflow the event channel: every finished file is a
+// library row all the same, by the time its task is stored completed.
+TEST(DownloadsService, EveryFinishedDownloadOfABurstIsALibraryRow) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    core.value<fn::getSetResourceMode>(std::string("performance"));
+    core.value<fn::getSetConcurrency>(uint32_t{8});
+    Files files;
+    constexpr int kTasks = 300;
+    for (int i = 0; i < kTasks; ++i) {
+        const auto name = "s" + std::to_string(i) + ".mp3";
+        core.value<fn::getStartDownload>(http_request(files.add(name, 2048), "S" + std::to_string(i)));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (count_of(core, "SELECT COUNT(*) FROM tasks WHERE state = 'completed'") < kTasks &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(count_of(core, "SELECT COUNT(*) FROM tasks WHERE state = 'completed'"), kTasks);
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM media WHERE task_id IS NOT NULL"), kTasks);
+}
+
+// A direct file's analysis title is its name: the start does not give it its extension twice, and
+// the library's title is the name without it.
+TEST(DownloadsService, ATitleEndingWithItsExtensionIsNotGivenItTwice) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    Files files;
+    const auto task = core.value<fn::getStartDownload>(http_request(files.add("clip.mp4", 4096), "clip.MP4", "mp4"));
+    EXPECT_EQ(task.fileName, "clip.mp4");
+    EXPECT_EQ(task.title, "clip.MP4");
+    ASSERT_TRUE(core.task_state(task.id, "completed"));
+    auto c = core.open();
+    auto row = c.prepare("SELECT title FROM media WHERE path = ?1");
+    ASSERT_TRUE(row && row->bind_all((fs::path(core.downloads()) / "clip.mp4").string()));
+    auto found = row->step();
+    ASSERT_TRUE(found && *found);
+    EXPECT_EQ(*row->text(0), "clip");
+}
+
+// A core killed after a finished file took its final name but before its task was stored
+// completed, and one killed before a completed task's file became a library row: the next start
+// completes the first with the file it placed (no second copy) and adds both to the library; a
+// path the user removed from the library stays removed.
+TEST(DownloadsService, TheStartCompletesPlacedFilesAndListsCompletedOnes) {
+    DataFolder data;
+    const fs::path dir = fs::path(data.path) / "Downloads" / "Kestova";
+    fs::create_directories(dir);
+    std::ofstream(dir / "Big.mp4") << std::string(5000, 'o');  // an older file of that name
+    std::ofstream(dir / "Big (1).mp4") << std::string(5000, 'x');
+    std::ofstream(dir / "Done.mp3") << std::string(300, 'd');
+    std::ofstream(dir / "Gone.mp3") << std::string(300, 'g');
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "Big (1).mp4").c_str(), &st), 0);
+    std::ofstream(dir / "Big.mp4.b1.part.id") << "total=5000\nvalidator=\"v1\"\nfile=" << st.st_dev << ":" << st.st_ino
+                                              << "\n";
+    DownloadsCore core(data.path);
+    {
+        auto c = core.open();
+        const char* insert =
+            "INSERT INTO tasks (id, url, source_host, title, kind, engine, format_label, state, position, dest_dir, "
+            "file_name, part_path, final_path, supports_resume, downloaded_bytes, created_at, updated_at) VALUES (?1, "
+            "'http://127.0.0.1:9/x', '127.0.0.1', ?2, ?3, 'http', 'Original', ?4, ?5, ?6, ?7, ?8, ?9, 1, 10, 1, 1)";
+        ASSERT_TRUE(c.execute(insert, std::string("b1"), std::string("Big"), std::string("video"),
+                              std::string("downloading"), int64_t{1}, dir.string(), std::string("Big.mp4"),
+                              (dir / "Big.mp4.b1.part").string(), std::nullopt));
+        ASSERT_TRUE(c.execute(insert, std::string("d1"), std::string("Done"), std::string("audio"),
+                              std::string("completed"), int64_t{2}, dir.string(), std::string("Done.mp3"), std::nullopt,
+                              (dir / "Done.mp3").string()));
+        ASSERT_TRUE(c.execute(insert, std::string("g1"), std::string("Gone"), std::string("audio"),
+                              std::string("completed"), int64_t{3}, dir.string(), std::string("Gone.mp3"), std::nullopt,
+                              (dir / "Gone.mp3").string()));
+        ASSERT_TRUE(c.execute("INSERT INTO media_removed (path, removed_at) VALUES (?1, 1)", (dir / "Gone.mp3").string()));
+    }
+    core.start();
+    EXPECT_TRUE(core.value<fn::getTasks>().empty());
+    const auto history = core.value<fn::getHistory>(uint32_t{10});
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].taskId, "b1");
+    EXPECT_EQ(history[0].finalPath, (dir / "Big (1).mp4").string());
+    EXPECT_FALSE(fs::exists(dir / "Big.mp4.b1.part.id"));
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM media WHERE task_id = 'b1' AND path LIKE '%Big (1).mp4'"), 1);
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM media WHERE task_id = 'd1'"), 1);
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM media WHERE task_id = 'g1'"), 0);
+    std::size_t files_left = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files_left;
+    EXPECT_EQ(files_left, 4u);
+}
+
+// Pause-all leaves a task in post-processing to finish, as a single pause does; the others pause.
+TEST(DownloadsService, PauseAllLeavesAProcessingTaskAlone) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    core.value<fn::getSetConcurrency>(uint32_t{2});
+    Files files;
+    const auto busy = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
+    const auto plain = core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB, 64 * 1024), "B"));
+    for (const auto& id : {busy.id, plain.id}) ASSERT_TRUE(under_way(core, id));
+    {
+        auto c = core.open();  // as the runner does when post-processing begins
+        ASSERT_TRUE(c.execute("UPDATE tasks SET state = 'processing' WHERE id = ?1", busy.id));
+    }
+    ASSERT_EQ(core.call<fn::getPauseAll>(true), Bytes{0});
+    ASSERT_TRUE(core.task_state(plain.id, "paused"));
+    // A told runner fails the task at once; the untold one stays until its stalled answer times out.
+    EXPECT_FALSE(core.next_event([&](const GetEvent& e) { return e.task && e.task->id == busy.id; },
+                                 std::chrono::seconds(3)));
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM tasks WHERE state = 'processing'"), 1);
+}
+
+// Once the shutdown call has begun no queued task starts, not even in the slot a running task
+// frees as it obeys the shutdown.
+TEST(DownloadsService, NoTaskStartsOnceShutdownBegan) {
+    DataFolder data;
+    DownloadsCore core(data.path);
+    core.start();
+    core.value<fn::getSetConcurrency>(uint32_t{1});
+    Files files;
+    const auto running = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
+    ASSERT_TRUE(under_way(core, running.id));
+    core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB), "B"));
+    ASSERT_EQ(core.call<fn::appShutdown>(), Bytes{0});
+    ASSERT_TRUE(files.server.wait_for_idle());  // the running download let go of its answer
+    EXPECT_FALSE(files.server.wait_for_requests(2, std::chrono::seconds(2)));
+    EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM tasks WHERE state = 'queued'"), 1);
 }
 
 TEST(DownloadsService, PauseResumeMoveAndCancelRunningAndQueuedTasks) {

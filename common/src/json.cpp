@@ -227,6 +227,13 @@ tl::expected<void, ParseError> run(std::string_view text, Events& events, const 
     if (text.size() > options.max_bytes)
         return tl::unexpected(ParseError{ParseError::Kind::too_large,
                                          std::string(kLead) + "longer than " + std::to_string(options.max_bytes) + " bytes"});
+    // The lexer takes a NUL byte for the end of the input and would accept whatever follows it;
+    // valid JSON never holds one (not even inside a string), so the whole text is read only when
+    // there is none.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return tl::unexpected(ParseError{ParseError::Kind::syntax, std::string(kLead) +
+                                                                       "syntax error: a NUL byte inside the text" +
+                                                                       place(text, text.data() + nul + 1)});
     Sax sax(events, std::min(options.max_depth, kMaxDepth));
     const char* mark = text.data();
     const bool accepted = nlohmann::json::sax_parse(MarkedIterator(text.data(), &mark),
@@ -386,7 +393,7 @@ public:
         case FieldKind::number:
         case FieldKind::flag: skip_ = 1; return true;  // read leniently: absent
         case FieldKind::any:
-            any_.emplace(DuplicateKeys::refuse);
+            any_.emplace(f.later_keys_win ? DuplicateKeys::last_wins : DuplicateKeys::refuse);
             any_slot_ = t.place;
             return any_->start_container(array);
         case FieldKind::list:

@@ -56,8 +56,11 @@ TEST(JsonReader, TextsBeyondTheCapAreRefusedUnread) {
 }
 
 TEST(JsonReader, StrictTextOnly) {
-    for (const char* text : {"", "dark", "{\"a\":1} trailing", "\"\xff\"", "[1,]", "{\"a\":1,}", "// c\n1", "'a'",
-                             "[1e400]", "\"\\ud800\"", "{1:2}", "NaN"}) {
+    using namespace std::string_literals;
+    // A NUL byte ends the input for nlohmann's lexer: what follows must not pass unread.
+    for (const std::string& text : {""s, "dark"s, "{\"a\":1} trailing"s, "\"\xff\""s, "[1,]"s, "{\"a\":1,}"s,
+                                    "// c\n1"s, "'a'"s, "[1e400]"s, "\"\\ud800\""s, "{1:2}"s, "NaN"s,
+                                    "{\"ping\":true}\0<junk>"s, "[1]\0"s, "\"a\0b\""s, "{\"s\":\"x\"}\0,{\"s\":1}"s}) {
         auto r = parse(text);
         ASSERT_FALSE(r) << text;
         EXPECT_EQ(r.error().kind, ParseError::Kind::syntax) << text;

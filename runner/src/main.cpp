@@ -19,6 +19,7 @@
 #include "kestova/covers/covers_qml.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
+#include "screen_tools_channel.hpp"
 #include "single_instance.hpp"
 #include "taskbar_buttons.hpp"
 
@@ -39,8 +40,10 @@ Q_IMPORT_QML_PLUGIN(Kestova_HomePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_AlarmPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CinemaPlugin)
 
 namespace {
 
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     kestova::runner::install_app_channel();
     kestova::runner::install_taskbar_channel();
     new kestova::runner::DropChannel(&window);
+    kestova::runner::ScreenToolsChannel screenTools(&window);
     QObject::connect(&single, &kestova::runner::SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& args) { kestova::runner::forward_arguments(&window, args); });
 

@@ -3,16 +3,12 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 
+#include "channel_args.hpp"
 #include "kestova/app/channels.hpp"
 
 namespace kestova::runner {
 
 namespace {
-bool map_bool(const QVariantMap& map, const char* key) {
-    const QVariant v = map.value(QLatin1String(key));
-    return v.typeId() == QMetaType::Bool && v.toBool();
-}
-
 TaskbarButtonState& stored_state() {
     static TaskbarButtonState state;
     return state;
@@ -22,10 +18,10 @@ TaskbarButtonState& stored_state() {
 bool apply_taskbar_update(TaskbarButtonState& state, const QVariant& argument) {
     if (argument.typeId() != QMetaType::QVariantMap) return false;
     const QVariantMap map = argument.toMap();
-    state.enabled = map_bool(map, "enabled");
-    state.playing = map_bool(map, "playing");
-    state.hasPrevious = map_bool(map, "hasPrevious");
-    state.hasNext = map_bool(map, "hasNext");
+    state.enabled = MapBool(map, "enabled");
+    state.playing = MapBool(map, "playing");
+    state.hasPrevious = MapBool(map, "hasPrevious");
+    state.hasNext = MapBool(map, "hasNext");
     const QVariant tips = map.value(QStringLiteral("tips"));
     if (tips.typeId() == QMetaType::QVariantList || tips.typeId() == QMetaType::QStringList) {
         const QVariantList list = tips.toList();

@@ -765,6 +765,13 @@ TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
     EXPECT_TRUE(wait_item(app, "toastMessage", "text", "Added to queue · MP4", 30000)) << app.err().toStdString();
     EXPECT_EQ(item_property(app, "downloadFab", "busy"), "false");
 
+    // A download started in the formats sheet's analysis closes the sheet.
+    app.send("tap downloadFab");
+    ASSERT_TRUE(wait_item(app, "phoneSheetHost", "opened", "true"));
+    ASSERT_TRUE(wait_item(app, "downloadNow", "actionable", "true", 30000)) << app.err().toStdString();
+    app.send("tap downloadNow");
+    EXPECT_TRUE(wait_item(app, "phoneSheetHost", "opened", "false")) << app.err().toStdString();
+
     // The page has no history: the back key leaves the browser.
     app.send("key Back");
     EXPECT_TRUE(app.waitFor("probe: route /get\n", 5000)) << app.out().toStdString();

@@ -5,6 +5,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
+#include "kestova/download/http_engine.hpp"
 #include "kestova/download/task_runner.hpp"
 #include "kestova/platform/network_route.hpp"
 #include "kestova/storage/database.hpp"
@@ -107,6 +108,7 @@ StorageResult<TaskRecord> DownloadManager::set_task_state(const std::string& id,
         updated = std::move(*reread);
     }
     emit_task_changed(updated);
+    if (target == TaskState::Canceled) send_task_event(RemovedEvent{id});
     return updated;
 }
 
@@ -209,6 +211,7 @@ void DownloadManager::start_queued_tasks() {
     // One step at a time: two callers that both counted the same free slots would each start a
     // different task for them.
     std::lock_guard step(start_mutex_);
+    if (shutting_down_) return;
     uint64_t running = 0, concurrency = 0;
     {
         std::lock_guard map(running_mutex_);
@@ -240,7 +243,10 @@ void DownloadManager::start_queued_tasks() {
 void DownloadManager::spawn_task_runner(const TaskRecord& task) {
     RunningEntry entry{CancelSignal::create(), std::make_shared<ControlCell>()};
     {
+        // Checked under the running map's lock, which shut_down takes after raising the flag:
+        // a runner either starts before and is told, or does not start.
         std::lock_guard map(running_mutex_);
+        if (shutting_down_) return;
         if (!running_.emplace(task.id, entry).second) return;
     }
     asio::co_spawn(options_.runtime, run_task(shared_from_this(), task, entry.signal, entry.cell), asio::detached);
@@ -252,6 +258,23 @@ void DownloadManager::runner_finished(const std::string& id) {
         running_.erase(id);
     }
     start_queued_tasks();
+}
+
+void DownloadManager::shut_down() {
+    {
+        std::lock_guard map(running_mutex_);
+        shutting_down_ = true;
+    }
+    for (const auto& id : running_task_ids()) signal_running_task(id, TaskControl::Shutdown);
+}
+
+void DownloadManager::record_completion(const TaskRecord& task) {
+    if (!options_.on_completed) return;
+    try {
+        options_.on_completed(task);
+    } catch (...) {
+        // The completion stands without the hook's records; the next start adds them.
+    }
 }
 
 ManagerResult<std::vector<TaskRecord>> DownloadManager::list_open_tasks() {
@@ -401,21 +424,53 @@ bool DownloadManager::is_offline() {
 }
 
 storage::StorageStatus DownloadManager::recover_interrupted_tasks() {
-    auto db = lock_database();
-    auto rows = storage::list_tasks_where(*db, storage::TaskCondition::was_running());
-    if (!rows) return storage_fail(std::move(rows.error()));
-    auto tx = storage::Transaction::begin(*db, storage::Transaction::Mode::Immediate);
-    if (!tx) return storage_fail(std::move(tx.error()));
-    const int64_t now = storage::now_millis();
-    for (const auto& row : *rows) {
-        TaskState state = TaskState::Queued;
-        if (row.state != TaskState::Analyzing && row.supports_resume) state = TaskState::Paused;
-        const int64_t bytes = row.supports_resume ? as_sql_integer(row.downloaded_bytes) : 0;
-        auto done = db->execute("UPDATE tasks SET state = ?2, downloaded_bytes = ?3, updated_at = ?4 WHERE id = ?1",
-                                row.id, storage::task_state_text(state), bytes, now);
-        if (!done) return storage_fail(std::move(done.error()));
+    StorageResult<std::vector<TaskRecord>> rows;
+    {
+        auto db = lock_database();
+        rows = storage::list_tasks_where(*db, storage::TaskCondition::was_running());
     }
-    return tx->commit();
+    if (!rows) return storage_fail(std::move(rows.error()));
+    // Files already placed are looked for before the transaction: no lock is held across file work.
+    std::map<std::string, EngineOutput> placed;
+    for (const auto& row : *rows)
+        if (row.part_path && row.state != TaskState::Analyzing)
+            if (auto found = placed_download(*row.part_path, row.dest_dir)) placed.emplace(row.id, std::move(*found));
+
+    std::vector<TaskRecord> completed;
+    {
+        auto db = lock_database();
+        auto tx = storage::Transaction::begin(*db, storage::Transaction::Mode::Immediate);
+        if (!tx) return storage_fail(std::move(tx.error()));
+        const int64_t now = storage::now_millis();
+        for (const auto& row : *rows) {
+            if (auto found = placed.find(row.id); found != placed.end()) {
+                const int64_t size = as_sql_integer(found->second.size);
+                auto done = db->execute(
+                    "UPDATE tasks SET state = ?2, downloaded_bytes = ?3, total_bytes = ?3, final_path = ?4, "
+                    "updated_at = ?5, completed_at = ?5 WHERE id = ?1",
+                    row.id, storage::task_state_text(TaskState::Completed), size, found->second.final_path.string(),
+                    now);
+                if (!done) return storage_fail(std::move(done.error()));
+                auto reread = storage::get_task(*db, row.id);
+                if (!reread) return storage_fail(std::move(reread.error()));
+                completed.push_back(std::move(*reread));
+                continue;
+            }
+            TaskState state = TaskState::Queued;
+            if (row.state != TaskState::Analyzing && row.supports_resume) state = TaskState::Paused;
+            const int64_t bytes = row.supports_resume ? as_sql_integer(row.downloaded_bytes) : 0;
+            auto done = db->execute("UPDATE tasks SET state = ?2, downloaded_bytes = ?3, updated_at = ?4 WHERE id = ?1",
+                                    row.id, storage::task_state_text(state), bytes, now);
+            if (!done) return storage_fail(std::move(done.error()));
+        }
+        if (auto committed = tx->commit(); !committed) return committed;
+    }
+    for (const auto& task : completed) {
+        record_completion(task);
+        record_history(task, storage::HistoryStatus::Completed, std::nullopt);
+        remove_partial_files(task);
+    }
+    return {};
 }
 
 // ---- settings ------------------------------------------------------------------------------------

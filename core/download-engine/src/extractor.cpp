@@ -7,6 +7,8 @@
 
 #include "extractor_child.hpp"
 #include "kestova/common/text.hpp"
+#include "kestova/download/lyrics_lookup.hpp"
+#include "kestova/download/online_streams.hpp"
 #include "kestova/platform/process.hpp"
 
 namespace kestova::download {
@@ -158,6 +160,14 @@ std::optional<std::vector<std::string>> search_args(std::string_view text, uint3
     const std::string query(text::trim_white(text::first_scalars(words, 200)));
     if (query.empty()) return std::nullopt;
     const uint32_t n = std::clamp<uint32_t>(count, 1, 30);
+    const std::string prefix = video_site_hosts().search_prefix;
+    if (!prefix.empty()) {
+        // A site moved elsewhere (tests on loopback): its search page, the words form-encoded.
+        const std::pair<std::string_view, std::string_view> words_pair{"search_query", query};
+        return std::vector<std::string>{"--flat-playlist", "--playlist-items", "1-" + std::to_string(n),
+                                        "--dump-single-json", "--no-warnings", "--",
+                                        prefix + form_encoded(std::span(&words_pair, 1))};
+    }
     return std::vector<std::string>{"--flat-playlist", "--dump-single-json", "--no-warnings", "--",
                                     "ytsearch" + std::to_string(n) + ":" + query};
 }
@@ -186,10 +196,15 @@ std::vector<std::string> last_stderr_lines(std::string_view stderr_bytes) {
 asio::awaitable<tl::expected<std::string, DownloadError>> run_extractor(ExtractorCommand command,
                                                                       std::chrono::milliseconds time_limit,
                                                                       std::shared_ptr<CancelSignal> cancel) {
-    const detail::ChildOptions options;
+    // The probe before the start counts against the run's limit.
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    detail::ChildOptions options;
+    options.cancel = cancel;
+    options.deadline = deadline;
     auto child = co_await detail::ExtractorChild::start(command, options);
     if (!child) co_return tl::unexpected(std::move(child.error()));
-    const std::optional<std::chrono::milliseconds> limit = time_limit;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const std::optional<std::chrono::milliseconds> limit = std::max(left, std::chrono::milliseconds::zero());
     auto got = co_await detail::collect(**child, kExtractorStdoutCap, limit, cancel);
     if (!got) co_return tl::unexpected(std::move(got.error()));
     if (!got->status.success()) co_return tl::unexpected(detail::failed_run_error(got->err));

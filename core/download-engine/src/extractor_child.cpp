@@ -29,7 +29,7 @@ constexpr std::size_t kHelpCap = std::size_t{1} << 20;
 // the optional options it lists. Never destroyed: runs may start while the process exits.
 struct HelpCache {
     std::mutex mutex;
-    std::map<std::string, std::string> by_program;
+    std::map<std::string, std::optional<std::string>> by_program;  // none: the probe failed
 };
 
 HelpCache& help_cache() {
@@ -53,22 +53,38 @@ tl::expected<std::unique_ptr<ExtractorChild>, DownloadError> spawn(const asio::a
                                                                    ChildOptions options);
 
 // The "--help" text of `program` as far as the common arguments need it; none when it could not
-// be read (then every common argument is passed).
-asio::awaitable<std::optional<std::string>> program_help(const std::filesystem::path& program) {
+// be read (then every common argument is passed). A probe that failed is remembered like one that
+// answered; one cut short by the caller's cancellation or deadline is not.
+asio::awaitable<std::optional<std::string>> program_help(const std::filesystem::path& program,
+                                                         const ChildOptions& caller) {
     {
         auto& cache = help_cache();
         std::lock_guard lock(cache.mutex);
         if (auto it = cache.by_program.find(program.string()); it != cache.by_program.end()) co_return it->second;
     }
+    const auto cancel = caller.cancel ? caller.cancel : CancelSignal::create();
+    if (cancel->is_set()) co_return std::nullopt;
+    std::chrono::milliseconds limit = kHelpTimeLimit;
+    bool caller_limited = false;
+    if (caller.deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*caller.deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero()) co_return std::nullopt;
+        if (left < limit) {
+            limit = left;
+            caller_limited = true;
+        }
+    }
     const auto executor = co_await asio::this_coro::executor;
     const ChildOptions options;
     auto child = spawn(executor, program, {"--help"}, options);
-    if (!child) co_return std::nullopt;
-    const auto never = CancelSignal::create();
-    const std::optional<std::chrono::milliseconds> limit = kHelpTimeLimit;
-    auto got = co_await collect(**child, kHelpCap, limit, never);
-    if (!got || !got->status.success()) co_return std::nullopt;
-    std::string reduced = reduced_help(got->out);
+    std::optional<std::string> reduced;
+    if (child) {
+        const std::optional<std::chrono::milliseconds> bounded = limit;
+        auto got = co_await collect(**child, kHelpCap, bounded, cancel);
+        if (!got && (got.error().kind == DownloadError::Kind::Canceled || caller_limited)) co_return std::nullopt;
+        if (got && got->status.success()) reduced = reduced_help(got->out);
+    }
     auto& cache = help_cache();
     std::lock_guard lock(cache.mutex);
     cache.by_program.insert_or_assign(program.string(), reduced);
@@ -162,7 +178,7 @@ tl::expected<std::unique_ptr<ExtractorChild>, DownloadError> ExtractorChild::ado
 asio::awaitable<tl::expected<std::unique_ptr<ExtractorChild>, DownloadError>> ExtractorChild::start(
     const ExtractorCommand& command, ChildOptions options) {
     std::vector<std::string> arguments = command.common;
-    if (auto help = co_await program_help(command.program)) arguments = usable_common_args(command.common, *help);
+    if (auto help = co_await program_help(command.program, options)) arguments = usable_common_args(command.common, *help);
     arguments.insert(arguments.end(), command.arguments.begin(), command.arguments.end());
     const auto executor = co_await asio::this_coro::executor;
     co_return spawn(executor, command.program, std::move(arguments), options);
@@ -209,7 +225,9 @@ asio::awaitable<tl::expected<Collected, DownloadError>> collect(ExtractorChild& 
         case 2: co_return tl::unexpected(DownloadError::network(std::string(kExtractorTooSlow)));
         default: break;
     }
-    if (too_large) co_return tl::unexpected(DownloadError::io(std::string(kExtractorOutputTooLarge)));
+    // The source's answer is unusable, not the disk: online calls say "unavailable", analyses an
+    // unsupported source.
+    if (too_large) co_return tl::unexpected(DownloadError::unsupported(std::string(kExtractorOutputTooLarge)));
     if (const auto error = std::get<0>(raced)) co_return tl::unexpected(download_error_from_io(error));
     got.status = child.status().value_or(platform::ExitStatus{});
     co_return got;

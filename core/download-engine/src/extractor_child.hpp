@@ -30,11 +30,16 @@ namespace kestova::download::detail {
 struct ChildOptions {
     bool stdout_piped = true;
     bool below_normal = false;  // the eco resource mode of a download
+    // The caller's cancellation and time limit, which the "--help" probe before the start obeys.
+    std::shared_ptr<CancelSignal> cancel;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
 };
 
 class ExtractorChild {
 public:
-    // Starts `command` (its common arguments filtered by what the program's "--help" lists).
+    // Starts `command` (its common arguments filtered by what the program's "--help" lists; the
+    // probe is made once per program and process, a failed one included, and ends at the
+    // options' cancellation or deadline, after which every common argument is passed).
     static asio::awaitable<tl::expected<std::unique_ptr<ExtractorChild>, DownloadError>> start(
         const ExtractorCommand& command, ChildOptions options);
 

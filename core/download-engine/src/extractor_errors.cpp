@@ -65,8 +65,12 @@ DownloadError classify_extractor_error(std::span<const std::string> lines) {
     static constexpr std::array<std::string_view, 4> kDiskFull{"no space left", "disk full",
                                                                "not enough space on the disk", "winerror 112"};
     static constexpr std::array<std::string_view, 3> kDenied{"permission denied", "access is denied", "winerror 5]"};
-    static constexpr std::array<std::string_view, 5> kNetwork{"timed out", "connection", "temporary failure",
-                                                              "network", "getaddrinfo"};
+    // The resolver's and the socket layer's own wordings too: an offline machine answers "Name or
+    // service not known" or "Failed to resolve", which are no fault of the source.
+    static constexpr std::array<std::string_view, 11> kNetwork{
+        "timed out", "connection", "temporary failure", "network", "getaddrinfo", "name or service not known",
+        "failed to resolve", "no address associated with hostname", "nodename nor servname", "no route to host",
+        "host is unreachable"};
     if (contains_any(lower, kDrm))
         return DownloadError::unsupported("this media is protected (DRM) and cannot be downloaded");
     if (contains_any(lower, kAccount)) return DownloadError::unsupported("this media requires an account or is private");

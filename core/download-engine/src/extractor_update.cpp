@@ -11,6 +11,7 @@
 #include "kestova/json/json.hpp"
 #include "kestova/platform/process.hpp"
 #include "kestova/storage/database.hpp"
+#include "setting_slot.hpp"
 #include "tool_transfer.hpp"
 
 #ifndef KV_COMPONENT_HOST
@@ -146,9 +147,25 @@ struct ExtractorUpdater::State {
     detail::SerialLock lock;
 };
 
+namespace {
+
+SettingSlot<ExtractorReleaseHosts>& release_slot() {
+    // Immortal: read by workers until the process ends.
+    static auto* const slot = new SettingSlot<ExtractorReleaseHosts>(
+        ExtractorReleaseHosts{KV_COMPONENT_API_HOST, KV_COMPONENT_HOST});
+    return *slot;
+}
+
+}  // namespace
+
+ExtractorReleaseHosts extractor_release_hosts() { return release_slot().get(); }
+
+void set_extractor_release_hosts(ExtractorReleaseHosts hosts) { release_slot().set(std::move(hosts)); }
+
 ExtractorUpdater::ExtractorUpdater(ExtractorUpdateOptions options) {
-    if (options.api_base.empty()) options.api_base = KV_COMPONENT_API_HOST;
-    if (options.download_base.empty()) options.download_base = KV_COMPONENT_HOST;
+    const auto hosts = extractor_release_hosts();
+    if (options.api_base.empty()) options.api_base = hosts.api_base;
+    if (options.download_base.empty()) options.download_base = hosts.download_base;
     state_ = std::make_unique<State>(std::move(options));
 }
 
@@ -229,6 +246,14 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
     if (!*present) {
         const fs::path staging = folder / ("." + prefix + ".part");
         detail::remove_tree(staging);
+        // The part folder holds an unverified program: it goes on every way out but its move
+        // into place.
+        struct PartFolder {
+            fs::path path;
+            ~PartFolder() {
+                if (!path.empty()) detail::remove_tree(path);
+            }
+        } part_folder{staging};
         if (auto made = detail::create_folders(staging); !made) co_return Out(tl::unexpect, std::move(made.error()));
         const url::Url program_address = address_or_empty(base + "/" + std::string(extractor_release_asset()));
         auto response = co_await detail::get_ok(*o.client, program_address);
@@ -254,6 +279,7 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
         };
         auto placed = co_await detail::blocking_step<void>(o.blocking, place);
         if (!placed) co_return Out(tl::unexpect, std::move(placed.error()));
+        part_folder.path.clear();  // it is the program's folder now
     }
 
     const std::string version = *tag;

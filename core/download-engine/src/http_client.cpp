@@ -298,10 +298,10 @@ asio::awaitable<tl::expected<std::unique_ptr<HttpResponse>, HttpClientError>> Ht
                                            [](const auto& h) { return header_name_equals(h.first, "Location"); });
         if (location == (*response)->headers().end()) co_return response;
         if (hops == impl_->options.max_redirects)
-            co_return tl::unexpected(HttpClientError{std::nullopt, "too many redirects"});
+            co_return tl::unexpected(HttpClientError{std::nullopt, "too many redirects", true});
         auto next = url::parse(location->second, current);
         if (!next || (next->scheme != "http" && next->scheme != "https"))
-            co_return tl::unexpected(HttpClientError{std::nullopt, "redirected to an address that is not http or https"});
+            co_return tl::unexpected(HttpClientError{std::nullopt, "redirected to an address that is not http or https", true});
         current = std::move(*next);
     }
 }

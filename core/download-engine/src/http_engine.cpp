@@ -5,8 +5,10 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <asio/experimental/awaitable_operators.hpp>
@@ -19,6 +21,7 @@
 #include "kestova/download/http_rules.hpp"
 #include "kestova/download/progress_pacing.hpp"
 #include "kestova/platform/disk.hpp"
+#include "tool_transfer.hpp"
 
 namespace kestova::download {
 namespace fs = std::filesystem;
@@ -54,6 +57,11 @@ std::error_code write_all(int fd, const char* data, std::size_t size) {
 class WriteBuffer {
 public:
     WriteBuffer(int fd, uint64_t offset) : fd_(fd), written_(offset), kicked_(offset) { buffer_.reserve(kWriteBuffer); }
+
+    // Whether `size` more bytes go into the buffer without a write to the file.
+    bool holds(std::size_t size) const { return buffer_.size() + size <= kWriteBuffer && size < kWriteBuffer; }
+    // The bytes taken so far, the buffered ones included, from the start offset on.
+    uint64_t written_total() const { return written_ + buffer_.size(); }
 
     std::error_code write(const std::string& piece) {
         if (buffer_.size() + piece.size() > kWriteBuffer)
@@ -167,6 +175,8 @@ std::string encode_resume_record(const ResumeRecord& record) {
     std::string out;
     if (record.total) out += "total=" + std::to_string(*record.total) + "\n";
     if (record.validator) out += "validator=" + *record.validator + "\n";
+    if (record.placed)
+        out += "file=" + std::to_string(record.placed->device) + ":" + std::to_string(record.placed->inode) + "\n";
     return out;
 }
 
@@ -183,33 +193,99 @@ std::optional<ResumeRecord> decode_resume_record(std::string_view text) {
         } else if (line.rfind("validator=", 0) == 0) {
             record.validator = validator_text(line.substr(10));
             if (!record.validator) return std::nullopt;
+        } else if (line.rfind("file=", 0) == 0) {
+            const auto value = line.substr(5);
+            const auto colon = value.find(':');
+            if (colon == std::string_view::npos) return std::nullopt;
+            const auto device = parse_size(value.substr(0, colon));
+            const auto inode = parse_size(value.substr(colon + 1));
+            if (!device || !inode) return std::nullopt;
+            record.placed = FileIdentity{*device, *inode};
         }
     }
-    if (!record.total && !record.validator) return std::nullopt;
+    if (!record.total && !record.validator && !record.placed) return std::nullopt;
     return record;
 }
+
+std::optional<EngineOutput> placed_download(const fs::path& part_path, const fs::path& dest_dir) {
+    std::error_code ec;
+    if (const auto size = fs::file_size(part_path, ec); !ec && size > 0) return std::nullopt;
+    const auto record = read_resume_record(resume_record_path(part_path));
+    if (!record || !record->placed) return std::nullopt;
+    for (auto it = fs::directory_iterator(dest_dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (static_cast<uint64_t>(st.st_dev) != record->placed->device ||
+            static_cast<uint64_t>(st.st_ino) != record->placed->inode)
+            continue;
+        const auto size = static_cast<uint64_t>(st.st_size);
+        if (record->total && *record->total != size) return std::nullopt;
+        return EngineOutput{it->path(), size};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Runs `work` on the request's blocking executor, or inline when it has none.
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> file_work(const EngineRequest& request, F work) {
+    co_return co_await detail::on_blocking_if_any(request.blocking, std::move(work));
+}
+
+// What an earlier attempt left beside the partial file.
+struct Leftover {
+    uint64_t offset = 0;
+    std::optional<ResumeRecord> record;
+    std::optional<EngineOutput> placed;
+    std::optional<DownloadError> error;
+};
+
+Leftover read_leftover(const fs::path& part, const fs::path& dest_dir) {
+    Leftover out;
+    if ((out.placed = placed_download(part, dest_dir))) return out;
+    std::error_code ec;
+    const auto size = fs::file_size(part, ec);
+    if (ec || size == 0) return out;
+    out.offset = size;
+    out.record = read_resume_record(resume_record_path(part));
+    // A record that only names a placed file says nothing about the remote one.
+    if (out.record && !out.record->total && !out.record->validator) out.record.reset();
+    if (!out.record) {
+        out.error = discard_partial(part);
+        out.offset = 0;
+    }
+    return out;
+}
+
+// The move into the destination folder, the side record first naming the finished file.
+tl::expected<fs::path, std::error_code> place_file(const fs::path& part, const fs::path& record_path,
+                                                   ResumeRecord record, const fs::path& dest_dir,
+                                                   const std::string& name) {
+    struct stat st {};
+    if (::stat(part.c_str(), &st) != 0) return tl::unexpected(last_error());
+    record.placed = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    if (auto ec = write_resume_record(record_path, record)) return tl::unexpected(ec);
+    return move_to_final_name(part, dest_dir, name);
+}
+
+}  // namespace
 
 asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, const ProgressCallback& progress,
                                                 std::shared_ptr<CancelSignal> cancel) {
     const auto client = client_;
-    const fs::path& part = request.part_path;
+    const fs::path part = request.part_path;
+    const fs::path dest_dir = request.dest_dir;
+    const std::string file_name = request.file_name;
     const fs::path record_path = resume_record_path(part);
 
-    // 1. What an earlier attempt left.
-    uint64_t offset = 0;
-    std::optional<ResumeRecord> record;
-    {
-        std::error_code ec;
-        const auto size = fs::file_size(part, ec);
-        if (!ec && size > 0) {
-            offset = size;
-            record = read_resume_record(record_path);
-            if (!record) {
-                if (auto e = discard_partial(part)) co_return fail(*e);
-                offset = 0;
-            }
-        }
-    }
+    // 1. What an earlier attempt left: a file already placed, or a partial file to resume.
+    auto look = [part, dest_dir] { return read_leftover(part, dest_dir); };
+    Leftover left = co_await file_work(request, std::move(look));
+    if (left.placed) co_return std::move(*left.placed);
+    if (left.error) co_return fail(*left.error);
+    const uint64_t offset = left.offset;
+    const std::optional<ResumeRecord> record = std::move(left.record);
 
     // 2, 3. The answer, unless the task is cancelled first.
     HttpRequest http;
@@ -230,15 +306,19 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
     uint64_t start = 0;
     std::optional<uint64_t> total;
     bool supports_resume = false;
+    ResumeRecord kept;
     if (status == 416 && offset > 0) {
         total = content_range_total(headers);
         if (total && *total == offset && !remote_changed(*record, total, headers)) {
-            auto placed = move_to_final_name(part, request.dest_dir, request.file_name);
+            auto move = [part, record_path, rec = *record, dest_dir, file_name] {
+                return place_file(part, record_path, rec, dest_dir, file_name);
+            };
+            auto placed = co_await file_work(request, std::move(move));
             if (!placed) co_return fail(download_error_from_io(placed.error()));
-            remove_quietly(record_path);
             co_return EngineOutput{*placed, offset};
         }
-        if (auto e = discard_partial(part)) co_return fail(*e);
+        auto discard = [part] { return discard_partial(part); };
+        if (auto e = co_await file_work(request, std::move(discard))) co_return fail(*e);
         co_return fail(DownloadError::network(kRemoteChanged));
     } else if (status == 416) {
         co_return fail(DownloadError::http(416));
@@ -247,34 +327,44 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
             co_return fail(DownloadError::network("unexpected Content-Range from server"));
         total = content_range_total(headers);
         if (remote_changed(*record, total, headers)) {
-            if (auto e = discard_partial(part)) co_return fail(*e);
+            auto discard = [part] { return discard_partial(part); };
+            if (auto e = co_await file_work(request, std::move(discard))) co_return fail(*e);
             co_return fail(DownloadError::network(kRemoteChanged));
         }
         start = offset;
         supports_resume = true;
+        kept = *record;
     } else if (status >= 200 && status <= 299) {
         total = content_length(headers);
         if (status == 206) {
             // Part of the file although none was asked for: only its beginning will do, and the
             // finished file must have the whole size, or a piece would pass for the download.
-            if (content_range_start(headers) != 0)
-                co_return fail(DownloadError::network("unexpected Content-Range from server"));
-            if (const auto whole = content_range_total(headers)) total = whole;
+            // Without a Content-Range it is the whole file, as a 200 would be.
+            if (header_text(headers, "Content-Range")) {
+                if (content_range_start(headers) != 0)
+                    co_return fail(DownloadError::network("unexpected Content-Range from server"));
+                if (const auto whole = content_range_total(headers)) total = whole;
+            }
         }
         const ResumeRecord fresh = new_resume_record(headers, total);
-        if (accepts_byte_ranges(headers) && (fresh.total || fresh.validator)) {
-            if (auto ec = write_resume_record(record_path, fresh)) co_return fail(download_error_from_io(ec));
-            supports_resume = true;
-        } else {
+        const bool resumable = accepts_byte_ranges(headers) && (fresh.total || fresh.validator);
+        auto note = [record_path, fresh, resumable]() -> std::error_code {
+            if (resumable) return write_resume_record(record_path, fresh);
             remove_quietly(record_path);
-        }
+            return {};
+        };
+        if (auto ec = co_await file_work(request, std::move(note))) co_return fail(download_error_from_io(ec));
+        supports_resume = resumable;
+        if (resumable) kept = fresh;
+        else kept.total = total;
     } else {
         co_return fail(DownloadError::http(status));
     }
 
     // 5. Room for what is still to come, with a reserve.
     if (total) {
-        if (const auto available = platform::free_disk_space(request.dest_dir)) {
+        auto measure = [dest_dir] { return platform::free_disk_space(dest_dir); };
+        if (const auto available = co_await file_work(request, std::move(measure))) {
             const uint64_t needed = *total > start ? *total - start : 0;
             const uint64_t wanted = needed > std::numeric_limits<uint64_t>::max() - kSpaceReserve
                                         ? std::numeric_limits<uint64_t>::max()
@@ -285,7 +375,10 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
 
     // 6. The partial file.
     FileHandle file;
-    file.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (start > 0 ? O_APPEND : O_TRUNC), 0666);
+    auto open_part = [part, start] {
+        return ::open(part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (start > 0 ? O_APPEND : O_TRUNC), 0666);
+    };
+    file.fd = co_await file_work(request, std::move(open_part));
     if (file.fd < 0) co_return fail(download_error_from_io(last_error()));
 
     // 7. Transfer state and the first report.
@@ -296,8 +389,9 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
     const auto report = [&](double rate) { progress(ProgressReport{total, counter, rate, supports_resume, false}); };
     report(0.0);
 
-    // 8. The body, piece by piece, into the write buffer.
-    WriteBuffer buffer(file.fd, start);
+    // 8. The body, piece by piece, into the write buffer; the buffer's writes to the file run as
+    // file work.
+    auto buffer = std::make_shared<WriteBuffer>(file.fd, start);
     std::optional<DownloadError> ended;
     std::string piece;
     asio::steady_timer pace_timer(co_await asio::this_coro::executor);
@@ -326,14 +420,22 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
             break;
         }
         if (total && counter + piece.size() > *total) {
-            ended = DownloadError::network("server sent more data than announced");
+            ended = DownloadError::network_final("server sent more data than announced");
             break;
         }
-        if (auto ec = buffer.write(piece)) {
-            ended = download_error_from_io(ec);
+        std::error_code wrote;
+        if (buffer->holds(piece.size())) {
+            wrote = buffer->write(piece);
+        } else {
+            auto put = [buffer, held = std::move(piece)] { return buffer->write(held); };
+            piece.clear();
+            wrote = co_await file_work(request, std::move(put));
+        }
+        if (wrote) {
+            ended = download_error_from_io(wrote);
             break;
         }
-        counter += piece.size();
+        counter = buffer->written_total();
         const auto now = PacingClock::now();
         const double rate = estimator.sample(now, counter);
         if (pacer.due(now)) report(rate);
@@ -350,12 +452,19 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
             }
         }
     }
-    const auto flushed = buffer.flush();
+
+    // 9. Flushed whatever ended the loop, and durable before it is moved.
+    const int fd = std::exchange(file.fd, -1);
+    auto finish = [buffer, fd]() -> std::pair<std::error_code, std::error_code> {
+        FileHandle closing{fd};
+        const auto flushed = buffer->flush();
+        if (flushed) return {flushed, {}};
+        return {{}, closing.sync_and_close()};
+    };
+    const auto [flushed, synced] = co_await file_work(request, std::move(finish));
     if (ended) co_return fail(*ended);
     if (flushed) co_return fail(download_error_from_io(flushed));
-
-    // 9. Durable before it is moved.
-    if (auto ec = file.sync_and_close()) co_return fail(download_error_from_io(ec));
+    if (synced) co_return fail(download_error_from_io(synced));
 
     // 10. All of it?
     if (total && counter != *total)
@@ -363,9 +472,11 @@ asio::awaitable<EngineResult> HttpEngine::start(const EngineRequest& request, co
                                               std::to_string(*total) + " bytes"));
 
     // 11. Into the destination folder, never over another file.
-    auto placed = move_to_final_name(part, request.dest_dir, request.file_name);
+    auto move = [part, record_path, kept, dest_dir, file_name] {
+        return place_file(part, record_path, kept, dest_dir, file_name);
+    };
+    auto placed = co_await file_work(request, std::move(move));
     if (!placed) co_return fail(download_error_from_io(placed.error()));
-    remove_quietly(record_path);
     co_return EngineOutput{*placed, counter};
 }
 

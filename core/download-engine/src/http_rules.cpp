@@ -141,7 +141,7 @@ std::optional<std::string> direct_media_extension(std::string_view text) {
 
 DownloadError download_error_from_http(const HttpClientError& error) {
     if (error.status) return DownloadError::http(*error.status);
-    return DownloadError::network(error.message);
+    return error.final ? DownloadError::network_final(error.message) : DownloadError::network(error.message);
 }
 
 }  // namespace kestova::download

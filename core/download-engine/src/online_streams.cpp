@@ -26,6 +26,9 @@ struct StreamFields {
     std::optional<std::string> protocol;
     std::optional<double> duration;
     std::optional<std::string> live_status;
+    // Read whole, so that a repeated top-level key refuses the answer (inside them a repeated key
+    // keeps its later value), then converted.
+    json::Value formats, subtitles, http_headers;
 };
 
 }  // namespace
@@ -44,6 +47,9 @@ struct RecordFields<download::StreamFields> {
         field<&S::is_live>("is_live"), field<&S::has_drm>("has_drm"),
         field<&S::protocol>("protocol"), field<&S::duration>("duration"),
         field<&S::live_status>("live_status"),
+        field<&S::formats>("formats", json::Reading::later_keys_win),
+        field<&S::subtitles>("subtitles", json::Reading::later_keys_win),
+        field<&S::http_headers>("http_headers", json::Reading::later_keys_win),
     };
 };
 
@@ -89,15 +95,8 @@ tl::expected<std::pair<std::optional<std::string>, std::optional<std::string>>, 
     return std::pair{std::move(*x), std::move(*y)};
 }
 
-tl::expected<void, std::string> convert(const json::Value& whole, RawStream& out) {
-    static const json::Value kNull;
-    const auto member = [&](std::string_view key) -> const json::Value& {
-        const json::Value* v = whole.find(key);
-        return v != nullptr ? *v : kNull;
-    };
-    const json::Value& formats = member("formats");
-    const json::Value& subtitles = member("subtitles");
-    const json::Value& http_headers = member("http_headers");
+tl::expected<void, std::string> convert(const json::Value& formats, const json::Value& subtitles,
+                                        const json::Value& http_headers, RawStream& out) {
     if (!formats.is_null()) {
         const auto* list = formats.get_if<json::Array>();
         if (list == nullptr) return Refusal("formats is not a list");
@@ -113,7 +112,6 @@ tl::expected<void, std::string> convert(const json::Value& whole, RawStream& out
         if (map == nullptr) return Refusal("subtitles is not a map");
         out.subtitles.emplace();
         for (const auto& [language, tracks] : *map) {
-            if (tracks.is_null()) continue;
             const auto* list = tracks.get_if<json::Array>();
             if (list == nullptr) return Refusal("a subtitle list is not a list");
             auto& kept = (*out.subtitles)[language];
@@ -137,11 +135,14 @@ tl::expected<void, std::string> convert(const json::Value& whole, RawStream& out
     return {};
 }
 
-// The address as the download-link check writes it, when that is https.
+// The address in its normalised form, when it is an absolute https address with a host and no
+// credentials. No length rule: signed manifest, subtitle and picture addresses run long, and
+// they are played or fetched, never stored as a task's link.
 std::optional<url::Url> checked_https(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    auto checked = links::validate_download_link(*text);
-    if (!checked || checked->scheme != "https") return std::nullopt;
+    auto checked = url::parse(text::trim_white(*text));
+    if (!checked || checked->scheme != "https" || checked->host.empty()) return std::nullopt;
+    if (!checked->username.empty() || !checked->password.empty()) return std::nullopt;
     return std::move(*checked);
 }
 
@@ -219,10 +220,8 @@ tl::expected<RawStream, std::string> parse_raw_stream(std::string_view answer) {
     out.protocol = std::move(fields->protocol);
     out.duration = fields->duration;
     out.live_status = std::move(fields->live_status);
-    // The three whole values, read again from a tree in which a repeated key keeps its later value.
-    auto whole = json::parse(answer, {.max_bytes = kMaxExtractorAnswerBytes});
-    if (!whole) return Refusal(std::string(whole.error().description()));
-    if (auto converted = convert(*whole, out); !converted) return Refusal(converted.error());
+    if (auto converted = convert(fields->formats, fields->subtitles, fields->http_headers, out); !converted)
+        return Refusal(converted.error());
     return out;
 }
 

@@ -117,6 +117,7 @@ EngineRequest build_request(DownloadManager& m, const TaskRecord& task, const ur
     r.file_name = task.file_name;
     r.format_id = task.format_id;
     r.progress_interval = limits.progress_interval;
+    r.blocking = m.blocking_executor();
     return r;
 }
 
@@ -196,13 +197,33 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
             }
         }
         if (result) {
+            std::optional<TaskRecord> finished;
             {
                 auto db = m->lock_database();
                 (void)storage::update_task_progress(*db, id, result->size, result->size);
                 (void)storage::set_task_paths(*db, id, std::nullopt, utf8_text(result->final_path));
+                if (auto row = storage::get_task(*db, id)) finished = std::move(*row);
             }
-            if (auto done = m->set_task_state(id, TaskState::Completed))
+            // The file's other records (the library's row) are written before the completion is
+            // published, so that nothing depends on an event reaching its reader.
+            if (finished && finished->final_path) {
+                auto record = [m, row = *finished] {
+                    m->record_completion(row);
+                    return true;
+                };
+                co_await on_blocking(m->blocking_executor(), std::move(record));
+            }
+            if (auto done = m->set_task_state(id, TaskState::Completed)) {
                 m->record_history(*done, storage::HistoryStatus::Completed, std::nullopt);
+                // The side files named the finished file until the completion was stored.
+                TaskRecord sides = *done;
+                sides.part_path = part.string();  // the row no longer names it
+                auto clear = [m, sides] {
+                    m->remove_partial_files(sides);
+                    return true;
+                };
+                co_await on_blocking(m->blocking_executor(), std::move(clear));
+            }
             co_return;
         }
         const DownloadError error = result.error();
@@ -210,7 +231,7 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
             co_await obey_control(m, id, cell);
             co_return;
         }
-        if (error.kind == DownloadError::Kind::Network && m->is_offline()) {
+        if (error.kind == DownloadError::Kind::Network && !error.final && m->is_offline()) {
             if (!co_await enter_waiting(m, id, error)) co_return;
             m->send_task_event(RetryingEvent{id, error.text(), std::nullopt, 0, true});
             const auto poll = std::chrono::duration<double>(kOfflinePoll) * m->delay_scale();
@@ -296,7 +317,7 @@ void apply_control(DownloadManager& m, const std::string& id, unsigned char comm
 
 bool is_retryable(const DownloadError& error) {
     switch (error.kind) {
-        case DownloadError::Kind::Network: return true;
+        case DownloadError::Kind::Network: return !error.final;
         case DownloadError::Kind::Http:
             return error.status == 408 || error.status == 425 || error.status == 429 ||
                    (error.status >= 500 && error.status <= 599);

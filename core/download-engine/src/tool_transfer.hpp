@@ -68,6 +68,13 @@ asio::awaitable<std::invoke_result_t<F&>> on_blocking(const asio::any_io_executo
     co_return co_await asio::co_spawn(pool, std::move(op), asio::use_awaitable);
 }
 
+// As on_blocking, or inline on the caller's executor when there is no pool.
+template <class F>
+asio::awaitable<std::invoke_result_t<F&>> on_blocking_if_any(const asio::any_io_executor& pool, F work) {
+    if (!pool) co_return work();
+    co_return co_await on_blocking(pool, std::move(work));
+}
+
 // A file-system step on the blocking pool whose own failure (an exception) becomes Io with its text.
 template <class T, class F>
 asio::awaitable<tl::expected<T, DownloadError>> blocking_step(const asio::any_io_executor& pool, F work) {

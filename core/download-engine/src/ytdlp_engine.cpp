@@ -7,6 +7,7 @@
 #include <asio/experimental/awaitable_operators.hpp>
 
 #include "extractor_child.hpp"
+#include "tool_transfer.hpp"
 #include "kestova/common/text.hpp"
 #include "kestova/download/extractor.hpp"
 #include "kestova/download/extractor_errors.hpp"
@@ -70,21 +71,33 @@ bool is_short_language(std::string_view language) {
            std::all_of(language.begin(), language.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-// Moves the finished file into place, drops the scratch folder, reports the end.
-EngineResult place(const fs::path& produced, const EngineRequest& request, const fs::path& scratch,
-                   const ProgressCallback& progress, bool supports_resume) {
-    std::error_code ec;
-    const uint64_t size = fs::file_size(produced, ec);
-    if (ec) return tl::unexpected(download_error_from_io(ec));
-    auto placed = move_to_final_name(produced, request.dest_dir, final_file_name(request.file_name, produced));
-    if (!placed) return tl::unexpected(download_error_from_io(placed.error()));
-    fs::remove_all(scratch, ec);
+// Moves the file the pick chose into place and drops the scratch folder (file work, on the
+// request's blocking executor), then reports the end.
+template <class Pick>
+asio::awaitable<EngineResult> place(Pick pick, std::string_view none_found, bool none_unsupported,
+                                    const EngineRequest& request, const fs::path& scratch,
+                                    const ProgressCallback& progress, bool supports_resume) {
+    auto work = [pick, none = std::string(none_found), none_unsupported, scratch, dest_dir = request.dest_dir,
+                 file_name = request.file_name]() -> EngineResult {
+        auto produced = pick(scratch);
+        if (!produced) return tl::unexpected(download_error_from_io(produced.error()));
+        if (!*produced) return tl::unexpected(none_unsupported ? DownloadError::unsupported(none) : DownloadError::io(none));
+        std::error_code ec;
+        const uint64_t size = fs::file_size(**produced, ec);
+        if (ec) return tl::unexpected(download_error_from_io(ec));
+        auto placed = move_to_final_name(**produced, dest_dir, final_file_name(file_name, **produced));
+        if (!placed) return tl::unexpected(download_error_from_io(placed.error()));
+        fs::remove_all(scratch, ec);
+        return EngineOutput{*placed, size};
+    };
+    EngineResult out = co_await detail::on_blocking_if_any(request.blocking, std::move(work));
+    if (!out) co_return out;
     ProgressReport done;
-    done.total = size;
-    done.downloaded = size;
+    done.total = out->size;
+    done.downloaded = out->size;
     done.supports_resume = supports_resume;
     progress(done);
-    return EngineOutput{*placed, size};
+    co_return out;
 }
 
 asio::awaitable<std::error_code> read_lines(detail::ExtractorChild& child, ExtractorProgress& state,
@@ -143,6 +156,7 @@ asio::awaitable<EngineResult> media_download(ExtractorCommand command, const Att
     command.arguments = media_download_args(request, a.spec, scratch, verified_ffmpeg(a.roots));
     detail::ChildOptions options;
     options.below_normal = request.eco;
+    options.cancel = a.cancel;
     auto child = co_await detail::ExtractorChild::start(command, options);
     if (!child) co_return tl::unexpected(std::move(child.error()));
     platform::StderrTail tail;
@@ -157,10 +171,8 @@ asio::awaitable<EngineResult> media_download(ExtractorCommand command, const Att
         std::reverse(lines.begin(), lines.end());
         co_return tl::unexpected(classify_extractor_error(lines));
     }
-    auto produced = pick_produced_file(scratch);
-    if (!produced) co_return tl::unexpected(download_error_from_io(produced.error()));
-    if (!*produced) co_return tl::unexpected(DownloadError::io(std::string(kNoProducedFile)));
-    co_return place(**produced, request, scratch, a.progress, true);
+    auto placed = place(pick_produced_file, kNoProducedFile, false, request, scratch, a.progress, true);
+    co_return co_await std::move(placed);
 }
 
 asio::awaitable<EngineResult> subtitle_download(ExtractorCommand command, const Attempt& a) {
@@ -170,16 +182,15 @@ asio::awaitable<EngineResult> subtitle_download(ExtractorCommand command, const 
     detail::ChildOptions options;
     options.stdout_piped = false;
     options.below_normal = request.eco;
+    options.cancel = a.cancel;
     auto child = co_await detail::ExtractorChild::start(command, options);
     if (!child) co_return tl::unexpected(std::move(child.error()));
     const std::optional<std::chrono::milliseconds> no_limit;
     auto got = co_await detail::collect(**child, 0, no_limit, a.cancel);
     if (!got) co_return tl::unexpected(std::move(got.error()));
     if (!got->status.success()) co_return tl::unexpected(detail::failed_run_error(got->err));
-    auto subtitle = pick_subtitle_file(scratch);
-    if (!subtitle) co_return tl::unexpected(download_error_from_io(subtitle.error()));
-    if (!*subtitle) co_return tl::unexpected(DownloadError::unsupported(std::string(kNoSubtitles)));
-    co_return place(**subtitle, request, scratch, a.progress, false);
+    auto placed = place(pick_subtitle_file, kNoSubtitles, true, request, scratch, a.progress, false);
+    co_return co_await std::move(placed);
 }
 
 template <class Pick>
@@ -334,9 +345,13 @@ asio::awaitable<EngineResult> YtDlpEngine::start(const EngineRequest& request, c
     auto spec = decode_format_spec(request.format_id.value_or(""));
     if (!spec) co_return tl::unexpected(DownloadError::unsupported(spec.error()));
     const fs::path scratch = scratch_folder(request.part_path);
-    std::error_code ec;
-    fs::create_directories(scratch, ec);
-    if (ec) co_return tl::unexpected(download_error_from_io(ec));
+    auto make = [scratch] {
+        std::error_code ec;
+        fs::create_directories(scratch, ec);
+        return ec;
+    };
+    if (const auto ec = co_await detail::on_blocking_if_any(request.blocking, std::move(make)))
+        co_return tl::unexpected(download_error_from_io(ec));
     auto command = extractor_command(roots_);
     if (!command) co_return tl::unexpected(std::move(command.error()));
     const Attempt attempt{roots_, request, *spec, scratch, progress, std::move(cancel)};

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <barrier>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -147,6 +150,64 @@ TEST(Recovery, InterruptedTasksBecomePausedOrQueuedInOneGo) {
         EXPECT_EQ(t.downloaded_bytes, w.bytes) << w.id;
     }
     EXPECT_TRUE(h.drain().empty());
+}
+
+// A core killed between the final move and the completion's store: the side record names the
+// placed file, which recovery completes the task with (history row, completion hook, record
+// gone) instead of downloading it a second time. Another file of the same size is not it.
+TEST(Recovery, AFileAlreadyPlacedCompletesItsTask) {
+    std::vector<std::string> hooked;
+    QueueHarness h([&](ManagerOptions& o) { o.on_completed = [&](const TaskRecord& t) { hooked.push_back(*t.final_path); }; });
+    h.manager->set_resource_limits({.concurrency = 0});
+    for (const char* id : {"placed", "resized"}) ASSERT_TRUE(h.manager->enqueue_task(h.new_task(id)));
+    std::filesystem::create_directories(h.downloads());
+    const auto d = h.downloads();
+    std::ofstream(d / "placed.mp4") << std::string(10, 'o');       // an older copy of the same size
+    std::ofstream(d / "placed (1).mp4") << std::string(10, 'x');   // the one this task placed
+    std::ofstream(d / "resized.mp4") << std::string(9, 'x');
+    auto identity = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    };
+    std::ofstream(d / "placed.mp4.p.part.id") << "total=10\nvalidator=\"v\"\nfile=" << identity(d / "placed (1).mp4") << "\n";
+    std::ofstream(d / "resized.mp4.r.part.id") << "total=10\nfile=" << identity(d / "resized.mp4") << "\n";
+    h.sql("UPDATE tasks SET state = 'downloading', supports_resume = 1, downloaded_bytes = 4, part_path = ?2 WHERE id = ?1",
+          std::string("placed"), (d / "placed.mp4.p.part").string());
+    h.sql("UPDATE tasks SET state = 'downloading', supports_resume = 1, downloaded_bytes = 4, part_path = ?2 WHERE id = ?1",
+          std::string("resized"), (d / "resized.mp4.r.part").string());
+    h.drain();
+    ASSERT_TRUE(h.manager->recover_interrupted_tasks());
+
+    auto done = h.task("placed");
+    EXPECT_EQ(done.state, S::Completed);
+    EXPECT_EQ(done.final_path, (d / "placed (1).mp4").string());
+    EXPECT_EQ(done.downloaded_bytes, 10u);
+    EXPECT_EQ(hooked, std::vector<std::string>{(d / "placed (1).mp4").string()});
+    EXPECT_FALSE(std::filesystem::exists(d / "placed.mp4.p.part.id"));
+    auto history = events_of<HistoryRecord>(h.drain());
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].task_id, "placed");
+    EXPECT_EQ(history[0].status, kestova::storage::HistoryStatus::Completed);
+    EXPECT_EQ(h.task("resized").state, S::Paused);
+}
+
+// Once shutdown began, neither the queue nor a start-now starts a runner; the running ones are told.
+TEST(Shutdown, NoTaskStartsOnceShutdownBegan) {
+    QueueHarness h;
+    h.manager->set_resource_limits({.concurrency = 1});
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("running")));
+    h.until_state("running", S::Downloading);
+    for (const char* id : {"queued", "next"}) ASSERT_TRUE(h.manager->enqueue_task(h.new_task(id)));
+    h.manager->shut_down();
+    h.wait_idle();  // the running task ended on the shutdown and freed its slot
+    h.manager->set_resource_limits({.concurrency = 3});
+    h.manager->start_queued_tasks();
+    ASSERT_TRUE(h.manager->start_task_now("next"));
+    EXPECT_TRUE(h.manager->running_task_ids().empty());
+    EXPECT_EQ(h.task("running").state, S::Downloading);  // left for the next start's recovery
+    EXPECT_EQ(h.task("queued").state, S::Queued);
+    EXPECT_EQ(h.engine->requests().size(), 1u);
 }
 
 TEST(PartialFiles, RemovesThePartItsSideRecordAndItsScratchFolder) {

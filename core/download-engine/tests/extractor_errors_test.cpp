@@ -46,6 +46,11 @@ TEST(ExtractorErrors, ClassifiesTheChosenLine) {
         {{"ERROR: [WinError 5] Access is denied"}, DownloadError::access_denied()},
         {{"ERROR: unable to open for writing: [Errno 13] Permission denied"}, DownloadError::access_denied()},
         {{"ERROR: Connection reset by peer"}, DownloadError::network("Connection reset by peer")},
+        {{"ERROR: [generic] x: <urlopen error [Errno -2] Name or service not known>"},
+         DownloadError::network("[generic] x: <urlopen error [Errno -2] Name or service not known>")},
+        {{"ERROR: Failed to resolve 'media.example' ([Errno -5] No address associated with hostname)"},
+         DownloadError::network("Failed to resolve 'media.example' ([Errno -5] No address associated with hostname)")},
+        {{"ERROR: [Errno 113] No route to host"}, DownloadError::network("[Errno 113] No route to host")},
         {{"\u3000 ERROR: [Errno -3] Temporary failure in name resolution\t"},
          DownloadError::network("[Errno -3] Temporary failure in name resolution")},
         // No line with the marker: the newest line is classified, marker-free as it is.

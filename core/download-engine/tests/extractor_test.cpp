@@ -5,6 +5,7 @@
 
 #include "fake_extractor.hpp"
 #include "kestova/download/extractor.hpp"
+#include "kestova/download/online_streams.hpp"
 #include "run_coroutine.hpp"
 
 using namespace kestova::download;
@@ -95,6 +96,16 @@ TEST(ExtractorArguments, CollectingRunsPutUserTextAfterTheEndOfOptions) {
         ASSERT_TRUE(args) << c.text;
         EXPECT_EQ(*args, (Args{"--flat-playlist", "--dump-single-json", "--no-warnings", "--", *c.term}));
     }
+    // A site moved to loopback is searched on its own page, never through the built-in keyword.
+    const auto saved = video_site_hosts();
+    auto moved = saved;
+    moved.search_prefix = "http://127.0.0.1:9/results?";
+    set_video_site_hosts(moved);
+    const auto args = search_args("late night/jazz", 5);
+    set_video_site_hosts(saved);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(*args, (Args{"--flat-playlist", "--playlist-items", "1-5", "--dump-single-json", "--no-warnings", "--",
+                           "http://127.0.0.1:9/results?search_query=late+night%2Fjazz"}));
 }
 
 TEST(ExtractorArguments, StandardErrorLinesNewestFirst) {
@@ -136,9 +147,39 @@ TEST_F(ExtractorTest, FailedRunIsClassifiedFromItsLastErrorLine) {
     EXPECT_EQ(answer.error(), DownloadError::http(404));
 }
 
+// The "--help" probe before a run obeys the run's cancellation and counts against its limit; a
+// probe that failed is not made again for the same program.
+TEST_F(ExtractorTest, TheHelpProbeObeysTheCallerAndAFailedOneIsNotRepeated) {
+    const std::string slow_help = "#!/bin/sh\nif [ \"$1\" = --help ]; then exec sleep 60; fi\necho '[]'\n";
+    dir_ = install_whole_fake_extractor(roots_.main, slow_help);
+    auto command = extractor_command(roots_);
+    ASSERT_TRUE(command);
+    const auto started = std::chrono::steady_clock::now();
+    auto slow = run_coroutine(run_extractor(*command, 500ms, CancelSignal::create()));
+    EXPECT_EQ(slow.error(), DownloadError::network(std::string(kExtractorTooSlow)));
+    auto cancel = CancelSignal::create();
+    std::thread pause([cancel] {
+        std::this_thread::sleep_for(200ms);
+        cancel->set();
+    });
+    auto canceled = run_coroutine(run_extractor(*command, 30s, cancel));
+    pause.join();
+    EXPECT_EQ(canceled.error(), DownloadError::canceled());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+
+    const fs::path probes = root_ / "probes";
+    const std::string failing_help = "#!/bin/sh\nif [ \"$1\" = --help ]; then echo x >> '" + probes.string() +
+                                     "'; exit 1; fi\necho '[]'\n";
+    install_whole_fake_extractor(roots_.main, failing_help);
+    auto failing = extractor_command(roots_);
+    ASSERT_TRUE(failing);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(run_coroutine(run_extractor(*failing, 30s, CancelSignal::create())), "[]\n");
+    EXPECT_EQ(read_text(probes), "x\n");
+}
+
 TEST_F(ExtractorTest, EndlessOutputEndsTheTreeAtTheCap) {
     const auto answer = run("exec cat /dev/zero\n");
-    EXPECT_EQ(answer.error(), DownloadError::io(std::string(kExtractorOutputTooLarge)));
+    EXPECT_EQ(answer.error(), DownloadError::unsupported(std::string(kExtractorOutputTooLarge)));
 }
 
 TEST_F(ExtractorTest, StandardErrorPastItsCapIsDrainedSoTheRunEnds) {

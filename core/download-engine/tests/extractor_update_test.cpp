@@ -107,7 +107,7 @@ protected:
             if (r.target == "/repos/yt-dlp/yt-dlp/releases/latest") reply.body = release_.answer;
             else if (r.target == base + "/SHA2-256SUMS") reply = {release_.list_status, {}, release_.list};
             else if (r.target == base + "/SHA2-256SUMS.sig") reply.body = release_.signature;
-            else if (r.target == base + "/yt-dlp_linux") reply.body = release_.program;
+            else if (r.target == base + "/yt-dlp_linux" && !release_.program.empty()) reply.body = release_.program;
             else reply.status = 404;
             return reply;
         });
@@ -251,6 +251,7 @@ TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
         {"tag is not a version", [](Release& r, auto&) { r.answer = R"({"tag_name":"nightly"})"; },
          DownloadError::unsupported("the yt-dlp release name is not a version")},
         {"checksum list missing", [](Release& r, auto&) { r.list_status = 404; }, DownloadError::http(404)},
+        {"program missing", [](Release& r, auto&) { r.program.clear(); }, DownloadError::http(404)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -264,6 +265,10 @@ TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
         EXPECT_FALSE(fs::exists(active_json()));
         EXPECT_TRUE(stored().empty());
         EXPECT_EQ(current_extractor_version(root_), pinned_extractor_version());
+        // No part folder (an unverified program) is left behind, whatever the failure.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(root_ / "yt-dlp", ec))
+            EXPECT_FALSE(e.path().extension() == ".part") << e.path();
     }
 }
 
@@ -277,6 +282,19 @@ TEST_F(ExtractorUpdateTest, AProgramThatDoesNotAnswerInTimeIsNotActivated) {
     EXPECT_EQ(result.error(), DownloadError::unsupported("the yt-dlp update was rejected: the new version did not start"));
     EXPECT_FALSE(fs::exists(active_json()));
     EXPECT_TRUE(fs::exists(version_folder(hanging) / executable_name("yt-dlp")));  // kept, not active
+}
+
+// The version test's limit holds for the whole run: a program that closes its output and then
+// never exits is given the limit once, not the limit again for its exit.
+TEST_F(ExtractorUpdateTest, TheVersionTestLimitCoversTheExitToo) {
+    const std::string mute = "#!/bin/sh\nexec >&- 2>&-\nexec sleep 30\n";
+    publish(release("2026.09.01", mute));
+    auto o = options();
+    o.version_test_limit = std::chrono::milliseconds(3000);
+    const auto started = std::chrono::steady_clock::now();
+    auto result = update(std::move(o));
+    ASSERT_FALSE(result);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(5500));
 }
 
 TEST_F(ExtractorUpdateTest, AProgramLeftByAnEarlierUpdateRunsOnlyWhenItStillHasTheSignedDigest) {

@@ -48,10 +48,11 @@ for a in "$@"; do [ "$prev" = "-P" ] && P="$a"; prev="$a"; done
 )";
 
 // Installs `body` (after the prologue) as the active extractor under `main`; answers its folder.
-inline fs::path install_fake_extractor(const fs::path& main, const std::string& body) {
+// As install_fake_extractor, with the whole script given (no prologue: its own "--help").
+inline fs::path install_whole_fake_extractor(const fs::path& main, const std::string& script) {
     const fs::path staged = main / "fake-yt-dlp";
     fs::create_directories(main);
-    write_text(staged, kFakePrologue + body);
+    write_text(staged, script);
     const std::string digest = *download::file_sha256(staged);
     const fs::path dir = main / "yt-dlp" / digest.substr(0, 16);
     fs::create_directories(dir);
@@ -59,6 +60,10 @@ inline fs::path install_fake_extractor(const fs::path& main, const std::string& 
     ::chmod((dir / "yt-dlp").c_str(), 0755);
     write_text(main / "yt-dlp" / "active.json", download::encode_active_extractor({"2099.1.1", digest}));
     return dir;
+}
+
+inline fs::path install_fake_extractor(const fs::path& main, const std::string& body) {
+    return install_whole_fake_extractor(main, kFakePrologue + body);
 }
 
 inline std::vector<std::string> lines_of(const std::string& text) {

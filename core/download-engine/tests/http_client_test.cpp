@@ -91,6 +91,7 @@ TEST(HttpClient, FollowsAtMostTenRedirectsAndOnlyToHttp) {
         ASSERT_TRUE(got.error) << refused;
         EXPECT_FALSE(got.error->status) << refused;
         EXPECT_FALSE(got.error->message.empty());
+        EXPECT_TRUE(got.error->final) << refused;  // the same request would meet the same refusal
     }
     // A status is an answer, not an error.
     const auto missing = fetch(client, get_of(server, "/nothing"));

@@ -1,14 +1,19 @@
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <sstream>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
 #include "http_server.hpp"
 #include "kestova/download/http_engine.hpp"
+#include "kestova/download/task_runner.hpp"
 #include "run_coroutine.hpp"
 
 using namespace kestova::download;
@@ -78,6 +83,16 @@ protected:
     }
 
     bool record_exists() const { return fs::exists(resume_record_path(request_.part_path)); }
+    // After a success the side record names the placed file until the runner, having stored the
+    // completion, deletes it (as done here).
+    bool record_names(const fs::path& placed) {
+        const auto record = decode_resume_record(slurp(resume_record_path(request_.part_path)));
+        struct stat st {};
+        const bool names = record && record->placed && ::stat(placed.c_str(), &st) == 0 &&
+                           record->placed == FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        fs::remove(resume_record_path(request_.part_path));
+        return names;
+    }
 
     fs::path root_;
     std::vector<fs::path> mounts_;
@@ -128,7 +143,7 @@ TEST_F(HttpEngineTest, FreshDownloadKeepsARecordWhileRunningAndPlacesTheFile) {
     EXPECT_EQ(done->size, 1000u);
     EXPECT_EQ(slurp(done->final_path), kBody);
     EXPECT_EQ(record_seen, "total=1000\nvalidator=\"v1\"\n");
-    EXPECT_FALSE(record_exists());
+    EXPECT_TRUE(record_names(done->final_path));
     EXPECT_FALSE(fs::exists(request_.part_path));
     ASSERT_EQ(reports_.size(), 3u);  // at once, the first piece, the end
     EXPECT_EQ(reports_.front().downloaded, 0u);
@@ -139,6 +154,53 @@ TEST_F(HttpEngineTest, FreshDownloadKeepsARecordWhileRunningAndPlacesTheFile) {
 }
 
 // What is on disk before the attempt, what the server holds, and what the attempt must ask for.
+// A start after a kill between the final move and the task's store of it: the side record names
+// the placed file, which is the answer without a request; a file of that name and size that the
+// record does not name is not taken for it.
+TEST_F(HttpEngineTest, AFilePlacedBeforeItsTaskRecordedItIsTheAnswer) {
+    HttpTestServer server([](const SeenRequest& r) { return serve_resource({kBody, kTag}, r); });
+    request_.url = server.url("/clip.mp4");
+    spill(request_.dest_dir / "clip.mp4", std::string(1000, 'o'));  // taken: the download becomes "clip (1).mp4"
+    const auto first = attempt();
+    ASSERT_TRUE(first) << first.error().text();
+    EXPECT_EQ(first->final_path, request_.dest_dir / "clip (1).mp4");
+    ASSERT_TRUE(record_exists());
+
+    const auto again = attempt();
+    ASSERT_TRUE(again) << again.error().text();
+    EXPECT_EQ(again->final_path, first->final_path);
+    EXPECT_EQ(again->size, 1000u);
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_TRUE(reports_.empty());
+
+    // The placed file gone (moved away by the user): the record names nothing, the download runs.
+    fs::remove(first->final_path);
+    const auto fresh = attempt();
+    ASSERT_TRUE(fresh) << fresh.error().text();
+    EXPECT_EQ(fresh->final_path, request_.dest_dir / "clip (1).mp4");
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_TRUE(record_names(fresh->final_path));
+}
+
+// The engine's file work (the look at what an earlier attempt left, the partial file, the move)
+// runs on the request's blocking executor, never on the runtime that the indexer and torrents
+// share: while that executor is busy, the attempt does not even send its request.
+TEST_F(HttpEngineTest, FileWorkRunsOnTheBlockingExecutor) {
+    HttpTestServer server([](const SeenRequest& r) { return serve_resource({kBody, kTag}, r); });
+    request_.url = server.url("/clip.mp4");
+    asio::thread_pool blocking(1);
+    std::promise<void> release;
+    asio::post(blocking, [gate = release.get_future().share()] { gate.wait(); });
+    request_.blocking = blocking.get_executor();
+    auto running = std::async(std::launch::async, [&] { return attempt(); });
+    EXPECT_FALSE(server.wait_for_requests(1, std::chrono::milliseconds(500)));
+    release.set_value();
+    const auto done = running.get();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
+    blocking.join();
+}
+
 TEST_F(HttpEngineTest, ResumesOnlyFromAUsableRecord) {
     struct Case {
         const char* name;
@@ -174,7 +236,7 @@ TEST_F(HttpEngineTest, ResumesOnlyFromAUsableRecord) {
         EXPECT_EQ(seen[0].header("Range"), c.range);
         EXPECT_EQ(seen[0].header("If-Range"), c.if_range);
         EXPECT_EQ(reports_.front().downloaded, c.first_report);
-        EXPECT_FALSE(record_exists());
+        EXPECT_TRUE(record_names(done->final_path));
     }
 }
 
@@ -218,6 +280,7 @@ TEST_F(HttpEngineTest, AnswersToARangeRequest) {
             EXPECT_EQ(done->size, 1000u);
             EXPECT_EQ(slurp(done->final_path), kBody);
             EXPECT_TRUE(reports_.empty());
+            EXPECT_TRUE(record_names(done->final_path));
         } else {
             ASSERT_FALSE(done);
             EXPECT_EQ(done.error(), *c.error);
@@ -273,7 +336,7 @@ TEST_F(HttpEngineTest, BodyLengthsAgainstTheAnnouncedSize) {
         return r;
     });
     request_.url = long_server.url("/clip.mp4");
-    EXPECT_EQ(attempt().error(), DownloadError::network("server sent more data than announced"));
+    EXPECT_EQ(attempt().error(), DownloadError::network_final("server sent more data than announced"));
     EXPECT_EQ(slurp(request_.part_path).substr(0, 400), kBody.substr(0, 400));
     EXPECT_LE(fs::file_size(request_.part_path), 1000u);
 
@@ -427,6 +490,21 @@ TEST_F(HttpEngineTest, RedirectToAFileIsANetworkError) {
     request_.url = server.url("/clip.mp4");
     const auto done = attempt();
     ASSERT_FALSE(done);
-    EXPECT_EQ(done.error().kind, DownloadError::Kind::Network);
+    EXPECT_EQ(done.error(), DownloadError::network_final("redirected to an address that is not http or https"));
     EXPECT_FALSE(fs::exists(request_.dest_dir / "clip.mp4"));
+    EXPECT_FALSE(is_retryable(done.error()));  // another attempt meets the same redirect
+}
+
+// A 206 to a request that asked for no range, without a Content-Range, is the whole file.
+TEST_F(HttpEngineTest, APartialAnswerWithoutContentRangeToAPlainRequestIsTheWholeFile) {
+    HttpTestServer server([](const SeenRequest&) {
+        ScriptedReply r;
+        r.status = 206;
+        r.body = kBody;
+        return r;
+    });
+    request_.url = server.url("/clip.mp4");
+    const auto done = attempt();
+    ASSERT_TRUE(done) << done.error().text();
+    EXPECT_EQ(slurp(done->final_path), kBody);
 }

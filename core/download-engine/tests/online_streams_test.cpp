@@ -127,6 +127,12 @@ TEST_F(OnlineStreams, SubtitlesAndManifestsFromTheSiteOverHttpsOnly) {
                                                  {"m3u8", "http://x.media.example/c.m3u8"},
                                                  {"m3u8_native", "https://x.media.example/d.m3u8"}};
     EXPECT_EQ(pick_audio_stream(formats), "https://x.media.example/d.m3u8");
+    // A signed address longer than a download link may be is kept whole.
+    const std::string signed_address = "https://x.media.example/e.m3u8?sig=" + std::string(3000, 'a');
+    EXPECT_EQ(pick_audio_stream(std::vector<RawManifestFormat>{{"m3u8", signed_address}}), signed_address);
+    EXPECT_EQ(vtt_subtitle_tracks(std::map<std::string, Tracks>{{"en", {{"vtt", "https://site.example/" + std::string(3000, 's')}}}})
+                  .size(),
+              1u);
     EXPECT_EQ(pick_audio_stream(std::nullopt), std::nullopt);
     EXPECT_EQ(codec_or_none(std::string("none")), std::nullopt);
     EXPECT_EQ(codec_or_none(std::string("")), "");
@@ -148,7 +154,9 @@ TEST(RawStreamReading, WholeValuesKeepTheirLaterKeysAndRefuseWrongTypes) {
 
     for (const char* refused : {R"({"id":"a","id":"b"})", R"({"formats":{}})", R"({"formats":[{"protocol":1}]})",
                                 R"({"subtitles":{"fr":{}}})", R"({"subtitles":[]})", R"({"http_headers":{"A":1}})",
-                                R"({"url":5})", "[]x"}) {
+                                R"({"url":5})", "[]x", R"({"formats":[],"formats":[]})",
+                                R"({"subtitles":{},"subtitles":{}})", R"({"http_headers":{},"http_headers":{}})",
+                                R"({"subtitles":{"fr":null}})"}) {
         EXPECT_FALSE(parse_raw_stream(refused)) << refused;
     }
 }

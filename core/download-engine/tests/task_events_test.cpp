@@ -153,7 +153,12 @@ TEST(History, CanceledTaskRowHasNoReasonAndTheBytesAtTheCancel) {
     h.sql("UPDATE tasks SET downloaded_bytes = 1234, total_bytes = 9999 WHERE id = 'c'");
     h.drain();
     ASSERT_TRUE(h.manager->cancel_task(h.task("c")));
-    auto history = events_of<HistoryRecord>(h.drain());
+    const auto seen = h.drain();
+    // The row's event, then the task leaves the queue.
+    auto removed = events_of<RemovedEvent>(seen);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].id, "c");
+    auto history = events_of<HistoryRecord>(seen);
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].status, HistoryStatus::Canceled);
     EXPECT_FALSE(history[0].reason);

@@ -1,3 +1,6 @@
+#include <fstream>
+#include <mutex>
+
 #include <gtest/gtest.h>
 
 #include "kestova/download/task_runner.hpp"
@@ -66,6 +69,33 @@ TEST_F(RunnerTest, SuccessfulAttemptCompletesTheTaskWithItsFileAndHistory) {
     EXPECT_EQ(requests[0].url.host, "media.example");
 }
 
+// What follows a completion is written on the completion path, before the completed state is
+// published (no event carries it); the side files go once the completion is stored.
+TEST(RunnerCompletion, TheHookSeesTheFinishedRowBeforeItIsPublishedAndSideFilesGoAfter) {
+    std::mutex mutex;
+    std::vector<TaskRecord> hooked;
+    QueueHarness h([&](ManagerOptions& o) {
+        o.on_completed = [&](const TaskRecord& t) {
+            std::lock_guard hold(mutex);
+            hooked.push_back(t);
+        };
+    });
+    h.manager->set_resource_limits({.concurrency = 0});
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t")));
+    std::filesystem::create_directories(h.downloads());
+    const auto record = h.downloads() / "t.mp4.t.part.id";
+    std::ofstream(record) << "total=42\n";
+    h.engine->script(finishes(42));
+    ASSERT_TRUE(h.manager->start_task_now("t"));
+    h.until_state("t", S::Completed);
+    h.wait_idle();
+    std::lock_guard hold(mutex);
+    ASSERT_EQ(hooked.size(), 1u);
+    EXPECT_EQ(hooked[0].state, S::Downloading);
+    EXPECT_EQ(hooked[0].final_path, (h.downloads() / "t.mp4").string());
+    EXPECT_FALSE(std::filesystem::exists(record));
+}
+
 TEST_F(RunnerTest, FinalErrorsFailAtOnceWithTheirText) {
     struct Case {
         const char* id;
@@ -74,7 +104,9 @@ TEST_F(RunnerTest, FinalErrorsFailAtOnceWithTheirText) {
     };
     for (const Case& c : {Case{"e404", DownloadError::http(404), "the server answered HTTP 404"},
                           Case{"e410", DownloadError::http(410), "the server answered HTTP 410"},
-                          Case{"full", DownloadError::disk_full(), "the disk is full"}}) {
+                          Case{"full", DownloadError::disk_full(), "the disk is full"},
+                          Case{"redirect", DownloadError::network_final("too many redirects"),
+                               "network error: too many redirects"}}) {
         enqueue(c.id);
         h->engine->script(fails_with(c.error));
         auto seen = run_to_end(c.id);
@@ -107,6 +139,7 @@ TEST(RetryPolicy, RetryableErrorsAndTheDelayOfEachAttempt) {
     for (uint16_t s : {408, 425, 429, 500, 503, 599}) EXPECT_TRUE(is_retryable(DownloadError::http(s))) << s;
     for (uint16_t s : {400, 404, 410, 600}) EXPECT_FALSE(is_retryable(DownloadError::http(s))) << s;
     EXPECT_TRUE(is_retryable(DownloadError::network("reset")));
+    EXPECT_FALSE(is_retryable(DownloadError::network_final("too many redirects")));
     EXPECT_FALSE(is_retryable(DownloadError::io("x")));
 
     const RetryPolicy policy;

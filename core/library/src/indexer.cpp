@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +196,7 @@ public:
     Status start(std::size_t blocking_threads) {
         try {
             for (std::size_t i = 0; i < kWorkerThreads; ++i) workers_.emplace_back([this] { serve(io_); });
-            for (std::size_t i = 0; i < blocking_threads; ++i) blocking_.emplace_back([this] { serve(blocking_io_); });
+            for (std::size_t i = 0; i < blocking_threads; ++i) blocking_.emplace_back([this] { serve_blocking(); });
         } catch (const std::system_error& e) {
             shutdown();
             return fail(Error("the indexer runtime could not be started").caused_by(Error(e.what())));
@@ -222,8 +225,10 @@ public:
     }
 
     // At process exit: the loop and its tasks stop before the process's static objects go away.
-    // The blocking threads are stopped but not joined, since one may wait for an answer of the
-    // UI that will never come; the programs they run are killed.
+    // The programs in flight are killed; the blocking threads end the step at hand (a file
+    // operation, a statement) and are joined, so that none reads a static that exit() destroys.
+    // One that still runs after kExitJoinLimit (it may wait for an answer of the UI that will
+    // never come) is left detached: what it can reach is immortal.
     void stop_for_exit() {
         canceller_->cancel();
         io_guard_.reset();
@@ -232,12 +237,32 @@ public:
         blocking_io_.stop();
         for (auto& t : workers_)
             if (t.joinable()) t.join();
+        std::unique_lock hold(exit_mutex_);
+        const bool ended = blocking_ended_.wait_for(hold, kExitJoinLimit, [&] { return blocking_running_ == 0; });
+        hold.unlock();
+        for (auto& t : blocking_) {
+            if (!t.joinable()) continue;
+            if (ended) t.join();
+            else t.detach();
+        }
     }
 
 private:
+    static constexpr std::chrono::seconds kExitJoinLimit{3};
+
     static void serve(asio::io_context& io) {
         ::pthread_setname_np(::pthread_self(), kThreadName);
         io.run();
+    }
+    void serve_blocking() {
+        {
+            std::lock_guard hold(exit_mutex_);
+            ++blocking_running_;
+        }
+        serve(blocking_io_);
+        std::lock_guard hold(exit_mutex_);
+        --blocking_running_;
+        blocking_ended_.notify_all();
     }
 
     asio::io_context io_{static_cast<int>(kWorkerThreads)};
@@ -248,6 +273,9 @@ private:
     std::shared_ptr<JobCanceller> canceller_ = std::make_shared<JobCanceller>();
     std::vector<std::thread> workers_;
     std::vector<std::thread> blocking_;
+    std::mutex exit_mutex_;
+    std::condition_variable blocking_ended_;
+    std::size_t blocking_running_ = 0;
 };
 
 

@@ -4,6 +4,7 @@
 #include <kestova/common/text.hpp>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <system_error>
 
@@ -240,7 +241,8 @@ std::optional<fs::path> find_artwork(const fs::path& folder, std::span<const std
 }
 
 std::optional<fs::path> find_folder_art(const fs::path& folder) {
-    static const std::string kNames[] = {"poster", "folder", "cover"};
+    // Never destroyed: indexer threads may still look for art while exit() runs.
+    static const auto& kNames = *new std::array<std::string, 3>{"poster", "folder", "cover"};
     return find_artwork(folder, kNames);
 }
 

@@ -560,7 +560,8 @@ tl::expected<Completed, ReadError> run_to_completion(const ProcessSpec& spec, st
     job->close_stdin();
     auto outputs = job->read_outputs(stdout_cap, deadline);
     if (!outputs) return tl::unexpected(std::move(outputs.error()));
-    auto status = job->wait(Deadline::after(exit_grace));
+    // The exit is waited for at most exit_grace, and never past the deadline of the whole run.
+    auto status = job->wait(Deadline::after(std::min(exit_grace, deadline.remaining())));
     if (!status) return tl::unexpected(ReadError{ReadFailure::io, std::move(status.error())});
     if (!*status) {
         job->kill();

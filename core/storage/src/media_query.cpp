@@ -102,13 +102,14 @@ StorageResult<uint64_t> count_rows(Connection& c, const std::string& where, cons
 // was before a write. Columns outside MediaRecord fail to prepare.
 StorageResult<uint64_t> matches_as(Connection& c, const std::string& where, const std::vector<Value>& values,
                                    const MediaRecord& r) {
-    static const std::string kRow =
+    // Never destroyed: indexer threads may still match rows while exit() runs.
+    static const std::string& kRow = *new std::string(
         "SELECT count(*) FROM (SELECT ?1 AS id, ?2 AS path, ?3 AS title, ?4 AS kind, ?5 AS source_host, "
         "?6 AS source_url, ?7 AS task_id, ?8 AS size_bytes, ?9 AS duration_secs, ?10 AS width, ?11 AS height, "
         "?12 AS video_codec, ?13 AS audio_codec, ?14 AS container, ?15 AS thumbnail, ?16 AS probed, ?17 AS missing, "
         "?18 AS added_at, ?19 AS modified_at, ?20 AS artist, ?21 AS album, ?22 AS album_artist, ?23 AS year, "
         "?24 AS genre, ?25 AS track_no, ?26 AS disc_no, ?27 AS favorite, ?28 AS cover_custom, ?29 AS play_count, "
-        "?30 AS last_played_at, ?31 AS sample_rate, ?32 AS bit_depth, ?33 AS bit_rate) AS m WHERE ";
+        "?30 AS last_played_at, ?31 AS sample_rate, ?32 AS bit_depth, ?33 AS bit_rate) AS m WHERE ");
     constexpr int kRowValues = 33;
     KV_TRY_ASSIGN(auto st, c.prepare(kRow + where));
     KV_TRY(st.bind_all(r.id, r.path, r.title, media_kind_text(r.kind), r.source_host, r.source_url, r.task_id,

@@ -10,10 +10,11 @@
 namespace kestova::storage {
 namespace {
 
-const std::string kById = "SELECT " + std::string(kMediaColumns) + " FROM media WHERE id = ?1";
-const std::string kByPath = "SELECT " + std::string(kMediaColumns) + " FROM media WHERE path = ?1";
-const std::string kMissing =
-    "SELECT " + std::string(kMediaColumns) + " FROM media WHERE missing = 1 ORDER BY path";
+// Never destroyed: the indexer and the downloads may still read rows while exit() runs.
+const std::string& kById = *new std::string("SELECT " + std::string(kMediaColumns) + " FROM media WHERE id = ?1");
+const std::string& kByPath = *new std::string("SELECT " + std::string(kMediaColumns) + " FROM media WHERE path = ?1");
+const std::string& kMissing =
+    *new std::string("SELECT " + std::string(kMediaColumns) + " FROM media WHERE missing = 1 ORDER BY path");
 
 StorageStatus changed_one(StorageResult<int64_t> changed, int64_t id) {
     if (!changed) return storage_fail(std::move(changed.error()));

@@ -6,7 +6,8 @@
 namespace kestova::storage {
 namespace {
 
-const std::string kTaskSelect = "SELECT " + std::string(kTaskColumns) + " FROM tasks WHERE ";
+// Never destroyed: blocking workers may still read tasks while exit() runs.
+const std::string& kTaskSelect = *new std::string("SELECT " + std::string(kTaskColumns) + " FROM tasks WHERE ");
 
 StorageStatus changed_one(StorageResult<int64_t> changed, const std::string& id) {
     if (!changed) return storage_fail(std::move(changed.error()));
@@ -37,6 +38,11 @@ StorageResult<std::vector<TaskRecord>> list_tasks_where(Connection& c, TaskCondi
             break;
         case TaskCondition::Which::WasRunning:
             sql += "state IN ('analyzing', 'downloading', 'processing')";
+            break;
+        case TaskCondition::Which::CompletedUnlisted:
+            sql += "state = 'completed' AND final_path IS NOT NULL AND NOT EXISTS (SELECT 1 FROM media m WHERE "
+                   "m.path = tasks.final_path) AND NOT EXISTS (SELECT 1 FROM media_removed r WHERE r.path = "
+                   "tasks.final_path)";
             break;
     }
     KV_TRY_ASSIGN(auto st, c.prepare(sql));

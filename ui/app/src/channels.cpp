@@ -6,8 +6,31 @@
 #include <qcoro/qcorosignal.h>
 
 #include <exception>
+#include <string>
 
 namespace kestova::app {
+
+namespace {
+std::string describe(const ChannelReply& reply) {
+    switch (reply.kind) {
+    case ChannelReply::Kind::success: return "channel: success";
+    case ChannelReply::Kind::notImplemented: return "channel: not implemented";
+    case ChannelReply::Kind::missing: return "channel: no handler";
+    case ChannelReply::Kind::error: break;
+    }
+    std::string text = "channel: " + reply.code.toStdString();
+    if (!reply.message.isEmpty()) text += ": " + reply.message.toStdString();
+    return text;
+}
+}  // namespace
+
+ChannelError::ChannelError(const ChannelReply& reply)
+    : std::runtime_error(describe(reply)), kind_(reply.kind), code_(reply.code) {}
+
+QVariant answer_value(const ChannelReply& reply) {
+    if (!reply.succeeded()) throw ChannelError(reply);
+    return reply.value;
+}
 
 Messenger& Messenger::instance() {
     static Messenger messenger;

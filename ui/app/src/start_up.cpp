@@ -1,7 +1,9 @@
 #include "kestova/app/start_up.hpp"
+#include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/obtain_online.hpp"
+#include "kestova/cinema/series_audio.hpp"
 
 #include <unistd.h>
 
@@ -37,9 +39,11 @@
 #include "kestova/app/exit_guard.hpp"
 #include "kestova/app/launch_args.hpp"
 #include "kestova/app/system_theme.hpp"
+#include "kestova/browser/browser_controller.hpp"
 #include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/design/design_qml.hpp"
+#include "kestova/dj/dj_background.hpp"
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
@@ -47,6 +51,7 @@
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/taskbar_sync.hpp"
+#include "kestova/playback/web_search.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/router/router.hpp"
@@ -110,6 +115,8 @@ struct Session {
     ExitGuard* guard = nullptr;
     QString screen;
     state::Subscription equalizerKeeper;
+    state::Subscription seriesAudio;
+    state::Subscription alarmKeeper;
     state::Subscription enginePreferences;
 };
 Session& session() {
@@ -285,6 +292,9 @@ void run_probe_command(const QString& line) {
         probe(QStringLiteral("screenshot ") + (saved ? QStringLiteral("saved ") : QStringLiteral("failed ")) + rest);
     } else if (command == QLatin1String("route")) {
         probe(QStringLiteral("route ") + (s.router ? s.router->location() : QString()));
+    } else if (command == QLatin1String("routes")) {
+        // "probe: routes <location> ...": every location that shows a page of the route table.
+        probe(QStringLiteral("routes ") + (s.router ? router::visit_locations(s.router->table()).join(QLatin1Char(' ')) : QString()));
     } else if (command == QLatin1String("go")) {
         if (s.router) s.router->go(rest);
     } else if (command == QLatin1String("window")) {
@@ -499,6 +509,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
         overrides.push_back(state::overrideWith(playback::onlineActionsProvider, online::corvaOnlineActionsProvider));
+        overrides.push_back(state::overrideWith(playback::webSearchProvider, browser::browserWebSearchProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));
         QPointer<QQuickView> mainWindow = view;
@@ -534,6 +545,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         browser::install_page_views(view);
         // Online tracks heard to the end are obtained when the preference asks for it.
         new online::OnlineObtainListener(*s.container, view->rootObject(), view);
+        // The DJ mixer analyses the library in the background, 45 s after the frame shows.
+        dj::installDjBackgroundAnalysis(*s.container, view);
     } catch (...) {
         show_startup_failure(what_of(std::current_exception()), contentReady);
         co_return;
@@ -550,6 +563,10 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     try {
         s.enginePreferences = s.container->watch(playback::enginePreferencesProvider, [](const bool&) {});
         s.equalizerKeeper = s.container->watch(playback::equalizerKeeperProvider, [](const bool&) {});
+        // A series' chosen audio language is selected again for its next episodes.
+        s.seriesAudio = s.container->watch(cinema::seriesAudioProvider, [](const bool&) {});
+        // The music alarm is loaded and armed from now on, and opens its ringing screen itself.
+        s.alarmKeeper = s.container->watch(alarm::alarmKeeperProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

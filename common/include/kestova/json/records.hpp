@@ -9,7 +9,9 @@
 //                                  refuses when the field is declared `Reading::strict`
 //   std::optional<double>          number: any JSON number; anything else reads as absent
 //   std::optional<bool>            flag: true or false; anything else reads as absent
-//   Value                          any value, kept as it is (null for absent)
+//   Value                          any value, kept as it is (null for absent); a repeated key
+//                                  inside refuses, or keeps its later value with
+//                                  `Reading::later_keys_win`
 //   std::optional<std::vector<S>>  list of records S: an array of records, or null for absent
 //   std::optional<std::map<std::string, std::vector<S>>>
 //                                  map of record lists: an object whose values are arrays of
@@ -54,6 +56,7 @@ struct FieldType {
     void* (*entry)(void* map, std::string&& key) = nullptr;  // map: the emptied vector under the key
     void* (*append)(void* vector) = nullptr;             // list, map: a new element record
     const RecordType* element = nullptr;                 // list, map: the element's record type
+    bool later_keys_win = false;                         // any: a repeated key inside keeps its later value
 };
 
 struct RecordType {
@@ -74,7 +77,9 @@ constexpr RecordType make_record_type() {
 template <class R>
 inline constexpr RecordType kRecordType = make_record_type<R>();
 
-enum class Reading { lenient, strict };
+// `strict` applies to 32-bit counts; `later_keys_win` to whole values (Value), inside which a
+// repeated key then keeps its later value instead of refusing the text.
+enum class Reading { lenient, strict, later_keys_win };
 
 namespace detail {
 
@@ -143,6 +148,7 @@ constexpr FieldType field(std::string_view key, Reading reading = Reading::lenie
         f.kind = FieldKind::flag;
     } else if constexpr (std::is_same_v<M, Value>) {
         f.kind = FieldKind::any;
+        f.later_keys_win = reading == Reading::later_keys_win;
     } else if constexpr (detail::ListOf<M>::value) {
         using S = typename detail::ListOf<M>::element;
         f.kind = FieldKind::list;

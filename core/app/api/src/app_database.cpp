@@ -4,6 +4,7 @@
 #include <kestova/url/url.hpp>
 
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/download/extractor_update.hpp"
 #include "kestova/download/lyrics_lookup.hpp"
 #include "kestova/download/online_streams.hpp"
 #include "kestova/storage/app_database.hpp"
@@ -26,9 +27,15 @@ std::optional<std::string> loopback_base(const json::Value* v) {
     return text;
 }
 
-// The stored setting "loopbackHosts" points the lyrics services and the video site at servers on
-// this machine (test runs of the whole app); any value that is not a loopback address is ignored
-// and the built-in hosts stay.
+// The stored setting "loopbackHosts" (test runs of the whole app) points every built-in internet
+// host at this machine: "lrclib" and "lyricsSite" (the lyrics services), "videoSite" (the video
+// site: its watch addresses, stream and picture domains and its search page, which the online
+// home's discovery search uses) and "extractorReleases" (the code host of the extractor's daily
+// update check, its API and downloads). A host the object does not name, or names with an
+// address that is not a loopback one, goes to kDeadLoopback, where nothing answers: with the
+// setting present nothing leaves the machine.
+constexpr const char* kDeadLoopback = "http://127.0.0.1:9";
+
 void apply_loopback_hosts(const std::string& db) {
     auto guard = storage::database_slot().acquire(db);
     if (!guard) return;
@@ -37,17 +44,17 @@ void apply_loopback_hosts(const std::string& db) {
     auto value = json::parse(**stored);
     if (!value || !value->is_object()) return;
     const json::Object& o = *value->get_if<json::Object>();
-    download::LyricsHosts lyrics = download::lyrics_hosts();
-    if (auto a = loopback_base(o.find("lrclib"))) lyrics.lrclib_api = *a;
-    if (auto a = loopback_base(o.find("lyricsSite"))) lyrics.site = *a;
-    download::set_lyrics_hosts(lyrics);
-    if (auto watch = loopback_base(o.find("videoSite"))) {
-        download::VideoSiteHosts video = download::video_site_hosts();
-        video.watch_prefix = *watch + "/watch?v=";
-        const std::string host = url::parse(*watch)->host;
-        video.main_domain = video.stream_domain = video.image_domain = host;
-        download::set_video_site_hosts(video);
-    }
+    const auto base = [&](std::string_view key) { return loopback_base(o.find(key)).value_or(kDeadLoopback); };
+    download::set_lyrics_hosts({base("lrclib"), base("lyricsSite")});
+    const std::string watch = base("videoSite");
+    download::VideoSiteHosts video = download::video_site_hosts();
+    video.watch_prefix = watch + "/watch?v=";
+    video.search_prefix = watch + "/results?";
+    const std::string host = url::parse(watch)->host;
+    video.main_domain = video.stream_domain = video.image_domain = host;
+    download::set_video_site_hosts(video);
+    const std::string releases = base("extractorReleases");
+    download::set_extractor_release_hosts({releases, releases});
 }
 
 }  // namespace

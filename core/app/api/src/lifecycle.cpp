@@ -6,10 +6,10 @@
 // thread, before any worker exists), and kept in Error's flag: the environment is never written,
 // so no worker thread races another thread's getenv.
 //
-// appShutdown stops what would be cut off half-way when the process ends: every running download
-// is told to shut down, which leaves its task's state for the next start's recovery, and the torrent
-// session is stopped (its store written) and none starts again. The recorder has no slot in this
-// build. The closing line
+// appShutdown stops what would be cut off half-way when the process ends: no queued download
+// starts any more and every running one is told to shut down, which leaves its task's state for
+// the next start's recovery, the torrent session is stopped (its store written) and none starts
+// again, and a running recording is ended. The closing line
 // reports whether the torrent session stopped, which needs the indexer's handle (no session with
 // the indexer running counts as stopped).
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/app/api/media_tools.hpp"
 #include "kestova/bridge/crash_report.hpp"
 #include "kestova/downloads/downloads_service.hpp"
 #include "kestova/library/indexer.hpp"
@@ -50,14 +51,12 @@ Unit body(fn::initApp) {
 }
 
 Result<Unit> body(fn::appShutdown) {
-    // 1. A running recording: the recorder has no session slot yet, so none can run.
+    // 1. A running recording is ended (unless a recorder call holds it).
+    end_recording_job();
     // 2. The torrent session; stopping it succeeds only while the indexer runs.
     const bool torrentStopped = torrent_engine::shutdown_torrent_engine().has_value();
-    // 3. Downloads: every running task is told to shut down.
-    if (auto service = downloads::lookup_downloads_service()) {
-        auto& manager = *(*service)->manager();
-        for (const auto& id : manager.running_task_ids()) manager.signal_running_task(id, download::TaskControl::Shutdown);
-    }
+    // 3. Downloads: no task starts from now on, and every running task is told to shut down.
+    if (auto service = downloads::lookup_downloads_service()) (*service)->manager()->shut_down();
     write_stderr_line(std::string("kestova: closed cleanly (torrent session stopped: ") +
                       (torrentStopped ? "true" : "false") + ")\n");
     return Unit{};

@@ -1,5 +1,6 @@
 // The updates calls, on the application's update engine.
 #include "kestova/app/api/bodies.hpp"
+#include "kestova/app/api/media_tools.hpp"
 #include "kestova/downloads/downloads_service.hpp"
 #include "kestova/storage/records.hpp"
 #include "kestova/update/update_engine.hpp"
@@ -26,8 +27,10 @@ UpdatePrefsInfo prefs_record(const up::UpdatePrefs& p) {
     return UpdatePrefsInfo{std::string(up::channel_text(p.channel)), p.auto_download};
 }
 
-// Work that an installation would break: a download task in its post-processing.
+// Work that an installation would break: a conversion run, a recorder that is not idle, or a
+// download task in its post-processing.
 bool media_work_running() {
+    if (converter_is_running() || process_recorder().busy()) return true;
     auto service = downloads::lookup_downloads_service();
     if (!service) return false;
     auto open = (*service)->manager()->list_open_tasks();

@@ -3,7 +3,9 @@
 // site read answer their empty results when nothing answers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "http_server.hpp"
@@ -45,6 +47,19 @@ TEST(LyricsApi, FindCleansTheTitleAndAnswersTheSyncedLyrics) {
     query.title = "Tiako Ianao (Official Video) feat. Bodo";
     query.artist = "Rija";
     query.duration = 213.6;
+
+    // Before the downloads service started: the empty answers at once, and no request.
+    EXPECT_EQ(call<api::fn::lyricsFind>(10, query), value_reply(std::optional<api::FoundLyrics>()));
+    EXPECT_EQ(call<api::fn::lyricsSearch>(11, std::string("Tiako"), std::optional<std::string>(), std::optional<double>()),
+              value_reply(std::vector<api::LyricsChoice>{}));
+    EXPECT_EQ(call<api::fn::lyricsFetch>(12, lrclib.base() + "/site/hira/a/b"), value_reply(std::optional<std::string>()));
+    EXPECT_TRUE(lrclib.requests().empty());
+
+    char folder[] = "/tmp/kv-lyrics-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path data = folder;
+    ASSERT_EQ(call<api::fn::indexerStart>(13, (data / "kestova.db").string(), data.string(), api::OptText()), Bytes{0});
+    ASSERT_EQ(call<api::fn::getStart>(14, (data / "Downloads").string()), Bytes{0});
     api::FoundLyrics found{kLrc, "lrclib", true};
     EXPECT_EQ(call<api::fn::lyricsFind>(1, query), value_reply(std::optional<api::FoundLyrics>(found)));
 

@@ -20,6 +20,8 @@ namespace kestova::app::browser {
 namespace {
 
 constexpr std::string_view kNotInitialized = "browser not initialized";
+// What a host answers when its web engine cannot start.
+constexpr std::string_view kUnavailable = "unavailable";
 
 std::string_view media_kind_text(links::MediaKind kind) {
     switch (kind) {
@@ -31,6 +33,13 @@ std::string_view media_kind_text(links::MediaKind kind) {
 }
 
 std::string cut(std::string_view s, std::size_t chars) { return std::string(text::first_scalars(s, chars)); }
+
+// The keys the browser takes from a page that has the keyboard.
+bool is_browser_key(std::string_view name) {
+    for (std::string_view key : {"F5", "Ctrl+L", "Ctrl+T", "Ctrl+W", "Ctrl+H", "Ctrl+Tab", "Ctrl+Shift+Tab"})
+        if (name == key) return true;
+    return false;
+}
 
 void reset_view_state(TabRecord& t) {
     t.view_ready = t.loading = t.can_go_back = t.can_go_forward = false;
@@ -212,7 +221,15 @@ Result<bool> Browser::ensure_tab_view(uint32_t id) {
         folder = data_folder_;
     }
     if (folder.empty()) return fail(std::string(kNotInitialized));
-    if (auto made = h->create_view(id, folder); !made) return fail(std::move(made.error()));
+    if (auto made = h->create_view(id, folder); !made) {
+        // The host's web engine cannot start: the UI shows the browser as unavailable.
+        if (made.error().text() == kUnavailable) {
+            api::BrowserEvent e;
+            e.signal = std::string(kUnavailable);
+            emit(std::move(e));
+        }
+        return fail(std::move(made.error()));
+    }
     std::optional<std::string> load;
     {
         std::lock_guard hold(mutex_);
@@ -696,15 +713,21 @@ void Browser::page_message(uint32_t tab, const std::string& kind, const std::str
     }
     bool changed = false;
     bool download = false;
+    bool newTab = false;
+    bool key = false;
     bool viewed = with_viewed_tab(tab, [&](TabRecord& t) {
         if (kind == "download") download = is_http_url(url);
+        else if (kind == "newTab") newTab = is_http_url(url);
+        else if (kind == "key") key = is_browser_key(detail);
         else if (kind == "element") changed = links::note_media_request(t.media, detail, url);
         else if (kind == "request") changed = links::note_media_response(t.media, url, "", 200, std::nullopt, std::nullopt);
     });
     if (!viewed) return;
-    if (download) {
+    if (download || newTab || key) {
         api::BrowserEvent e;
-        e.download = url;
+        if (download) e.download = url;
+        if (newTab) e.newTab = url;
+        if (key) e.signal = detail;
         emit(std::move(e));
     }
     if (changed) emit_snapshot();

@@ -20,7 +20,7 @@ class FakeHost : public ViewHost {
 public:
     bool on_window_thread() override { return true; }
     Status create_view(uint32_t tab, const std::string& folder) override {
-        if (refuse) return fail("view refused");
+        if (refuse) return fail(refusal);
         ++created;
         this->folder = folder;
         views.insert(tab);
@@ -39,6 +39,7 @@ public:
     void run_script(uint32_t tab, const std::string&, ScriptDone done) override { scripts[tab] = std::move(done); }
 
     bool refuse = false;
+    std::string refusal = "view refused";
     int created = 0;
     std::string folder;
     std::set<uint32_t> views;
@@ -251,6 +252,12 @@ TEST_F(BrowserTest, HostFailuresAnswerTheirTexts) {
     EXPECT_EQ(b->tabs().size(), 2u);
     EXPECT_EQ(b->navigate("").error().text(), "not_a_web_address");
     EXPECT_EQ(b->snapshot().url, "https://b.example/");
+    // Only a web engine that cannot start makes the browser unavailable.
+    for (const auto& e : events) EXPECT_NE(e.signal, std::optional<std::string>("unavailable"));
+    host->refusal = "unavailable";
+    EXPECT_EQ(b->tab_new("c.example").error().text(), "unavailable");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().signal, std::optional<std::string>("unavailable"));
 }
 
 TEST_F(BrowserTest, CredentialsLoadButAreNeverKept) {
@@ -331,8 +338,20 @@ TEST_F(BrowserTest, PageReportsFeedTitleHistoryMediaAndEvents) {
     b->page_message(id, "download", "https://a.example/f.zip", "");
     ASSERT_TRUE(events.back().download);
     EXPECT_EQ(*events.back().download, "https://a.example/f.zip");
+    // A page's new window and the browser keys pressed in a page become events of their own.
+    b->page_message(id, "newTab", "https://a.example/popup", "");
+    EXPECT_EQ(events.back().newTab, std::optional<std::string>("https://a.example/popup"));
+    EXPECT_FALSE(events.back().snapshot);
+    for (const char* key : {"F5", "Ctrl+L", "Ctrl+T", "Ctrl+W", "Ctrl+H", "Ctrl+Tab", "Ctrl+Shift+Tab"}) {
+        b->page_message(id, "key", "", key);
+        EXPECT_EQ(events.back().signal, std::optional<std::string>(key));
+    }
     const std::size_t n = events.size();
     b->page_message(id, "download", "ftp://a.example/f.zip", "");
+    b->page_message(id, "newTab", "file:///etc/passwd", "");
+    b->page_message(id, "key", "", "Ctrl+Shift+T");
+    b->page_message(id, "key", "", "unavailable");  // a page never makes the browser unavailable
+    b->page_message(999, "newTab", "https://a.example/x", "");
     b->page_title(999, "nobody");  // a tab without a view is ignored
     EXPECT_EQ(events.size(), n);
 }

@@ -16,6 +16,7 @@
 #include "kestova/library/indexer_executors.hpp"
 #include "kestova/library/scan.hpp"
 #include "kestova/storage/media_store.hpp"
+#include "kestova/storage/task_store.hpp"
 
 namespace kestova::downloads {
 
@@ -91,6 +92,12 @@ struct EventOf {
         e.offline = r.offline;
         return e;
     }
+    api::GetEvent operator()(const download::RemovedEvent& r) const {
+        api::GetEvent e;
+        e.kind = api::GetEventKind::removed;
+        e.taskId = r.id;
+        return e;
+    }
     api::GetEvent operator()(const storage::HistoryRecord& h) const {
         api::GetEvent e;
         e.kind = api::GetEventKind::history;
@@ -124,17 +131,11 @@ void copy_source_picture(DownloadsService& service, int64_t media_id, const fs::
     if (!updated) fs::remove(target, ec);
 }
 
-asio::awaitable<void> run_event_pump(std::shared_ptr<DownloadsService> service,
+asio::awaitable<void> run_event_pump([[maybe_unused]] std::shared_ptr<DownloadsService> service,
                                      std::shared_ptr<download::TaskEventChannel> channel) {
     for (;;) {
         auto [ec, event] = co_await channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
         if (ec) co_return;
-        if (const auto* task = std::get_if<storage::TaskRecord>(&event)) {
-            if (task->state == storage::TaskState::Completed && task->final_path) {
-                auto add = [service, row = *task] { return add_download_to_library(*service, row); };
-                co_await library::run_blocking(service->blocking_executor(), std::move(add));
-            }
-        }
         post_download_event(download_event(event));
     }
 }
@@ -171,6 +172,14 @@ bool add_download_to_library(DownloadsService& service, const storage::TaskRecor
     library::run_change_hook(*service.library());
     library::raise_wake(*service.library());
     return true;
+}
+
+void add_unlisted_downloads(DownloadsService& service) {
+    auto rows = service.connection()->with([](storage::Connection& c) {
+        return storage::list_tasks_where(c, storage::TaskCondition::completed_unlisted());
+    });
+    if (!rows) return;
+    for (const auto& task : *rows) add_download_to_library(service, task);
 }
 
 void spawn_event_pump(std::shared_ptr<DownloadsService> service, std::shared_ptr<download::TaskEventChannel> channel) {

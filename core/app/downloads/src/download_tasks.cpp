@@ -51,8 +51,22 @@ Result<fs::path> ready_folder(fs::path folder) {
     return folder;
 }
 
+// The title without a last ".<extension>" (ASCII case ignored): a direct file's title is its
+// name, which already ends with the extension the name is given.
+std::string_view without_extension(std::string_view title, std::string_view extension) {
+    while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+    if (extension.empty() || title.size() <= extension.size() + 1) return title;
+    const auto tail = title.substr(title.size() - extension.size() - 1);
+    if (tail.front() != '.') return title;
+    for (std::size_t i = 0; i < extension.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(tail[i + 1]) != lower(extension[i])) return title;
+    }
+    return title.substr(0, title.size() - tail.size());
+}
+
 Result<std::string> safe_name(std::string_view title, std::string_view extension) {
-    auto name = download::sanitize_file_name(title, extension);
+    auto name = download::sanitize_file_name(without_extension(title, extension), extension);
     if (!name) return fail(download::make_error_code(name.error()).message());
     return std::move(*name);
 }
@@ -327,8 +341,10 @@ void pause_all(DownloadsService& service, bool pause) {
                 (void)manager.resume_task(task.id);
         }
     }
+    // Running tasks are paused one by one as a single pause does: a task in post-processing
+    // (merging, converting) cannot pause and is left to finish.
     if (pause) {
-        for (const auto& id : manager.running_task_ids()) manager.signal_running_task(id, download::TaskControl::Pause);
+        for (const auto& id : manager.running_task_ids()) (void)manager.pause_task(id);
     }
 }
 

@@ -251,11 +251,18 @@ Status start_downloads_service(const std::string& given_download_dir) {
     options.runtime = executor;
     options.blocking = blocking;
     options.retry = kRetryPolicy;
+    // A finished file becomes a library row on the completion path itself, before the task's
+    // completed state is published; the service exists by the time any runner starts.
+    auto owner = std::make_shared<std::weak_ptr<DownloadsService>>();
+    options.on_completed = [owner](const storage::TaskRecord& task) {
+        if (auto service = owner->lock()) add_download_to_library(*service, task);
+    };
     auto manager = download::DownloadManager::create(std::move(options));
     manager->set_resource_limits(manager_limits(plan));
 
     auto service = std::make_shared<DownloadsService>(DownloadsService::Parts{
         *indexer, executor, blocking, std::move(data_folder), default_download_dir, http, manager});
+    *owner = service;
     library::set_indexer_budget(*service->library(), indexer_budget(plan));
     spawn_event_pump(service, channel);
 
@@ -267,6 +274,7 @@ Status start_downloads_service(const std::string& given_download_dir) {
         channel->close();  // ends the pump
         return fail(recovered.error().to_error());
     }
+    add_unlisted_downloads(*service);
     manager->start_queued_tasks();
     spawn_daily_extractor_check(executor);
 

@@ -1,6 +1,8 @@
 // One page of the router's stack: the screen (or the pending or not-found page) with its entry
-// and exit transitions. The screen item may declare `params`, `fixed` and `location`; they are
-// kept current while the page stays.
+// and exit transitions. The screen item may declare `params`, `fixed`, `location` and `current`;
+// they are kept current while the page stays. `current` is true while the page is the top of the
+// stack and not leaving: it turns false as soon as the page starts its exit, whatever the
+// animation still draws (the browser takes its page view away then).
 import QtQuick
 import Kestova.Router
 
@@ -24,6 +26,7 @@ Item {
     readonly property bool found: page.found === true
     readonly property bool darkPlayer: page.darkPlayer === true
     readonly property Item screenItem: content.item
+    readonly property bool current: !leaving && host !== null && index === host.pages.length - 1
 
     objectName: "page:" + pageKey
     width: parent ? parent.width : 0
@@ -76,6 +79,7 @@ Item {
     onLoadKeyChanged: if (!leaving) load()
     onParamsChanged: pushRouteValues()
     onLocationChanged: pushRouteValues()
+    onCurrentChanged: pushRouteValues()
 
     function pushRouteValues() {
         const item = content.item
@@ -83,6 +87,7 @@ Item {
         if ("params" in item) item.params = frame.params
         if ("fixed" in item) item.fixed = frame.fixed
         if ("location" in item) item.location = frame.location
+        if ("current" in item) item.current = frame.current
     }
 
     function load() {

@@ -36,8 +36,13 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("BrowserScreen"), QUrl(QStringLiteral("qrc:/Kestova/Browser/BrowserScreen.qml"))},
         {QStringLiteral("DownloadsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/DownloadsScreen.qml"))},
         {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
+        {QStringLiteral("AlarmScreen"), QUrl(QStringLiteral("qrc:/Kestova/Alarm/AlarmScreen.qml"))},
+        {QStringLiteral("AlarmRingingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Alarm/AlarmRingingScreen.qml"))},
         {QStringLiteral("GetHomeScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetHomeScreen.qml"))},
         {QStringLiteral("GetAnalysisScreen"), QUrl(QStringLiteral("qrc:/Kestova/Downloads/GetAnalysisScreen.qml"))},
+        {QStringLiteral("CinemaScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/CinemaScreen.qml"))},
+        {QStringLiteral("SeriesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/SeriesScreen.qml"))},
+        {QStringLiteral("PersonalVideosScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/PersonalVideosScreen.qml"))},
     };
     return components;
 }

@@ -8,14 +8,9 @@
 namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
-    "AlarmRingingScreen",
     "FocusPlayerScreen",
     "WatchScreen",
     "DjScreen",
-    "AlarmScreen",
-    "CinemaScreen",
-    "SeriesScreen",
-    "PersonalVideosScreen",
     "FocusScreen",
     "FocusProgramScreen",
     "ConvertScreen",

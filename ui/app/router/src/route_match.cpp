@@ -172,6 +172,45 @@ QString build_location(const QString& path, const std::vector<std::pair<QString,
     return out;
 }
 
+namespace {
+
+void add_visits(const std::vector<RouteNode>& nodes, QStringList& out) {
+    auto add = [&out](const QString& location) {
+        if (!out.contains(location)) out.push_back(location);
+    };
+    for (const RouteNode& node : nodes) {
+        if (!node.route) {
+            add_visits(node.children, out);
+            continue;
+        }
+        const Route& r = *node.route;
+        if (!r.path.contains(QLatin1Char(':'))) {
+            add(r.path);
+            for (const Param& p : r.query) {
+                if (p.kind != Param::Kind::enumeration) continue;
+                for (const QString& member : p.members) add(build_location(r.path, {{p.name, member}}));
+            }
+            continue;
+        }
+        // One ":name" segment taken by an enumeration: each member in its place.
+        for (const Param& p : r.pathParams) {
+            if (p.kind != Param::Kind::enumeration) continue;
+            for (const QString& member : p.members) {
+                QString path = r.path;
+                add(path.replace(QLatin1Char(':') + p.name, member));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+QStringList visit_locations(const RouteTable& table) {
+    QStringList out;
+    add_visits(table, out);
+    return out;
+}
+
 Match match(const RouteTable& table, const QString& location) {
     const SplitLocation s = split(location);
     Match out;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QSet>
+
+#include <functional>
+
 #include "pending_routes.hpp"
 
 using namespace kestova::router;
@@ -128,6 +132,45 @@ TEST(RouteTable, PendingScreensAreExactlyThoseWithoutAComponent) {
             }
         };
         walk(appRoutes(desktop));
+    }
+}
+
+// The visiting list reaches every route of a table (but one whose path takes a free value), each
+// enumeration member once, and nothing that does not match a route.
+TEST(RouteTable, VisitLocationsCoverEveryRouteAndEnumerationMember) {
+    RouteTable table;
+    Route plain{"/a", "A"};
+    Route tabs{"/b", "B"};
+    tabs.query = {Param::enumeration("tab", {"one", "two"}, QStringLiteral("one")), Param::text("q")};
+    Route section{"/c/:part", "C"};
+    section.pathParams = {Param::enumeration("part", {"x", "y"}, std::nullopt)};
+    Route free{"/d/:id", "D"};
+    table.push_back(RouteNode::of(plain));
+    table.push_back(RouteNode::shellOf("S", {RouteNode::of(tabs), RouteNode::of(section), RouteNode::of(free),
+                                             RouteNode::of(plain)}));
+    EXPECT_EQ(visit_locations(table),
+              QStringList({"/a", "/b", "/b?tab=one", "/b?tab=two", "/c/x", "/c/y"}));
+
+    for (bool desktop : {true, false}) {
+        const RouteTable app = appRoutes(desktop);
+        const QStringList visits = visit_locations(app);
+        QSet<QString> screens;
+        for (const QString& location : visits) {
+            const Match m = match(app, location);
+            ASSERT_NE(m.route, nullptr) << location.toStdString();
+            screens.insert(m.route->screen);
+        }
+        std::function<void(const std::vector<RouteNode>&)> walk = [&](const std::vector<RouteNode>& nodes) {
+            for (const RouteNode& n : nodes) {
+                if (n.route) EXPECT_TRUE(screens.contains(n.route->screen)) << n.route->screen.toStdString();
+                else walk(n.children);
+            }
+        };
+        walk(app);
+        if (desktop) {
+            for (const char* l : {"/settings/downloads", "/settings/about", "/now?tab=queue", "/listen/mix?kind=discover"})
+                EXPECT_TRUE(visits.contains(QString::fromLatin1(l))) << l;
+        }
     }
 }
 

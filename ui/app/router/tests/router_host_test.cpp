@@ -85,6 +85,7 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
             objectName: "bScreen"
             property var params: ({})
             property string location
+            property bool current: false
         })";
 
     Route a{"/a", "AScreen"};
@@ -112,6 +113,7 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     QQuickItem* screen = find_one(host, "bScreen");
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->property("params").toMap().value("x"), "1");
+    EXPECT_TRUE(screen->property("current").toBool());
     EXPECT_EQ(shell->property("uri").toString(), "/b?x=1");
     EXPECT_EQ(find_one(host, "frameShell"), shell);  // one shell frames every page
 
@@ -128,6 +130,7 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     ASSERT_NE(find_one(host, "pendingPage"), nullptr);
     EXPECT_TRUE(find_one(host, "pendingPage")->isVisible());
     EXPECT_FALSE(screen->isVisible());
+    EXPECT_FALSE(screen->property("current").toBool());
     ASSERT_TRUE(router.pop());
     QCoreApplication::processEvents();
     EXPECT_EQ(count(host, "pendingPage"), 1u);  // the popped page plays its exit first
@@ -135,8 +138,14 @@ TEST(RouterHost, ShowsTheStackOfATwoRouteTable) {
     EXPECT_EQ(count(host, "pendingPage"), 0u);
     EXPECT_EQ(find_one(host, "bScreen"), screen);
     EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(screen->property("current").toBool());
 
+    // A page that leaves stops being current at once, while its exit still draws it.
     router.go("/missing");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(find_one(host, "bScreen"), screen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_FALSE(screen->property("current").toBool());
     settle();
     QQuickItem* notFound = find_one(host, "notFoundPage");
     ASSERT_NE(notFound, nullptr);

@@ -13,6 +13,8 @@ Item {
     property Component overlay: null  // centred on top
     property real aspect: 1           // width ÷ height
     property string path: ""
+    // Fills the frame, cutting the picture's longer sides (posters and video stills in any frame).
+    property bool crop: false
     property kvColors colors: KvTheme.colors  // the tokens of the surrounding view
 
     readonly property bool imageShown: image.shown
@@ -58,7 +60,9 @@ Item {
         anchors.fill: parent
         path: root.path
         radius: root.radius
-        decodeWidth: Math.round(root.width * Screen.devicePixelRatio)
+        crop: root.crop
+        // A crop decodes wide enough for a 16:9 still to cover a taller frame.
+        decodeWidth: Math.round(root.width * Screen.devicePixelRatio * (root.crop ? Math.max(1, (16 / 9) / root.aspect) : 1))
     }
 
     Rectangle {

@@ -12,6 +12,9 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -243,6 +246,13 @@ void CoverImage::setDecodeWidth(int width) {
     reload();
 }
 
+void CoverImage::setCrop(bool crop) {
+    if (crop == crop_) return;
+    crop_ = crop;
+    emit cropChanged();
+    update();
+}
+
 void CoverImage::setRadius(qreal radius) {
     if (qFuzzyCompare(radius, radius_)) return;
     radius_ = radius;
@@ -288,7 +298,12 @@ void CoverImage::paint(QPainter* painter) {
     const QRectF box = boundingRect();
     // the decoded width stands for the displayed width times the device pixel ratio
     const double dpr = decodeWidth_ > 0 && box.width() > 0 ? std::max(1.0, decodeWidth_ / box.width()) : 1.0;
-    const QRectF target = scale_down_rect(QSizeF(image_.size()) / dpr, box);
+    QRectF target = scale_down_rect(QSizeF(image_.size()) / dpr, box);
+    if (crop_) {  // scaled to cover the box, centred; the clip below cuts the rest
+        const double s = std::max(box.width() / image_.width(), box.height() / image_.height());
+        const QSizeF size = QSizeF(image_.size()) * s;
+        target = QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
+    }
     QPainterPath clip;
     clip.addRoundedRect(box, radius_, radius_);
     QPainterPath area;
@@ -302,7 +317,15 @@ void CoverImage::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setPen(Qt::NoPen);
     painter->setBrush(brush);
-    painter->drawPath(radius_ > 0 ? clip.intersected(area) : area);
+    QPainterPath shape = area;
+    if (radius_ > 0) {
+        shape = clip.intersected(area);
+    } else if (crop_) {
+        QPainterPath inside;
+        inside.addRect(box);
+        shape = inside.intersected(area);
+    }
+    painter->drawPath(shape);
 }
 
 // CoverShadow
@@ -314,22 +337,50 @@ void CoverShadow::setBlurRadius(qreal v) { blur_ = v; cacheFor_ = {}; update(); 
 void CoverShadow::setOffsetY(qreal v) { offsetY_ = v; cacheFor_ = {}; update(); emit changed(); }
 void CoverShadow::setColor(const QColor& c) { color_ = c; cacheFor_ = {}; update(); emit changed(); }
 
+namespace {
+// Shadows of one shape are the same picture: a grid of equal tiles blurs once. The last 32 shapes
+// are kept, the oldest made going first; painted items may paint off the GUI thread, hence the lock.
+struct ShadowKey {
+    QSize size;
+    qreal radius = 0, blur = 0, offset = 0;
+    QRgb color = 0;
+    bool operator==(const ShadowKey&) const = default;
+};
+QImage shared_shadow(const ShadowKey& key, const std::function<QImage()>& make) {
+    static std::mutex& mutex = *new std::mutex();
+    static auto& cache = *new std::deque<std::pair<ShadowKey, QImage>>();
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [k, image] : cache)
+            if (k == key) return image;
+    }
+    QImage image = make();
+    std::lock_guard lock(mutex);
+    cache.emplace_back(key, image);
+    if (cache.size() > 32) cache.pop_front();
+    return image;
+}
+}  // namespace
+
 void CoverShadow::paint(QPainter* painter) {
     const QSize size = boundingRect().size().toSize();
     if (size.isEmpty()) return;
     if (cacheFor_ != size) {
-        // The item is larger than the box by twice the blur on each side (and the offset below).
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(color_);
-        const double margin = blur_ * 2;
-        const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin - offsetY_);
-        p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
-        p.end();
-        cache_ = blurred(image, blur_ * 0.57735 + 0.5);  // the sigma of a blur radius
+        const ShadowKey key{size, radius_, blur_, offsetY_, color_.rgba()};
+        cache_ = shared_shadow(key, [&] {
+            // The item is larger than the box by twice the blur on each side (and the offset below).
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color_);
+            const double margin = blur_ * 2;
+            const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin - offsetY_);
+            p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
+            p.end();
+            return blurred(image, blur_ * 0.57735 + 0.5);  // the sigma of a blur radius
+        });
         cacheFor_ = size;
     }
     painter->drawImage(QPointF(0, 0), cache_);

@@ -14,12 +14,9 @@ Rectangle {
     readonly property string url: model.addressUrl
     readonly property bool typing: editing || url === ""
 
-    // Outside editing the field holds the page's address; a tab change while editing shows the
-    // new tab's address too.
-    onUrlChanged: {
-        input.text = field.url
-        if (editing) input.selectAll()
-    }
+    // The field takes the page's address when editing starts (and follows it while nobody
+    // edits); while the user types, a page that changes its own address leaves the text alone.
+    onUrlChanged: if (!editing) input.text = field.url
 
     function edit() {
         editing = true

@@ -14,6 +14,9 @@ Item {
     property var params: ({})
     property var fixed: ({})
     property string location
+    // Whether this is the router's current page (the router sets it): false from the moment the
+    // screen starts to leave, so the page view never lies over the next screen.
+    property bool current: true
     readonly property var t: L10n.texts
     // What the screen shows, for the test probe.
     readonly property string status: vm.status
@@ -51,7 +54,7 @@ Item {
         anchors.fill: parent
         active: !vm.desktop && vm.status !== "failed" && vm.hasSnapshot
         focus: active
-        sourceComponent: PhoneBrowser { screenModel: vm }
+        sourceComponent: PhoneBrowser { screenModel: vm; current: screen.current }
     }
 
     // The seven keys of the frame; the same names come from the page as signals.
@@ -63,6 +66,16 @@ Item {
         focus: visible
         onVisibleChanged: if (visible) forceActiveFocus()
         Component.onCompleted: if (visible) forceActiveFocus()
+        // Another tab became active (a key pressed in the page, say): the page view that had the
+        // keyboard went, so the frame takes it, unless it already is inside the frame (the
+        // address field of a new tab).
+        readonly property string activeKey: vm.kind + ":" + vm.activeTabIndex
+        onActiveKeyChanged: {
+            const w = screen.Window.window
+            let inside = w ? w.activeFocusItem : null
+            while (inside && inside !== frame) inside = inside.parent
+            if (screen.current && visible && !inside) forceActiveFocus()
+        }
 
         Keys.onPressed: (event) => {
             const ctrl = (event.modifiers & Qt.ControlModifier) !== 0
@@ -87,6 +100,7 @@ Item {
                 id: strip
                 width: parent.width
                 tabs: vm.tabs
+                activeIndex: vm.activeTabIndex
                 onNewTab: vm.newTab()
                 onSelect: (id) => vm.selectTab(id)
                 onClose: (id) => vm.closeTab(id)
@@ -114,8 +128,8 @@ Item {
                         active: vm.kind === "web"
                         sourceComponent: vm.panelShown ? hostBeside : hostAlone
                     }
-                    Component { id: hostAlone; PageHost { objectName: "page-false" } }
-                    Component { id: hostBeside; PageHost { objectName: "page-true" } }
+                    Component { id: hostAlone; PageHost { objectName: "page-false"; active: screen.current } }
+                    Component { id: hostBeside; PageHost { objectName: "page-true"; active: screen.current } }
 
                     Loader {
                         anchors.fill: parent

@@ -15,6 +15,8 @@ FocusScope {
     objectName: "phoneBrowser"
 
     property real bottomInset: 0
+    // False once the screen is no longer the router's current page: the page view goes away.
+    property bool current: true
     // The browser screen's model: the start page's sites, opening an address, hiding the page view.
     property var screenModel: null
     readonly property alias model: browser
@@ -157,7 +159,7 @@ FocusScope {
         onFavoritesRequested: browser.openHistory("favorites")
     }
 
-    Component { id: pageView; PhonePage {} }
+    Component { id: pageView; PhonePage { current: root.current } }
     Component {
         id: startView
         StartPage {

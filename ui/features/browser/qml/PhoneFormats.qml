@@ -92,16 +92,12 @@ Item {
         function load() {
             if (!active) return
             shownUrl = root.url
-            setSource(root.analysisView, { url: root.url, tab: root.model.startTabFor(root.url) })
+            // The analysis calls `done` once a download started: the sheet closes.
+            setSource(root.analysisView, { url: root.url, tab: root.model.startTabFor(root.url), done: () => root.done() })
         }
         Connections {
             target: root
             function onUrlChanged() { if (analysis.active && analysis.shownUrl !== root.url) analysis.load() }
-        }
-        Connections {
-            target: analysis.item
-            ignoreUnknownSignals: true
-            function onDone() { root.done() }
         }
     }
 

@@ -7,10 +7,13 @@ Rectangle {
     id: root
     objectName: "phonePage"
 
+    property bool current: true
+
     color: "white"
 
     PageHost {
         objectName: "phonePageHost"
         anchors.fill: parent
+        active: root.current
     }
 }

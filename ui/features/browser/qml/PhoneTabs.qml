@@ -138,7 +138,7 @@ Item {
                 width: 44; height: 44
                 icon: KvIcons.regular(0xE4F6)
                 iconSize: 18
-                label: root.t.browserCloseTab + row.modelData.label
+                label: row.modelData.closeLabel
                 onTapped: root.model.closeTab(row.modelData.id)
             }
         }

@@ -8,6 +8,8 @@ import Kestova.Views
 Rectangle {
     id: strip
     property var tabs: []
+    // The active tab's place in `tabs` (-1: none); it is kept in view.
+    property int activeIndex: -1
     signal newTab()
     signal select(int id)
     signal close(int id)
@@ -17,6 +19,7 @@ Rectangle {
 
     ListView {
         id: list
+        objectName: "tabList"
         x: 8
         y: 6
         width: Math.min(contentWidth, parent.width - 64)
@@ -24,8 +27,12 @@ Rectangle {
         orientation: ListView.Horizontal
         spacing: 6
         clip: true
-        interactive: contentWidth > width
+        // The wheel (below) scrolls the strip; a drag would fight the chips' taps.
+        interactive: false
+        boundsBehavior: Flickable.StopAtBounds
         model: strip.tabs
+        onCountChanged: strip.keepActiveInView()
+        onWidthChanged: strip.keepActiveInView()
         delegate: TabChip {
             required property var modelData
             tab: modelData
@@ -33,6 +40,20 @@ Rectangle {
             onClose: strip.close(modelData.id)
         }
     }
+    // Either wheel axis moves the tabs sideways, within their bounds.
+    WheelHandler {
+        target: null
+        onWheel: (event) => {
+            const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+            const end = Math.max(0, list.contentWidth - list.width)
+            list.contentX = Math.max(0, Math.min(end, list.contentX - delta))
+        }
+    }
+    onActiveIndexChanged: keepActiveInView()
+    function keepActiveInView() {
+        if (activeIndex >= 0 && activeIndex < list.count) Qt.callLater(() => list.positionViewAtIndex(strip.activeIndex, ListView.Contain))
+    }
+
     IconButton {
         objectName: "newTabButton"
         anchors.left: list.right

@@ -6,10 +6,12 @@
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <chrono>
 
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/library/library_data.hpp"
+#include "kestova/router/router.hpp"
 
 Q_LOGGING_CATEGORY(kvBrowserModel, "kestova.browser")
 
@@ -209,6 +211,62 @@ FavoriteToggle FavoritesController::toggle(const QString& url, const QString& ti
         qCWarning(kvBrowserModel).noquote() << "favorite not changed:" << state::error_text(std::current_exception());
         return FavoriteToggle::unchanged;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The player's web search
+
+namespace {
+
+class BrowserWebSearch final : public playback::WebSearch {
+public:
+    explicit BrowserWebSearch(state::Container& c) : container_(&c) { limit_.setSingleShot(true); }
+
+    void open(const QString& address) override {
+        if (!container_) return;
+        waiting_.cancel();
+        limit_.disconnect();
+        try {
+            container_->read(router::routerProvider)->go(QStringLiteral("/get/browser"));
+            const std::optional<bool> available = container_->read(browserProvider).available;
+            if (available) {
+                if (*available) openTab(address);
+                return;
+            }
+            waiting_ = container_->watch(browserProvider, [this, address](const BrowserState& s) {
+                if (!s.available) return;
+                waiting_.cancel();
+                limit_.stop();
+                if (*s.available) openTab(address);
+            });
+            QObject::connect(&limit_, &QTimer::timeout, &limit_, [this, address] {
+                waiting_.cancel();
+                openTab(address);
+            });
+            limit_.start(kLimit);
+        } catch (const std::exception& e) {
+            qCWarning(kvBrowserModel) << "web search:" << e.what();
+        }
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kLimit{5000};
+
+    void openTab(const QString& address) {
+        if (!container_) return;
+        if (const CommandResult failure = container_->notifier(browserProvider).tabNew(address))
+            qCWarning(kvBrowserModel).noquote() << "web search not opened:" << *failure;
+    }
+
+    QPointer<state::Container> container_;
+    state::Subscription waiting_;
+    QTimer limit_;
+};
+
+}  // namespace
+
+std::shared_ptr<playback::WebSearch> makeBrowserWebSearch(state::Container& container) {
+    return std::make_shared<BrowserWebSearch>(container);
 }
 
 // ---------------------------------------------------------------------------------------------

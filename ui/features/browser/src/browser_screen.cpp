@@ -177,9 +177,16 @@ QVariantList BrowserScreenModel::tabs() const {
                                   {QStringLiteral("mediaCount"), static_cast<int>(tab.mediaCount)},
                                   {QStringLiteral("loading"), tab.loading},
                                   {QStringLiteral("active"), tab.active},
-                                  {QStringLiteral("closeLabel"), filled(t.browserCloseTab(), "label", label)}});
+                                  {QStringLiteral("closeLabel"), tabCloseLabel(t, label)}});
     }
     return out;
+}
+
+int BrowserScreenModel::activeTabIndex() const {
+    if (!state_.snapshot || state_.snapshot->tabs.empty()) return -1;
+    const auto& tabs = state_.snapshot->tabs;
+    auto active = std::find_if(tabs.begin(), tabs.end(), [](const api::BrowserTab& t) { return t.active; });
+    return active == tabs.end() ? 0 : static_cast<int>(active - tabs.begin());
 }
 
 QVariantList BrowserScreenModel::candidates() const {
@@ -235,9 +242,7 @@ void BrowserScreenModel::shortcut(const QString& name) {
         newTab();
     } else if (name == QLatin1String("Ctrl+W")) {
         if (!state_.snapshot || state_.snapshot->tabs.empty()) return;
-        const auto& tabs = state_.snapshot->tabs;
-        auto active = std::find_if(tabs.begin(), tabs.end(), [](const api::BrowserTab& t) { return t.active; });
-        (void)b->tabClose(active != tabs.end() ? active->id : tabs.front().id);
+        (void)b->tabClose(state_.snapshot->tabs[static_cast<std::size_t>(activeTabIndex())].id);
     } else if (name == QLatin1String("Ctrl+Tab")) {
         (void)b->cycle(1);
     } else if (name == QLatin1String("Ctrl+Shift+Tab")) {
@@ -350,6 +355,7 @@ PageHost* PageHost::owner() { return g_owner; }
 void PageHost::setContainer(state::Container* c) {
     if (container_ == c) return;
     container_ = c;
+    api_.reset();
     emit containerChanged();
 }
 
@@ -358,10 +364,20 @@ std::array<int32_t, 4> PageHost::physical(const QRectF& r, double ratio) {
     return {px(r.x()), px(r.y()), px(r.width()), px(r.height())};
 }
 
+void PageHost::setActive(bool active) {
+    if (active_ == active) return;
+    active_ = active;
+    if (!active_) hidePage();
+    else if (window_) window_->update();  // the next frame shows the page again
+    emit activeChanged();
+}
+
 std::shared_ptr<BrowserApi> PageHost::api() {
+    if (api_) return api_;
     state::Container* c = container_of(this, container_);
     if (!c) return nullptr;
-    return c->read(browserApiProvider);
+    api_ = c->read(browserApiProvider);
+    return api_;
 }
 
 void PageHost::itemChange(ItemChange change, const ItemChangeData& data) {
@@ -369,8 +385,16 @@ void PageHost::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change != ItemSceneChange) return;
     QObject::disconnect(frames_);
     window_ = data.window;
-    if (window_) frames_ = connect(window_, &QQuickWindow::afterAnimating, this, &PageHost::afterFrame);
-    else hidePage();
+    if (window_) {
+        frames_ = connect(window_, &QQuickWindow::afterAnimating, this, &PageHost::afterFrame);
+        try {
+            (void)api();  // read now, while the QML context is there
+        } catch (const std::exception& e) {
+            qCWarning(kvBrowserScreen) << "page host:" << e.what();
+        }
+    } else {
+        hidePage();
+    }
 }
 
 void PageHost::afterFrame() {
@@ -383,7 +407,7 @@ void PageHost::afterFrame() {
 
 void PageHost::report() {
     if (!window_ || width() <= 0 || height() <= 0) return;
-    if (!isVisible()) {
+    if (!isVisible() || !active_) {
         if (last_) hidePage();
         return;
     }

@@ -44,4 +44,8 @@ QString tabLabel(const l10n::L10n& texts, const api::BrowserTab& tab) {
     return text(texts.browserNewTab());
 }
 
+QString tabCloseLabel(const l10n::L10n& texts, const QString& label) {
+    return QString::fromStdString(l10n::fill(texts.browserCloseTab(), {{"label", label.toStdString()}}));
+}
+
 }  // namespace kestova::browser

@@ -249,6 +249,7 @@ void PageViews::closeView(uint32_t tab) {
         v.item->setVisible(false);
         v.item->deleteLater();
     }
+    countShown();
 }
 
 void PageViews::showView(uint32_t tab, int x, int y, int width, int height) {
@@ -258,11 +259,19 @@ void PageViews::showView(uint32_t tab, int x, int y, int width, int height) {
     item->setPosition(layer_->mapFromScene(QPointF(x / ratio, y / ratio)));
     item->setSize(QSizeF(width / ratio, height / ratio));
     item->setVisible(true);
+    countShown();
     qCDebug(kvPageViews) << "page view shown" << tab;
 }
 
 void PageViews::hideView(uint32_t tab) {
     if (QQuickItem* item = view(tab)) item->setVisible(false);
+    countShown();
+}
+
+void PageViews::countShown() {
+    if (!layer_) return;
+    const auto shown = std::count_if(views_.begin(), views_.end(), [](const auto& v) { return v.second.item && v.second.item->isVisible(); });
+    layer_->setProperty("shownViews", static_cast<int>(shown));
 }
 
 QString PageViews::navigate(uint32_t tab, const QString& url) {
@@ -350,9 +359,15 @@ void PageViews::navigationRequested(quint32, QObject* request) {
         QMetaObject::invokeMethod(request, "reject");
 }
 
-void PageViews::newWindowRequested(quint32, const QUrl& url) {
+void PageViews::newWindowRequested(quint32 tab, const QUrl& url) {
     // Nothing is opened here: the browser decides whether the address becomes a tab.
-    if (is_web(url)) emit newTabRequested(url.toString(QUrl::FullyEncoded));
+    if (!is_web(url) || !view(tab)) return;
+    guarded("page new window", [&] { reports_.message(tab, "newTab", utf8(url.toString(QUrl::FullyEncoded)), ""); });
+}
+
+void PageViews::keyPressed(quint32 tab, const QString& name) {
+    if (!view(tab)) return;
+    guarded("page key", [&] { reports_.message(tab, "key", "", utf8(name)); });
 }
 
 void PageViews::loadingChanged(quint32 tab, int status, const QUrl& url) {

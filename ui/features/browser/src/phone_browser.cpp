@@ -130,9 +130,11 @@ QVariantList PhoneBrowserModel::tabs() const {
     if (!snapshot_) return out;
     for (const api::BrowserTab& tab : snapshot_->tabs) {
         const bool webTab = tab.kind == "web";
+        const QString label = tabLabel(texts(), tab);
         out << QVariantMap{{QStringLiteral("id"), static_cast<int>(tab.id)},
                            {QStringLiteral("kind"), q(tab.kind)},
-                           {QStringLiteral("label"), tabLabel(texts(), tab)},
+                           {QStringLiteral("label"), label},
+                           {QStringLiteral("closeLabel"), tabCloseLabel(texts(), label)},
                            {QStringLiteral("detail"),
                             webTab ? phone_tab_detail(hostOf(q(tab.url)), tab.mediaCount, media_text(tab.mediaCount))
                                    : QString()},

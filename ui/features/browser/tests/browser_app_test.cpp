@@ -35,7 +35,7 @@ namespace {
 
 class App {
 public:
-    explicit App(const QString& home) {
+    explicit App(const QString& home, const QStringList& extra = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("KESTOVA_TEST_PROBE", "1");
         env.insert("APPDATA", home + "/appdata");
@@ -51,6 +51,7 @@ public:
                    "--disable-background-networking --disable-component-update --disable-domain-reliability "
                    "--disable-sync --no-pings --disable-breakpad "
                    "--host-resolver-rules=\"MAP * ~NOTFOUND , EXCLUDE 127.0.0.1\"");
+        for (const QString& pair : extra) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
         QDir().mkpath(home + "/run");
         QDir().mkpath(home + "/profile");
         ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
@@ -247,6 +248,113 @@ TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
     QDirIterator files(home.filePath("profile/Downloads/Kestova"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(files.hasNext());
     EXPECT_EQ(read_file(files.next()), video);
+}
+
+// Opens "/get/browser" and waits until the frame has the keys (the first-run welcome may replace
+// the first route, and the window manager activates the window in its own time).
+bool open_browser(App& app) {
+    const bool ready = app.until("browserScreen", "status", [&](const QString& v) {
+        if (v == "<none>") app.send("go /get/browser");
+        return v == "ready";
+    });
+    return ready && app.until("browserScreen", "keysReady", [](const QString& v) {
+        if (v != "true") run("xdotool", {"search", "--onlyvisible", "--name", "Kestova", "windowactivate"});
+        return v == "true";
+    });
+}
+
+// With the keyboard in the page itself: the seven keys still reach the browser (and F5 reloads
+// once, not twice); a page's new window becomes a tab; leaving the browser takes the page view
+// away at once and it never comes back over the next screen.
+TEST(BrowserApp, KeysInThePageNewWindowsAndLeaving) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    std::atomic<int> plainLoads{0};
+    HttpTestServer server([&](const SeenRequest& r) {
+        ScriptedReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (r.target == "/plain") {
+            ++plainLoads;
+            reply.body = "<!doctype html><title>Plain page</title><input id=i autofocus><h1>Plain</h1>";
+        } else if (r.target == "/opener") {
+            reply.body = "<!doctype html><title>Opener</title><script>window.open('/plain')</script>";
+        } else {
+            reply.status = 404;
+        }
+        return reply;
+    });
+    const QString base = QString::fromStdString(server.base());
+    App app(home.path());
+    ASSERT_TRUE(app.waitFor("probe: ready", 60000));
+    ASSERT_TRUE(open_browser(app)) << app.last().toStdString();
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+    ASSERT_TRUE(type(base + "/plain") && keys("Return"));
+    ASSERT_TRUE(app.until("browserScreen", "pageUrl", base + "/plain")) << app.last().toStdString();
+    ASSERT_TRUE(app.until("pageLayer", "shownViews", "1"));
+    ASSERT_TRUE(app.until("pageView", "loading", "false"));
+
+    // A click into the page gives it the keyboard; each key below is pressed with the keyboard
+    // there.
+    auto into_page = [&] { return app.tap("pageView") && app.until("pageView", "activeFocus", "true"); };
+    ASSERT_TRUE(into_page()) << app.last().toStdString();
+    const int loads = plainLoads;
+    ASSERT_TRUE(keys("F5"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", [&](const QString&) { return plainLoads > loads; }, 20000));
+    QThread::msleep(500);
+    EXPECT_EQ(plainLoads, loads + 1);
+    ASSERT_TRUE(into_page());
+    ASSERT_TRUE(keys("ctrl+t"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "2"));
+    EXPECT_TRUE(app.until("browser-address", "activeFocus", "true"));  // the new tab's field takes the keys
+    ASSERT_TRUE(keys("Escape") && keys("ctrl+shift+Tab"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "web"));
+    ASSERT_TRUE(into_page());
+    ASSERT_TRUE(keys("ctrl+Tab"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "start"));
+    ASSERT_TRUE(keys("ctrl+w"));  // the frame took the keys back from the page view that went
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "web"));
+    ASSERT_TRUE(into_page());
+    ASSERT_TRUE(keys("ctrl+h"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "history"));
+    ASSERT_TRUE(keys("ctrl+w"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "web"));
+    ASSERT_TRUE(into_page());
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+
+    // A page that opens a window: a second tab with that page.
+    ASSERT_TRUE(type(base + "/opener") && keys("Return"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "2")) << app.last().toStdString();
+    EXPECT_TRUE(app.until("browserScreen", "pageUrl", base + "/plain")) << app.last().toStdString();
+
+    // Leaving: no page view lies over the batch screen, during its entry or after it.
+    ASSERT_TRUE(app.until("pageLayer", "shownViews", "1"));
+    app.send("go /get/batch");
+    ASSERT_TRUE(app.until("pageLayer", "shownViews", "0", 2000)) << app.last().toStdString();
+    QThread::msleep(800);  // past every exit and entry animation
+    EXPECT_EQ(app.item("pageLayer", "shownViews"), "0");
+    // Coming back shows the page again.
+    app.send("go /get/browser");
+    EXPECT_TRUE(app.until("pageLayer", "shownViews", "1"));
+}
+
+// A web engine that cannot start: the browser screen says so instead of staying blank.
+TEST(BrowserApp, AnEngineThatCannotStartShowsTheUnavailableText) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    App app(home.path(), {"KESTOVA_TEST_WEBENGINE=off"});
+    ASSERT_TRUE(app.waitFor("probe: ready", 60000));
+    ASSERT_TRUE(open_browser(app)) << app.last().toStdString();
+    ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+    ASSERT_TRUE(type("http://127.0.0.1:9/") && keys("Return"));
+    ASSERT_TRUE(app.until("browserScreen", "status", "failed")) << app.last().toStdString();
+    EXPECT_EQ(app.item("browserStartFailed", "visible"), "true");
+    EXPECT_EQ(app.item("browserStartFailed", "text"),
+              "The browser could not start: WebView2 is missing or did not answer.");
 }
 
 int main(int argc, char** argv) {

@@ -9,6 +9,7 @@
 
 #include "kestova/browser/browser_controller.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/router/router.hpp"
 
 using namespace kestova;
 using namespace kestova::browser;
@@ -25,9 +26,14 @@ struct ScriptedApi final : BrowserApi {
     std::shared_ptr<state::Pipe<api::BrowserEvent>> pipe;
     api::BrowserSnapshot first;
 
-    QCoro::Task<bool> init() override { co_return ready; }
+    bool initialised = false;
+    QCoro::Task<bool> init() override {
+        initialised = ready;
+        co_return ready;
+    }
     std::string navigate(const std::string& input) override { return input; }
     void tabNew(const std::optional<std::string>& url) override {
+        if (!initialised) throw ui::CoreError("browser not initialized");
         if (refuseTabs) throw ui::CoreError("too_many_tabs");
         opened.push_back(url.value_or(""));
     }
@@ -167,6 +173,28 @@ TEST(BrowserController, FavouritesFollowAvailabilityAndToggleHonestly) {
     EXPECT_EQ(favorites.toggle(QStringLiteral("https://c.example/"), QStringLiteral("C")), FavoriteToggle::unchanged);
     EXPECT_EQ(f.container.read(browserFavoritesProvider).size(), 1u);
     EXPECT_FALSE(favorites.has(QStringLiteral("https://c.example/")));
+}
+
+// The lyrics view's web search on the browser's first use in a run: it goes to the browser, waits
+// until the browser runs and then opens its tab; a browser that cannot start opens nothing.
+TEST(BrowserWebSearch, WaitsForTheBrowserToRunThenOpensTheTab) {
+    for (bool ready : {true, false}) {
+        Fixture f;
+        f.api->ready = ready;
+        auto search = makeBrowserWebSearch(f.container);
+        search->open(QStringLiteral("https://search.example/?q=song"));
+        EXPECT_EQ(f.container.read(router::routerProvider)->location(), QStringLiteral("/get/browser"));
+        EXPECT_TRUE(f.api->opened.empty());  // the browser is still starting
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.state().available.has_value(); }, 5000));
+        QCoreApplication::processEvents();
+        if (ready) {
+            EXPECT_EQ(f.api->opened, std::vector<std::string>{"https://search.example/?q=song"});
+            search->open(QStringLiteral("https://search.example/?q=again"));  // running: at once
+            EXPECT_EQ(f.api->opened.size(), 2u);
+        } else {
+            EXPECT_TRUE(f.api->opened.empty());
+        }
+    }
 }
 
 int main(int argc, char** argv) {

@@ -135,6 +135,47 @@ TEST(PageHost, ReportsWhatMovedAndHidesOnlyItsOwn) {
     }
 }
 
+// A screen that starts to leave makes its host inactive: the page goes at once and its exit
+// slide (the host still moving on screen) shows nothing. Its teardown still reaches the page
+// after the QML engine that gave it its container went.
+TEST(PageHost, AnInactiveHostHidesAndStaysHiddenWhileItMoves) {
+    auto api = std::make_shared<RecordingApi>();
+    state::Container container{{state::overrideWithValue(browserApiProvider, std::shared_ptr<BrowserApi>(api))}};
+    QQuickView view;
+    view.resize(400, 300);
+    std::unique_ptr<PageHost> host;
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        container.attach(&engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Kestova.Browser\nPageHost { width: 100; height: 50 }", QUrl());
+        host.reset(qobject_cast<PageHost*>(component.create()));
+        ASSERT_TRUE(host) << component.errorString().toStdString();
+        host->setParentItem(view.contentItem());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return api->calls.size() == 1; }, 5000));
+        EXPECT_EQ(api->calls.back(), "show 0 0 150 75");
+
+        host->setActive(false);
+        EXPECT_EQ(api->calls.back(), "hide");
+        int frames = 0;
+        QObject::connect(&view, &QQuickWindow::afterAnimating, [&] { ++frames; });
+        host->setY(7);
+        view.update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+        EXPECT_EQ(api->calls.size(), 2u);
+
+        host->setActive(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return api->calls.size() == 3; }, 5000));
+        EXPECT_EQ(api->calls.back(), "show 0 11 150 75");
+    }
+    api->calls.clear();
+    host.reset();  // no engine, no context: the host hides through the seam it read at first
+    EXPECT_EQ(api->calls, (std::vector<std::string>{"hide"}));
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_SCALE_FACTOR", "1.5");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

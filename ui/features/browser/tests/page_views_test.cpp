@@ -282,13 +282,16 @@ TEST_F(PageViewsTest, NewWindowsAndDownloadsAreReportedNotOpened) {
     openTab("/plain");
     QQuickItem* view = w.activeView();
     ASSERT_NE(view, nullptr);
-    QSignalSpy newTabs(w.views, &PageViews::newTabRequested);
     const auto windowsBefore = QGuiApplication::topLevelWindows().size();
+    auto newTabs = [&] {
+        return std::count_if(w.messages.begin(), w.messages.end(),
+                             [](const std::string& m) { return m.rfind("newTab ", 0) == 0; });
+    };
     QMetaObject::invokeMethod(view, "runJavaScript",
                               Q_ARG(QString, QStringLiteral("window.open('file:///etc/hostname'); window.open('/after');")));
-    ASSERT_TRUE(newTabs.wait(20000));
-    ASSERT_EQ(newTabs.size(), 1);
-    EXPECT_EQ(newTabs.at(0).at(0).toString().toStdString(), w.url("/after"));
+    ASSERT_TRUE(spin_until([&] { return newTabs() > 0; }, std::chrono::seconds(20)));
+    EXPECT_EQ(newTabs(), 1);
+    EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), "newTab " + w.url("/after")), w.messages.end());
 
     const std::string download = w.url("/file.bin");
     view->setProperty("url", QUrl(QString::fromStdString(download)));

@@ -160,6 +160,8 @@ TEST(PhoneBrowserModel, FrameFollowsTheSnapshot) {
     EXPECT_EQ(tabs[0].toMap()["detail"].toString(), "a.test · 2 media");
     EXPECT_EQ(tabs[1].toMap()["label"].toString(), "New tab");
     EXPECT_EQ(tabs[2].toMap()["label"].toString(), "History");
+    EXPECT_EQ(tabs[0].toMap()["closeLabel"].toString(), "Close tab a.test");
+    EXPECT_EQ(tabs[2].toMap()["closeLabel"].toString(), "Close tab History");
     EXPECT_TRUE(tabs[0].toMap()["active"].toBool());
     // The formats sheet starts on the video and knows the audio's own tab.
     EXPECT_EQ(f.model.formatsStart()["url"].toString(), "http://127.0.0.1:9/clip.mp4");

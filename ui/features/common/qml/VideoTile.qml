@@ -23,6 +23,7 @@ Pressable {
     property real tileRadius: 12
     property bool dimmed: false
     property bool menuEnabled: false
+    property bool cropPicture: false  // the picture fills its frame instead of fitting in it
     signal menuRequested(point screenPosition)
 
     readonly property bool landscape: aspectRatio >= 1
@@ -51,6 +52,7 @@ Pressable {
                 radius: tile.tileRadius
                 seed: tile.seed
                 shadow: true
+                crop: tile.cropPicture
                 path: tile.picture
             }
             // The bar hugs the picture's two lower rounded corners.

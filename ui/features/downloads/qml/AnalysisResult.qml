@@ -202,8 +202,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
                 spacing: 10
-                Pill { id: queuePill; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
-                Pill { width: parent.width - queuePill.width - 10; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
+                Pill { id: queuePill; objectName: "addToQueue"; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
+                Pill { objectName: "downloadNow"; width: parent.width - queuePill.width - 10; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
             }
         }
     }

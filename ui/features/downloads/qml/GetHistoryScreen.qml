@@ -134,9 +134,9 @@ Item {
             spacing: 12
             PillSegment {
                 objectName: "historySegments"
-                choices: [{ value: "downloads", text: screen.t.histDownloads }, { value: "plays", text: screen.t.histPlays }]
-                value: "downloads"
-                onChosen: (v) => { if (v === "plays") vm.showPlays() }
+                options: [{ value: "downloads", label: screen.t.histDownloads }, { value: "plays", label: screen.t.histPlays }]
+                selected: "downloads"
+                onChanged: (v) => { if (v === "plays") vm.showPlays() }
             }
             PillButton {
                 objectName: "historyClear"

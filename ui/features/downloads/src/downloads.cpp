@@ -44,23 +44,12 @@ QString log_safe(const QString& text) {
 }
 
 namespace {
-QString what_of(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ui::CoreError& e) {
-        return QString::fromStdString(e.message());
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 QCoro::Task<void> logged(QCoro::Task<void> task, QString what) {
     try {
         co_await task;
     } catch (...) {
-        qCWarning(kvDownloads).noquote() << what << "failed:" << log_safe(what_of(std::current_exception()));
+        qCWarning(kvDownloads).noquote() << what << "failed:" << log_safe(ui::failure_text(std::current_exception()));
     }
 }
 }  // namespace
@@ -221,7 +210,7 @@ QCoro::Task<void> DownloadsController::init() {
             co_await readLists(get, alive, true);
         }
     } catch (...) {
-        qCDebug(kvDownloads).noquote() << "downloads not started:" << log_safe(what_of(std::current_exception()));
+        qCDebug(kvDownloads).noquote() << "downloads not started:" << log_safe(ui::failure_text(std::current_exception()));
     }
     gate->open();
 }

@@ -235,6 +235,14 @@ QString counted(const l10n::L10n& t, l10n::Text zero, l10n::Text one, l10n::Text
     return counted(t, std::optional<l10n::Text>(zero), one, other, count);
 }
 
+QString resume_title(const l10n::L10n& tx, const api::CinemaItem& c) {
+    if (c.kind == api::CinemaKind::episode && c.series && c.season && c.episode)
+        return filled(tx.text(l10n::Text::searchEpisodeTitle), {{"series", QString::fromStdString(*c.series)},
+                                                          {"season", QString::number(*c.season)},
+                                                          {"episode", QString::number(*c.episode)}});
+    return QString::fromStdString(c.item.title);
+}
+
 QString formatClock(int64_t ms) {
     if (ms < 0) ms = 0;
     const int64_t total = ms / 1000;

@@ -34,14 +34,6 @@ const char* section_name(SearchFilter f) {
 }
 }  // namespace
 
-QString resume_title(const l10n::L10n& tx, const api::CinemaItem& c) {
-    if (c.kind == api::CinemaKind::episode && c.series && c.season && c.episode)
-        return filled(tx.text(Text::searchEpisodeTitle), {{"series", q(*c.series)},
-                                                          {"season", QString::number(*c.season)},
-                                                          {"episode", QString::number(*c.episode)}});
-    return q(c.item.title);
-}
-
 QString focus_kind_label(const l10n::L10n& tx, api::FocusKind kind) {
     switch (kind) {
         case api::FocusKind::podcast: return qtext(tx.text(Text::searchKindPodcast));

@@ -1,6 +1,7 @@
 #include "kestova/online/helper_online.hpp"
 
 #include <cmath>
+#include <algorithm>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -127,6 +128,7 @@ QCoro::Task<void> HelperOnline::ensureStarted() {
         // The kernel ends the helper when the app dies without stopping it.
         p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         buffer_.clear();
+        scanned_ = 0;
         discarding_ = false;
         process_ = p;
         connect(p, &QProcess::readyReadStandardOutput, this, &HelperOnline::onOutput);
@@ -204,7 +206,8 @@ void HelperOnline::onOutput() {
     qsizetype from = 0;
     for (;;) {
         qsizetype end = -1;
-        for (qsizetype i = from; i < buffer_.size(); ++i) {
+        // Only what arrived since the last read is searched: the rest holds no line end.
+        for (qsizetype i = std::max(from, scanned_); i < buffer_.size(); ++i) {
             if (buffer_[i] == '\n' || buffer_[i] == '\r') {
                 end = i;
                 break;
@@ -217,9 +220,11 @@ void HelperOnline::onOutput() {
         if (!process_) return;  // a reply may have ended the client's use of this process
     }
     buffer_.remove(0, from);
+    scanned_ = buffer_.size();
     if (buffer_.size() > kMaxHelperLine) {
         // The rest of this line is dropped as it arrives.
         buffer_.clear();
+        scanned_ = 0;
         discarding_ = true;
     }
 }

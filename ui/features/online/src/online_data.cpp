@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
@@ -29,12 +30,9 @@ void settle(const std::shared_ptr<detail::PendingReply>& p) {
     emit p->settled();
 }
 // The next turn of the event loop: a notifier's first state is its build's, the stored one follows.
-QCoro::Task<void> next_turn() {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await qCoro(&timer, &QTimer::timeout);
-}
+// (QCoro's own sleep: an await on QTimer::timeout would bind its private-signal argument, which
+// the signal passes as null.)
+QCoro::Task<void> next_turn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

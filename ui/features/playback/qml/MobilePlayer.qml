@@ -337,7 +337,7 @@ Item {
                                 size: 26
                                 on: now.favorite
                                 offColor: screen.tones.onBackdrop
-                                onColor: screen.tones.action
+                                litColor: screen.tones.action
                             }
                         }
                         DiscButton {

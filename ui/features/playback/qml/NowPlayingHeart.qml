@@ -10,7 +10,7 @@ Item {
     property bool on: false
     property real size: 24
     property color offColor: KvTheme.colors.textSecondary
-    property color onColor: KvTheme.colors.playText
+    property color litColor: KvTheme.colors.playText
     property real p: 1
 
     implicitWidth: size
@@ -35,7 +35,7 @@ Item {
         anchors.centerIn: parent
         icon: root.on ? 0xE2A8 + KvIcons.fillFlag : 0xE2A8
         size: root.size
-        color: root.on ? root.onColor : root.offColor
+        color: root.on ? root.litColor : root.offColor
         scale: 1 + 0.15 * (root.p < 0.5 ? 2 * root.p : 2 * (1 - root.p))
     }
 }

@@ -188,7 +188,7 @@ Item {
                         size: 24
                         on: now.favorite
                         offColor: screen.colors.textSecondary
-                        onColor: screen.colors.playText
+                        litColor: screen.colors.playText
                     }
                 }
             }

@@ -7,9 +7,8 @@
 
 #include <exception>
 
-#include "kestova/core_client/corva_lib.hpp"
 #include "kestova/playback/queue_controller.hpp"
-#include "kestova/router/router.hpp"
+#include "kestova/playback/web_search.hpp"
 #include "kestova/views/open_media.hpp"
 
 namespace kestova::playback {
@@ -185,19 +184,8 @@ void LyricsViewModel::searchWeb(const QString& unknownArtist, const QString& lyr
     state::Container* c = effectiveContainer();
     if (!c) return;
     const QString address = lyrics_web_search_address(*entry_, unknownArtist, lyricsWord);
-    logged("web search", [&] {
-        if (auto router = c->read(router::routerProvider)) router->go(QStringLiteral("/get/browser"));
-        // The in-app browser opens the tab; until it exists the core answers "not available",
-        // which only the log sees (the browser screen shows its own message).
-        ui::CorvaLib& lib = ui::CorvaLib::instance();
-        if (!lib.initialized()) return;
-        const std::optional<std::string> url = address.toStdString();
-        try {
-            lib.api().browserTabNew(url);
-        } catch (...) {
-            qInfo("lyrics: the browser did not open the web search: %s", qPrintable(failure()));
-        }
-    });
+    // The browser opens the tab once it runs (on its first use in a run it is still starting).
+    logged("web search", [&] { c->read(webSearchProvider)->open(address); });
 }
 
 void LyricsViewModel::importFile(const QString& fileTypeLabel) {

@@ -3,6 +3,8 @@
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/stores.hpp"
 
+#include <stdexcept>
+
 namespace kestova::playback {
 
 namespace {
@@ -17,6 +19,33 @@ QCoro::Task<QJsonValue> CorvaSettingsStore::read(QString key) {
 QCoro::Task<void> CorvaSettingsStore::write(QString key, QJsonValue value) {
     ui::CorvaSettingsStore store(ui::CorvaLib::instance(), db_of(container_));
     co_await store.write(std::move(key), std::move(value));
+}
+
+QCoro::Task<std::optional<QString>> CorvaSettingsStore::readText(QString key) {
+    const std::string name = key.toStdString();
+    const std::string db = db_of(container_);
+    std::optional<std::string> text = co_await ui::CorvaLib::instance().api().settingsGet(db, name);
+    if (!text) co_return std::nullopt;
+    co_return QString::fromStdString(*text);
+}
+
+QCoro::Task<void> CorvaSettingsStore::writeText(QString key, QString json) {
+    const std::string name = key.toStdString();
+    const std::string text = json.toStdString();
+    const std::string db = db_of(container_);
+    co_await ui::CorvaLib::instance().api().settingsSet(db, name, text);
+}
+
+QCoro::Task<std::optional<QString>> SettingsStore::readText(QString key) {
+    const QJsonValue value = co_await read(std::move(key));
+    if (value.isNull() || value.isUndefined()) co_return std::nullopt;
+    co_return ui::CorvaSettingsStore::encode(value);
+}
+
+QCoro::Task<void> SettingsStore::writeText(QString key, QString json) {
+    const std::optional<QJsonValue> value = ui::CorvaSettingsStore::decode(json);
+    if (!value) throw std::invalid_argument("settings value of \"" + key.toStdString() + "\" is not JSON");
+    co_await write(std::move(key), *value);
 }
 
 QCoro::Task<std::optional<QString>> CorvaPlaybackStore::read(QString key) {

@@ -349,6 +349,12 @@ TEST_F(RealQueue, StoresKeepJsonAndApplyBatchesWhole) {
     const QJsonObject nested{{"bands", QJsonArray{1, QJsonArray{2, 3}}}, {"on", true}};
     await(settings->write(QStringLiteral("equalizer"), nested));
     EXPECT_EQ(await(settings->read(QStringLiteral("equalizer"))), QJsonValue(nested));
+    // Text keeps integers apart from fractions; the core stores its canonical form (members in
+    // key order).
+    await(settings->writeText(QStringLiteral("dj.analysis.7"), QStringLiteral(R"({"z":1,"a":1.5,"m":[2,null]})")));
+    EXPECT_EQ(await(settings->readText(QStringLiteral("dj.analysis.7"))),
+              QStringLiteral(R"({"a":1.5,"m":[2,null],"z":1})"));
+    EXPECT_EQ(await(settings->readText(QStringLiteral("never written"))), std::nullopt);
 
     const std::optional<QString> none;
     await(playback->write({{QStringLiteral("kv:position:42"), QStringLiteral("61")},

@@ -15,14 +15,16 @@ Item {
     SettingsGroup {
         id: group
         SettingsRow {
+            id: folderRow
             label: section.t.settingsDataFolder
             description: section.t.settingsDataFolderDescription
             height: Math.max(implicitPath.y + implicitPath.height + 14, 56)
             KvText {
                 id: implicitPath
                 visible: section.d.dataDir !== ""
-                parent: parent.parent
-                x: 18; y: 50
+                // Under the row's texts, not in its trailing slot.
+                parent: folderRow
+                x: 18; y: 66  // below the label and its description
                 width: parent.width - 200
                 maximumLineCount: 2
                 wrapMode: Text.WrapAnywhere

@@ -98,9 +98,9 @@ Item {
                 description: dl.resourceText
                 PillSegment {
                     objectName: "dlResourceMode"
-                    choices: dl.modeChoices
-                    value: dl.resourceMode
-                    onChosen: (v) => dl.setResourceMode(v)
+                    options: dl.modeChoices
+                    selected: dl.resourceMode
+                    onChanged: (v) => dl.setResourceMode(v)
                 }
             }
             SettingsRow {

@@ -101,7 +101,12 @@ QString DownloadSettingsModel::videoHeight() const {
 }
 QString DownloadSettingsModel::audio() const { return settings_ ? QString::fromStdString(settings_->defaultAudio) : QString(); }
 QString DownloadSettingsModel::speedLimit() const { return settings_ ? QString::number(settings_->speedLimit) : QString(); }
-QVariantList DownloadSettingsModel::modeChoices() const { return listOf(resourceModeChoices(texts())); }
+QVariantList DownloadSettingsModel::modeChoices() const {
+    QVariantList out;  // the pill's segments: { value, label }
+    for (const MenuChoice& c : resourceModeChoices(texts()))
+        out.push_back(QVariantMap{{QStringLiteral("value"), c.value}, {QStringLiteral("label"), c.text}});
+    return out;
+}
 QVariantList DownloadSettingsModel::videoChoices() const { return listOf(videoHeightChoices()); }
 QVariantList DownloadSettingsModel::audioChoicesList() const { return listOf(audioChoices()); }
 QVariantList DownloadSettingsModel::speedChoicesList() const { return listOf(speedChoices(texts(), speedText)); }

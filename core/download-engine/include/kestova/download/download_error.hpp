@@ -25,8 +25,16 @@ struct DownloadError {
     std::string message;      // Network, Io: the cause; Unsupported: the reason
     uint16_t status = 0;      // Http
     uint64_t needed = 0, available = 0;  // InsufficientSpace
+    // Network: another attempt would meet the same answer (a redirect away from http(s), too
+    // many redirects, more data than announced), so the task fails without retries.
+    bool final = false;
 
     static DownloadError network(std::string message) { return {Kind::Network, std::move(message)}; }
+    static DownloadError network_final(std::string message) {
+        DownloadError e{Kind::Network, std::move(message)};
+        e.final = true;
+        return e;
+    }
     static DownloadError http(uint16_t status) { return {Kind::Http, {}, status}; }
     static DownloadError not_media() { return {Kind::NotMedia}; }
     static DownloadError disk_full() { return {Kind::DiskFull}; }

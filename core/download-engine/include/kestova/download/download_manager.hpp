@@ -9,16 +9,19 @@
 // blocks on the runtime. Locks are held only for the statement or copy at hand, never across a
 // wait. Nesting: start step, then running map, then resource limits; running map, then a control
 // cell; a control cell, then the database. Task events go into the bounded channel without ever
-// waiting: when it is full they are dropped, the rows stay right.
+// waiting: when it is full they are dropped, the rows stay right, and what must follow a
+// completion (the library's row) is the completion hook's work, never an event's.
 //
 // Errors: operations that can fail answer a ManagerError (storage failures as its Storage kind,
 // "task {id} not found" for a missing task).
 //
 // Start-up order on the service's side: create, recover_interrupted_tasks, start_queued_tasks.
-// Shut-down: signal Shutdown to every id of running_task_ids; those runners end leaving their
-// task's state as it was, for the next start's recovery.
+// Shut-down: shut_down, which stops every start from then on and signals Shutdown to every
+// running task; those runners end leaving their task's state as it was, for the next start's
+// recovery.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -99,6 +102,10 @@ struct ManagerOptions {
     std::function<std::chrono::steady_clock::time_point()> clock;
     // Multiplies the retry delays and the offline polling interval (tests shrink them).
     double delay_scale = 1.0;
+    // Called on the blocking executor with the row of a task that finished with a file (its
+    // final path set), before its completed state is stored and published; also for the tasks
+    // that recovery completes. Must not throw.
+    std::function<void(const TaskRecord&)> on_completed;
     // The free-space query; platform::disk_space when empty.
     std::function<std::optional<platform::DiskSpace>(const std::filesystem::path&)> disk_space;
 };
@@ -137,8 +144,14 @@ public:
     std::optional<std::pair<uint64_t, uint64_t>> free_disk_space(const std::filesystem::path& folder);
     bool is_offline();
     // Tasks that were analyzing, downloading or processing when the app ended become queued, or
-    // paused with their bytes kept when they resume; all rows or none.
+    // paused with their bytes kept when they resume; all rows or none. A task whose finished
+    // file was already placed (the engine's side record names it) is completed with that file
+    // instead, with its history row, so that a restart never downloads it again.
     storage::StorageStatus recover_interrupted_tasks();
+    // From now on no runner starts (queued tasks stay queued); every running task is told to
+    // shut down. Called once the application's shutdown has begun.
+    void shut_down();
+    bool shutting_down() const noexcept { return shutting_down_.load(); }
 
     // ---- states, events, history ----
     // The only way a state changes while the app runs: checked against the transition table
@@ -171,6 +184,8 @@ public:
     storage::LockedConnection::Guard lock_database() { return options_.database->lock(); }
     // Called by a runner as its last step: leaves the running map, then starts what may start.
     void runner_finished(const std::string& id);
+    // Runs the completion hook, if any, for a task that finished with a file.
+    void record_completion(const TaskRecord& task);
 
 private:
     explicit DownloadManager(ManagerOptions options);
@@ -184,6 +199,7 @@ private:
     ManagerOptions options_;
     std::map<std::string, std::shared_ptr<DownloadEngine>, std::less<>> engines_;
     std::mutex start_mutex_;  // one start_queued_tasks step at a time
+    std::atomic<bool> shutting_down_{false};
     std::mutex running_mutex_;
     std::map<std::string, RunningEntry, std::less<>> running_;
     std::mutex limits_mutex_;

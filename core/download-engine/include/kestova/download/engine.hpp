@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <tl/expected.hpp>
 
@@ -57,6 +58,8 @@ struct EngineRequest {
     std::string file_name;
     std::optional<std::string> format_id;
     std::chrono::milliseconds progress_interval{1000};
+    // Where the engine's file work runs (short blocking calls); inline when empty.
+    asio::any_io_executor blocking;
 };
 
 struct EngineOutput {
@@ -74,7 +77,8 @@ public:
     // One attempt. Must answer Canceled soon after `cancel` is set, report progress only through
     // `progress`, keep its partial data at request.part_path (and in the side files
     // "<part>.id" or the folder "<part>.d" only), and on success answer the finished file's path
-    // and size.
+    // and size. Side files may outlive a success: the runner deletes them once the completion is
+    // stored.
     virtual asio::awaitable<EngineResult> start(const EngineRequest& request, const ProgressCallback& progress,
                                                 std::shared_ptr<CancelSignal> cancel) = 0;
 };

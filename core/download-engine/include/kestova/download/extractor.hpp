@@ -99,7 +99,7 @@ std::vector<std::string> resolution_args(std::string_view watch_url);
 std::vector<std::string> last_stderr_lines(std::string_view stderr_bytes);
 
 // Runs the extractor and answers its standard output. Canceled when `cancel` is set, Network
-// kExtractorTooSlow when `time_limit` passes (both also while waiting for the exit), Io
+// kExtractorTooSlow when `time_limit` passes (both also while waiting for the exit), Unsupported
 // kExtractorOutputTooLarge past kExtractorStdoutCap, the classified error of the last lines of
 // standard error for a non-zero exit. Every path ends the whole process tree before it answers.
 asio::awaitable<tl::expected<std::string, DownloadError>> run_extractor(ExtractorCommand command,

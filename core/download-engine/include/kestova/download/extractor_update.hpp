@@ -82,12 +82,22 @@ struct ExtractorUpdate {
     bool operator==(const ExtractorUpdate&) const = default;
 };
 
+// Where the extractor's releases are looked up and fetched: the code host's API address and its
+// own address, without a trailing "/". The build's addresses unless changed (test runs point them
+// at loopback); any thread.
+struct ExtractorReleaseHosts {
+    std::string api_base;
+    std::string download_base;
+};
+ExtractorReleaseHosts extractor_release_hosts();
+void set_extractor_release_hosts(ExtractorReleaseHosts hosts);
+
 struct ExtractorUpdateOptions {
     std::shared_ptr<HttpClient> client;
     std::filesystem::path main_root;
     asio::any_io_executor blocking;
-    std::string api_base;       // default: the code host's API address of the build
-    std::string download_base;  // default: the code host's address of the build
+    std::string api_base;       // default: extractor_release_hosts()
+    std::string download_base;  // default: extractor_release_hosts()
     SignerKey signer = builtin_signer_key();
     // Stores a settings value (a JSON text); its failures are the caller's to ignore.
     std::function<void(std::string_view key, const std::string& value)> store_setting;

@@ -41,6 +41,7 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 struct HttpClientError {
     std::optional<uint16_t> status;  // set for the client's verdict on a response status
     std::string message;             // the client's own wording
+    bool final = false;              // the same request would fail the same way (redirect rules)
 
     bool operator==(const HttpClientError&) const = default;
 };

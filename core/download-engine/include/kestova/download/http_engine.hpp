@@ -8,8 +8,15 @@
 // deleted and the download starts over. The partial file holds every byte received when an
 // attempt ends, whatever ends it.
 //
-// Threads: `start` runs on the downloads runtime; its file work is short blocking calls. All
-// requests go through the shared HTTP client, which sets the time limits (none of its own here).
+// A finished file keeps the side record until its task has stored the completion (the runner
+// deletes it then): the record names the file by its device and inode, which the final move
+// keeps, so a start after a kill between the move and that store finds the file instead of
+// downloading it a second time (`placed_download`).
+//
+// Threads: `start` runs on the downloads runtime; its file work (metadata, the side record, the
+// partial file's opening, writes and synchronisation, the final move) runs on the request's
+// blocking executor. All requests go through the shared HTTP client, which sets the time limits
+// (none of its own here).
 // Failure: a `DownloadError`; see `start` in engine.hpp for what stays on disk.
 #pragma once
 
@@ -23,9 +30,17 @@
 
 namespace kestova::download {
 
+// A file as the file system knows it, whatever its name.
+struct FileIdentity {
+    uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct ResumeRecord {
     std::optional<uint64_t> total;
     std::optional<std::string> validator;  // an entity tag (begins with '"') or a date
+    // The finished partial file, written just before its final move ("file=<device>:<inode>").
+    std::optional<FileIdentity> placed;
     bool operator==(const ResumeRecord&) const = default;
 };
 
@@ -36,9 +51,14 @@ ResumeRecord new_resume_record(const HttpHeaders& answer, std::optional<uint64_t
 // Whether the remote file is not the one the record describes: another total, or another
 // strong ETag (a stored date is never compared).
 bool remote_changed(const ResumeRecord& record, std::optional<uint64_t> total, const HttpHeaders& answer);
-// The side record as stored, and read back (absent when it holds neither value or a bad line).
+// The side record as stored, and read back (absent when it holds no value or a bad line).
 std::string encode_resume_record(const ResumeRecord& record);
 std::optional<ResumeRecord> decode_resume_record(std::string_view text);
+// The finished download an attempt moved into `dest_dir` before its task recorded it: no partial
+// file is left, and a regular file of the folder is the one the side record names, with the size
+// the record announced. Blocking; absent when there is none.
+std::optional<EngineOutput> placed_download(const std::filesystem::path& part_path,
+                                            const std::filesystem::path& dest_dir);
 
 class HttpEngine final : public DownloadEngine {
 public:

@@ -37,6 +37,9 @@ struct VideoSiteHosts {
     std::string main_domain;    // the domain that serves subtitle tracks
     std::string stream_domain;  // the domain that serves HLS manifests
     std::string image_domain;   // the domain that serves preview pictures
+    // The search page a search's words are given to as "search_query" ("http://127.0.0.1:<port>/results?");
+    // empty: the extractor's own search keyword for the site, which it resolves itself.
+    std::string search_prefix = {};
 };
 VideoSiteHosts video_site_hosts();
 void set_video_site_hosts(VideoSiteHosts hosts);

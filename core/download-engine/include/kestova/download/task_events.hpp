@@ -46,7 +46,13 @@ struct RetryingEvent {
     bool offline = false;
 };
 
-// Progress, a task row after a change, a retry notice, or a history row just written.
-using TaskEvent = std::variant<ProgressEvent, TaskRecord, RetryingEvent, HistoryRecord>;
+// A task that left the queue at the user's word (canceled), after its row's event.
+struct RemovedEvent {
+    std::string id;
+};
+
+// Progress, a task row after a change, a retry notice, a history row just written, or a task
+// that left the queue.
+using TaskEvent = std::variant<ProgressEvent, TaskRecord, RetryingEvent, HistoryRecord, RemovedEvent>;
 
 }  // namespace kestova::download

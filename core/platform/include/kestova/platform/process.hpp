@@ -190,8 +190,8 @@ private:
 Result<Job> spawn_in_kill_job(const ProcessSpec& spec);
 
 // A whole short run: starts `spec`, reads its piped outputs as `read_outputs` does, then waits for
-// the exit at most `exit_grace` after the output ended (timed_out past it); the group is killed on
-// every path before the answer.
+// the exit at most `exit_grace` after the output ended and never past `deadline` (timed_out past
+// either); the group is killed on every path before the answer.
 struct Completed {
     Outputs outputs;
     ExitStatus status;

@@ -21,6 +21,8 @@ struct TaskCondition {
         Unfinished,   // not completed or canceled, in queue order
         Startable,    // queued or waiting, in queue order, at most `limit`
         WasRunning,   // analyzing, downloading or processing (running when the app ended)
+        // completed with a final path that is neither a library row nor one the user removed
+        CompletedUnlisted,
     };
     Which which;
     uint32_t limit = 0;  // Startable only
@@ -28,6 +30,7 @@ struct TaskCondition {
     static TaskCondition unfinished() { return {Which::Unfinished}; }
     static TaskCondition startable(uint32_t limit) { return {Which::Startable, limit}; }
     static TaskCondition was_running() { return {Which::WasRunning}; }
+    static TaskCondition completed_unlisted() { return {Which::CompletedUnlisted}; }
 };
 
 StorageResult<TaskRecord> get_task(Connection& c, const std::string& id);

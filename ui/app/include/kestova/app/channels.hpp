@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,6 +32,7 @@ inline constexpr const char* kAppChannel = "org.kestova.media/app";
 inline constexpr const char* kDropChannel = "org.kestova.media/drop";
 inline constexpr const char* kOpenWithChannel = "org.kestova.media/open_with";
 inline constexpr const char* kTaskbarChannel = "kestova/taskbar";
+inline constexpr const char* kScreenToolsChannel = "org.kestova.media/screen_tools";
 // A channel that carries calls both ways has one handler at each end: the runner's under the
 // channel's name, the UI's under this name.
 inline QString ui_end(const char* channel) { return QString::fromLatin1(channel) + QStringLiteral("#ui"); }
@@ -49,6 +51,21 @@ struct ChannelReply {
     static ChannelReply notImplemented() { return {Kind::notImplemented, {}, {}, {}}; }
     bool succeeded() const noexcept { return kind == Kind::success; }
 };
+
+// An answer other than success, as an exception: its kind, and the code of an error answer.
+class ChannelError : public std::runtime_error {
+public:
+    explicit ChannelError(const ChannelReply& reply);
+    ChannelReply::Kind kind() const noexcept { return kind_; }
+    const QString& code() const noexcept { return code_; }
+
+private:
+    ChannelReply::Kind kind_;
+    QString code_;
+};
+
+// The value of a successful answer; throws ChannelError for any other answer.
+QVariant answer_value(const ChannelReply& reply);
 
 using ReplyFn = std::function<void(const ChannelReply&)>;
 using MethodHandler = std::function<void(const QString& method, const QVariant& argument, ReplyFn reply)>;

@@ -21,6 +21,7 @@
 // screen shown, its texts, every route change, the first frame) and reads commands from standard
 // input, one per line: "press-close" (the Close button of the problem or error screen),
 // "close-window" (the system's close of the window), "screenshot <png path>", "route",
+// "routes" (every location of the route table, as router::visit_locations lists them),
 // "go <location>" (the router goes there),
 // "window" (its geometry and whether it is maximised), "resize <w> <h>" and
 // "item <objectName> <property>" (a property of the first item of that name),

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "kestova/app/settings_data.hpp"
+#include "kestova/state/broadcast.hpp"
 #include "kestova/state/container.hpp"
 
 class QQuickItem;
@@ -203,24 +204,8 @@ std::pair<double, double> crossfadeVolumes(double v, double t);
 bool header_acceptable(const QString& name, const QString& value);
 
 // ---------------------------------------------------------------------------------------------
-// A broadcast of snapshots with asynchronous delivery: publish() hands the snapshot to the
-// listeners registered at that moment on a later turn of the event loop. close() ends every
-// listener after the snapshots already published. A listener that throws is logged.
-class SnapshotHub {
-public:
-    SnapshotHub();
-    ~SnapshotHub();
-    SnapshotHub(const SnapshotHub&) = delete;
-    SnapshotHub& operator=(const SnapshotHub&) = delete;
-
-    state::Stream<PlaybackSnapshot> stream();
-    void publish(const PlaybackSnapshot& snapshot);
-    void close();
-    bool closed() const;
-
-private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-};
+// The broadcast of an engine's snapshots (see broadcast.hpp): delivery on a later turn of the
+// event loop to the listeners registered at publishing.
+using SnapshotHub = state::Broadcast<PlaybackSnapshot>;
 
 }  // namespace kestova::engine

@@ -1285,6 +1285,24 @@ enum class Language { en, fr, mg };
     X(torrentsCancel)                                                                            \
     X(torrentsEmpty)                                                                             \
     X(torrentsLimitsApplied)                                                                     \
+    X(alarmTitle)                                                                            \
+    X(alarmSubtitle)                                                                         \
+    X(alarmOff)                                                                              \
+    X(alarmNext)                                                                             \
+    X(alarmOpenNote)                                                                         \
+    X(alarmDays)                                                                             \
+    X(alarmOnceHint)                                                                         \
+    X(alarmMusic)                                                                            \
+    X(alarmSourceMix)                                                                        \
+    X(alarmSourceFavorites)                                                                  \
+    X(alarmSourceAll)                                                                        \
+    X(alarmGradual)                                                                          \
+    X(alarmGradualHint)                                                                      \
+    X(alarmGoodMorning)                                                                      \
+    X(alarmStop)                                                                             \
+    X(alarmSnooze)                                                                           \
+    X(alarmRingsAgain)                                                                       \
+    X(alarmTimeOk)                                                                           \
     X(torrentsErrorLink)                                                                         \
     X(torrentsErrorDuplicate)                                                                    \
     X(torrentsErrorSelection)                                                                    \
@@ -1376,6 +1394,77 @@ enum class Language { en, fr, mg };
     X(revealNoFileManager)                                                                    \
     X(settingsUnreadTitle)                                                                    \
     X(settingsUnreadMessage)                                                                  \
+    /* cinema: films, series, personal videos, the video menu, device media */ \
+    X(cinAll) \
+    X(cinFilms) \
+    X(cinSeries) \
+    X(cinSort) \
+    X(cinSortTitle) \
+    X(cinSortAdded) \
+    X(cinFilmsZero) \
+    X(cinFilmsOne) \
+    X(cinFilmsOther) \
+    X(cinSeriesZero) \
+    X(cinSeriesOne) \
+    X(cinSeriesOther) \
+    X(cinEmptyTitle) \
+    X(cinEmptyText) \
+    X(cinResume) \
+    X(cinNothing) \
+    X(cinSeasonsOne) \
+    X(cinSeasonsOther) \
+    X(cinMinutes) \
+    X(cinResumeAt) \
+    X(cinPersonalVideo) \
+    X(cinFilm) \
+    X(cinEpisodeTitle) \
+    X(cinEpisodeN) \
+    X(cinVideosZero) \
+    X(cinVideosOne) \
+    X(cinVideosOther) \
+    X(cinPersonalEmptyTitle) \
+    X(cinPersonalEmptyText) \
+    X(serReadFailed) \
+    X(serGone) \
+    X(serSeason) \
+    X(serWatchedOf) \
+    X(serMarkSeason) \
+    X(serUnmarkSeason) \
+    X(serOverline) \
+    X(serPlaySE) \
+    X(serResumeSE) \
+    X(serPlay) \
+    X(serResumeAt) \
+    X(serFromStart) \
+    X(serMoreOptions) \
+    X(serMarkSeries) \
+    X(serUnmarkSeries) \
+    X(cinShowInExplorer) \
+    X(serBack) \
+    X(serFileNotFound) \
+    X(serWatched) \
+    X(serSubtitles) \
+    X(serLeftZero) \
+    X(serLeftOne) \
+    X(serLeftOther) \
+    X(vmMarkWatched) \
+    X(vmMarkNotWatched) \
+    X(vmEditTags) \
+    X(dmBannerTitle) \
+    X(dmAllow) \
+    X(dmOpenSettings) \
+    X(dmClose) \
+    X(dmAskTitle) \
+    X(dmAskText) \
+    X(dmMusicAudio) \
+    X(dmMusicAudioText) \
+    X(dmVideos) \
+    X(dmVideosText) \
+    X(dmNotifications) \
+    X(dmNotificationsText) \
+    X(dmMusic) \
+    X(dmDeniedTitle) \
+    X(dmDeniedText) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -128,6 +128,13 @@ QString normalize_location(const QString& location);
 // A location from a path and query pairs, every value percent-encoded (UTF-8, space as %20).
 QString build_location(const QString& path, const std::vector<std::pair<QString, QString>>& query = {});
 
+// Every location that shows a page of the table, each once, in table order: a route's path with
+// its parameters at their defaults, then once for each member of each enumeration query parameter
+// it reads; a path with a ":name" segment once for each member of that enumeration (a route whose
+// path takes a free value is left out). Whoever must see every screen (the route-visiting test)
+// walks this list, so that a new route is visited without being named anywhere else.
+QStringList visit_locations(const RouteTable& table);
+
 // One page of the stack.
 struct Page {
     Match match;

@@ -115,6 +115,8 @@ class CoverImage : public QQuickPaintedItem {
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY pathChanged)
     Q_PROPERTY(int decodeWidth READ decodeWidth WRITE setDecodeWidth NOTIFY decodeWidthChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // Fills the whole box, cut at the longer sides, instead of fitting inside it.
+    Q_PROPERTY(bool crop READ crop WRITE setCrop NOTIFY cropChanged)
     // An image is drawn (also the old one while a new one loads).
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
@@ -127,6 +129,8 @@ public:
     void setDecodeWidth(int width);
     qreal radius() const { return radius_; }
     void setRadius(qreal radius);
+    bool crop() const { return crop_; }
+    void setCrop(bool crop);
     bool shown() const { return !image_.isNull(); }
     bool loading() const { return loading_; }
     // The decoded picture (tests look at its size).
@@ -138,6 +142,7 @@ signals:
     void pathChanged();
     void decodeWidthChanged();
     void radiusChanged();
+    void cropChanged();
     void shownChanged();
     void loadingChanged();
 
@@ -148,6 +153,7 @@ private:
     QString path_;
     int decodeWidth_ = 0;
     qreal radius_ = 0;
+    bool crop_ = false;
     QImage image_;
     bool loading_ = false;
     quint64 generation_ = 0;

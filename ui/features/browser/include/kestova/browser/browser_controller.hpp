@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "kestova/api/records.hpp"
+#include "kestova/playback/web_search.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::browser {
@@ -165,6 +166,16 @@ inline const state::NotifierProvider<BrowserController> browserProvider =
     state::NotifierProvider<BrowserController>().named("browser");
 inline const state::NotifierProvider<FavoritesController> browserFavoritesProvider =
     state::NotifierProvider<FavoritesController>().named("browserFavorites");
+
+// The player's web search (playback::webSearchProvider, given at start-up): goes to "/get/browser",
+// then opens the address in a new tab through the browser controller once the browser is
+// available; gives up when it turns out unavailable, and tries anyway after 5 s without an answer.
+// A new search replaces one still waiting.
+std::shared_ptr<playback::WebSearch> makeBrowserWebSearch(state::Container& container);
+inline const state::Provider<std::shared_ptr<playback::WebSearch>> browserWebSearchProvider =
+    state::Provider<std::shared_ptr<playback::WebSearch>>([](state::Ref ref) {
+        return makeBrowserWebSearch(ref.container());
+    }).named("browserWebSearch");
 
 // The parts of an address that the address bars show.
 struct AddressParts {

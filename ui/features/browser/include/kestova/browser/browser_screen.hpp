@@ -9,8 +9,11 @@
 // PageHost: the rectangle over which the core places the active tab's page view. After every
 // frame in which it moved, changed size or came back into view it hands its rectangle to the core
 // (browserShow, physical pixels of the window: logical coordinates × the device pixel ratio,
-// rounded half away from zero); a frame that changed nothing sends nothing. Hidden or destroyed,
-// it hides the page view, but only when it is the host that last showed it.
+// rounded half away from zero); a frame that changed nothing sends nothing. Hidden, made inactive
+// (`active` false: its screen is no longer the router's current page, even while that page still
+// plays its exit) or destroyed, it hides the page view, but only when it is the host that last
+// showed it. It keeps the browser seam it first read, so that its teardown still reaches the page
+// view after its QML context went.
 //
 // HistoryTabModel: the visits (browserHistory, 500 at most, the query as typed, 150 ms after the
 // last change of the search), grouped by local day with their headings, the filtered favourites,
@@ -69,6 +72,8 @@ class BrowserScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY changed)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // The active tab's place in `tabs`: the first marked active, else 0; -1 without tabs.
+    Q_PROPERTY(int activeTabIndex READ activeTabIndex NOTIFY changed)
     Q_PROPERTY(QVariantList candidates READ candidates NOTIFY changed)
     Q_PROPERTY(int mediaCount READ mediaCount NOTIFY changed)
     Q_PROPERTY(bool panelOpen READ panelOpen WRITE setPanelOpen NOTIFY changed)
@@ -106,6 +111,7 @@ public:
     bool canGoBack() const;
     bool canGoForward() const;
     QVariantList tabs() const;
+    int activeTabIndex() const;
     QVariantList candidates() const;
     int mediaCount() const { return static_cast<int>(candidates_.size()); }
     bool panelOpen() const { return panelOpen_; }
@@ -170,6 +176,7 @@ class PageHost : public QQuickItem {
     QML_ELEMENT
     Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY containerChanged)
     Q_PROPERTY(int reports READ reports NOTIFY reported)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 
 public:
     explicit PageHost(QQuickItem* parent = nullptr);
@@ -178,6 +185,8 @@ public:
     state::Container* container() const { return container_; }
     void setContainer(state::Container* c);
     int reports() const { return reports_; }
+    bool active() const { return active_; }
+    void setActive(bool active);
 
     // The rectangle in physical pixels of a logical one at a device pixel ratio.
     static std::array<int32_t, 4> physical(const QRectF& logical, double ratio);
@@ -187,6 +196,7 @@ public:
 signals:
     void containerChanged();
     void reported();
+    void activeChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& data) override;
@@ -200,8 +210,10 @@ private:
     QPointer<state::Container> container_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection frames_;
+    std::shared_ptr<BrowserApi> api_;
     std::optional<std::array<int32_t, 4>> last_;
     int reports_ = 0;
+    bool active_ = true;
 };
 
 class HistoryTabModel : public QObject, public QQmlParserStatus {

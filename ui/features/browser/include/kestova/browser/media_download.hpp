@@ -26,5 +26,7 @@ QCoro::Task<api::TaskInfo> startDownload(state::Container& container, const l10n
 // The tab strip's and tab lists' name of a tab: "History", the title (else the host) of a web
 // tab, "New tab" for a start tab.
 QString tabLabel(const l10n::L10n& texts, const api::BrowserTab& tab);
+// The accessible label of a tab's close button: "Close tab <label>".
+QString tabCloseLabel(const l10n::L10n& texts, const QString& label);
 
 }  // namespace kestova::browser

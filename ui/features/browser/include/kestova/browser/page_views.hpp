@@ -9,7 +9,10 @@
 //
 // Safety: a view's main frame loads only http(s) pages and about:blank; any other navigation is
 // refused before it starts. A page's new-window request opens nothing (an http(s) address is
-// offered through `newTabRequested`). A download is reported and cancelled: nothing is written.
+// reported as "newTab", and the browser opens it as a tab). A download is reported and
+// cancelled: nothing is written. The browser's seven keys pressed while a page has the keyboard
+// (F5 with or without Shift, Ctrl+L, Ctrl+T, Ctrl+W, Ctrl+H, Ctrl+Tab, Ctrl+Shift+Tab) never reach
+// the page: they are reported as "key" with their name. Every other key goes to the page.
 //
 // Threads: the UI thread only, which owns the window; the core calls the table from its
 // synchronous browser calls made on this thread. Failures answer texts: "unavailable" when the
@@ -48,7 +51,7 @@ struct PageReports {
     std::function<void(uint32_t tab, bool succeeded, bool back, bool forward)> loaded;
     std::function<void(uint32_t tab, const std::string& url, bool back, bool forward)> source;
     std::function<void(uint32_t tab, const std::string& title)> title;
-    // kind "request" (detail: the resource type) or "download".
+    // kind "request" (detail: the resource type), "download", "newTab" or "key" (detail: its name).
     std::function<void(uint32_t tab, const std::string& kind, const std::string& url, const std::string& detail)> message;
     static PageReports core();
 };
@@ -85,6 +88,7 @@ public:
     // From the views' QML.
     Q_INVOKABLE void navigationRequested(quint32 tab, QObject* request);
     Q_INVOKABLE void newWindowRequested(quint32 tab, const QUrl& url);
+    Q_INVOKABLE void keyPressed(quint32 tab, const QString& name);
     Q_INVOKABLE void loadingChanged(quint32 tab, int status, const QUrl& url);
     Q_INVOKABLE void sourceChanged(quint32 tab);
     Q_INVOKABLE void titleChanged(quint32 tab);
@@ -96,7 +100,6 @@ public:
     Q_INVOKABLE void mediaRequested(const QUrl& firstParty, const QUrl& url, const QString& type);
 
 signals:
-    void newTabRequested(const QString& url);
     void unavailable();
 
 private:
@@ -109,6 +112,7 @@ private:
     uint32_t tabOf(const QObject* item) const;
     void navigationState(uint32_t tab, bool& back, bool& forward) const;
     void failScripts(uint32_t tab, bool now);
+    void countShown();  // the layer's `shownViews`: how many page views are on screen
 
     QPointer<QQuickItem> layer_;
     PageReports reports_;

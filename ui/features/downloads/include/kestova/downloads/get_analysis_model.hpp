@@ -142,7 +142,7 @@ protected:
 };
 
 // The offers of one medium.
-class AnalysisResultModel : public AnalysisPart {
+class AnalysisResultModel : public kestova::downloads::AnalysisPart {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
@@ -196,7 +196,7 @@ private:
 };
 
 // A web playlist's entries, their quality and the folder option.
-class PlaylistResultModel : public AnalysisPart {
+class PlaylistResultModel : public kestova::downloads::AnalysisPart {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY changed)
@@ -247,7 +247,7 @@ private:
 };
 
 // The prompt to install the missing media tools.
-class ToolsPromptModel : public AnalysisPart {
+class ToolsPromptModel : public kestova::downloads::AnalysisPart {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList lines READ lines NOTIFY changed)

@@ -17,7 +17,7 @@ namespace kestova::library {
 // The toast after hiding duplicates.
 QString hidden_text(const l10n::L10n& texts, int64_t count, const QString& error);
 
-class DuplicatesModel : public HealthScreenModel {
+class DuplicatesModel : public kestova::library::HealthScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString summary READ summary NOTIFY changed)

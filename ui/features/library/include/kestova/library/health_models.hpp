@@ -41,6 +41,7 @@ QString folder_search_text(const l10n::L10n& texts, const api::RelocateResult& r
 
 class HealthScreenModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY changed)
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY changed)
@@ -75,7 +76,7 @@ protected:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class MissingModel : public HealthScreenModel {
+class MissingModel : public kestova::library::HealthScreenModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)

@@ -83,6 +83,9 @@ QString counted(const l10n::L10n& texts, std::optional<l10n::Text> zero, l10n::T
 QString qtext(std::string_view text);
 QString filled(std::string_view text, std::initializer_list<std::pair<const char*, QString>> values);
 
+// "{series} · S{season} E{episode}" for an episode with its numbers, else the item's title.
+QString resume_title(const l10n::L10n& texts, const api::CinemaItem& item);
+
 // "m:ss" below one hour, else "h:mm:ss"; parts truncated.
 QString formatClock(int64_t ms);
 

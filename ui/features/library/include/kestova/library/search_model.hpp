@@ -34,8 +34,6 @@ namespace kestova::library {
 
 QString hitTitle(const l10n::L10n& texts, const api::SearchHit& hit);
 QString hitSubtitle(const l10n::L10n& texts, const api::SearchHit& hit);
-// "{series} · S{season} E{episode}" for an episode with its numbers, else the item's title.
-QString resume_title(const l10n::L10n& texts, const api::CinemaItem& item);
 QString focus_kind_label(const l10n::L10n& texts, api::FocusKind kind);
 
 class SearchModel : public QObject, public QQmlParserStatus {

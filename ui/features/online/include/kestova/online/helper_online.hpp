@@ -121,6 +121,7 @@ private:
     std::shared_ptr<detail::PendingReply> starting_;
     QTimer idle_;
     QByteArray buffer_;
+    qsizetype scanned_ = 0;  // the first bytes of buffer_ already searched for a line end
     bool discarding_ = false;  // inside an over-long line, until its end
 };
 

@@ -31,6 +31,13 @@ public:
     virtual ~SettingsStore() = default;
     virtual QCoro::Task<QJsonValue> read(QString key) = 0;  // Null when absent
     virtual QCoro::Task<void> write(QString key, QJsonValue value) = 0;
+    // The stored JSON text, none when the key holds nothing: for readers that must tell integers
+    // from other numbers, which QJsonValue does not. The core keeps a value's canonical text
+    // (members in key order). Unless replaced, the text of read()'s value (none for Null).
+    virtual QCoro::Task<std::optional<QString>> readText(QString key);
+    // Stores JSON text. Unless replaced, write() of its value; text that is not JSON fails with
+    // std::invalid_argument before anything is stored.
+    virtual QCoro::Task<void> writeText(QString key, QString json);
 };
 
 // An ordered batch: keys with their new text, none deleting the key.
@@ -49,6 +56,8 @@ public:
     explicit CorvaSettingsStore(state::Container& container) : container_(&container) {}
     QCoro::Task<QJsonValue> read(QString key) override;
     QCoro::Task<void> write(QString key, QJsonValue value) override;
+    QCoro::Task<std::optional<QString>> readText(QString key) override;
+    QCoro::Task<void> writeText(QString key, QString json) override;
 
 private:
     state::Container* container_;

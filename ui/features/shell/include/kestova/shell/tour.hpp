@@ -122,7 +122,7 @@ private:
 class TourTarget : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_ATTACHED(TourTargetAttached)
+    QML_ATTACHED(kestova::shell::TourTargetAttached)
     QML_UNCREATABLE("TourTarget is an attached type")
 public:
     using QObject::QObject;

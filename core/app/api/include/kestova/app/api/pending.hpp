@@ -6,12 +6,7 @@
 #include "kestova/api/functions.hpp"
 
 // clang-format off
-#define KV_PENDING_FUNCTIONS(X) \
-    X(captureEncode) \
-    X(converterAdd) X(converterClear) X(converterJobs) X(converterRemove) \
-    X(converterRunning) X(converterStart) X(converterStop) \
-    X(recorderAbort) X(recorderEvents) X(recorderPause) \
-    X(recorderResume) X(recorderSetMicMuted) X(recorderStart) X(recorderStatus) X(recorderStop)
+#define KV_PENDING_FUNCTIONS(X)
 // clang-format on
 
 namespace kestova::app::api {

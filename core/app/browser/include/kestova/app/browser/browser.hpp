@@ -157,7 +157,9 @@ public:
     void page_source(uint32_t tab, const std::string& url, bool can_go_back, bool can_go_forward);
     void page_completed(uint32_t tab, bool succeeded, bool can_go_back, bool can_go_forward);
     void page_title(uint32_t tab, const std::string& title);
-    // kind "download", "element" (detail: the element kind) or "request".
+    // kind "download", "element" (detail: the element kind), "request", "newTab" (a page asked for
+    // a new window at the address: an http(s) one becomes a newTab event) or "key" (detail: one
+    // of the seven browser key names, pressed while the page had the keyboard: a signal event).
     void page_message(uint32_t tab, const std::string& kind, const std::string& url, const std::string& detail);
     // The value of the page scan script, as JSON.
     void scan_result(uint32_t tab, bool ok, const std::string& json);

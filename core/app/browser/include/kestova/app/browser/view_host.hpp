@@ -26,7 +26,8 @@ public:
     // Whether the calling thread owns the window the views live in.
     virtual bool on_window_thread() = 0;
     // A new, hidden, blank view for the tab, keeping its profile in `data_folder`; the failure
-    // text otherwise.
+    // text otherwise, "unavailable" when the web engine itself cannot start (the browser then
+    // sends the signal event "unavailable").
     virtual Status create_view(uint32_t tab, const std::string& data_folder) = 0;
     virtual void close_view(uint32_t tab) = 0;
     // Places the view over the rectangle (pixels of the window's client area) and shows it.

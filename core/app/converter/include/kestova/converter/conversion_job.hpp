@@ -1,0 +1,90 @@
+// One conversion job run: output folder, free name and hidden temporary file, the FFmpeg process,
+// its progress, its stop, and the rename into place.
+//
+// FFmpeg writes into ".<job id>.part.<ext>" inside the output folder (created exclusively, 0600,
+// before FFmpeg starts, so an unwritable folder fails with a clear text and nothing is left), or,
+// for frame extraction, into the final folder as 0001.jpg, 0002.jpg … The file of the final name
+// appears only by the rename after FFmpeg succeeded.
+//
+// Stop: the job's `StopSignal` may fire from any thread at any moment. Once FFmpeg runs, firing
+// kills its process group; the run then waits for it, removes the temporary file (or the frames
+// folder) and ends as stopped. A rename that completed before the stop was seen counts as done.
+//
+// Threads: `run_conversion_job` blocks its thread for the whole run (a blocking thread of the
+// indexer's runtime); the progress callback is called on that thread at most once per second.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "kestova/api/records.hpp"
+
+namespace kestova::converter {
+
+inline constexpr std::size_t kStderrKeptBytes = 16384;
+inline constexpr std::size_t kErrorChars = 300;
+
+// A one-shot stop that can end a running process: `watch` installs the action that `fire` runs.
+class StopSignal {
+public:
+    void fire();
+    bool fired() const;
+    // Runs `on_fire` at the first `fire` (at once, and answers false, when it has fired already).
+    bool watch(std::function<void()> on_fire);
+    // After it returns, the watched action is never run again.
+    void unwatch();
+
+private:
+    mutable std::mutex mutex_;
+    bool fired_ = false;
+    std::function<void()> on_fire_;
+};
+
+struct ConversionOutput {
+    std::filesystem::path path;  // the file, or the folder of frames
+    uint64_t bytes = 0;
+};
+
+struct ConversionFailure {
+    bool stopped = false;  // the stop marker; no message
+    std::string message;
+};
+
+using ConversionResult = tl::expected<ConversionOutput, ConversionFailure>;
+
+struct ConversionRun {
+    api::ConvertJob job;                        // a copy: id, category, action, source
+    std::vector<std::filesystem::path> inputs;  // absolute, canonical, in the job's order
+    api::ConvertOptions options;
+    std::filesystem::path ffmpeg;
+    std::string encoder;
+};
+
+ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
+                                    const std::function<void(double percent)>& progress);
+
+// ---- the rules of the run, for tests --------------------------------------------------------------
+
+// The output extension; none for "frames" (a folder).
+std::optional<std::string> output_extension(std::string_view category, std::string_view action,
+                                            const std::filesystem::path& first_input);
+// The file stem of the first input with the action's mark: "clip (extrait)", "holiday (16x9)".
+std::string output_stem(std::string_view action, const api::ConvertOptions& options,
+                        const std::filesystem::path& first_input);
+// The base of the percentage and of a target-size rate, seconds.
+double expected_duration(const api::ConvertJob& job, const api::ConvertOptions& options);
+// Progress of an "out_time_us=" line: 0..99 percent, none for other lines or an unknown duration.
+std::optional<double> progress_of_line(std::string_view line, double expected_seconds);
+// The last non-blank line of FFmpeg's standard error, trimmed; "FFmpeg failed" when there is none.
+std::string failure_message(std::string_view stderr_text);
+// The first 300 characters (never cutting a UTF-8 sequence).
+std::string cut_error_text(std::string_view text);
+
+}  // namespace kestova::converter

@@ -1,0 +1,32 @@
+// Screenshot encoding: a PNG the UI wrote becomes a JPEG or WebP file through one FFmpeg run.
+//
+// FFmpeg writes "<output without its extension>.<format>.part" beside the output, which is renamed
+// over the output (an existing file is replaced) when FFmpeg succeeded. A run that fails, cannot
+// start or passes its time limit (30 s) is killed, its partial file removed, and the call answers
+// "encode_failed"; the source is never touched and nothing is left at the output.
+//
+// Threads: blocks the calling thread for at most the limit; concurrent calls are independent.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kestova/common/error.hpp"
+
+namespace kestova::converter {
+
+inline constexpr std::chrono::seconds kScreenshotLimit{30};
+
+// The encoder options and output format of "jpg" and "webp"; none for any other format.
+std::optional<std::vector<std::string>> screenshot_format_args(const std::string& format);
+
+// The partial file FFmpeg writes: "a/shot.jpg" with "jpg" gives "a/shot.jpg.part".
+std::filesystem::path screenshot_temporary_path(const std::filesystem::path& output, const std::string& format);
+
+// Errors: "format <f> not supported", "encode_failed", the file system's text of the rename.
+Status encode_screenshot(const std::filesystem::path& ffmpeg, const std::string& source, const std::string& output,
+                         const std::string& format, std::chrono::milliseconds limit = kScreenshotLimit);
+
+}  // namespace kestova::converter

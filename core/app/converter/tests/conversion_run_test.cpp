@@ -1,0 +1,441 @@
+// Real conversions through the queue with the shipped ffmpeg, read back with ffprobe: every
+// category and operation, failures, an unwritable and a full folder, stops and removals half-way,
+// the pacing of progress, and screenshot encoding.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "converter_test_support.hpp"
+#include "kestova/converter/screenshot_encoding.hpp"
+
+namespace kestova::converter {
+namespace {
+
+using namespace kestova::converter::testing;
+
+class Conversions : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto found = shipped_tools();
+        if (!found) GTEST_SKIP() << "no shipped ffmpeg in this build";
+        tools = *found;
+        out = temp_folder("kv-conversions");
+        ASSERT_FALSE(out.empty());
+    }
+    void TearDown() override {
+        if (out.empty()) return;
+        fs::remove(out.parent_path() / (out.filename().string() + "-paced-ffmpeg"));
+        fs::remove_all(out);
+    }
+
+    api::ConvertOptions options(std::string quality = "high") const {
+        api::ConvertOptions o;
+        o.quality = std::move(quality);
+        o.outDir = out.string();
+        return o;
+    }
+    api::ConvertJob add_one(ConverterQueue& queue, const std::string& category, const std::string& action,
+                            std::vector<std::string> paths, const api::ConvertOptions& o) {
+        auto added = queue.add(category, action, paths, o);
+        EXPECT_TRUE(added) << (added ? "" : added.error().message());
+        return added && !added->empty() ? added->front() : api::ConvertJob{};
+    }
+    library::ProbeResult probe(const fs::path& file) const {
+        auto r = library::probe_media_blocking(tools.ffprobe, file.string());
+        EXPECT_TRUE(r) << file << ": " << (r ? "" : r.error().message());
+        return r ? *r : library::ProbeResult{};
+    }
+    // The names in the output folder, hidden ones too.
+    std::set<std::string> listing() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    // The shipped ffmpeg reading its first input at its own pace: a 30 s clip takes 30 s, so a
+    // stop always finds it running.
+    ConverterTools paced_tools() const {
+        const fs::path script = out / ".." / (out.filename().string() + "-paced-ffmpeg");
+        std::ofstream(script) << "#!/bin/sh\nexec " << tools.ffmpeg.string() << " -re \"$@\"\n";
+        ::chmod(script.c_str(), 0755);
+        return ConverterTools{fs::canonical(script), tools.ffprobe};
+    }
+
+    ConverterTools tools;
+    fs::path out;
+    EventLog log;
+};
+
+std::string s(const fs::path& p) { return p.string(); }
+
+TEST_F(Conversions, EveryCategoryAndOperationWithTwoWorkers) {
+    const auto& in = inputs();
+    ConverterQueue queue(test_services(tools, log, 2));
+    // A name that looks like a protocol list is read as that one file.
+    const fs::path odd = out / "sources" / "concat:clip.mp4|part two.mp4";
+    fs::create_directories(odd.parent_path());
+    fs::copy_file(in.mov, odd);
+    std::ofstream(out / "song.mp3") << "taken";
+
+    struct Case {
+        std::string category, action;
+        std::vector<std::string> paths;
+        std::function<void(api::ConvertOptions&)> change;
+        std::function<void(const api::ConvertJob&, const library::ProbeResult&)> check;
+    };
+    auto near = [](std::optional<double> d, double want, double slack = 0.35) {
+        ASSERT_TRUE(d);
+        EXPECT_NEAR(*d, want, slack);
+    };
+    auto none = [](api::ConvertOptions&) {};
+    const std::vector<Case> cases = {
+        {"video", "mp4", {s(in.mkv)}, [](auto& o) { o.height = 480; },
+         [&](auto&, const auto& p) {
+             EXPECT_EQ(p.video_codec, "h264");
+             EXPECT_EQ(p.audio_codec, "aac");
+             EXPECT_EQ(p.height, 360u);  // never enlarged
+             near(p.duration, 3);
+         }},
+        {"video", "mkv", {s(in.mp4)}, [](auto& o) { o.quality = "source"; },
+         [&](auto&, const auto& p) { EXPECT_EQ(p.container, "matroska"); }},
+        {"video", "webm", {s(in.mov)}, none,
+         [&](auto&, const auto& p) {
+             EXPECT_EQ(p.video_codec, "vp9");
+             EXPECT_EQ(p.audio_codec, "opus");
+         }},
+        {"video", "avi", {s(in.mov)}, none,
+         [&](auto&, const auto& p) {
+             EXPECT_EQ(p.video_codec, "mpeg4");
+             EXPECT_EQ(p.audio_codec, "mp3");
+         }},
+        {"video", "mov", {s(odd)}, none,
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "concat_clip.mp4_part two.mov");
+             EXPECT_EQ(p.width, 320u);  // its own pictures, not a concatenation
+             near(p.duration, 2);
+         }},
+        {"video", "3gp", {s(in.mp4)}, [](auto& o) { o.height = 240; o.quality = "medium"; },
+         [&](auto&, const auto& p) {
+             EXPECT_EQ(p.height, 240u);
+             EXPECT_EQ(p.video_codec, "h264");
+         }},
+        {"video", "gif", {s(in.mov)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.video_codec, "gif"); }},
+        {"video", "join", {s(in.joinA), s(in.joinB)}, none,
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "part one (fusion).mp4");
+             EXPECT_NEAR(job.source.totalDuration, 4, 0.3);
+             EXPECT_EQ(p.width, 320u);  // the second part is fitted into the first one's frame
+             EXPECT_EQ(p.height, 240u);
+             near(p.duration, 4);
+         }},
+        {"video", "cut", {s(in.mov)}, [](auto& o) { o.fromMs = 500; o.toMs = 1500; },
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "holiday (extrait).mov");
+             near(p.duration, 1.0, 0.5);
+         }},
+        {"video", "crop", {s(in.mp4)}, [](auto& o) { o.crop = "1:1"; },
+         [&](auto&, const auto& p) {
+             EXPECT_EQ(p.width, 360u);
+             EXPECT_EQ(p.height, 360u);
+         }},
+        {"video", "compress", {s(in.mp4)}, [](auto& o) { o.codec = "h264"; o.targetMb = 1; },
+         [&](auto& job, const auto& p) {
+             EXPECT_LT(*job.outputBytes, 1024u * 1024u);
+             EXPECT_EQ(p.video_codec, "h264");
+         }},
+        {"video", "compress", {s(in.mov)}, [](auto& o) { o.codec = "av1"; o.quality = "small"; },
+         [&](auto&, const auto& p) { EXPECT_EQ(p.video_codec, "av1"); }},
+        {"video", "frames", {s(in.mp4)}, none,
+         [&](auto& job, const auto&) {
+             std::size_t n = 0;
+             for (const auto& e : fs::directory_iterator(*job.output)) n += e.path().extension() == ".jpg";
+             EXPECT_GE(n, 3u);
+             EXPECT_LE(n, 4u);
+             EXPECT_TRUE(fs::exists(fs::path(*job.output) / "0001.jpg"));
+         }},
+        {"audio", "mp3", {s(in.flac)}, none,
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "song (1).mp3");
+             EXPECT_EQ(p.audio_codec, "mp3");
+             near(p.duration, 3);
+         }},
+        {"audio", "m4a", {s(in.wav)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.audio_codec, "aac"); }},
+        {"audio", "flac", {s(in.wav)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.audio_codec, "flac"); }},
+        {"audio", "wav", {s(in.flac)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.audio_codec, "pcm_s16le"); }},
+        {"audio", "ogg", {s(in.flac)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.audio_codec, "vorbis"); }},
+        {"audio", "opus", {s(in.flac)}, [](auto& o) { o.kbps = 320; },
+         [&](auto&, const auto& p) { EXPECT_EQ(p.audio_codec, "opus"); }},
+        {"audio", "extract", {s(in.mp4)}, none,
+         [&](auto&, const auto& p) {
+             EXPECT_FALSE(p.has_video);
+             EXPECT_EQ(p.audio_codec, "mp3");
+         }},
+        {"audio", "cut", {s(in.wav)}, [](auto& o) { o.fromMs = 500; o.toMs = 1500; },
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "voice (extrait).wav");
+             near(p.duration, 1);
+         }},
+        {"audio", "join", {s(in.flac), s(in.wav)}, none, [&](auto&, const auto& p) { near(p.duration, 5); }},
+        {"image", "jpg", {s(in.png)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.video_codec, "mjpeg"); }},
+        {"image", "webp", {s(in.png)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.video_codec, "webp"); }},
+        {"image", "ico", {s(in.png)}, none, [&](auto&, const auto& p) { EXPECT_LE(p.width.value_or(999), 256u); }},
+        {"image", "bmp", {s(in.png)}, none, [&](auto&, const auto& p) { EXPECT_EQ(p.video_codec, "bmp"); }},
+        {"image", "resize", {s(in.png)}, [](auto& o) { o.width = 400; },
+         [&](auto& job, const auto& p) {
+             EXPECT_EQ(fs::path(*job.output).filename(), "picture (400 px).png");
+             EXPECT_EQ(p.width, 400u);
+             EXPECT_EQ(p.height, 240u);
+         }},
+    };
+    std::vector<std::string> ids;
+    for (const auto& c : cases) {
+        auto o = options();
+        c.change(o);
+        ids.push_back(add_one(queue, c.category, c.action, c.paths, o).id);
+    }
+    ASSERT_TRUE(queue.start(true));
+    EXPECT_TRUE(queue.running());
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }, std::chrono::seconds(300)));
+
+    const auto jobs = queue.jobs();
+    ASSERT_EQ(jobs.size(), cases.size());
+    std::set<std::string> converting_at_once;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& job = jobs[i];
+        SCOPED_TRACE(cases[i].category + "/" + cases[i].action);
+        EXPECT_EQ(job.id, ids[i]);
+        ASSERT_EQ(job.state, "done") << job.error.value_or("");
+        EXPECT_EQ(job.progress, 100);
+        ASSERT_TRUE(job.output && job.outputBytes);
+        if (cases[i].action != "frames") {
+            EXPECT_EQ(fs::file_size(*job.output), *job.outputBytes);
+            cases[i].check(job, probe(*job.output));
+        } else {
+            cases[i].check(job, {});
+        }
+        // Each job: taken once, ended once, the end last.
+        const auto events = log.of(job.id);
+        ASSERT_GE(events.size(), 2u);
+        EXPECT_EQ(events.front().job.state, "converting");
+        EXPECT_EQ(events.back().job.state, "done");
+    }
+    // Two workers ran side by side at some moment.
+    std::set<std::string> taken;
+    int live = 0, most = 0;
+    for (const auto& e : log.all()) {
+        if (e.job.state == "converting" && taken.insert(e.job.id).second) ++live;
+        if (e.job.state == "done") --live;
+        most = std::max(most, live);
+    }
+    EXPECT_EQ(most, 2);
+    // Nothing hidden is left behind.
+    for (const auto& name : listing()) EXPECT_NE(name.front(), '.') << name;
+}
+
+TEST_F(Conversions, FailuresAreRecordedAndLeaveNothing) {
+    const auto& in = inputs();
+    ConverterQueue queue(test_services(tools, log, 1));
+    const auto join = add_one(queue, "video", "join", {s(in.joinA), s(in.silent)}, options());
+    const auto broken = add_one(queue, "video", "mp4", {s(in.notMedia)}, options());
+    ASSERT_TRUE(queue.start(false));
+    const auto j = log.wait_state(join.id, "failed");
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->error->rfind("Stream specifier ':a:0' in filtergraph description", 0), 0u) << *j->error;
+    EXPECT_EQ(j->error->size(), 300u);  // cut to its first 300 characters
+    const auto b = log.wait_state(broken.id, "failed");
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->error->empty());
+    EXPECT_LE(b->error->size(), 1200u);
+    EXPECT_FALSE(b->output);
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    EXPECT_TRUE(listing().empty());
+    // Done and failed jobs are not run again.
+    ASSERT_TRUE(queue.start(false));
+    EXPECT_FALSE(queue.running());
+}
+
+TEST_F(Conversions, AddChecksBeforeItProbes) {
+    const auto& in = inputs();
+    ConverterQueue queue(test_services(tools, log));
+    auto error = [&](std::string c, std::string a, std::vector<std::string> paths, api::ConvertOptions o) {
+        auto r = queue.add(c, a, paths, o);
+        return r ? std::string("<added>") : r.error().message();
+    };
+    EXPECT_EQ(error("audio", "crop", {s(in.flac)}, options()), "unknown conversion");
+    EXPECT_EQ(error("audio", "mp3", {}, options()), "no files");
+    EXPECT_EQ(error("audio", "mp3", std::vector<std::string>(201, s(in.flac)), options()), "no files");
+    EXPECT_EQ(error("audio", "mp3", {s(in.flac), s(out / "gone.wav")}, options()), "not a file: " + s(out / "gone.wav"));
+    EXPECT_EQ(error("audio", "mp3", {s(in.root)}, options()), "not a file: " + s(in.root));
+    EXPECT_EQ(error("audio", "mp3", {"song.flac"}, options()), "not a file: song.flac");
+    auto bad = options();
+    bad.fromMs = bad.toMs = 700;
+    EXPECT_EQ(error("audio", "cut", {s(in.flac)}, bad), "invalid options");
+    EXPECT_EQ(error("audio", "join", {s(in.flac)}, options()), "join needs two files");
+    EXPECT_TRUE(queue.jobs().empty());
+
+    // One job per path, in order, with the source facts of each.
+    auto added = queue.add("audio", "mp3", {s(in.flac), s(in.wav)}, options());
+    ASSERT_TRUE(added);
+    ASSERT_EQ(added->size(), 2u);
+    EXPECT_EQ((*added)[0].name, "song.flac");
+    EXPECT_EQ((*added)[0].state, "waiting");
+    EXPECT_NEAR((*added)[0].source.duration, 3, 0.05);
+    EXPECT_EQ((*added)[0].source.sizeBytes, fs::file_size(in.flac));
+    EXPECT_EQ((*added)[0].source.kbps,
+              static_cast<uint32_t>((*added)[0].source.sizeBytes * 8 / (*added)[0].source.duration / 1000));
+    EXPECT_EQ((*added)[1].inputs, std::vector<std::string>{s(in.wav)});
+    // A join is one job: its first input's facts, the total of all.
+    auto joined = queue.add("video", "join", {s(in.joinA), s(in.joinB)}, options());
+    ASSERT_TRUE(joined);
+    ASSERT_EQ(joined->size(), 1u);
+    EXPECT_EQ(joined->front().source.width, 320u);
+    EXPECT_NEAR(joined->front().source.duration, 2, 0.1);
+    EXPECT_NEAR(joined->front().source.totalDuration, 4, 0.1);
+    EXPECT_EQ(queue.jobs().size(), 3u);
+    queue.clear();
+    EXPECT_TRUE(queue.jobs().empty());
+}
+
+// A folder that refuses writes and one that fills: tests run as root and mount their own.
+class MountedFolder : public Conversions {
+protected:
+    bool mount_tmpfs(unsigned long flags, const char* data) {
+        target = out / "mounted";
+        fs::create_directories(target);
+        if (::mount("tmpfs", target.c_str(), "tmpfs", flags, data) != 0) return false;
+        mounted = true;
+        return true;
+    }
+    void TearDown() override {
+        if (mounted) ::umount2(target.c_str(), MNT_DETACH);
+        Conversions::TearDown();
+    }
+    fs::path target;
+    bool mounted = false;
+};
+
+TEST_F(MountedFolder, AReadOnlyFolderFailsClearly) {
+    if (!mount_tmpfs(MS_RDONLY, "size=1m")) GTEST_SKIP() << "no mount rights";
+    ConverterQueue queue(test_services(tools, log, 1));
+    auto o = options();
+    o.outDir = target.string();
+    const auto job = add_one(queue, "audio", "mp3", {s(inputs().flac)}, o);
+    ASSERT_TRUE(queue.start(false));
+    const auto failed = log.wait_state(job.id, "failed");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(*failed->error, "the output folder cannot be written: Read-only file system");
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(MountedFolder, AFullDiskFailsAndLeavesNothing) {
+    if (!mount_tmpfs(0, "size=64k")) GTEST_SKIP() << "no mount rights";
+    ConverterQueue queue(test_services(tools, log, 1));
+    auto o = options();
+    o.outDir = target.string();
+    const auto job = add_one(queue, "audio", "wav", {s(inputs().longClip)}, o);
+    ASSERT_TRUE(queue.start(false));
+    const auto failed = log.wait_state(job.id, "failed");
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->error->find("No space left on device"), std::string::npos) << *failed->error;
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+TEST_F(Conversions, AStopEndsTheRunningJobAndLeavesTheWaitingOnes) {
+    const auto& in = inputs();
+    ConverterQueue queue(test_services(paced_tools(), log, 1));
+    const auto slow = add_one(queue, "video", "webm", {s(in.longClip)}, options());
+    const auto quick = add_one(queue, "audio", "mp3", {s(in.wav)}, options());
+    ASSERT_TRUE(queue.start(false));
+    ASSERT_TRUE(log.wait_for(slow.id, [](const auto& j) { return j.progress > 0; }));
+    // While it runs, the folder holds only the hidden temporary file.
+    EXPECT_EQ(listing(), std::set<std::string>{"." + slow.id + ".part.webm"});
+    queue.stop();
+    const auto stopped = log.wait_state(slow.id, "stopped");
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->progress, 0);
+    ASSERT_TRUE(log.wait_state(quick.id, "stopped"));
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    EXPECT_TRUE(listing().empty());
+
+    // A later start runs the stopped jobs again.
+    queue.remove(slow.id);
+    ASSERT_TRUE(queue.start(false));
+    ASSERT_TRUE(log.wait_state(quick.id, "done"));
+    EXPECT_EQ(listing(), std::set<std::string>{"voice.mp3"});
+}
+
+TEST_F(Conversions, RemovingARunningFramesJobEndsItWithoutTrace) {
+    ConverterQueue queue(test_services(paced_tools(), log, 1));
+    auto o = options();
+    o.height = 720;
+    const auto frames = add_one(queue, "video", "frames", {s(inputs().longClip)}, o);
+    ASSERT_TRUE(queue.start(false));
+    ASSERT_TRUE(log.wait_for(frames.id, [](const auto& j) { return j.progress > 0; }));
+    EXPECT_EQ(listing(), std::set<std::string>{"long (images)"});
+    queue.remove(frames.id);
+    const auto removed_at = log.all().size();
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    EXPECT_TRUE(listing().empty()) << *listing().begin();
+    EXPECT_EQ(log.all().size(), removed_at);  // nothing more about it
+    EXPECT_TRUE(queue.jobs().empty());
+}
+
+TEST_F(Conversions, ProgressComesAtMostOnceASecondAndTheEndAlways) {
+    ConverterQueue queue(test_services(tools, log, 1));
+    const auto job = add_one(queue, "video", "mp4", {s(inputs().longClip)}, options("small"));
+    ASSERT_TRUE(queue.start(false));
+    ASSERT_TRUE(log.wait_state(job.id, "done"));
+    const auto events = log.of(job.id);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events.front().job.state, "converting");
+    EXPECT_EQ(events.back().job.progress, 100);
+    double last = -1;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        EXPECT_EQ(events[i].job.state, "converting");
+        EXPECT_GE(events[i].job.progress, last);
+        last = events[i].job.progress;
+        if (i >= 2) EXPECT_GE(events[i].at - events[i - 1].at, std::chrono::milliseconds(900));
+    }
+}
+
+TEST_F(Conversions, ScreenshotsAreEncodedOrCleanlyRefused) {
+    const auto& in = inputs();
+    const fs::path jpg = out / "shot.jpg";
+    ASSERT_TRUE(encode_screenshot(tools.ffmpeg, s(in.png), s(jpg), "jpg"));
+    auto p = probe(jpg);
+    EXPECT_EQ(p.video_codec, "mjpeg");
+    EXPECT_EQ(p.width, 1000u);
+    // An existing output is replaced.
+    const fs::path webp = out / "shot.webp";
+    std::ofstream(webp) << "old";
+    ASSERT_TRUE(encode_screenshot(tools.ffmpeg, s(in.png), s(webp), "webp"));
+    EXPECT_EQ(probe(webp).video_codec, "webp");
+    EXPECT_EQ(listing(), (std::set<std::string>{"shot.jpg", "shot.webp"}));
+
+    EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(in.png), s(out / "x.png"), "png").error().message(),
+              "format png not supported");
+    EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(in.notMedia), s(out / "x.jpg"), "jpg").error().message(),
+              "encode_failed");
+    EXPECT_EQ(listing(), (std::set<std::string>{"shot.jpg", "shot.webp"}));
+}
+
+TEST_F(Conversions, AScreenshotPastItsLimitIsKilledAndRemoved) {
+    // A program that writes its partial output and then hangs.
+    const fs::path fake = out / "ffmpeg";
+    std::ofstream(fake) << "#!/bin/sh\nfor last; do :; done\necho partial > \"${last#file:}\"\nsleep 60\n";
+    ::chmod(fake.c_str(), 0755);
+    const fs::path target = out / "shot.jpg";
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(encode_screenshot(fake, s(inputs().png), s(target), "jpg", std::chrono::milliseconds(500)).error().message(),
+              "encode_failed");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(out / "shot.jpg.part"));
+}
+
+}  // namespace
+}  // namespace kestova::converter

@@ -1,0 +1,110 @@
+// A recording in segments: each start and resume runs one FFmpeg that grabs the X screen (a zone
+// with x11grab, or one window by its id) with the mixed sound from a FIFO as a second input, and
+// writes one Matroska segment into the recording's private folder; pause and stop end it with "q".
+// Stop joins the usable segments (more than 1024 bytes) into the final file of the chosen format
+// under a free name.
+//
+// The private folder is made with mkdtemp (0700) beside the final file; the sound FIFO (0600) and
+// the segments live in it. Every FFmpeg is ended on every path: "q", then a kill after 10 s.
+//
+// Threads: the functions block their caller (a bridge worker under the recorder's slot lock). A
+// segment's standard error is read by a thread of its own; when FFmpeg ends while the segment was
+// not being closed, that thread calls the segment's `on_died` with the error text (on its own
+// thread; the callback must not destroy the segment from there).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestova/api/records.hpp"
+#include "kestova/common/error.hpp"
+#include "kestova/platform/process.hpp"
+#include "kestova/recorder/sound_capture.hpp"
+
+namespace kestova::recorder {
+
+using Args = std::vector<std::string>;
+
+inline constexpr std::size_t kUsableSegmentBytes = 1024;
+inline constexpr std::chrono::milliseconds kSegmentConfirm{1200};
+inline constexpr std::chrono::seconds kQuitGrace{10};
+
+// The checked options of a recording.
+struct RecordingPlan {
+    std::string source;  // "screen", "region" or "window"
+    int32_t x = 0, y = 0;
+    uint32_t width = 0, height = 0;  // even
+    std::string window;              // the title, as received
+    std::string format;
+    uint32_t fps = 30;
+    std::string quality;
+    bool system_audio = false, mic = false, cursor = false;
+    std::filesystem::path folder;
+    bool with_sound() const { return (system_audio || mic) && format != "gif"; }
+};
+
+// The video rate of the segments, kbit/s (1000..60000; a window counts as 1920×1080).
+uint32_t recording_kbps(const RecordingPlan& plan);
+
+// The segment's FFmpeg arguments. `window_id` for a window, `sound` the FIFO when the plan has sound.
+Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, const std::string& display,
+                       std::optional<uint32_t> window_id, const std::optional<std::filesystem::path>& sound,
+                       const std::filesystem::path& segment);
+// "file '<path>'" lines with each "'" written as '\'' (the concat demuxer's quoting).
+std::string concat_list(const std::vector<std::filesystem::path>& segments);
+// The joining FFmpeg's arguments.
+Args final_arguments(const RecordingPlan& plan, const std::filesystem::path& input, bool is_list,
+                     const std::filesystem::path& part);
+// "part-003.mkv" for n = 3.
+std::string segment_name(std::size_t n);
+
+struct RunningSegment {
+    std::optional<platform::Job> job;
+    std::unique_ptr<SoundCapture> sound;
+    std::filesystem::path fifo;
+    std::thread reader;
+    std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::string> error_text = std::make_shared<std::string>();
+    std::chrono::steady_clock::time_point started;
+};
+
+struct ActiveRecording {
+    RecordingPlan plan;
+    std::filesystem::path ffmpeg;
+    std::string encoder;
+    std::optional<uint32_t> window_id;
+    std::filesystem::path temporary;
+    std::vector<std::filesystem::path> segments;
+    std::unique_ptr<RunningSegment> running;
+    uint64_t generation = 0;  // counts segment starts, tells one segment's death from another's
+    ~ActiveRecording();
+};
+
+// Starts the next segment; on success it is the running one and listed. Errors: "record_failed: "
+// and FFmpeg's first 300 characters when it ends within 1.2 s, the system's text otherwise.
+Result<std::chrono::steady_clock::time_point> run_recording_segment(
+    ActiveRecording& recording, std::shared_ptr<std::atomic<bool>> mic_muted, SourceFactory sources,
+    std::function<void(uint64_t generation, std::string error)> on_died);
+
+// Ends the running segment ("q", at most 10 s, then a kill), its sound and its reader.
+void close_segment(ActiveRecording& recording);
+// Ends the running segment at once (an abort or a death).
+void kill_segment(ActiveRecording& recording);
+
+// Library registration of a finished file, handed in by the caller.
+using RegisterFile = std::function<void(const std::filesystem::path& file)>;
+
+// Joins the usable segments into the final file under a free name and registers it. Errors:
+// "nothing recorded", "finish_failed: <FFmpeg's first 300 characters>", the naming errors, the
+// system's text.
+Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
+                                        const RegisterFile& register_file);
+
+}  // namespace kestova::recorder

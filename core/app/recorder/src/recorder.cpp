@@ -1,0 +1,348 @@
+#include "kestova/recorder/recorder.hpp"
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <unistd.h>
+
+#include "kestova/common/text.hpp"
+
+namespace kestova::recorder {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+enum class Phase { idle, recording, paused, finalizing };
+
+const char* phase_name(Phase p) {
+    switch (p) {
+        case Phase::recording: return "recording";
+        case Phase::paused: return "paused";
+        case Phase::finalizing: return "finalizing";
+        case Phase::idle: break;
+    }
+    return "idle";
+}
+
+uint64_t wall_ms() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms);
+}
+
+uint64_t ms_since(Clock::time_point t) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    return ms < 0 ? 0 : static_cast<uint64_t>(ms);
+}
+
+}  // namespace
+
+Result<RecordingPlan> check_record_options(const api::RecordOptions& o) {
+    RecordingPlan plan;
+    plan.source = o.mode;
+    if (o.mode == "screen" || o.mode == "region") {
+        const uint32_t w = o.width & ~1u, h = o.height & ~1u;
+        if (o.width < 16 || o.height < 16 || w > 16384 || h > 16384) return fail("zone too small");
+        plan.x = o.x;
+        plan.y = o.y;
+        plan.width = w;
+        plan.height = h;
+    } else if (o.mode == "window") {
+        const std::string_view trimmed = text::trim_white(o.window);
+        if (trimmed.empty() || trimmed.size() > 512 || trimmed.find_first_of(std::string_view("\0\n\r", 3)) != std::string_view::npos)
+            return fail("window not chosen");
+        plan.window = o.window;
+    } else {
+        return fail("source " + o.mode + " not supported");
+    }
+    if (o.fps != 24 && o.fps != 30 && o.fps != 60) return fail("fps " + std::to_string(o.fps) + " not supported");
+    if (o.quality != "medium" && o.quality != "high" && o.quality != "original")
+        return fail("quality " + o.quality + " not supported");
+    if (o.format != "mp4" && o.format != "mkv" && o.format != "webm" && o.format != "gif")
+        return fail("format " + o.format + " not supported");
+    if (!fs::path(o.folder).is_absolute()) return fail("folder must be absolute");
+    plan.fps = o.fps;
+    plan.quality = o.quality;
+    plan.format = o.format;
+    plan.system_audio = o.systemAudio;
+    plan.mic = o.mic;
+    plan.cursor = o.cursor;
+    plan.folder = o.folder;
+    return plan;
+}
+
+struct Recorder::State {
+    RecorderServices services;
+    std::mutex slot_mutex;  // the recording slot
+    std::unique_ptr<ActiveRecording> active;
+    std::atomic<bool> preparing{false};
+    std::shared_ptr<std::atomic<bool>> mic_muted = std::make_shared<std::atomic<bool>>(false);
+
+    mutable std::mutex progress_mutex;
+    Phase phase = Phase::idle;
+    std::optional<Clock::time_point> segment_start;
+    uint64_t finished_ms = 0;
+    bool mic_flag = false;
+    std::optional<std::string> failure;  // of a recording whose FFmpeg died, answered once
+
+    std::atomic<bool> ticker_started{false};
+    std::atomic<bool> alive{true};
+
+    api::RecorderStatus status_now() const {
+        std::lock_guard lock(progress_mutex);
+        api::RecorderStatus s;
+        s.state = phase_name(phase);
+        s.elapsedMs = finished_ms + (segment_start ? ms_since(*segment_start) : 0);
+        s.micMuted = mic_flag;
+        return s;
+    }
+    void emit_status() const {
+        if (services.emit) services.emit(status_now());
+    }
+    void set_idle() {
+        std::lock_guard lock(progress_mutex);
+        phase = Phase::idle;
+        segment_start.reset();
+        finished_ms = 0;
+    }
+    // The answer of a call that found no recording.
+    Status not_recording() {
+        std::lock_guard lock(progress_mutex);
+        if (failure) {
+            auto text = std::move(*failure);
+            failure.reset();
+            return fail(std::move(text));
+        }
+        return fail("not recording");
+    }
+};
+
+namespace {
+
+using State = Recorder::State;
+
+// The segment's FFmpeg ended by itself: the recording ends with its error.
+void recording_died(const std::shared_ptr<State>& state, uint64_t generation, std::string error) {
+    std::unique_lock slot(state->slot_mutex);
+    auto& active = state->active;
+    if (!active || active->generation != generation || !active->running) return;
+    std::string detail(text::trim_white(error));
+    if (detail.empty() && active->running->job) {
+        if (auto status = active->running->job->wait(platform::Deadline::never()); status && *status)
+            detail = "FFmpeg ended (" + (*status)->describe() + ")";
+    }
+    kill_segment(*active);
+    std::error_code ec;
+    fs::remove_all(active->temporary, ec);
+    active.reset();
+    state->set_idle();
+    {
+        std::lock_guard lock(state->progress_mutex);
+        state->failure = "record_failed: " + std::string(text::first_scalars(detail, 300));
+    }
+    slot.unlock();
+    state->emit_status();
+}
+
+std::function<void(uint64_t, std::string)> death_watch(const std::shared_ptr<State>& state) {
+    std::weak_ptr<State> weak = state;
+    return [weak](uint64_t generation, std::string error) {
+        // Off the segment's reader thread, which the handling joins.
+        std::thread([weak, generation, error = std::move(error)]() mutable {
+            if (auto s = weak.lock()) recording_died(s, generation, std::move(error));
+        }).detach();
+    };
+}
+
+}  // namespace
+
+Recorder::Recorder(RecorderServices services) : state_(std::make_shared<State>()) {
+    state_->services = std::move(services);
+}
+
+Recorder::~Recorder() {
+    state_->alive = false;
+    std::lock_guard slot(state_->slot_mutex);
+    state_->active.reset();
+}
+
+Status Recorder::start(const api::RecordOptions& options) {
+    auto& s = *state_;
+    auto plan = check_record_options(options);
+    if (!plan) return fail(std::move(plan.error()));
+    const auto ffmpeg = s.services.ffmpeg();
+    if (!ffmpeg) return fail("ffmpeg_missing");
+    const std::string encoder = s.services.encoder(*ffmpeg);
+    if (auto runtime = s.services.runtime(); !runtime) return runtime;
+    if (s.preparing.exchange(true)) return fail("already recording");
+    struct Prepared {
+        std::atomic<bool>& flag;
+        ~Prepared() { flag = false; }
+    } prepared{s.preparing};
+    std::unique_lock slot(s.slot_mutex);
+    if (s.active) return fail("already recording");
+    {
+        std::lock_guard lock(s.progress_mutex);
+        s.failure.reset();
+    }
+    std::optional<uint32_t> window_id;
+    if (plan->source == "window") {
+        window_id = s.services.find_window(plan->window);
+        if (!window_id) return fail("record_failed: no window is titled \"" + plan->window + "\"");
+    }
+    std::error_code ec;
+    fs::create_directories(plan->folder, ec);
+    if (ec) return fail(plan->folder.string() + ": " + ec.message());
+    std::string tmpl = (plan->folder / (".kestova-rec-" + std::to_string(wall_ms()) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) return fail(tmpl + ": " + std::strerror(errno));
+
+    auto active = std::make_unique<ActiveRecording>();
+    active->plan = std::move(*plan);
+    active->ffmpeg = *ffmpeg;
+    active->encoder = encoder;
+    active->window_id = window_id;
+    active->temporary = tmpl;
+    auto started = run_recording_segment(*active, s.mic_muted, s.services.sources, death_watch(state_));
+    if (!started) {
+        fs::remove_all(active->temporary, ec);
+        return fail(std::move(started.error()));
+    }
+    {
+        std::lock_guard lock(s.progress_mutex);
+        s.phase = Phase::recording;
+        s.finished_ms = 0;
+        s.segment_start = *started;
+    }
+    s.active = std::move(active);
+    slot.unlock();
+    s.emit_status();
+    return {};
+}
+
+Status Recorder::pause() {
+    auto& s = *state_;
+    if (auto runtime = s.services.runtime(); !runtime) return runtime;
+    std::unique_lock slot(s.slot_mutex);
+    if (!s.active) return s.not_recording();
+    if (!s.active->running) return {};
+    close_segment(*s.active);
+    {
+        std::lock_guard lock(s.progress_mutex);
+        if (s.segment_start) s.finished_ms += ms_since(*s.segment_start);
+        s.segment_start.reset();
+        s.phase = Phase::paused;
+    }
+    slot.unlock();
+    s.emit_status();
+    return {};
+}
+
+Status Recorder::resume() {
+    auto& s = *state_;
+    if (auto runtime = s.services.runtime(); !runtime) return runtime;
+    std::unique_lock slot(s.slot_mutex);
+    if (!s.active) return s.not_recording();
+    if (s.active->running) return {};
+    auto started = run_recording_segment(*s.active, s.mic_muted, s.services.sources, death_watch(state_));
+    if (!started) return fail(std::move(started.error()));
+    {
+        std::lock_guard lock(s.progress_mutex);
+        s.segment_start = *started;
+        s.phase = Phase::recording;
+    }
+    slot.unlock();
+    s.emit_status();
+    return {};
+}
+
+Result<api::Recording> Recorder::stop(const std::string& stem) {
+    auto& s = *state_;
+    if (auto runtime = s.services.runtime(); !runtime) return fail(std::move(runtime.error()));
+    std::unique_lock slot(s.slot_mutex);
+    auto active = std::move(s.active);
+    if (!active) {
+        auto answer = s.not_recording();
+        return fail(std::move(answer.error()));
+    }
+    if (active->running) close_segment(*active);
+    uint64_t recorded = 0;
+    {
+        std::lock_guard lock(s.progress_mutex);
+        if (s.segment_start) s.finished_ms += ms_since(*s.segment_start);
+        s.segment_start.reset();
+        s.phase = Phase::finalizing;
+        recorded = s.finished_ms;
+    }
+    s.emit_status();
+    auto result = finish_recording(*active, stem, recorded, s.services.register_file);
+    s.set_idle();
+    s.emit_status();
+    active.reset();
+    return result;
+}
+
+namespace {
+
+void take_out(State& s, bool remove_folder) {
+    std::unique_lock slot(s.slot_mutex, std::try_to_lock);
+    if (!slot.owns_lock() || !s.active) return;
+    kill_segment(*s.active);
+    if (remove_folder) {
+        std::error_code ec;
+        fs::remove_all(s.active->temporary, ec);
+    }
+    s.active.reset();
+    s.set_idle();
+    slot.unlock();
+    s.emit_status();
+}
+
+}  // namespace
+
+void Recorder::abort() { take_out(*state_, true); }
+void Recorder::end_for_shutdown() { take_out(*state_, false); }
+
+api::RecorderStatus Recorder::status() const { return state_->status_now(); }
+
+void Recorder::set_mic_muted(bool muted) {
+    state_->mic_muted->store(muted);
+    {
+        std::lock_guard lock(state_->progress_mutex);
+        state_->mic_flag = muted;
+    }
+    state_->emit_status();
+}
+
+void Recorder::sink_registered() {
+    state_->emit_status();
+    if (state_->ticker_started.exchange(true)) return;
+    std::weak_ptr<State> weak = state_;
+    std::thread([weak] {
+        auto next = Clock::now();
+        for (;;) {
+            next += std::chrono::seconds(1);
+            std::this_thread::sleep_until(next);
+            auto s = weak.lock();
+            if (!s || !s->alive) return;
+            bool recording;
+            {
+                std::lock_guard lock(s->progress_mutex);
+                recording = s->phase == Phase::recording;
+            }
+            if (recording) s->emit_status();
+        }
+    }).detach();
+}
+
+bool Recorder::busy() const {
+    std::lock_guard lock(state_->progress_mutex);
+    return state_->phase != Phase::idle;
+}
+
+}  // namespace kestova::recorder

@@ -1,0 +1,294 @@
+#include "kestova/recorder/recording.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "kestova/common/text.hpp"
+#include "kestova/converter/conversion_args.hpp"
+#include "kestova/converter/output_names.hpp"
+#include "kestova/platform/window_lookup.hpp"
+
+namespace kestova::recorder {
+
+namespace fs = std::filesystem;
+using converter::file_argument;
+
+namespace {
+
+constexpr std::size_t kErrorChars = 300;
+constexpr std::size_t kStderrCap = 64 * 1024;
+
+// Segment states shared with its reader thread.
+enum SegmentState : int { starting = 0, confirmed = 1, ended_early = 3 };
+
+std::string num(int64_t n) { return std::to_string(n); }
+
+void remove_quietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+std::string first_chars(std::string_view text) { return std::string(text::first_scalars(text, kErrorChars)); }
+
+}  // namespace
+
+uint32_t recording_kbps(const RecordingPlan& plan) {
+    const double pixels = plan.source == "window" ? 1920.0 * 1080.0 : static_cast<double>(plan.width) * plan.height;
+    const double factor = plan.quality == "high" ? 0.14 : plan.quality == "original" ? 0.25 : 0.08;
+    const double k = pixels * plan.fps * factor / 1000.0;
+    const double whole = std::floor(std::clamp(k, 0.0, 4294967295.0));
+    return std::clamp<uint32_t>(static_cast<uint32_t>(whole), 1000, 60000);
+}
+
+std::string segment_name(std::size_t n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "part-%03zu.mkv", n);
+    return name;
+}
+
+Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, const std::string& display,
+                       std::optional<uint32_t> window_id, const std::optional<fs::path>& sound, const fs::path& segment) {
+    // Both inputs are read from their first packet on: analysing the grab for frame rates would take
+    // some twenty frames before the sound input is even opened, and the sound would start that much
+    // early against the picture.
+    Args a{"-hide_banner", "-loglevel", "error", "-y", "-thread_queue_size", "512", "-probesize", "32",
+           "-analyzeduration", "0", "-f", "x11grab", "-framerate", num(plan.fps), "-draw_mouse", plan.cursor ? "1" : "0"};
+    if (window_id) {
+        a.insert(a.end(), {"-window_id", num(*window_id), "-i", display});
+    } else {
+        a.insert(a.end(), {"-video_size", num(plan.width) + "x" + num(plan.height), "-grab_x", num(plan.x), "-grab_y",
+                           num(plan.y), "-i", display});
+    }
+    if (sound) {
+        // The raw sound arrives at its own pace: probing it for FFmpeg's usual 5 MB would hold the
+        // start back for seconds while the picture piles up.
+        a.insert(a.end(), {"-thread_queue_size", "1024", "-probesize", "32", "-analyzeduration", "0", "-f", "f32le",
+                           "-ar", "48000", "-ac", "2", "-protocol_whitelist", "file", "-i", file_argument(*sound)});
+    }
+    a.insert(a.end(), {"-map", "0:v"});
+    if (sound) a.insert(a.end(), {"-map", "1:a"});
+    a.insert(a.end(), {"-vf", "crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p", "-c:v", encoder});
+    if (encoder == "h264_qsv") a.insert(a.end(), {"-preset", "veryfast"});
+    if (encoder == "h264_nvenc") a.insert(a.end(), {"-preset", "p4", "-tune", "ll"});
+    // The software encoder of Linux keeps up with a live grab only at a fast preset.
+    if (encoder == "libx264") a.insert(a.end(), {"-preset", "veryfast"});
+    const uint64_t k = recording_kbps(plan);
+    a.insert(a.end(), {"-b:v", num(k) + "k", "-maxrate", num(k + k / 2) + "k", "-bufsize", num(2 * k) + "k", "-g",
+                       num(2 * plan.fps)});
+    if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "160k"});
+    a.insert(a.end(), {"-f", "matroska", file_argument(segment)});
+    return a;
+}
+
+std::string concat_list(const std::vector<fs::path>& segments) {
+    std::string out;
+    for (const auto& s : segments) {
+        out += "file '";
+        for (char c : s.string()) {
+            if (c == '\'') {
+                out += "'\\''";
+            } else {
+                out += c;
+            }
+        }
+        out += "'\n";
+    }
+    return out;
+}
+
+Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_list, const fs::path& part) {
+    Args a{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    if (is_list) a.insert(a.end(), {"-f", "concat", "-safe", "0"});
+    a.insert(a.end(), {"-protocol_whitelist", "file", "-i", file_argument(input)});
+    const auto& f = plan.format;
+    if (f == "mp4") {
+        a.insert(a.end(), {"-map", "0", "-c", "copy", "-movflags", "+faststart", "-f", "mp4"});
+    } else if (f == "mkv") {
+        a.insert(a.end(), {"-map", "0", "-c", "copy", "-f", "matroska"});
+    } else if (f == "webm") {
+        a.insert(a.end(), {"-map", "0:v", "-map", "0:a?", "-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "33", "-deadline",
+                           "good", "-cpu-used", "5", "-row-mt", "1", "-c:a", "libopus", "-b:a", "128k", "-f", "webm"});
+    } else {
+        a.insert(a.end(), {"-map", "0:v", "-vf",
+                           "fps=" + num(std::min<uint32_t>(plan.fps, 15)) +
+                               ",scale='min(960,iw)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
+                               "[b][p]paletteuse=dither=bayer",
+                           "-loop", "0", "-f", "gif"});
+    }
+    a.push_back(file_argument(part));
+    return a;
+}
+
+// ---- segments ------------------------------------------------------------------------------------
+
+namespace {
+
+void end_segment(ActiveRecording& recording, bool quit_first) {
+    auto segment = std::move(recording.running);
+    if (!segment) return;
+    segment->closing->store(true);
+    if (segment->job) {
+        if (quit_first) {
+            (void)segment->job->write_stdin("q");
+            segment->job->close_stdin();
+            auto ended = segment->job->wait(platform::Deadline::after(kQuitGrace));
+            if (!ended || !*ended) segment->job->kill();
+        } else {
+            segment->job->kill();
+        }
+        (void)segment->job->wait(platform::Deadline::never());
+    }
+    if (segment->sound) segment->sound->stop();
+    if (segment->reader.joinable()) segment->reader.join();
+    segment->job.reset();
+    remove_quietly(segment->fifo);
+}
+
+}  // namespace
+
+ActiveRecording::~ActiveRecording() { end_segment(*this, false); }
+
+void close_segment(ActiveRecording& recording) { end_segment(recording, true); }
+void kill_segment(ActiveRecording& recording) { end_segment(recording, false); }
+
+Result<std::chrono::steady_clock::time_point> run_recording_segment(
+    ActiveRecording& recording, std::shared_ptr<std::atomic<bool>> mic_muted, SourceFactory sources,
+    std::function<void(uint64_t, std::string)> on_died) {
+    const std::size_t n = recording.segments.size();
+    const fs::path segment = recording.temporary / segment_name(n);
+    auto running = std::make_unique<RunningSegment>();
+    std::optional<fs::path> fifo;
+    if (recording.plan.with_sound()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "sound-%03zu.f32", n);
+        fifo = recording.temporary / name;
+        remove_quietly(*fifo);  // left by an earlier attempt of this number
+        auto sound = SoundCapture::start(*fifo, recording.plan.system_audio, recording.plan.mic, mic_muted, sources);
+        if (!sound) return fail(std::move(sound.error()));
+        running->sound = std::move(*sound);
+        running->fifo = *fifo;
+    }
+    platform::ProcessSpec spec;
+    spec.program = recording.ffmpeg;
+    spec.arguments = segment_arguments(recording.plan, recording.encoder, platform::current_display(), recording.window_id,
+                                       fifo, segment);
+    spec.stdin_mode = platform::Stdio::pipe;
+    spec.stderr_mode = platform::Stdio::pipe;
+    spec.below_normal_priority = false;  // a live grab must keep up
+    auto job = platform::spawn_in_kill_job(spec);
+    if (!job) {
+        if (running->sound) running->sound->stop();
+        if (fifo) remove_quietly(*fifo);
+        return fail(std::move(job.error()));
+    }
+    running->started = std::chrono::steady_clock::now();
+    const int err_fd = job->take_stderr();
+    running->job.emplace(std::move(*job));
+    const uint64_t generation = ++recording.generation;
+    auto state = std::make_shared<std::atomic<int>>(starting);
+    running->closing = std::make_shared<std::atomic<bool>>(false);
+    auto text = running->error_text;
+    running->reader = std::thread([err_fd, text, state, generation, on_died, closed = running->closing] {
+        char buffer[16384];
+        for (;;) {
+            const ssize_t r = ::read(err_fd, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            if (text->size() < kStderrCap) text->append(buffer, static_cast<std::size_t>(std::min<ssize_t>(r, kStderrCap - text->size())));
+        }
+        ::close(err_fd);
+        int was = starting;
+        if (state->compare_exchange_strong(was, ended_early)) return;
+        if (was == confirmed && !closed->load() && on_died) on_died(generation, platform::decode_utf8_lossy(*text));
+    });
+
+    std::this_thread::sleep_for(kSegmentConfirm);
+    auto ended = running->job->wait(platform::Deadline::after(std::chrono::milliseconds(0)));
+    int was = starting;
+    const bool still_running = (!ended || !*ended) && state->compare_exchange_strong(was, confirmed);
+    if (still_running) {
+        recording.segments.push_back(segment);
+        const auto started = running->started;
+        recording.running = std::move(running);
+        return started;
+    }
+    // Ended within its first 1.2 s.
+    running->closing->store(true);
+    running->job->kill();
+    (void)running->job->wait(platform::Deadline::never());
+    if (running->sound) running->sound->stop();
+    if (running->reader.joinable()) running->reader.join();
+    const std::string message = std::string(text::trim_white(platform::decode_utf8_lossy(*text)));
+    running->job.reset();
+    remove_quietly(segment);
+    if (fifo) remove_quietly(*fifo);
+    return fail("record_failed: " + first_chars(message));
+}
+
+// ---- finishing -----------------------------------------------------------------------------------
+
+Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
+                                        const RegisterFile& register_file) {
+    std::vector<fs::path> usable;
+    for (const auto& s : recording.segments) {
+        std::error_code ec;
+        const auto size = fs::file_size(s, ec);
+        if (!ec && size > kUsableSegmentBytes) usable.push_back(s);
+    }
+    std::error_code ec;
+    if (usable.empty()) {
+        fs::remove_all(recording.temporary, ec);
+        return fail("nothing recorded");
+    }
+    const auto& plan = recording.plan;
+    auto final_path = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
+    if (!final_path) return fail(converter::naming_error_text(final_path.error()));
+    const fs::path part = recording.temporary / ("final.part." + plan.format);
+    fs::path input = usable.front();
+    const bool is_list = usable.size() > 1;
+    if (is_list) {
+        input = recording.temporary / "list.txt";
+        std::ofstream list(input, std::ios::binary | std::ios::trunc);
+        list << concat_list(usable);
+        list.close();
+        if (!list) return fail(input.string() + ": the join list could not be written");
+    }
+    platform::ProcessSpec spec;
+    spec.program = recording.ffmpeg;
+    spec.arguments = final_arguments(plan, input, is_list, part);
+    spec.stderr_mode = platform::Stdio::pipe;
+    spec.below_normal_priority = true;
+    auto job = platform::spawn_in_kill_job(spec);
+    if (!job) return fail(std::move(job.error()));
+    std::string errors;
+    {
+        const int fd = job->stderr_fd();
+        char buffer[16384];
+        for (;;) {
+            const ssize_t r = ::read(fd, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            if (errors.size() < kStderrCap) errors.append(buffer, static_cast<std::size_t>(r));
+        }
+    }
+    auto status = job->wait(platform::Deadline::never());
+    if (!status || !*status || !(*status)->success()) {
+        remove_quietly(part);
+        return fail("finish_failed: " + first_chars(platform::decode_utf8_lossy(errors)));
+    }
+    fs::rename(part, *final_path, ec);
+    if (ec) return fail(ec.message());
+    fs::remove_all(recording.temporary, ec);
+    const auto size = fs::file_size(*final_path, ec);
+    if (ec) return fail(ec.message());
+    if (register_file) register_file(*final_path);
+    return api::Recording{final_path->string(), static_cast<double>(recorded_ms) / 1000.0, size, plan.format};
+}
+
+}  // namespace kestova::recorder

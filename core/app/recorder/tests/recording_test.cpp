@@ -1,0 +1,308 @@
+// Real recordings: a private Xvfb display and a PulseAudio daemon on a null sink that plays a sine
+// (started here, ended with the program), the shipped ffmpeg, the results read back with ffprobe
+// and ffmpeg's volume meter.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include <csignal>
+#include <dirent.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "kestova/download/components.hpp"
+#include "kestova/library/probe_run.hpp"
+#include "kestova/platform/process.hpp"
+#include "kestova/platform/window_lookup.hpp"
+#include "kestova/recorder/recorder.hpp"
+#include "support/recording_desk.hpp"
+
+namespace kestova::recorder {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Job;
+
+struct Tools {
+    fs::path ffmpeg, ffprobe;
+};
+
+std::optional<Tools> shipped() {
+#ifdef KV_TEST_SHIPPED_TOOLS_DIR
+    const auto found = download::ffmpeg_executable({"/nonexistent", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)});
+    if (!found) return std::nullopt;
+    return Tools{fs::path(*found), fs::path(*found).parent_path() / "ffprobe"};
+#else
+    return std::nullopt;
+#endif
+}
+
+fs::path temp_folder(const char* name) {
+    std::string tmpl = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (!::mkdtemp(tmpl.data())) return {};
+    return tmpl;
+}
+
+using testing::Desk;
+
+Desk& desk() {
+    static Desk d(shipped() ? shipped()->ffmpeg : fs::path());
+    return d;
+}
+
+std::optional<pid_t> segment_pid(const fs::path& folder);
+
+class StatusLog {
+public:
+    void add(const api::RecorderStatus& s) {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(s);
+        changed_.notify_all();
+    }
+    std::vector<std::string> states() {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> out;
+        for (auto& s : seen_) out.push_back(s.state);
+        return out;
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return seen_.size();
+    }
+    bool wait_state(const std::string& state, std::size_t from, std::chrono::seconds limit = 60s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] {
+            for (std::size_t i = from; i < seen_.size(); ++i)
+                if (seen_[i].state == state) return true;
+            return false;
+        });
+    }
+    std::optional<api::RecorderStatus> last() {
+        std::lock_guard lock(mutex_);
+        if (seen_.empty()) return std::nullopt;
+        return seen_.back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<api::RecorderStatus> seen_;
+};
+
+class Recordings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!desk().problem.empty()) GTEST_SKIP() << desk().problem;
+        tools = *shipped();
+        folder = temp_folder("kv-recordings");
+        RecorderServices s;
+        s.ffmpeg = [this] { return std::optional<fs::path>(tools.ffmpeg); };
+        s.encoder = [](const fs::path&) { return std::string("libx264"); };
+        s.runtime = []() -> Status { return {}; };
+        s.find_window = [](const std::string& t) { return platform::find_window_by_title(t); };
+        s.emit = [this](const api::RecorderStatus& st) { log.add(st); };
+        s.register_file = [this](const fs::path& p) { registered.push_back(p); };
+        recorder = std::make_unique<Recorder>(std::move(s));
+    }
+    void TearDown() override {
+        recorder.reset();
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+    api::RecordOptions region(std::string format = "mp4") const {
+        api::RecordOptions o;
+        o.mode = "region";
+        o.width = 320;
+        o.height = 240;
+        o.format = std::move(format);
+        o.fps = 30;
+        o.quality = "medium";
+        o.systemAudio = true;
+        o.folder = folder.string();
+        return o;
+    }
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    library::ProbeResult probe(const fs::path& p) const {
+        auto r = library::probe_media_blocking(tools.ffprobe, p.string());
+        EXPECT_TRUE(r) << (r ? "" : r.error().message());
+        return r ? *r : library::ProbeResult{};
+    }
+    // ffmpeg's mean volume of the first audio stream, dB.
+    double mean_volume(const fs::path& p) const {
+        platform::ProcessSpec spec{tools.ffmpeg, {"-hide_banner", "-nostdin", "-i", p.string(), "-map", "0:a:0", "-af", "volumedetect", "-f", "null", "-"},
+                                   platform::Stdio::null, platform::Stdio::null, platform::Stdio::pipe, false};
+        auto done = platform::run_to_completion(spec, 0, platform::Deadline::after(60s), 10s);
+        if (!done) return -200;
+        const std::regex mean("mean_volume: (-?[0-9.]+) dB");
+        for (const auto& line : done->outputs.stderr_tail) {
+            std::smatch m;
+            if (std::regex_search(line, m, mean)) return std::stod(m[1]);
+        }
+        return -200;
+    }
+    Tools tools;
+    fs::path folder;
+    StatusLog log;
+    std::vector<fs::path> registered;
+    std::unique_ptr<Recorder> recorder;
+};
+
+TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
+    std::ofstream(folder / "clip.mp4") << "taken";
+    ASSERT_TRUE(recorder->start(region()));
+    std::this_thread::sleep_for(800ms);  // the start returned 1.2 s after the segment began
+    ASSERT_TRUE(recorder->pause());
+    EXPECT_TRUE(recorder->pause());  // again: nothing
+    const auto paused = recorder->status();
+    EXPECT_EQ(paused.state, "paused");
+    EXPECT_NEAR(static_cast<double>(paused.elapsedMs), 2000, 400);
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(recorder->status().elapsedMs, paused.elapsedMs);  // the pause is not counted
+    ASSERT_TRUE(recorder->resume());
+    std::this_thread::sleep_for(800ms);
+    auto done = recorder->stop("clip");
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(fs::path(done->path).filename(), "clip (1).mp4");
+    EXPECT_NEAR(done->duration, 4.0, 0.6);
+    EXPECT_EQ(done->format, "mp4");
+    EXPECT_EQ(done->sizeBytes, fs::file_size(done->path));
+    const auto p = probe(done->path);
+    EXPECT_EQ(p.video_codec, "h264");
+    EXPECT_EQ(p.width, 320u);
+    EXPECT_EQ(p.audio_codec, "aac");
+    ASSERT_TRUE(p.duration);
+    EXPECT_NEAR(*p.duration, 4.0, 0.8);
+    EXPECT_GT(mean_volume(done->path), -35.0);  // the sine, not silence (about -91 dB)
+    EXPECT_EQ(registered, std::vector<fs::path>{done->path});
+    EXPECT_EQ(listing(), (std::vector<std::string>{"clip (1).mp4", "clip.mp4"}));  // no segment, no pipe
+    EXPECT_EQ(log.states(), (std::vector<std::string>{"recording", "paused", "recording", "finalizing", "idle"}));
+    EXPECT_EQ(recorder->stop("clip").error().message(), "not recording");
+    EXPECT_EQ(recorder->pause().error().message(), "not recording");
+}
+
+TEST_F(Recordings, AWindowByItsTitleAndTheMicrophoneSwitch) {
+    api::RecordOptions o = region("mkv");
+    o.mode = "window";
+    o.window = "No such window here";
+    EXPECT_EQ(recorder->start(o).error().message(), "record_failed: no window is titled \"No such window here\"");
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+    o.window = "Kestova test window";
+    o.mic = true;
+    recorder->set_mic_muted(true);
+    EXPECT_TRUE(recorder->status().micMuted);
+    ASSERT_TRUE(recorder->start(o));
+    EXPECT_TRUE(recorder->status().micMuted);  // it stays across starts
+    recorder->set_mic_muted(false);
+    EXPECT_FALSE(log.last()->micMuted);
+    std::this_thread::sleep_for(500ms);
+    auto done = recorder->stop("window");
+    ASSERT_TRUE(done) << done.error().message();
+    const auto p = probe(done->path);
+    EXPECT_EQ(p.container, "matroska");
+    EXPECT_EQ(p.width, 200u);
+    EXPECT_EQ(p.height, 150u);
+}
+
+TEST_F(Recordings, RefusalsAndASecondStart) {
+    auto narrow = region();
+    narrow.width = 15;
+    EXPECT_EQ(recorder->start(narrow).error().message(), "zone too small");
+    auto fps = region();
+    fps.fps = 25;
+    EXPECT_EQ(recorder->start(fps).error().message(), "fps 25 not supported");
+    EXPECT_EQ(recorder->resume().error().message(), "not recording");
+    EXPECT_EQ(log.size(), 0u);
+
+    std::thread first([&] { EXPECT_TRUE(recorder->start(region())); });
+    std::this_thread::sleep_for(300ms);  // the first one is being prepared
+    EXPECT_EQ(recorder->start(region()).error().message(), "already recording");
+    first.join();
+    EXPECT_EQ(recorder->start(region()).error().message(), "already recording");
+    EXPECT_TRUE(recorder->resume());  // recording: nothing to do
+    ASSERT_TRUE(recorder->stop("twice"));
+}
+
+TEST_F(Recordings, AGifHasNoSoundAndIsNotRegistered) {
+    auto o = region("gif");
+    o.mic = true;
+    ASSERT_TRUE(recorder->start(o));
+    for (const auto& e : fs::recursive_directory_iterator(folder)) EXPECT_NE(e.path().extension(), ".f32") << e.path();
+    auto done = recorder->stop("moving");
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(probe(done->path).video_codec, "gif");
+    EXPECT_EQ(listing(), std::vector<std::string>{"moving.gif"});
+}
+
+// The segment's ffmpeg, found by the recording's own folder in its command line.
+std::optional<pid_t> segment_pid(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find("x11grab") != std::string::npos && cmdline.find(folder.string() + "/.kestova-rec-") != std::string::npos)
+            return static_cast<pid_t>(std::stoi(name));
+    }
+    return std::nullopt;
+}
+
+TEST_F(Recordings, AKilledFfmpegEndsTheRecordingWithItsError) {
+    ASSERT_TRUE(recorder->start(region()));
+    const auto pid = segment_pid(folder);
+    ASSERT_TRUE(pid);
+    const auto before = log.size();
+    ::kill(*pid, SIGKILL);
+    ASSERT_TRUE(log.wait_state("idle", before));
+    EXPECT_EQ(recorder->status().state, "idle");
+    const auto answer = recorder->stop("lost");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message().rfind("record_failed: ", 0), 0u) << answer.error().message();
+    EXPECT_EQ(recorder->stop("lost").error().message(), "not recording");  // told once
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+    // The ticker stops with it: nothing more arrives.
+    recorder->sink_registered();
+    const auto after = log.size();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(log.size(), after);
+}
+
+TEST_F(Recordings, AnAbortWhileRecordingAndWhileFinalizing) {
+    recorder->sink_registered();  // status now and the ticker
+    ASSERT_TRUE(recorder->start(region()));
+    ASSERT_TRUE(log.wait_state("recording", 1));
+    const auto before = log.size();
+    recorder->abort();
+    EXPECT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.last()->state, "idle");
+    EXPECT_EQ(log.last()->elapsedMs, 0u);
+    EXPECT_EQ(listing(), std::vector<std::string>{});
+    EXPECT_FALSE(segment_pid(folder));
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(log.size(), before + 1);  // the ticker is quiet while idle
+
+    ASSERT_TRUE(recorder->start(region("webm")));
+    std::this_thread::sleep_for(1s);
+    const auto mark = log.size();
+    std::optional<Result<api::Recording>> stopped;
+    std::thread stopper([&] { stopped = recorder->stop("kept"); });
+    ASSERT_TRUE(log.wait_state("finalizing", mark));
+    recorder->abort();  // the stop holds the recording: nothing happens
+    stopper.join();
+    ASSERT_TRUE(stopped && *stopped) << (stopped && !*stopped ? stopped->error().message() : "");
+    EXPECT_EQ(probe((*stopped)->path).video_codec, "vp9");
+    EXPECT_EQ(listing(), std::vector<std::string>{"kept.webm"});
+}
+
+}  // namespace
+}  // namespace kestova::recorder

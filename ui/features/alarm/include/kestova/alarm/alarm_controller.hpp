@@ -1,0 +1,117 @@
+// The music alarm's controller (alarmProvider) and what it needs of the rest of the app.
+//
+// AlarmController loads the stored settings once (on the next turn after its first build), then
+// holds the only truth: save() makes new settings current at once, stores them and reschedules.
+// A save issued before the load ended waits for it, so the load never overwrites it. Writes of the
+// key "alarm" are chained and coalesced: a save issued while another write runs is written after
+// it, and values overtaken before their turn are not written at all, so an older value is never
+// stored after a newer one. Store failures are logged and swallowed; the settings stay in memory.
+//
+// Scheduling: a pending snooze later than now wins over the settings (also when the alarm is
+// off), else nextAlarm(settings, now). There is never more than one pending ring.
+//
+// Ringing: ring() marks the state ringing (the keeper opens "/alarm"), moves the schedule on (a
+// one-shot alarm is saved switched off), picks the music and plays it through the play queue in
+// order, from its start. With gradual sound the engine starts at 0.08 and a ramp of 30 ticks of
+// 2 s sets it to (n/30)^2, at least 0.08; without it the volume is 1.0. stop() ends the ramp,
+// pauses the engine and puts the volume back to 1.0; snooze() stops and rings again 600 s later.
+// No music (no engine, an empty library, a failing call) still rings, so the user can stop it.
+//
+// Threads: the UI thread.
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "kestova/alarm/alarm_api.hpp"
+#include "kestova/alarm/alarm_settings.hpp"
+#include "kestova/playback/playback_core.hpp"
+#include "kestova/playback/queue_controller.hpp"
+#include "kestova/playback/stores.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::alarm {
+
+inline constexpr int kRampSteps = 30;
+inline constexpr double kRampFloor = 0.08;
+inline constexpr int kSnoozeSecs = 600;
+
+// The ramp's volume at tick n (1..30).
+double ramp_volume(int n);
+
+// What the controller takes from the app; tests give their own.
+struct AlarmServices {
+    AlarmClock now;
+    // The music for a source as queue entries; empty when nothing can play. Never throws.
+    std::function<QCoro::Task<std::vector<playback::QueueEntry>>(AlarmSource)> music;
+    // Replaces the play queue with the entries, in order, from the first one's start.
+    std::function<QCoro::Task<void>(std::vector<playback::QueueEntry>)> play;
+    std::function<std::shared_ptr<playback::MediaEngine>()> engine;  // none without an engine
+    std::function<std::shared_ptr<playback::SettingsStore>()> store;
+    std::function<void(QString)> openRoute;  // push of a route
+    int rampPeriodMs = 2000;
+};
+
+// Opens once; awaiting an open gate goes on at once.
+class AlarmGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return open_; }
+    void open() {
+        open_ = true;
+        emit opened();
+    }
+    QCoro::Task<void> wait();
+signals:
+    void opened();
+
+private:
+    bool open_ = false;
+};
+
+class AlarmController : public state::Notifier<AlarmState> {
+public:
+    ~AlarmController() override;
+    AlarmState build(state::Ref ref) override;
+
+    QCoro::Task<void> save(AlarmSettings settings);
+    QCoro::Task<void> refreshPermission();
+    QCoro::Task<void> ring();
+    QCoro::Task<void> stop();
+    QCoro::Task<void> snooze();
+    // Completes once the initial load has ended.
+    QCoro::Task<void> loaded();
+
+private:
+    QCoro::Task<void> load();
+    QCoro::Task<void> reschedule();
+    QCoro::Task<void> write(QJsonValue value);
+    void rampUp(std::shared_ptr<playback::MediaEngine> engine);
+    void cancelRamp();
+    void update(const std::function<void(AlarmState&)>& change);
+
+    AlarmServices services_;
+    std::shared_ptr<AlarmApi> api_;
+    std::shared_ptr<AlarmGate> loaded_;
+    std::unique_ptr<QTimer> rampTimer_;
+    int rampStep_ = 0;
+    int firedListener_ = 0;
+    // The chained writes of "alarm": the newest value waiting for its turn, and whether one runs.
+    std::optional<QJsonValue> pendingWrite_;
+    bool writing_ = false;
+};
+
+extern const state::Provider<AlarmServices> alarmServicesProvider;
+extern const state::Provider<std::shared_ptr<AlarmApi>> alarmApiProvider;
+extern const state::NotifierProvider<AlarmController> alarmProvider;
+// Watched by the root view for the app's life: creates the controller at start-up and pushes
+// "/alarm" each time a ringing starts.
+extern const state::Provider<bool> alarmKeeperProvider;
+
+}  // namespace kestova::alarm

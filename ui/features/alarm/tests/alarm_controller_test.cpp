@@ -1,0 +1,308 @@
+// The alarm controller over a memory store, a scripted engine and a clock of the test's own: the
+// load and the save, the chained writes, the schedule with its single pending ring, the ringing
+// with its rising volume, stop and snooze, and the keeper's jump to the ringing screen.
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
+#include <qcoro/qcorotimer.h>
+
+#include <gtest/gtest.h>
+
+#include "kestova/alarm/alarm_controller.hpp"
+#include "kestova/alarm/alarm_music.hpp"
+#include "kestova/alarm/alarm_screen_model.hpp"
+#include "scripted_engine.hpp"
+#include "support.hpp"
+
+using namespace kestova;
+using namespace kestova::alarm;
+namespace test = kestova::ui::testing;
+
+namespace {
+
+// Keeps values in memory; each write finishes on a later turn of the event loop, so that saves in
+// a row overlap as they do against the core.
+class MemoryStore final : public playback::SettingsStore {
+public:
+    std::map<QString, QJsonValue> values;
+    std::vector<QJsonValue> writes;
+    bool failReads = false;
+    int readsInFlight = 0;
+    QCoro::Task<QJsonValue> read(QString key) override {
+        ++readsInFlight;
+        QTimer t;
+        t.start(1);
+        co_await t;
+        --readsInFlight;
+        if (failReads) throw std::runtime_error("core: database locked");
+        co_return values.count(key) ? values[key] : QJsonValue();
+    }
+    QCoro::Task<void> write(QString key, QJsonValue value) override {
+        QTimer t;
+        t.start(1);
+        co_await t;
+        writes.push_back(value);
+        values[key] = value;
+    }
+};
+
+struct Rig {
+    std::shared_ptr<QDateTime> now = std::make_shared<QDateTime>(QDate(2026, 12, 1), QTime(6, 0));  // a Tuesday
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<playback::testing::ScriptedEngine> engine = std::make_shared<playback::testing::ScriptedEngine>();
+    std::vector<QString> routes;
+    std::vector<AlarmSource> asked;
+    std::vector<std::vector<playback::QueueEntry>> played;
+    int tracks = 3;
+    bool withEngine = true;
+    std::unique_ptr<state::Container> c;
+
+    void start() {
+        AlarmServices s;
+        s.now = [n = now] { return *n; };
+        s.store = [st = store] { return std::shared_ptr<playback::SettingsStore>(st); };
+        s.engine = [this]() -> std::shared_ptr<playback::MediaEngine> {
+            return withEngine ? std::shared_ptr<playback::MediaEngine>(engine) : nullptr;
+        };
+        s.music = [this](AlarmSource source) -> QCoro::Task<std::vector<playback::QueueEntry>> {
+            asked.push_back(source);
+            std::vector<playback::QueueEntry> out(tracks);
+            for (int i = 0; i < tracks; ++i) out[i].title = QStringLiteral("Track %1").arg(i);
+            co_return out;
+        };
+        s.play = [this](std::vector<playback::QueueEntry> entries) -> QCoro::Task<void> {
+            played.push_back(std::move(entries));
+            co_return;
+        };
+        s.openRoute = [this](QString r) { routes.push_back(r); };
+        s.rampPeriodMs = 1;
+        c = std::make_unique<state::Container>(std::vector<state::Override>{
+            state::overrideWithValue(alarmServicesProvider, s)});
+        keeper = c->watch(alarmKeeperProvider, [](const bool&) {});
+        c->read(alarmKeeperProvider);
+    }
+    AlarmController& ctl() { return c->notifier(alarmProvider); }
+    const AlarmState& st() { return c->read(alarmProvider); }
+    TimerAlarmApi& api() { return dynamic_cast<TimerAlarmApi&>(*c->read(alarmApiProvider)); }
+    void loaded() { ASSERT_TRUE(test::settle(ctl().loaded()).done); }
+    void stored(const char* text) { store->values[QStringLiteral("alarm")] = QJsonDocument::fromJson(text).object(); }
+    state::Subscription keeper;
+};
+
+AlarmSettings daily(int h, int m, std::set<int> days = {}) {
+    AlarmSettings s;
+    s.enabled = true;
+    s.hour = h;
+    s.minute = m;
+    s.days = std::move(days);
+    return s;
+}
+
+}  // namespace
+
+TEST(AlarmController, LoadsTheStoredAlarmAndArmsOneTimer) {
+    test::app();
+    Rig r;
+    r.stored(R"({"enabled": true, "hour": 7, "minute": 30, "days": [3], "source": "all", "gradual": false})");
+    r.start();
+    EXPECT_EQ(r.st().settings, AlarmSettings{});  // the load follows the first build
+    r.loaded();
+    EXPECT_EQ(r.st().settings.source, AlarmSource::all);
+    ASSERT_TRUE(r.st().next);
+    EXPECT_EQ(*r.st().next, QDateTime(QDate(2026, 12, 2), QTime(7, 30)));
+    EXPECT_EQ(r.api().pendingAt(), r.st().next);
+    EXPECT_EQ(r.api().pendingDelayMs(), qint64(25 * 3600 + 1800) * 1000);
+    EXPECT_TRUE(r.st().exactAllowed);
+}
+
+TEST(AlarmController, UnreadableStoreGivesDefaultsAndNothingArmed) {
+    test::app();
+    Rig r;
+    r.store->failReads = true;
+    r.start();
+    r.loaded();
+    EXPECT_EQ(r.st().settings, AlarmSettings{});
+    EXPECT_FALSE(r.st().next);
+    EXPECT_EQ(r.api().pendingDelayMs(), -1);
+}
+
+TEST(AlarmController, SaveDuringTheLoadWinsAndWritesAreCoalescedToTheNewest) {
+    test::app();
+    Rig r;
+    r.stored(R"({"enabled": true, "hour": 5, "minute": 0})");
+    r.start();
+    AlarmSettings a = daily(6, 0), b = daily(6, 10), c = daily(6, 20, {1, 7});
+    // All three issued at once, before the load ended.
+    QCoro::Task<void> ta = r.ctl().save(a), tb = r.ctl().save(b), tc = r.ctl().save(c);
+    auto sa = test::settle(std::move(ta));
+    auto sb = test::settle(std::move(tb));
+    auto sc = test::settle(std::move(tc));
+    ASSERT_TRUE(sa.done && sb.done && sc.done);
+    ASSERT_TRUE(test::spin_until([&] { return r.store->values["alarm"] == c.toJson(); }));
+    EXPECT_EQ(r.st().settings, c);
+    ASSERT_FALSE(r.store->writes.empty());
+    EXPECT_EQ(r.store->writes.back(), c.toJson());
+    EXPECT_EQ(std::count(r.store->writes.begin(), r.store->writes.end(), b.toJson()), 0);  // overtaken
+    EXPECT_EQ(r.store->values["alarm"].toObject().value("days").toArray(), (QJsonArray{1, 7}));
+    EXPECT_EQ(*r.st().next, QDateTime(QDate(2026, 12, 6), QTime(6, 20)));  // Sunday
+}
+
+TEST(AlarmController, SnoozeWinsOverTheSettingsUntilTheNextSave) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(7, 0, {1}))).done);
+    ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+    *r.now = QDateTime(QDate(2026, 12, 1), QTime(7, 2));
+    AlarmSettings off = r.st().settings;
+    off.enabled = false;
+    ASSERT_TRUE(test::settle(r.ctl().save(off)).done);
+    EXPECT_FALSE(r.st().next);
+    EXPECT_EQ(r.api().pendingDelayMs(), -1);
+    // Ringing again through the (disabled) schedule, then snoozed: the snooze is armed.
+    ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+    const QDateTime at(QDate(2026, 12, 1), QTime(7, 12));
+    EXPECT_EQ(r.st().snoozedUntil, at);
+    EXPECT_EQ(r.st().next, at);
+    EXPECT_EQ(r.api().pendingDelayMs(), 600 * 1000);
+    // Any change of the settings drops the snooze.
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(8, 0))).done);
+    EXPECT_FALSE(r.st().snoozedUntil);
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
+}
+
+TEST(AlarmRinging, OneShotRingsOnceWithTheVolumeRisingAndOpensTheRingingScreen) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(6, 30))).done);
+    *r.now = QDateTime(QDate(2026, 12, 1), QTime(6, 30));
+    r.api().fireNow();  // the pending ring is due
+    ASSERT_TRUE(test::spin_until([&] { return r.engine->volumes.size() >= 2 + kRampSteps; }));
+    EXPECT_TRUE(r.st().ringing);
+    EXPECT_EQ(r.routes, (std::vector<QString>{"/alarm"}));
+    EXPECT_FALSE(r.st().settings.enabled);
+    EXPECT_FALSE(r.store->values["alarm"].toObject().value("enabled").toBool(true));
+    EXPECT_FALSE(r.st().next);
+    ASSERT_EQ(r.played.size(), 1u);
+    EXPECT_EQ(r.played[0].size(), 3u);
+    EXPECT_EQ(r.asked, (std::vector<AlarmSource>{AlarmSource::mix}));
+    // 0.08 before the queue starts, again after it, then the 30 ticks.
+    std::vector<double> expected{0.08, 0.08};
+    for (int n = 1; n <= kRampSteps; ++n) expected.push_back(std::max(0.08, double(n * n) / 900.0));
+    ASSERT_EQ(r.engine->volumes.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(r.engine->volumes[i], expected[i], 1e-9) << i;
+    EXPECT_NEAR(ramp_volume(9), 0.09, 1e-9);
+    EXPECT_NEAR(ramp_volume(15), 0.25, 1e-9);
+    // A second due event during the ringing is ignored.
+    r.api().fireNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.played.size(), 1u);
+    ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+    EXPECT_FALSE(r.st().ringing);
+    EXPECT_EQ(r.engine->pauses, 1);
+    EXPECT_EQ(r.engine->volumes.back(), 1.0);
+}
+
+TEST(AlarmRinging, RepeatingAlarmMovesOnAtOnceAndStopDuringTheRampLeavesFullVolume) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(7, 0, {2, 4}))).done);
+    *r.now = QDateTime(QDate(2026, 12, 1), QTime(7, 0));
+    ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 3), QTime(7, 0)));  // Thursday
+    EXPECT_TRUE(r.st().settings.enabled);
+    ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+    const size_t after = r.engine->volumes.size();
+    EXPECT_EQ(r.engine->volumes.back(), 1.0);
+    for (int i = 0; i < 20; ++i) {
+        QTimer t;
+        t.start(2);
+        test::settle([](QTimer* t) -> QCoro::Task<void> { co_await *t; }(&t));
+    }
+    EXPECT_EQ(r.engine->volumes.size(), after);  // no tick after the stop
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 3), QTime(7, 0)));  // stop does not reschedule
+}
+
+TEST(AlarmRinging, WithoutGradualSoundOrWithoutMusic) {
+    test::app();
+    {
+        Rig r;
+        r.start();
+        r.loaded();
+        AlarmSettings s = daily(7, 0, {2});
+        s.gradual = false;
+        ASSERT_TRUE(test::settle(r.ctl().save(s)).done);
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        EXPECT_EQ(r.engine->volumes, (std::vector<double>{1.0}));
+    }
+    {
+        Rig r;
+        r.tracks = 0;  // an empty library
+        r.start();
+        r.loaded();
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        EXPECT_TRUE(r.st().ringing);
+        EXPECT_EQ(r.routes.size(), 1u);
+        EXPECT_TRUE(r.played.empty());
+        EXPECT_TRUE(r.engine->volumes.empty());
+        ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+        EXPECT_FALSE(r.st().ringing);
+        EXPECT_EQ(r.st().next, r.now->addSecs(600));
+        // The snoozed ring comes back through the timer and clears the snooze.
+        *r.now = r.now->addSecs(600);
+        r.api().fireNow();
+        ASSERT_TRUE(test::spin_until([&] { return r.routes.size() == 2; }));
+        EXPECT_FALSE(r.st().snoozedUntil);
+        EXPECT_FALSE(r.st().next);  // disabled: nothing more
+    }
+}
+
+TEST(AlarmMusic, KeepsPlayableTracksAndShufflesFiftyAtMost) {
+    std::vector<api::LibraryItem> page(60);
+    for (int i = 0; i < 60; ++i) page[i].id = i;
+    page[1].video = true;
+    page[2].missing = true;
+    const auto kept = alarm_playable(page);
+    ASSERT_EQ(kept.size(), 58u);
+    EXPECT_EQ(kept[1].id, 3);
+    playback::SeededRandom random(7);
+    const auto picked = alarm_shuffled(kept, random);
+    EXPECT_EQ(picked.size(), 50u);
+    std::set<int64_t> ids;
+    for (const auto& p : picked) ids.insert(p.id);
+    EXPECT_EQ(ids.size(), 50u);
+    EXPECT_FALSE(ids.count(1) || ids.count(2));
+}
+
+TEST(AlarmScreenModel, PickingATimeSwitchesOnAndADayTappedTwiceIsAsBefore) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    AlarmScreenModel model;
+    model.setContainer(r.c.get());
+    model.componentComplete();
+    EXPECT_FALSE(model.enabled());
+    model.pickTime(6, 45);
+    ASSERT_TRUE(test::spin_until([&] { return model.enabled() && r.st().next.has_value(); }));
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 1), QTime(6, 45)));
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 1; }));
+    model.toggleDay(6);
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 2; }));
+    EXPECT_EQ(r.st().settings.days, (std::set<int>{6}));
+    model.toggleDay(6);
+    ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 3; }));
+    EXPECT_TRUE(r.st().settings.days.empty());
+    // A disabled alarm with a pending snooze still shows the snooze as the next alarm.
+    model.setEnabled(false);
+    ASSERT_TRUE(test::spin_until([&] { return !r.st().next; }));
+    ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+    EXPECT_FALSE(model.enabled());
+    EXPECT_TRUE(model.statusText().endsWith(QStringLiteral("06:10"))) << model.statusText().toStdString();
+}
