@@ -15,6 +15,7 @@
 #include "kestova/online/obtain_online.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
+#include "kestova/online/online_results.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
 
@@ -68,7 +69,7 @@ QString release_query(l10n::Language language, int year) {
 // ---------------------------------------------------------------------------------------------
 // The model
 
-OnlineScreenModel::OnlineScreenModel(QObject* parent) : QObject(parent) {
+OnlineScreenModel::OnlineScreenModel(QObject* parent) : QObject(parent), tileMaker_(this, [this] { rebuild(); }) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(700);
     connect(&debounce_, &QTimer::timeout, this, [this] { apply(pendingText_); });
@@ -85,12 +86,14 @@ void OnlineScreenModel::componentComplete() {
         QQmlEngine* engine = qmlEngine(this);
         if (engine) container_ = state::Container::attachedTo(engine);
     }
+    tileMaker_.setContainer(container_);
     start();
 }
 
 void OnlineScreenModel::setContainer(state::Container* c) {
     if (c == container_) return;
     container_ = c;
+    tileMaker_.setContainer(c);
     emit changed();
 }
 
@@ -206,52 +209,8 @@ void OnlineScreenModel::watchSections() {
     }
 }
 
-QVariantMap OnlineScreenModel::trackMap(const api::OnlineTrack& tr, const std::map<QString, api::LibraryItem>& copies) const {
-    const QString id = q(tr.videoId);
-    const auto copy = copies.find(id);
-    bool current = false;
-    if (container_) {
-        const playback::QueueEntry* now = container_->read(playback::queueProvider).current();
-        if (now)
-            current = (now->onlineVideoId && *now->onlineVideoId == id) ||
-                      (copy != copies.end() && now->libraryId && *now->libraryId == copy->second.id);
-    }
-    QString cover;
-    if (copy != copies.end() && copy->second.thumbnail)
-        cover = q(*copy->second.thumbnail);
-    else if (tr.thumbnail)
-        cover = thumbnailOf(q(*tr.thumbnail));
-    double progress = -2;  // no task
-    if (container_ && copy == copies.end()) {
-        std::shared_ptr<OnlineApi> online = container_->read(onlineApiProvider);
-        if (auto task = onlineTaskOf(container_->read(onlineDownloadsProvider).tasks(), online->watchUrl(id)))
-            progress = task->percent() > 0 ? task->percent() / 100.0 : -1;
-    }
-    return QVariantMap{{QStringLiteral("videoId"), id},
-                       {QStringLiteral("progress"), progress},
-                       {QStringLiteral("title"), q(tr.title)},
-                       {QStringLiteral("artist"), tr.channel ? q(*tr.channel) : t(Text::onlineUnknownArtist)},
-                       {QStringLiteral("duration"), library::formatClock(online_millis(tr.durationSecs))},
-                       {QStringLiteral("thumbnail"), tr.thumbnail ? q(*tr.thumbnail) : QString()},
-                       {QStringLiteral("cover"), cover},
-                       {QStringLiteral("seed"), static_cast<int>(qHash(id) & 0x7fffffff)},
-                       {QStringLiteral("current"), current},
-                       {QStringLiteral("offline"), copy != copies.end()}};
-}
-
-QString OnlineScreenModel::thumbnailOf(const QString& address) const {
-    if (auto it = thumbPaths_.find(address); it != thumbPaths_.end()) return it->second;
-    if (!container_ || thumbs_.count(address)) return QString();
-    auto* self = const_cast<OnlineScreenModel*>(this);
-    thumbs_[address] = container_->watch(
-        onlineThumbnailProvider(address), [self, address](const state::AsyncValue<std::optional<QString>>& v) {
-            if (v.isLoading()) return;
-            self->thumbPaths_[address] = v.value() && *v.value() ? **v.value() : QString();
-            self->scheduleRebuild();
-        });
-    const auto& now = container_->read(onlineThumbnailProvider(address));
-    if (!now.isLoading()) thumbPaths_[address] = now.value() && *now.value() ? **now.value() : QString();
-    return thumbPaths_.count(address) ? thumbPaths_[address] : QString();
+const std::vector<api::OnlineTrack>* OnlineScreenModel::shownList() const {
+    return searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
 }
 
 void OnlineScreenModel::rebuild() {
@@ -260,20 +219,7 @@ void OnlineScreenModel::rebuild() {
     problem_.clear();
     tiles_.clear();
     loadingMore_ = moreShown_ = false;
-    auto setProblem = [this](OnlineFailureKind kind) {
-        const ProblemText p = onlineProblemText(texts(), kind);
-        QVariantList actions;
-        for (const ProblemAction& a : onlineProblemActions(texts(), kind))
-            actions.push_back(QVariantMap{{QStringLiteral("label"), a.label},
-                                          {QStringLiteral("action"), a.action},
-                                          {QStringLiteral("primary"), a.primary},
-                                          {QStringLiteral("icon"), a.icon}});
-        problem_ = QVariantMap{{QStringLiteral("kind"), OnlineFailure::kindName(kind)},
-                               {QStringLiteral("icon"), p.icon},
-                               {QStringLiteral("title"), p.title},
-                               {QStringLiteral("hint"), p.hint},
-                               {QStringLiteral("actions"), actions}};
-    };
+    auto setProblem = [this](OnlineFailureKind kind) { problem_ = onlineProblemMap(kind); };
     OnlineStatus status = OnlineStatus::starting;
     try {
         status = container_->read(onlineStatusProvider);
@@ -290,8 +236,7 @@ void OnlineScreenModel::rebuild() {
         std::optional<OnlineFailure> failure;
         if (searchValue_ && searchValue_->hasError() && !searchValue_->isLoading())
             failure = OnlineFailure::of(searchValue_->error());
-        const std::vector<api::OnlineTrack>* list =
-            searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+        const std::vector<api::OnlineTrack>* list = shownList();
         if (failure && failure->kind() != OnlineFailureKind::canceled) {
             phase = QStringLiteral("problem");
             setProblem(failure->kind());
@@ -304,7 +249,7 @@ void OnlineScreenModel::rebuild() {
             phase = QStringLiteral("results");
             static const std::map<QString, api::LibraryItem> none;
             const auto& copies = copies_ ? *copies_ : none;
-            for (const api::OnlineTrack& tr : *list) tiles_.push_back(trackMap(tr, copies));
+            for (const api::OnlineTrack& tr : *list) tiles_.push_back(tileMaker_.tile(tr, copies));
             loadingMore_ = loading;
             moreShown_ = !loading && static_cast<int>(list->size()) >= limit_ && limit_ < 30;
             if (prefetched_ != query && searchValue_ && searchValue_->value() && copies_) {
@@ -320,7 +265,7 @@ void OnlineScreenModel::rebuild() {
         if (s->failed || (s->tracks && s->tracks->empty())) continue;
         QVariantList cards;
         if (s->tracks)
-            for (const api::OnlineTrack& tr : *s->tracks) cards.push_back(trackMap(tr, s->copies));
+            for (const api::OnlineTrack& tr : *s->tracks) cards.push_back(tileMaker_.tile(tr, s->copies));
         sections_.push_back(QVariantMap{{QStringLiteral("title"), s->title},
                                         {QStringLiteral("query"), s->query},
                                         {QStringLiteral("seeAll"), t(Text::onlineSeeAll) + QLatin1Char(' ') + s->title},
@@ -365,8 +310,7 @@ void OnlineScreenModel::recordQuery() {
 }
 
 void OnlineScreenModel::play(int index) {
-    const std::vector<api::OnlineTrack>* list =
-        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size())) return;
     recordQuery();
     logged(playOnline(*container_, *list, index, copies_.value_or(std::map<QString, api::LibraryItem>{}),
@@ -382,22 +326,10 @@ void OnlineScreenModel::playCard(int section, int index) {
 }
 
 void OnlineScreenModel::playClip(int index) {
-    if (!container_ || index < 0 || index >= tiles_.size()) return;
-    const QVariantMap m = tiles_[index].toMap();
-    const std::vector<api::OnlineTrack>* list = searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
-    std::optional<std::chrono::microseconds> duration;
-    if (list && index < static_cast<int>(list->size()))
-        duration = std::chrono::milliseconds(online_millis((*list)[size_t(index)].durationSecs));
-    const QString cover = m.value(QStringLiteral("cover")).toString();
-    try {
-        playOnlineClip(*container_, cover.isEmpty() ? std::nullopt : std::optional<QString>(cover), duration,
-                       m.value(QStringLiteral("artist")).toString(), m.value(QStringLiteral("title")).toString(),
-                       m.value(QStringLiteral("videoId")).toString());
-    } catch (...) {
-        qCWarning(kvOnline) << "online: clip:" << state::error_text(std::current_exception());
-    }
+    const std::vector<api::OnlineTrack>* list = shownList();
+    if (!container_ || !list || index < 0 || index >= tiles_.size() || index >= static_cast<int>(list->size())) return;
+    playResultClip(*container_, tiles_[index].toMap(), (*list)[size_t(index)]);
 }
-
 
 QString offerText(const api::OnlineOffer& o) {
     if (o.id == "original") return t(Text::onlineOriginal);
@@ -407,15 +339,9 @@ QString offerText(const api::OnlineOffer& o) {
 }
 
 void OnlineScreenModel::obtain(int index) {
-    const std::vector<api::OnlineTrack>* list =
-        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size()) || index >= tiles_.size()) return;
-    const QString cover = tiles_[index].toMap().value(QStringLiteral("cover")).toString();
-    const api::OnlineTrack& track = (*list)[size_t(index)];
-    logged(obtainOnline(this, container_,
-                        ObtainTarget{cover.isEmpty() ? std::nullopt : std::optional<QString>(cover), q(track.title),
-                                     q(track.videoId)}),
-           "online: obtain");
+    obtainResult(this, container_, tiles_[index].toMap(), (*list)[size_t(index)]);
 }
 
 void OnlineScreenModel::scheduleRebuild() {

@@ -25,6 +25,7 @@
 #include "kestova/api/records.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/online/online_data.hpp"
+#include "kestova/online/online_results.hpp"
 #include "kestova/playback/online_problem.hpp"
 #include "kestova/state/container.hpp"
 
@@ -120,7 +121,7 @@ private:
     void watchSearch();
     void watchSections();
     void rebuild();
-    QVariantMap trackMap(const api::OnlineTrack& t, const std::map<QString, api::LibraryItem>& copies) const;
+    const std::vector<api::OnlineTrack>* shownList() const;
     void recordQuery();
     void scheduleRebuild();
     state::Subscription downloads_;
@@ -139,11 +140,8 @@ private:
     QString localKey_;
     std::vector<std::unique_ptr<Section>> sectionState_;
     QString sectionsKey_;
-    // Result pictures: the watch of each address and the files known so far.
-    mutable std::map<QString, state::Subscription> thumbs_;
-    mutable std::map<QString, QString> thumbPaths_;
     bool rebuildQueued_ = false;
-    QString thumbnailOf(const QString& address) const;
+    OnlineTiles tileMaker_;
 
     QString phase_;
     QVariantMap problem_;
