@@ -2,7 +2,8 @@
 # The real app under Xvfb and openbox, on a PulseAudio null sink and a private session bus, with a
 # stand-in extractor and loopback servers: online search, play a result (position rising over
 # MPRIS), the lyrics panel with synced lyrics, obtain the result into the library (the window's
-# format question), the playing entry's "Get" chip, a screen not built yet with its way back, and
+# format question), the library search's online section, the playing entry's "Get" chip, a screen
+# not built yet with its way back, the phone player's pull-down flight onto the mini player, and
 # the problem page without tools. Screenshots go to <out dir> when given.
 #
 #   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
@@ -50,7 +51,7 @@ app_pid=
 start_app() {  # <program>
   rm -f "$work/in"; mkfifo "$work/in"
   LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-    "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
+    KESTOVA_TEST_PHONE=${phone:-0} "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
   exec 3>"$work/in"
   wait_for "probe: ready" 300
 }
@@ -110,7 +111,10 @@ ask "playback" "probe: playback playing [1-9][0-9]* " 300
 first=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
 sleep 1.5
 second=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
-awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }' || fail "MPRIS position did not rise ($first, $second)"
+if ! awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }'; then
+  send "playback"; sleep 0.5  # which entry plays now, for the report
+  fail "MPRIS position did not rise ($first, $second)"
+fi
 echo "mpris position $first -> $second"
 # The lyrics panel of the playing track: synced lyrics from the loopback LRCLIB.
 send "go /now?tab=lyrics"; sleep 3
@@ -132,6 +136,11 @@ ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 1
 shot "online-obtained.png"
 send "go /listen/online"; sleep 3
 shot "online-discover.png"
+# The library search's online section: the online chip and the result rows under the library's.
+send "go /listen/search?q=loopback"
+ask "item onlineRow_0 visible" "item onlineRow_0 visible=true" 300
+ask "item chip_online visible" "item chip_online visible=true" 50
+sleep 1; shot "search-online.png"
 # The playing online entry's "Get" chip on now playing.
 send "go /now"
 ask "item obtainChip visible" "item obtainChip visible=true" 100
@@ -141,6 +150,29 @@ send "go /listen/cinema/watch"
 ask "item pendingBack visible" "item pendingBack visible=true" 100
 sleep 1; shot "pending-watch.png"
 stop_app
+
+# The phone layout: pulling the player down flies its cover onto the mini player, hides the mini
+# player's own cover meanwhile, and closes the page when let go.
+phone=1 start_app "$build/runner/kestova_media"
+send "resize 412 900"
+send "go /listen/online?q=loopback"
+ask "item tile_0 visible" "item tile_0 visible=true" 300
+tap tile_0 10
+ask "playback" "probe: playback playing " 300
+ask "item mobileMiniPlayer visible" "item mobileMiniPlayer visible=true" 100
+tap miniOpen 10
+ask "item phoneTitles visible" "item phoneTitles visible=true" 100
+sleep 1
+ask "pull phonePage 330" "pull phonePage 330 done" 10
+ask "item phoneFlightCover visible" "item phoneFlightCover visible=true" 50
+ask "item mobilePlayer flyingShown" "item mobilePlayer flyingShown=true" 50
+ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=true" 50
+shot "phone-flight.png"
+ask "pull-release" "pull-release done" 10
+ask "route" "probe: route /listen/online" 100
+ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=false" 50
+stop_app
+phone=0
 
 # Without tools: a copy of the program with no tools folder and no active extractor.
 rm -rf "$data/components/yt-dlp"

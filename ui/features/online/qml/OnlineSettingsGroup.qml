@@ -8,7 +8,8 @@ import Kestova.Settings
 SettingsGroup {
     id: group
     readonly property var t: L10n.texts
-    OnlineSettingsModel { id: vm }
+    // A property, not a child: the group's children are its rows.
+    readonly property OnlineSettingsModel vm: OnlineSettingsModel {}
     visible: vm.loaded
     title: t.onlineListening
 

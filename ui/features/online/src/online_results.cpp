@@ -24,6 +24,40 @@ QString t(Text key) { return QString::fromUtf8(texts().text(key).data(), qsizety
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
+void OnlineSearchWatch::watch(state::Container* container, std::optional<SearchKey> key) {
+    search_ = {};
+    local_ = {};
+    value_.reset();
+    copies_.reset();
+    localKey_.clear();
+    container_ = container;
+    if (!container_ || !key) return;
+    search_ = container_->watch(
+        onlineSearchProvider(*key),
+        [this](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
+            value_ = v;
+            if (const auto* list = v.value()) {
+                last_ = *list;
+                QStringList ids;
+                for (const auto& tr : *list) ids << q(tr.videoId);
+                const QString localKey = onlineLocalKey(ids);
+                if (localKey != localKey_ || !local_.active()) {
+                    localKey_ = localKey;
+                    copies_.reset();
+                    local_ = container_->watch(
+                        onlineLocalProvider(localKey),
+                        [this](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
+                            if (l.value()) copies_ = *l.value();
+                            if (changed_) changed_();
+                        },
+                        true);
+                }
+            }
+            if (changed_) changed_();
+        },
+        true);
+}
+
 OnlineTiles::OnlineTiles(QObject* owner, std::function<void()> arrived) : owner_(owner), arrived_(std::move(arrived)) {}
 
 QVariantMap OnlineTiles::tile(const api::OnlineTrack& tr, const std::map<QString, api::LibraryItem>& copies) const {

@@ -69,7 +69,8 @@ QString release_query(l10n::Language language, int year) {
 // ---------------------------------------------------------------------------------------------
 // The model
 
-OnlineScreenModel::OnlineScreenModel(QObject* parent) : QObject(parent), tileMaker_(this, [this] { rebuild(); }) {
+OnlineScreenModel::OnlineScreenModel(QObject* parent)
+    : QObject(parent), results_([this] { rebuild(); }), tileMaker_(this, [this] { rebuild(); }) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(700);
     connect(&debounce_, &QTimer::timeout, this, [this] { apply(pendingText_); });
@@ -104,7 +105,7 @@ void OnlineScreenModel::setQuery(const QString& value) {
     emit queryChanged();
     if (!differs) return;
     limit_ = 20;
-    last_.reset();
+    results_.forget();
     if (started_) {
         watchSearch();
         rebuild();
@@ -138,37 +139,8 @@ void OnlineScreenModel::start() {
 }
 
 void OnlineScreenModel::watchSearch() {
-    search_ = {};
-    local_ = {};
-    searchValue_.reset();
-    copies_.reset();
-    localKey_.clear();
     const QString query = query_.trimmed();
-    if (!container_ || query.isEmpty()) return;
-    search_ = container_->watch(
-        onlineSearchProvider(SearchKey{limit_, query}),
-        [this](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
-            searchValue_ = v;
-            if (const auto* list = v.value()) {
-                last_ = *list;
-                QStringList ids;
-                for (const auto& tr : *list) ids << q(tr.videoId);
-                const QString key = onlineLocalKey(ids);
-                if (key != localKey_ || !local_.active()) {
-                    localKey_ = key;
-                    copies_.reset();
-                    local_ = container_->watch(
-                        onlineLocalProvider(key),
-                        [this](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
-                            if (l.value()) copies_ = *l.value();
-                            rebuild();
-                        },
-                        true);
-                }
-            }
-            rebuild();
-        },
-        true);
+    results_.watch(container_, query.isEmpty() ? std::nullopt : std::optional<SearchKey>(SearchKey{limit_, query}));
 }
 
 void OnlineScreenModel::watchSections() {
@@ -209,9 +181,7 @@ void OnlineScreenModel::watchSections() {
     }
 }
 
-const std::vector<api::OnlineTrack>* OnlineScreenModel::shownList() const {
-    return searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
-}
+const std::vector<api::OnlineTrack>* OnlineScreenModel::shownList() const { return results_.list(); }
 
 void OnlineScreenModel::rebuild() {
     if (!container_) return;
@@ -232,10 +202,12 @@ void OnlineScreenModel::rebuild() {
         phase = QStringLiteral("noTools");
         setProblem(OnlineFailureKind::tools);
     } else if (!query.isEmpty()) {
-        const bool loading = !searchValue_ || searchValue_->isLoading();
+        const auto& searchValue = results_.value();
+        const auto& knownCopies = results_.copies();
+        const bool loading = !searchValue || searchValue->isLoading();
         std::optional<OnlineFailure> failure;
-        if (searchValue_ && searchValue_->hasError() && !searchValue_->isLoading())
-            failure = OnlineFailure::of(searchValue_->error());
+        if (searchValue && searchValue->hasError() && !searchValue->isLoading())
+            failure = OnlineFailure::of(searchValue->error());
         const std::vector<api::OnlineTrack>* list = shownList();
         if (failure && failure->kind() != OnlineFailureKind::canceled) {
             phase = QStringLiteral("problem");
@@ -248,13 +220,13 @@ void OnlineScreenModel::rebuild() {
         } else {
             phase = QStringLiteral("results");
             static const std::map<QString, api::LibraryItem> none;
-            const auto& copies = copies_ ? *copies_ : none;
+            const auto& copies = knownCopies ? *knownCopies : none;
             for (const api::OnlineTrack& tr : *list) tiles_.push_back(tileMaker_.tile(tr, copies));
             loadingMore_ = loading;
             moreShown_ = !loading && static_cast<int>(list->size()) >= limit_ && limit_ < 30;
-            if (prefetched_ != query && searchValue_ && searchValue_->value() && copies_) {
+            if (prefetched_ != query && searchValue && searchValue->value() && knownCopies) {
                 prefetched_ = query;
-                prepareOnline(*container_, *list, *copies_);
+                prepareOnline(*container_, *list, *knownCopies);
             }
         }
     } else {
@@ -313,7 +285,7 @@ void OnlineScreenModel::play(int index) {
     const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size())) return;
     recordQuery();
-    logged(playOnline(*container_, *list, index, copies_.value_or(std::map<QString, api::LibraryItem>{}),
+    logged(playOnline(*container_, *list, index, results_.copies().value_or(std::map<QString, api::LibraryItem>{}),
                       t(Text::onlineUnknownArtist)),
            "online: play");
 }

@@ -28,7 +28,7 @@ QString filled(Text key, const char* place, const QString& value) {
 }  // namespace
 
 OnlineSearchSectionModel::OnlineSearchSectionModel(QObject* parent)
-    : QObject(parent), tileMaker_(this, [this] { rebuild(); }) {
+    : QObject(parent), results_([this] { rebuild(); }), tileMaker_(this, [this] { rebuild(); }) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] { rebuild(); });
 }
 
@@ -53,7 +53,7 @@ void OnlineSearchSectionModel::setQuery(const QString& value) {
     const QString trimmed = value.trimmed();
     if (trimmed == query_) return;
     query_ = trimmed;
-    last_.reset();
+    results_.forget();
     if (started_) {
         watchSearch();
         rebuild();
@@ -96,41 +96,17 @@ void OnlineSearchSectionModel::start() {
 }
 
 void OnlineSearchSectionModel::watchSearch() {
-    search_ = {};
-    local_ = {};
-    searchValue_.reset();
-    copies_.clear();
-    localKey_.clear();
-    if (!container_ || !ready_ || query_.isEmpty()) return;
-    search_ = container_->watch(
-        onlineSearchProvider(SearchKey{kLimit, query_}),
-        [this](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
-            searchValue_ = v;
-            if (const auto* list = v.value()) {
-                last_ = *list;
-                QStringList ids;
-                for (const auto& tr : *list) ids << QString::fromStdString(tr.videoId);
-                const QString key = onlineLocalKey(ids);
-                if (key != localKey_ || !local_.active()) {
-                    localKey_ = key;
-                    copies_.clear();
-                    local_ = container_->watch(
-                        onlineLocalProvider(key),
-                        [this](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
-                            if (l.value()) copies_ = *l.value();
-                            rebuild();
-                        },
-                        true);
-                }
-            }
-            rebuild();
-        },
-        true);
+    const bool wanted = ready_ && !query_.isEmpty();
+    results_.watch(container_, wanted ? std::optional<SearchKey>(SearchKey{kLimit, query_}) : std::nullopt);
 }
 
 const std::vector<api::OnlineTrack>* OnlineSearchSectionModel::shownList() const {
-    if (query_.isEmpty() || !ready_) return nullptr;
-    return searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    return query_.isEmpty() || !ready_ ? nullptr : results_.list();
+}
+
+const std::map<QString, api::LibraryItem>& OnlineSearchSectionModel::copies() const {
+    static const std::map<QString, api::LibraryItem> none;
+    return results_.copies() ? *results_.copies() : none;
 }
 
 int OnlineSearchSectionModel::count() const {
@@ -146,8 +122,8 @@ void OnlineSearchSectionModel::rebuild() {
     link_.clear();
     const std::vector<api::OnlineTrack>* list = shownList();
     std::optional<OnlineFailure> failure;
-    if (ready_ && searchValue_ && searchValue_->hasError() && !searchValue_->isLoading())
-        failure = OnlineFailure::of(searchValue_->error());
+    const auto& value = results_.value();
+    if (ready_ && value && value->hasError() && !value->isLoading()) failure = OnlineFailure::of(value->error());
     if (failure && failure->kind() != OnlineFailureKind::canceled) {
         phase_ = QStringLiteral("problem");
         problem_ = onlineProblemMap(failure->kind());
@@ -159,7 +135,7 @@ void OnlineSearchSectionModel::rebuild() {
         phase_ = QStringLiteral("results");
         const int n = static_cast<int>(list->size());
         const int rows = all_ ? std::min(n, kAllRows) : n;
-        for (int i = 0; i < rows; ++i) tiles_.push_back(tileMaker_.tile((*list)[size_t(i)], copies_));
+        for (int i = 0; i < rows; ++i) tiles_.push_back(tileMaker_.tile((*list)[size_t(i)], copies()));
         if (all_ && n > kAllRows)
             link_ = filled(Text::searchSeeAll, "n", QString::number(n));
         else if (!all_)
@@ -171,7 +147,7 @@ void OnlineSearchSectionModel::rebuild() {
 void OnlineSearchSectionModel::play(int index) {
     const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size())) return;
-    playback::run_logged(playOnline(*container_, *list, index, copies_, t(Text::searchUnknownArtist)),
+    playback::run_logged(playOnline(*container_, *list, index, copies(), t(Text::searchUnknownArtist)),
                          QStringLiteral("search: online play"));
 }
 

@@ -1,6 +1,10 @@
 // What every list of online results shares, whichever screen shows it (the online search screen,
 // the library search's online section):
 //
+// - OnlineSearchWatch watches one online search (onlineSearchProvider) and the library copies of
+//   the results it gave (onlineLocalProvider): `value` the search's state, `list` its results or,
+//   while it loads again or after it failed, the latest ones (until forget()), `copies` those
+//   results' library copies once known. `changed` runs after each news.
 // - OnlineTiles makes the map a view draws for one result: videoId, title, artist (the channel,
 //   or "Unknown artist"), duration, thumbnail address, cover (the library copy's picture, else the
 //   downloaded thumbnail), seed, current (the queue's current entry is this result or its library
@@ -21,12 +25,37 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "kestova/api/records.hpp"
+#include "kestova/online/online_data.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::online {
+
+class OnlineSearchWatch {
+public:
+    explicit OnlineSearchWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+    // Watches `key` on `container` (none: nothing); the latest results stay.
+    void watch(state::Container* container, std::optional<SearchKey> key);
+    void forget() { last_.reset(); }
+    const std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>>& value() const { return value_; }
+    const std::vector<api::OnlineTrack>* list() const {
+        return value_ && value_->value() ? value_->value() : (last_ ? &*last_ : nullptr);
+    }
+    const std::optional<std::map<QString, api::LibraryItem>>& copies() const { return copies_; }
+
+private:
+    std::function<void()> changed_;
+    QPointer<state::Container> container_;
+    state::Subscription search_, local_;
+    std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>> value_;
+    std::optional<std::vector<api::OnlineTrack>> last_;
+    std::optional<std::map<QString, api::LibraryItem>> copies_;
+    QString localKey_;
+};
 
 class OnlineTiles {
 public:

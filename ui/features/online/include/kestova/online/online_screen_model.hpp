@@ -132,12 +132,9 @@ private:
     int limit_ = 20;
     QTimer debounce_;
     QString pendingText_;
-    std::optional<std::vector<api::OnlineTrack>> last_;
     std::optional<QString> prefetched_;
-    state::Subscription status_, search_, local_, queue_, recentWatch_;
-    std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>> searchValue_;
-    std::optional<std::map<QString, api::LibraryItem>> copies_;
-    QString localKey_;
+    state::Subscription status_, queue_, recentWatch_;
+    OnlineSearchWatch results_;
     std::vector<std::unique_ptr<Section>> sectionState_;
     QString sectionsKey_;
     bool rebuildQueued_ = false;

@@ -94,17 +94,15 @@ private:
     void watchSearch();
     void rebuild();
     const std::vector<api::OnlineTrack>* shownList() const;
+    const std::map<QString, api::LibraryItem>& copies() const;
 
     QPointer<state::Container> container_;
     QString query_;
     bool all_ = true;
     bool started_ = false;
     bool ready_ = false;
-    state::Subscription status_, search_, local_, queue_, downloads_;
-    std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>> searchValue_;
-    std::optional<std::vector<api::OnlineTrack>> last_;
-    std::map<QString, api::LibraryItem> copies_;
-    QString localKey_;
+    state::Subscription status_, queue_, downloads_;
+    OnlineSearchWatch results_;
     OnlineTiles tileMaker_;
 
     QString phase_ = QStringLiteral("placeholder");
