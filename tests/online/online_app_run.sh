@@ -84,6 +84,17 @@ tap() {  # <object name> <tenths>
   done
   fail "tap $1: no such item"
 }
+# "go <location>" until the router shows it: a page that start-up opens late may still replace it.
+go_to() {  # <location>
+  for _ in $(seq 20); do
+    send "go $1"
+    for _ in $(seq 10); do
+      send "route"; sleep 0.1
+      [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route $1" ]] && return 0
+    done
+  done
+  fail "go $1: the route stays elsewhere"
+}
 stop_app() { send "close-window"; wait "$app_pid" || true; exec 3>&-; }
 shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; send "screenshot $f"; wait_for "screenshot saved $f" 100; }
 
@@ -102,7 +113,7 @@ printf '{"version":"2099.1.1","sha256":"%s"}' "$digest" > "$data/components/yt-d
 
 start_app "$build/runner/kestova_media"
 # Search: the result tiles.
-send "go /listen/online?q=loopback"
+go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
 sleep 1; shot "online-results.png"
 # Play the first result: the stream plays through libmpv and the position rises over MPRIS.
@@ -117,10 +128,10 @@ if ! awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }'; then
 fi
 echo "mpris position $first -> $second"
 # The lyrics panel of the playing track: synced lyrics from the loopback LRCLIB.
-send "go /now?tab=lyrics"; sleep 3
+go_to "/now?tab=lyrics"; sleep 3
 shot "online-lyrics.png"
 # Obtain it: the format question, then a download that ends in the library.
-send "go /listen/online?q=loopback"
+go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
 tap obtain_aaaaaaaaaa1 10
 ask "item obtainDialog visible" "item obtainDialog visible=true" 50
@@ -134,19 +145,19 @@ done
 echo "obtained into the library"
 ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 100
 shot "online-obtained.png"
-send "go /listen/online"; sleep 3
+go_to "/listen/online"; sleep 3
 shot "online-discover.png"
 # The library search's online section: the online chip and the result rows under the library's.
-send "go /listen/search?q=loopback"
+go_to "/listen/search?q=loopback"
 ask "item onlineRow_0 visible" "item onlineRow_0 visible=true" 300
 ask "item chip_online visible" "item chip_online visible=true" 50
 sleep 1; shot "search-online.png"
 # The playing online entry's "Get" chip on now playing.
-send "go /now"
+go_to "/now"
 ask "item obtainChip visible" "item obtainChip visible=true" 100
 sleep 1; shot "online-now-chip.png"
 # A screen not built yet keeps the frame and offers its way back.
-send "go /listen/cinema/watch"
+go_to "/listen/cinema/watch"
 ask "item pendingBack visible" "item pendingBack visible=true" 100
 sleep 1; shot "pending-watch.png"
 stop_app
@@ -155,7 +166,7 @@ stop_app
 # player's own cover meanwhile, and closes the page when let go.
 phone=1 start_app "$build/runner/kestova_media"
 send "resize 412 900"
-send "go /listen/online?q=loopback"
+go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
 tap tile_0 10
 ask "playback" "probe: playback playing " 300
@@ -169,7 +180,11 @@ ask "item mobilePlayer flyingShown" "item mobilePlayer flyingShown=true" 50
 ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=true" 50
 shot "phone-flight.png"
 ask "pull-release" "pull-release done" 10
-ask "route" "probe: route /listen/online" 100
+for _ in $(seq 100); do
+  send "route"; sleep 0.1
+  [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route /listen/online?q=loopback" ]] && break
+done
+[[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route /listen/online?q=loopback" ]] || fail "the player did not close"
 ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=false" 50
 stop_app
 phone=0
@@ -178,7 +193,7 @@ phone=0
 rm -rf "$data/components/yt-dlp"
 mkdir -p "$work/bare"; cp "$build/runner/kestova_media" "$build/runner/libkestova_bridge.so" "$work/bare/"
 start_app "$work/bare/kestova_media"
-send "go /listen/online?q=loopback"
+go_to "/listen/online?q=loopback"
 ask "item onlineProblem visible" "item onlineProblem visible=true" 300
 sleep 1.5; shot "online-no-tools.png"
 stop_app

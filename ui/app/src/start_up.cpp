@@ -344,7 +344,8 @@ void run_probe_command(const QString& line) {
         if (item) {
             QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-                QMouseEvent event(type, at, s.view->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+                const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent event(type, at, s.view->mapToGlobal(at), button, buttons, Qt::NoModifier);
                 QCoreApplication::sendEvent(s.view, &event);
             };
             send(QEvent::MouseButtonPress, Qt::LeftButton);

@@ -124,7 +124,10 @@ Item {
         duration: 240
         easing.type: Easing.Bezier
         easing.bezierCurve: [0.3, 0, 1, 1, 1, 1]
-        onStopped: screen.close()
+        onStopped: {
+            screen.syncFlight()  // the page may be gone before a later frame
+            screen.close()
+        }
     }
     // The spring's offset at each tick of its clock (mass 1, stiffness 500, damping ratio 0.9).
     NumberAnimation {

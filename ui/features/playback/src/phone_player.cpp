@@ -222,8 +222,15 @@ int PhonePlayerRules::swipe(double dx, double width, double velocity) const {
 
 PhonePlayerModel::PhonePlayerModel(QObject* parent) : QObject(parent) {}
 PhonePlayerModel::~PhonePlayerModel() {
-    // A flight cut short by the page's end never leaves the mini player hidden.
-    if (miniHidden_ && effectiveContainer()) setMiniHidden(false);
+    // A flight cut short by the page's end never leaves the mini player hidden. The container
+    // is the one the flag was set in: the engine may no longer be reachable from here.
+    if (miniHidden_ && miniHiddenIn_) {
+        try {
+            miniHiddenIn_->notifier(shell::miniHiddenProvider).set(false);
+        } catch (...) {
+            qWarning("phone player: showing the mini player again failed: %s", qPrintable(state::error_text(std::current_exception())));
+        }
+    }
 }
 
 void PhonePlayerModel::setContainer(state::Container* container) {
@@ -315,7 +322,8 @@ void PhonePlayerModel::close() {
 
 void PhonePlayerModel::setMiniHidden(bool hidden) {
     miniHidden_ = hidden;
-    act("mini player", [hidden](state::Container& c) {
+    act("mini player", [this, hidden](state::Container& c) {
+        miniHiddenIn_ = &c;
         if (c.read(shell::miniHiddenProvider) != hidden) c.notifier(shell::miniHiddenProvider).set(hidden);
     });
 }

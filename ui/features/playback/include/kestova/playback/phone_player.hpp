@@ -204,6 +204,7 @@ private:
     bool complete_ = false;
     bool equalizer_enabled_ = false;
     bool miniHidden_ = false;
+    QPointer<state::Container> miniHiddenIn_;
     state::Subscription equalizer_watch_;
 };
 
