@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real app under Xvfb and openbox, on a PulseAudio null sink and a private session bus, with a
 # stand-in extractor and loopback servers: online search, play a result (position rising over
-# MPRIS), the lyrics panel with synced lyrics, obtain the result into the library, and the
-# problem page without tools. Screenshots go to <out dir> when given.
+# MPRIS), the lyrics panel with synced lyrics, obtain the result into the library (the window's
+# format question), the library search's online section, the playing entry's "Get" chip, a screen
+# not built yet with its way back, the phone player's pull-down flight onto the mini player, and
+# the problem page without tools. Screenshots go to <out dir> when given.
 #
 #   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
 set -euo pipefail
@@ -13,9 +15,27 @@ fi
 build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}; theme=${4:-dark}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/kv-online-XXXXXX)
-cleanup() { for p in ${pids:-}; do kill "$p" 2>/dev/null || true; done; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"; }
+# On any failure (a step that fails, or the app ending under a step) the app's exit status and the
+# end of its standard error (the crash report's back trace included) are printed, and its output
+# files are kept in <build dir>/Testing/Temporary.
+cleanup() {
+  local rc=$?
+  if [[ $rc -ne 0 ]]; then
+    if [[ -n "${app_pid:-}" ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" 2>/dev/null; echo "the app ended with status $?"
+    fi
+    echo "--- the app's standard error (end)"; grep -v "^QFont" "$work/err" 2>/dev/null | tail -60 || true
+    echo "--- playback probes"; grep "probe: playback" "$work/out" 2>/dev/null | tail -5 || true
+    local keep; keep="$build/Testing/Temporary/online_app_run-${lang%%.*}-$theme-$(date +%H%M%S)"
+    mkdir -p "$keep" && cp "$work"/out "$work"/err "$keep"/ 2>/dev/null && echo "kept in $keep"
+  fi
+  for p in ${pids:-} ${app_pid:-}; do kill "$p" 2>/dev/null || true; done
+  pulseaudio --kill 2>/dev/null || true; rm -rf "$work"
+}
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; grep -v "^qrc:\|^QFont" "$work/err" 2>/dev/null | tail -20 || true; grep "probe: playback" "$work/out" | tail -3; exit 1; }
+# A write to the app's input after it ended fails the step instead of killing the script silently.
+trap '' PIPE
+fail() { echo "FAIL: $*"; exit 1; }
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
 mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
 openbox >/dev/null 2>&1 & pids="$!"
@@ -31,23 +51,52 @@ app_pid=
 start_app() {  # <program>
   rm -f "$work/in"; mkfifo "$work/in"
   LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-    "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
+    KESTOVA_TEST_PHONE=${phone:-0} "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
   exec 3>"$work/in"
   wait_for "probe: ready" 300
 }
+running() { kill -0 "$app_pid" 2>/dev/null || fail "the app ended"; }
+send() { running; echo "$1" >&3 || fail "the app no longer reads its input"; }
 wait_for() {  # <text> <tenths>
-  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; sleep 0.1; done
+  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; running; sleep 0.1; done
   fail "no \"$1\""
 }
-ask() {  # <probe command> <expected text> <tenths>
+ask() {  # <probe query> <expected text> <tenths>: asked again until the answer holds the text
   for _ in $(seq "$3"); do
-    echo "$1" >&3; sleep 0.1
+    send "$1"; sleep 0.1
     grep -q -- "$2" "$work/out" && return 0
   done
   fail "$1: no \"$2\""
 }
-stop_app() { echo "close-window" >&3; wait "$app_pid" || true; exec 3>&-; }
-shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; echo "screenshot $f" >&3; wait_for "screenshot saved $f" 100; }
+# "tap <name>" once: an action is never repeated while the app is slow to answer. Only an answer
+# that found no such item is tried again.
+tap() {  # <object name> <tenths>
+  local seen
+  for _ in $(seq "$2"); do
+    seen=$(grep -c "^probe: tap $1 " "$work/out" || true)
+    send "tap $1"
+    for _ in $(seq 600); do
+      [[ $(grep -c "^probe: tap $1 " "$work/out" || true) -gt $seen ]] && break
+      running; sleep 0.05
+    done
+    grep "^probe: tap $1 " "$work/out" | tail -1 | grep -q " done$" && return 0
+    sleep 0.1
+  done
+  fail "tap $1: no such item"
+}
+# "go <location>" until the router shows it: a page that start-up opens late may still replace it.
+go_to() {  # <location>
+  for _ in $(seq 20); do
+    send "go $1"
+    for _ in $(seq 10); do
+      send "route"; sleep 0.1
+      [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route $1" ]] && return 0
+    done
+  done
+  fail "go $1: the route stays elsewhere"
+}
+stop_app() { send "close-window"; wait "$app_pid" || true; exec 3>&-; }
+shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; send "screenshot $f"; wait_for "screenshot saved $f" 100; }
 
 data=$APPDATA/org.kestova.media
 # A first start makes the database; then onboarding is done, the outside hosts are on loopback
@@ -64,27 +113,30 @@ printf '{"version":"2099.1.1","sha256":"%s"}' "$digest" > "$data/components/yt-d
 
 start_app "$build/runner/kestova_media"
 # Search: the result tiles.
-echo "go /listen/online?q=loopback" >&3
+go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
 sleep 1; shot "online-results.png"
 # Play the first result: the stream plays through libmpv and the position rises over MPRIS.
-ask "tap tile_0" "tap tile_0 done" 10
+tap tile_0 10
 ask "playback" "probe: playback playing [1-9][0-9]* " 300
 first=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
 sleep 1.5
 second=$(playerctl -p kestova_media position 2>/dev/null || playerctl position)
-awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }' || fail "MPRIS position did not rise ($first, $second)"
+if ! awk -v a="$first" -v b="$second" 'BEGIN { exit !(b > a) }'; then
+  send "playback"; sleep 0.5  # which entry plays now, for the report
+  fail "MPRIS position did not rise ($first, $second)"
+fi
 echo "mpris position $first -> $second"
 # The lyrics panel of the playing track: synced lyrics from the loopback LRCLIB.
-echo "go /now?tab=lyrics" >&3; sleep 3
+go_to "/now?tab=lyrics"; sleep 3
 shot "online-lyrics.png"
 # Obtain it: the format question, then a download that ends in the library.
-echo "go /listen/online?q=loopback" >&3
+go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
-ask "tap obtain_aaaaaaaaaa1" "tap obtain_aaaaaaaaaa1 done" 10
+tap obtain_aaaaaaaaaa1 10
 ask "item obtainDialog visible" "item obtainDialog visible=true" 50
 shot "online-obtain-dialog.png"
-ask "tap obtainGet" "tap obtainGet done" 10
+tap obtainGet 10
 for _ in $(seq 600); do
   n=$(sqlite3 "$data/kestova.db" "select count(*) from media where source_url = 'http://127.0.0.1:$site/watch?v=aaaaaaaaaa1'" 2>/dev/null || echo 0)
   [[ "$n" -ge 1 ]] && break; sleep 0.1
@@ -93,15 +145,55 @@ done
 echo "obtained into the library"
 ask "item obtain_aaaaaaaaaa1 actionable" "obtain_aaaaaaaaaa1 actionable=false" 100
 shot "online-obtained.png"
-echo "go /listen/online" >&3; sleep 3
+go_to "/listen/online"; sleep 3
 shot "online-discover.png"
+# The library search's online section: the online chip and the result rows under the library's.
+go_to "/listen/search?q=loopback"
+ask "item onlineRow_0 visible" "item onlineRow_0 visible=true" 300
+ask "item chip_online visible" "item chip_online visible=true" 50
+sleep 1; shot "search-online.png"
+# The playing online entry's "Get" chip on now playing.
+go_to "/now"
+ask "item obtainChip visible" "item obtainChip visible=true" 100
+sleep 1; shot "online-now-chip.png"
+# A screen not built yet keeps the frame and offers its way back.
+go_to "/listen/cinema/watch"
+ask "item pendingBack visible" "item pendingBack visible=true" 100
+sleep 1; shot "pending-watch.png"
 stop_app
+
+# The phone layout: pulling the player down flies its cover onto the mini player, hides the mini
+# player's own cover meanwhile, and closes the page when let go.
+phone=1 start_app "$build/runner/kestova_media"
+send "resize 412 900"
+go_to "/listen/online?q=loopback"
+ask "item tile_0 visible" "item tile_0 visible=true" 300
+tap tile_0 10
+ask "playback" "probe: playback playing " 300
+ask "item mobileMiniPlayer visible" "item mobileMiniPlayer visible=true" 100
+tap miniOpen 10
+ask "item phoneTitles visible" "item phoneTitles visible=true" 100
+sleep 1
+ask "pull phonePage 330" "pull phonePage 330 done" 10
+ask "item phoneFlightCover visible" "item phoneFlightCover visible=true" 50
+ask "item mobilePlayer flyingShown" "item mobilePlayer flyingShown=true" 50
+ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=true" 50
+shot "phone-flight.png"
+ask "pull-release" "pull-release done" 10
+for _ in $(seq 100); do
+  send "route"; sleep 0.1
+  [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route /listen/online?q=loopback" ]] && break
+done
+[[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route /listen/online?q=loopback" ]] || fail "the player did not close"
+ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=false" 50
+stop_app
+phone=0
 
 # Without tools: a copy of the program with no tools folder and no active extractor.
 rm -rf "$data/components/yt-dlp"
 mkdir -p "$work/bare"; cp "$build/runner/kestova_media" "$build/runner/libkestova_bridge.so" "$work/bare/"
 start_app "$work/bare/kestova_media"
-echo "go /listen/online?q=loopback" >&3
+go_to "/listen/online?q=loopback"
 ask "item onlineProblem visible" "item onlineProblem visible=true" 300
 sleep 1.5; shot "online-no-tools.png"
 stop_app

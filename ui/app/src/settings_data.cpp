@@ -144,10 +144,12 @@ template <class Prefs>
 QCoro::Task<void> PrefsController<Prefs>::load() {
     const std::weak_ptr<int> alive = alive_;
     bool fresh = true;
+    bool ok = false;
     try {
         Prefs loaded = co_await read(stores_);
         if (alive.expired()) co_return;
         stored_ = loaded;
+        ok = true;
         if (writing_ || pending_) fresh = false;  // a save made its value current meanwhile
         else value_ = std::move(loaded);
     } catch (...) {
@@ -156,15 +158,25 @@ QCoro::Task<void> PrefsController<Prefs>::load() {
     if (alive.expired()) co_return;
     // Listeners told of the load see it as done.
     loaded_ = true;
+    readOk_ = readOk_ || ok;
     if (fresh && onChanged) onChanged(value_);
 }
 
 template <class Prefs>
 QCoro::Task<void> PrefsController<Prefs>::save(Prefs prefs) {
+    if (!readOk_) {
+        qWarning("preferences: not saved: the stored preferences are not read");
+        co_return;
+    }
     value_ = prefs;
     if (onChanged) onChanged(value_);
     pending_ = std::move(prefs);
     if (writing_) co_return;  // the running writer takes the newest value after its current write
+    co_await writeAll();
+}
+
+template <class Prefs>
+QCoro::Task<void> PrefsController<Prefs>::writeAll() {
     writing_ = true;
     const std::weak_ptr<int> alive = alive_;
     while (pending_) {

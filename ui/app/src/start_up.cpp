@@ -2,9 +2,12 @@
 #include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
+#include "kestova/online/obtain_online.hpp"
 #include "kestova/cinema/series_audio.hpp"
 
 #include <unistd.h>
+
+#include <optional>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -117,6 +120,7 @@ struct Session {
     state::Subscription seriesAudio;
     state::Subscription alarmKeeper;
     state::Subscription enginePreferences;
+    std::optional<QPointF> pullAt;  // where a probe's pull holds the mouse button
 };
 Session& session() {
     static Session s;
@@ -332,6 +336,34 @@ void run_probe_command(const QString& line) {
             }
         }
         probe(QStringLiteral("tap %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("pull")) {
+        // "pull <objectName> <dy>": presses the middle of the first visible item of that name and
+        // moves the mouse down by dy in steps, holding the button; "pull-release" lets it go.
+        QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        const double dy = rest.section(QLatin1Char(' '), 1, 1).toDouble();
+        if (item) {
+            QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+                const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+                QMouseEvent event(type, at, s.view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.view, &event);
+            };
+            send(QEvent::MouseButtonPress, Qt::LeftButton);
+            for (int i = 0; i < 20; ++i) {
+                at.ry() += dy / 20;
+                send(QEvent::MouseMove, Qt::LeftButton);
+            }
+            s.pullAt = at;
+        }
+        probe(QStringLiteral("pull %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("pull-release")) {
+        if (s.pullAt) {
+            QMouseEvent event(QEvent::MouseButtonRelease, *s.pullAt, s.view->mapToGlobal(*s.pullAt), Qt::LeftButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(s.view, &event);
+            s.pullAt.reset();
+        }
+        probe(QStringLiteral("pull-release done"));
     } else if (command == QLatin1String("long-press")) {
         // "long-press <objectName>": the long press of the first visible item of that name.
         QQuickItem* item = probe_item(s.view, rest, true);
@@ -507,6 +539,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
+        overrides.push_back(state::overrideWith(playback::onlineActionsProvider, online::corvaOnlineActionsProvider));
         overrides.push_back(state::overrideWith(playback::webSearchProvider, browser::browserWebSearchProvider));
         if (probing_phone())
             overrides.push_back(state::overrideWithValue(router::desktopShellProvider, false));

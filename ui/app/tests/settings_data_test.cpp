@@ -255,6 +255,38 @@ TEST(Preferences, OverlappingSavesEndWithTheNewestValue) {
     EXPECT_EQ(fake.log, (QStringList{"appearance", "appearance"}));
 }
 
+// A record that could not be read is never replaced by the defaults: before a load succeeded
+// (before it ended, or after it failed) a save changes nothing and writes nothing.
+TEST(Preferences, NothingIsWrittenUntilALoadSucceeded) {
+    FakeStores fake;
+    fake.settings["appearance"] = json(R"({"density": "compact", "textScale": 1.2})");
+    fake.failReads = true;
+    AppearanceController c(fake.stores());
+    AppearancePrefs p = c.value();
+    p.reduceMotion = true;
+    run(c.save(p));  // before the load
+    EXPECT_FALSE(c.value().reduceMotion);
+    run(c.load());
+    ASSERT_TRUE(c.loaded());
+    EXPECT_TRUE(c.loadFailed());
+    run(c.save(p));  // after it failed
+    EXPECT_FALSE(c.value().reduceMotion);
+    EXPECT_TRUE(fake.log.isEmpty());
+    EXPECT_EQ(fake.settings["appearance"].toObject()["density"].toString(), "compact");
+
+    // The store answers again: a new load ends the refusal, and a change keeps what was stored.
+    fake.failReads = false;
+    run(c.load());
+    EXPECT_FALSE(c.loadFailed());
+    EXPECT_EQ(c.value().density, Density::compact);
+    p = c.value();
+    p.reduceMotion = true;
+    run(c.save(p));
+    EXPECT_EQ(fake.log, QStringList{"appearance"});
+    EXPECT_EQ(fake.settings["appearance"].toObject()["textScale"].toDouble(), 1.2);
+    EXPECT_TRUE(fake.settings["appearance"].toObject()["reduceMotion"].toBool());
+}
+
 // Stores whose every call waits until the test opens the gate; `answered` counts the calls that
 // went on after it. The fakes copy what they need before waiting, so they outlive any owner.
 struct GatedStores {

@@ -35,12 +35,13 @@ uint32_t offer_height(std::string_view label) noexcept {
 }
 
 namespace {
-// The highest offer whose height passes `fits`; the first of equal heights wins.
+// The highest offer with a height from 1 to `limit`; the first of equal heights wins. A label
+// without a leading height ("Original file") is never a candidate.
 std::optional<std::size_t> highest(const std::vector<api::FormatOffer>& offers, uint32_t limit) {
     std::optional<std::size_t> best;
     for (std::size_t i = 0; i < offers.size(); ++i) {
         const uint32_t h = offer_height(offers[i].label);
-        if (h > limit) continue;
+        if (h == 0 || h > limit) continue;
         if (!best || h > offer_height(offers[*best].label)) best = i;
     }
     return best;

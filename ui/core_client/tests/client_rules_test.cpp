@@ -30,6 +30,8 @@ TEST(OfferChoice, DefaultVideoOffer) {
         std::optional<std::size_t> expected;
     };
     const std::vector<api::FormatOffer> none;
+    const std::vector<api::FormatOffer> tallAndOriginal = {offer("2160p"), offer("1440p"), offer("Original file")};
+    const std::vector<api::FormatOffer> originalFirst = {offer("Original file"), offer("480p"), offer("360p")};
     const Case cases[] = {
         {"highest up to 1080", &plain, 0, 2},
         {"recommended wins", &badged, 0, 1},
@@ -39,6 +41,9 @@ TEST(OfferChoice, DefaultVideoOffer) {
         {"all above 1080: first", &tall, 0, 0},
         {"labels without digits count as height 0", &unlabeled, 0, 0},
         {"no offers", &none, 0, std::nullopt},
+        {"unbadged, a label without height is not up to 1080", &tallAndOriginal, 0, 0},
+        {"a label without height is no candidate under the configured height", &originalFirst, 720, 1},
+        {"nor under 1080", &originalFirst, 0, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(default_video_offer(*c.offers, c.configured), c.expected) << c.what;
 }

@@ -1367,6 +1367,11 @@ std::string_view L10nEn::text(Text text) const {
     case Text::onlineOriginal: return "Original";
     case Text::onlineMp3High: return "MP3 320 kbps";
     case Text::onlineMp3Low: return "MP3 128 kbps";
+    case Text::downloadsWaitingRetry: return "Waiting to retry";
+    case Text::dlSummaryWaiting: return "Nothing running · waiting to retry";
+    case Text::settingsUnreadTitle: return "These settings could not be read";
+    case Text::settingsUnreadMessage: return "Nothing was changed, and nothing is saved until they are read. Try again.";
+    case Text::revealNoFileManager: return "No file manager could show this folder.";
     case Text::cinAll: return "All";
     case Text::cinFilms: return "Films";
     case Text::cinSeries: return "Series";

@@ -1370,6 +1370,11 @@ std::string_view L10nFr::text(Text text) const {
     case Text::onlineOriginal: return "Original";
     case Text::onlineMp3High: return "MP3 320 kbps";
     case Text::onlineMp3Low: return "MP3 128 kbps";
+    case Text::downloadsWaitingRetry: return "En attente d’un nouvel essai";
+    case Text::dlSummaryWaiting: return "Rien en cours · en attente d’un nouvel essai";
+    case Text::settingsUnreadTitle: return "Ces réglages n’ont pas pu être lus";
+    case Text::settingsUnreadMessage: return "Rien n’a été modifié, et rien n’est enregistré tant qu’ils ne sont pas lus. Réessayez.";
+    case Text::revealNoFileManager: return "Aucun gestionnaire de fichiers n’a pu montrer ce dossier.";
     case Text::cinAll: return "Tout";
     case Text::cinFilms: return "Films";
     case Text::cinSeries: return "Séries";

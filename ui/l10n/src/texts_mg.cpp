@@ -1369,6 +1369,11 @@ std::string_view L10nMg::text(Text text) const {
     case Text::onlineOriginal: return "Tany am-boalohany";
     case Text::onlineMp3High: return "MP3 320 kbps";
     case Text::onlineMp3Low: return "MP3 128 kbps";
+    case Text::downloadsWaitingRetry: return "Miandry andrana vaovao";
+    case Text::dlSummaryWaiting: return "Tsy misy mandeha · miandry andrana vaovao";
+    case Text::settingsUnreadTitle: return "Tsy voavaky ireo fikirana ireo";
+    case Text::settingsUnreadMessage: return "Tsy nisy novaina, ary tsy misy voatahiry raha tsy voavaky izy ireo. Andramo indray.";
+    case Text::revealNoFileManager: return "Tsy nisy mpitantana rakitra afaka naneho ity lahatahiry ity.";
     case Text::cinAll: return "Daholo";
     case Text::cinFilms: return "Sarimihetsika";
     case Text::cinSeries: return "Andian-tantara";

@@ -63,6 +63,7 @@ Item {
         id: pendingComponent
         PendingPage {
             path: frame.path
+            router: frame.host ? frame.host.router : null
             textColor: frame.host ? frame.host.textColor : "white"
         }
     }

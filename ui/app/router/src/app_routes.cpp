@@ -73,8 +73,10 @@ Route keyed_by_location(Route r) {
     return r;
 }
 
+// A dark player page hides the shell; a screen not built yet keeps it, so its placeholder page
+// stays inside the frame with the sidebar and its back action.
 Route dark(Route r) {
-    r.darkPlayer = true;
+    r.darkPlayer = !r.component.isEmpty();
     return r;
 }
 

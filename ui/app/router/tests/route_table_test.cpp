@@ -113,7 +113,10 @@ TEST(RouteTable, ShellsNestAndUnknownLocationsFindNothing) {
     }
     EXPECT_EQ(match(desktop, "/listen/cinema/watch").shells, QStringList({"DesktopShell"}));
     EXPECT_TRUE(match(phone, "/listen/cinema/watch").shells.isEmpty());
-    EXPECT_TRUE(match(desktop, "/listen/cinema/watch").route->darkPlayer);
+    // The watch screen is not built yet: its placeholder keeps the shell (and its back action)
+    // instead of a dark player page without a way back; /now, built, is a dark player page.
+    EXPECT_FALSE(match(desktop, "/listen/cinema/watch").route->darkPlayer);
+    EXPECT_TRUE(match(desktop, "/now").route->darkPlayer);
 }
 
 TEST(RouteTable, PendingScreensAreExactlyThoseWithoutAComponent) {

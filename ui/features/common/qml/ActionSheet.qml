@@ -1,6 +1,6 @@
 // A modal sheet rising from the bottom: a handle, a header and groups of large action rows.
 // openWith(groups, header, onClosed): `groups` is a list of lists of SheetAction objects
-// { icon, label, onTap, detail, destructive, keepOpen }; `header` { title, subtitle, cover } or
+// { icon, label, onTap, detail, destructive, keepOpen, disabled }; `header` { title, subtitle, cover } or
 // null. Choosing a row closes the sheet (unless keepOpen) and then runs its onTap; a tap on the
 // scrim or Escape closes it. `closed` (and onClosed) tell that it has closed.
 import QtQuick
@@ -186,6 +186,10 @@ Item {
                                         required property int index
                                         readonly property var corners: KvViews.sheetRowCorners(index, group.modelData.length)
                                         readonly property color ink: modelData.destructive ? KvTheme.colors.danger : KvTheme.colors.text
+                                        // A row given `disabled` shows dimmed and does nothing.
+                                        readonly property bool off: modelData.disabled === true
+                                        actionable: !off
+                                        opacity: off ? 0.4 : 1
                                         width: group.width
                                         height: Math.max(68, rowContent.implicitHeight + 20)
                                         radius: Math.min(corners.topLeft, corners.bottomLeft)

@@ -93,8 +93,10 @@ Rectangle {
                 compact: true
                 centred: false
                 gap: 8
-                actions: root.actions.concat([{ label: root.copyLabel, primary: false, icon: 0,
-                                                onTap: root.copyDetail }])
+                // Without a copy label (nothing technical to copy) the card has no copy action.
+                actions: root.copyLabel.length === 0 ? root.actions
+                         : root.actions.concat([{ label: root.copyLabel, primary: false, icon: 0,
+                                                  onTap: root.copyDetail }])
             }
         }
     }

@@ -1,5 +1,5 @@
-// Laid over the players: the playback error card while the current snapshot carries an error,
-// else nothing. (Online playback failures join here once online playback exists.)
+// Laid over the players: the online error card while the current online entry failed, else the
+// playback error card while the current snapshot carries an error, else nothing.
 import QtQuick
 import Kestova.Views
 
@@ -9,9 +9,16 @@ Item {
     PlaybackErrorState { id: errorState }
 
     Loader {
+        objectName: "onlineErrorLoader"
         anchors.centerIn: parent
         width: Math.min(520, root.width - 48)
-        active: errorState.hasError
+        active: errorState.onlineFailed
+        sourceComponent: OnlineErrorView { state: errorState }
+    }
+    Loader {
+        anchors.centerIn: parent
+        width: Math.min(520, root.width - 48)
+        active: !errorState.onlineFailed && errorState.hasError
         sourceComponent: PlaybackErrorView { state: errorState }
     }
 }

@@ -13,6 +13,9 @@ Item {
 
     property real toastBottom: 16
     property real maxWidth: 0
+    // The colour of the toast's icon and action: the accent of the space shown (the frame sets it).
+    property color accent: KvTheme.colors.play
+    property color accentSoft: KvTheme.colors.playSoft
     readonly property alias controller: ctl
     readonly property alias sheet: sheet
 
@@ -51,8 +54,8 @@ Item {
                 visible: ctl.icon !== 0
                 width: 30; height: 30; radius: 15
                 anchors.verticalCenter: parent.verticalCenter
-                color: KvTheme.colors.playSoft
-                KvIcon { anchors.centerIn: parent; icon: ctl.icon; size: 16; color: KvTheme.colors.play }
+                color: root.accentSoft
+                KvIcon { anchors.centerIn: parent; icon: ctl.icon; size: 16; color: root.accent }
             }
             Item { visible: ctl.icon !== 0; width: 12; height: 1 }
             KvText {
@@ -81,7 +84,7 @@ Item {
                     anchors.centerIn: parent
                     style: KvType.labelStrong
                     text: ctl.actionLabel
-                    color: KvTheme.colors.play
+                    color: root.accent
                 }
             }
             IconButton {

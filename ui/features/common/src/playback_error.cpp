@@ -2,12 +2,19 @@
 
 #include <QtQml/QQmlEngine>
 
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/online_problem.hpp"
 #include "kestova/playback/playback_state.hpp"
+#include "kestova/playback/queue_controller.hpp"
 #include "kestova/views/view_rules.hpp"
 
 namespace kestova::views {
 
-PlaybackErrorState::PlaybackErrorState(QObject* parent) : QObject(parent) {}
+PlaybackErrorState::PlaybackErrorState(QObject* parent) : QObject(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        if (onlineKind_) emit changed();
+    });
+}
 PlaybackErrorState::~PlaybackErrorState() = default;
 
 void PlaybackErrorState::setContainer(state::Container* container) {
@@ -30,11 +37,13 @@ void PlaybackErrorState::subscribe() {
     if (!complete_ && !container_) return;
     queue_watch_.cancel();
     snapshot_watch_.cancel();
+    online_watch_.cancel();
     state::Container* c = effectiveContainer();
     if (!c) return;
     try {
         queue_watch_ = c->watch(playback::queueProvider, [this](const auto&) { refresh(); });
         snapshot_watch_ = c->watch(playback::playbackProvider, [this](const auto&) { refresh(); });
+        online_watch_ = c->watch(playback::onlineFailureProvider, [this](const auto&) { refresh(); });
     } catch (...) {
         qWarning("playback error view: watching failed: %s", qPrintable(state::error_text(std::current_exception())));
     }
@@ -47,7 +56,13 @@ void PlaybackErrorState::refresh() {
     try {
         const playback::QueueState& queue = c->read(playback::queueProvider);
         const playback::QueueEntry* entry = queue.current();
-        source_ = entry ? entry->source.uri.toString() : QString();
+        source_ = !entry ? QString()
+                  : entry->source.uri.isLocalFile() ? entry->source.uri.toLocalFile()
+                                                    : entry->source.uri.toString();
+        entryTitle_ = entry ? entry->title : QString();
+        const std::optional<playback::OnlineFailureInfo> online = c->read(playback::onlineFailureProvider);
+        onlineKind_ = online ? std::optional<int>(static_cast<int>(online->kind)) : std::nullopt;
+        onlineText_ = online ? online->text() : QString();
         hasNext_ = queue.hasNext();
         const playback::PlaybackSnapshot snapshot = playback::currentSnapshot(*c);
         hasError_ = snapshot.status == playback::PlaybackStatus::error && snapshot.error.has_value();
@@ -65,6 +80,38 @@ QString PlaybackErrorState::detail() const {
     if (!source_.isEmpty()) lines << source_;
     lines << message_;
     return lines.join(QLatin1Char('\n'));
+}
+
+QString PlaybackErrorState::onlineTitle() const {
+    if (!onlineKind_) return {};
+    return playback::onlineProblemText(l10n::L10nQml::instance()->current(),
+                                       static_cast<playback::OnlineFailureKind>(*onlineKind_))
+        .title;
+}
+
+QString PlaybackErrorState::onlineMessage() const {
+    if (!onlineKind_) return {};
+    return playback::onlineProblemText(l10n::L10nQml::instance()->current(),
+                                       static_cast<playback::OnlineFailureKind>(*onlineKind_))
+        .hint;
+}
+
+QString PlaybackErrorState::onlineDetail() const {
+    if (!onlineKind_) return {};
+    QStringList lines;
+    if (!entryTitle_.isEmpty()) lines << entryTitle_;
+    lines << onlineText_;
+    return lines.join(QLatin1Char('\n'));
+}
+
+void PlaybackErrorState::retry() {
+    try {
+        state::Container* c = effectiveContainer();
+        if (!c) return;
+        playback::run_logged(c->notifier(playback::queueProvider).reload(), QStringLiteral("retry"));
+    } catch (...) {
+        qWarning("retry failed: %s", qPrintable(state::error_text(std::current_exception())));
+    }
 }
 
 void PlaybackErrorState::next() {

@@ -139,6 +139,9 @@ void ToastController::attach() {
 }
 
 ToastController* ToastController::forContext(QObject* context) {
+    // A view model declared inside a view stands for the nearest item among its parents.
+    while (context && !qobject_cast<QQuickWindow*>(context) && !qobject_cast<QQuickItem*>(context))
+        context = context->parent();
     QQuickWindow* window = qobject_cast<QQuickWindow*>(context);
     if (auto* item = qobject_cast<QQuickItem*>(context)) window = item->window();
     if (!window) return nullptr;

@@ -260,7 +260,9 @@ Item {
                 for (let i = 1; i < row.actions.length; ++i) {
                     const n = i
                     const a = row.actions[i]
-                    if (a.enabled) entries.push({ icon: a.icon, label: a.label, onTap: function() { row.run(n) } })
+                    // A disabled action stays in the sheet, dimmed and inert, as on the wide row.
+                    entries.push({ icon: a.icon, label: a.label, disabled: !a.enabled,
+                                   onTap: function() { if (a.enabled) row.run(n) } })
                 }
                 KvToasts.showActionSheet(row, [entries], { title: row.title, subtitle: "", cover: "" })
             }

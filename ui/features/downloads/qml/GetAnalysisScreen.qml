@@ -55,7 +55,7 @@ Item {
     }
     // The waiting view is at most 640 wide and the tools card 560, at the top left of the page.
     Component { id: waitingView; Item { implicitHeight: waiting.implicitHeight; Waiting { id: waiting; width: Math.min(parent.width, 640); analysis: vm } } }
-    Component { id: noMediaView; NoMedia { reason: vm.reason; onRetry: vm.retry() } }
+    Component { id: noMediaView; NoMedia { reason: vm.reason; explanation: vm.explanation; onRetry: vm.retry() } }
     Component { id: toolsView; Item { implicitHeight: tools.height; ToolsPrompt { id: tools; width: Math.min(parent.width, 560); analysis: vm } } }
     Component { id: resultView; AnalysisResult { analysis: vm; compact: screen.compact } }
     Component { id: playlistView; PlaylistResult { analysis: vm; compact: screen.compact } }

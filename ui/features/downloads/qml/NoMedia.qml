@@ -9,6 +9,7 @@ Item {
     id: root
     objectName: "analysisNoMedia"
     property string reason
+    property string explanation: L10n.texts.getNoMediaText
     signal retry()
 
     width: parent ? parent.width : 460
@@ -22,7 +23,7 @@ Item {
         spacing: 12
         KvIcon { anchors.horizontalCenter: parent.horizontalCenter; icon: KvIcons.regular(0xE4E0); size: 40; color: KvTheme.colors.warning }
         KvText { width: parent.width; horizontalAlignment: Text.AlignHCenter; style: KvType.title; wrapMode: Text.WordWrap; text: L10n.texts.getNoMediaTitle }
-        KvText { width: parent.width; horizontalAlignment: Text.AlignHCenter; style: KvType.bodySm; color: KvTheme.colors.textSecondary; wrapMode: Text.WordWrap; text: L10n.texts.getNoMediaText }
+        KvText { width: parent.width; horizontalAlignment: Text.AlignHCenter; style: KvType.bodySm; color: KvTheme.colors.textSecondary; wrapMode: Text.WordWrap; textFormat: Text.PlainText; text: root.explanation }
         KvText {
             objectName: "noMediaReason"
             visible: root.reason.length > 0
@@ -31,6 +32,7 @@ Item {
             style: KvType.bodySm
             color: KvTheme.colors.textMuted
             wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
             text: root.reason
         }
         Item { width: 1; height: 4 }

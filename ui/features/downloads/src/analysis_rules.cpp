@@ -79,6 +79,15 @@ QString reason_text(const l10n::L10n& texts, const std::string& reason, const st
     return q(message);
 }
 
+NoMediaTexts no_media_texts(const l10n::L10n& texts, const std::string& reason, const std::string& detail) {
+    auto line = [&](const QString& text) {
+        return text.isEmpty() ? QString() : filled(texts, Text::getReasonLine, "reason", text);
+    };
+    if (reason == "network" || reason.rfind("http:", 0) == 0)
+        return {reason_text(texts, reason, detail), line(q(detail).trimmed())};
+    return {t(texts, Text::getNoMediaText), line(reason_text(texts, reason, detail))};
+}
+
 const std::vector<api::FormatOffer>& offers_of(const api::MediaInfo& media, const QString& tab) {
     if (tab == QLatin1String("audio")) return media.audioOffers;
     if (tab == QLatin1String("video")) return media.videoOffers;
@@ -122,11 +131,21 @@ QString up_to_text(const l10n::L10n& texts, int64_t h) {
     return filled(texts, Text::getUpTo, "quality", h >= 2160 ? QStringLiteral("4K") : QString::number(h) + QLatin1Char('p'));
 }
 
+bool is_site_name(const std::string& site) {
+    // The extractor's own readers of pages that are not a known site: internal names, no site.
+    static const char* const internal[] = {"generic", "html5mediaembed"};
+    if (site.empty()) return false;
+    const QString lower = q(site).toLower();
+    for (const char* name : internal)
+        if (lower == QLatin1String(name)) return false;
+    return true;
+}
+
 QString info_line(const l10n::L10n& texts, const api::MediaInfo& media, bool desktop) {
     QStringList parts;
     if (!media.sourceHost.empty()) parts << q(media.sourceHost);
     if (!media.uploader.empty() && media.uploader != media.sourceHost) parts << q(media.uploader);
-    if (media.site && !media.site->empty()) parts << q(*media.site);
+    if (media.site && is_site_name(*media.site)) parts << q(*media.site);
     if (desktop && media.engine == "http")
         parts << t(texts, media.resumable ? Text::getDirectResumable : Text::getDirectNoResume);
     return parts.join(QStringLiteral(" · "));

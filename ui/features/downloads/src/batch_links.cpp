@@ -97,7 +97,12 @@ std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& t, cons
     request.startNow = false;
     request.thumbnail = media.thumbnail;
     if (media.engine == "http") {
-        const auto offer = defaultFormat(format.audio ? media.audioOffers : media.videoOffers);
+        // A direct file is kept as it is: its own kind (an MP3 stays audio in video mode) and
+        // its own offer; the batch's kind only orders which list is read first.
+        const std::vector<api::FormatOffer>& wanted = format.audio ? media.audioOffers : media.videoOffers;
+        const std::vector<api::FormatOffer>& other = format.audio ? media.videoOffers : media.audioOffers;
+        auto offer = defaultFormat(wanted);
+        if (!offer) offer = defaultFormat(other);
         if (!offer) return LinkFailure{qtext(format.audio ? t.batchNoAudio() : t.batchNoVideo()), std::nullopt};
         request.title = media.title;
         request.audio = media.videoOffers.empty();
@@ -108,12 +113,36 @@ std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& t, cons
     }
     if (!format.common) throw std::runtime_error("no common format");
     const api::FormatOffer& common = *format.common;
-    request.title = media.title + " (" + shortQuality(common).toStdString() + ")";
+    // The core takes the best quality at or below the preset: the label and the title name the
+    // media's offer it will take (a 360p source is no "(1080p)"), the preset's own label when the
+    // analysis offers none below it.
+    api::FormatOffer shown = common;
+    if (!format.audio) {
+        const uint32_t preset = ui::offer_height(common.label);
+        std::optional<std::size_t> best;
+        for (std::size_t i = 0; i < media.videoOffers.size(); ++i) {
+            const uint32_t h = ui::offer_height(media.videoOffers[i].label);
+            if (h == 0 || (preset > 0 && h > preset)) continue;
+            if (!best || h > ui::offer_height(media.videoOffers[*best].label)) best = i;
+        }
+        if (best) shown = media.videoOffers[*best];
+    }
+    request.title = media.title + " (" + shortQuality(shown).toStdString() + ")";
     request.audio = format.audio;
     request.formatId = common.id;
-    request.formatLabel = common.label;
+    request.formatLabel = shown.label;
     request.extension = common.extension;
     return request;
+}
+
+bool toolArrived(const ui::DownloadsMirror::Tools& before, const ui::DownloadsMirror::Tools& now) {
+    auto complete = [](const ui::DownloadsMirror::ToolBytes& b) { return b.total > 0 && b.downloaded >= b.total; };
+    for (const auto& [id, was] : before) {
+        if (complete(was)) continue;
+        const auto it = now.find(id);
+        if (it == now.end() || complete(it->second)) return true;
+    }
+    return false;
 }
 
 QString startErrorText(const l10n::L10n& t, const QString& error) {

@@ -179,13 +179,9 @@ void GetBatchModel::componentComplete() {
         subscriptions_.push_back(c->watch(
             downloadsProvider,
             [this](const DownloadsState& s) {
-                std::vector<std::string> now;
-                for (const auto& [id, bytes] : s.toolProgress()) now.push_back(id);
-                const bool ended = std::any_of(toolsInFlight_.begin(), toolsInFlight_.end(), [&](const std::string& id) {
-                    return std::find(now.begin(), now.end(), id) == now.end();
-                });
-                toolsInFlight_ = std::move(now);
-                if (ended) refreshPresets();
+                const bool arrived = toolArrived(tools_, s.toolProgress());
+                tools_ = s.toolProgress();
+                if (arrived) refreshPresets();
             },
             true));
     } catch (const std::exception& e) {

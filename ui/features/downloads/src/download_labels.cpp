@@ -71,6 +71,16 @@ QString downloadTitle(const api::MediaInfo& media, const api::FormatOffer& offer
     return title + u" ("_qs + shortQuality(offer) + u')';
 }
 
+QString shownFormatLabel(const l10n::L10n& texts, const QString& label) {
+    auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+    const QString mine = text(texts.getOriginalFile());
+    for (l10n::Language language : {l10n::Language::en, l10n::Language::fr, l10n::Language::mg}) {
+        const QString suffix = text(l10n::lookup_l10n(language).getOriginalFile());
+        if (!suffix.isEmpty() && label.endsWith(suffix)) return label.left(label.size() - suffix.size()) + mine;
+    }
+    return label;
+}
+
 bool isAudioLabel(const QString& label) {
     static const char* const kinds[] = {"MP3", "M4A", "FLAC", "OGG", "OPUS", "WAV", "AAC"};
     for (const char* k : kinds)
@@ -120,6 +130,22 @@ const state::Provider<Reveal> revealProvider = state::Provider<Reveal>([](state:
         co_return;
     };
 }).named("reveal");
+
+QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select) {
+    QPointer<QObject> shown(view);
+    const Reveal reveal = container.read(revealProvider);
+    try {
+        co_await reveal(std::move(path), select);
+    } catch (...) {
+        qWarning("show in folder failed: %s", qPrintable(state::error_text(std::current_exception())));
+        if (shown) {
+            views::Toast t;
+            t.message = QString::fromUtf8(l10n::L10nQml::instance()->current().revealNoFileManager().data());
+            t.icon = 0xE4E0;
+            views::show_kv_toast(shown, std::move(t));
+        }
+    }
+}
 
 const state::Provider<FolderPick> downloadFolderPickerProvider =
     state::Provider<FolderPick>([](state::Ref) -> FolderPick { return library::pick_folder_portal; })

@@ -143,6 +143,7 @@ DownloadsSummary DownloadsSummary::of(const DownloadsState& state) {
     for (const TaskPtr& t : state.ordered()) {
         if (t->open()) ++s.openCount;
         if (t->offline) s.anyOffline = true;
+        if (t->open() && t->retryInSecs) s.anyRetrying = true;
         if (t->queued()) {
             s.queued.push_back(t);
             continue;
@@ -335,6 +336,7 @@ const state::Provider<shell::DownloadsSummary> sidebarDownloadsSummaryProvider =
         shell::DownloadsSummary s;
         s.running = static_cast<int>(full.running.size());
         s.offline = full.anyOffline;
+        s.retrying = full.anyRetrying;
         s.active = static_cast<int>(full.active.size());
         s.queued = static_cast<int>(full.queued.size());
         s.open = full.openCount;

@@ -122,7 +122,7 @@ Row taskRow(const DownloadTask& task, bool queued, int64_t nowMs, const l10n::L1
     row.thumbnail = q(task.info.thumbnail.value_or(""));
     row.audio = task.info.audio;
     row.title = title;
-    row.formatLabel = q(task.info.formatLabel);
+    row.formatLabel = shownFormatLabel(t, q(task.info.formatLabel));
     if (queued) {
         row.reorder = true;
         row.reorderLabel = with(t.dlReorderTask(), {{"title", title}});
@@ -141,7 +141,7 @@ Row doneRow(const api::HistoryInfo& entry, int index, const l10n::L10n& t, const
     row.percent = QStringLiteral("100%");
     row.audio = isAudioLabel(q(entry.formatLabel));
     row.title = title;
-    row.formatLabel = q(entry.formatLabel);
+    row.formatLabel = shownFormatLabel(t, q(entry.formatLabel));
     row.actions.push_back(RowAction{Glyph::play, with(t.dlPlayTask(), {{"title", title}}), Does::play, {}, {}});
     const QString path = q(entry.finalPath.value_or(""));
     row.actions.push_back(
@@ -156,7 +156,7 @@ Row failedHistoryRow(const api::HistoryInfo& entry, int index, const l10n::L10n&
     row.status = {Tone::danger, QString(), Glyph::failure, failureReason(entry.reason, t).value_or(q(t.dlFailed()))};
     row.audio = isAudioLabel(q(entry.formatLabel));
     row.title = q(entry.title);
-    row.formatLabel = q(entry.formatLabel);
+    row.formatLabel = shownFormatLabel(t, q(entry.formatLabel));
     return row;
 }
 
@@ -188,6 +188,9 @@ QString summaryLine(const ListFacts& facts, const DownloadsSummary& summary,
     if (facts.running)
         return with(t.dlSummaryRunning(), {{"count", QString::number(summary.running.size())},
                                            {"speed", formatSpeed(lang, summary.speed)}});
+    // A download waiting for its next attempt is neither paused nor idle.
+    for (const TaskPtr& task : facts.active)
+        if (task->retryInSecs) return q(t.dlSummaryWaiting());
     if (facts.paused) return q(t.dlSummaryPaused());
     const uint32_t atOnce = settings ? settings->maxDownloads : 3;
     return with(t.dlSummaryIdle(), {{"count", QString::number(atOnce)}});

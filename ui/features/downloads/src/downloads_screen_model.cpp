@@ -276,8 +276,12 @@ QString DownloadsScreenModel::runAction(int row, int action) {
                 run_logged(c->notifier(downloadsProvider).action(r.taskId, a.word), "task action");
                 return {};
             case Does::confirmCancel: return QStringLiteral("confirm");
-            case Does::openFolder: run_logged(c->read(revealProvider)(a.path, false), "open folder"); return {};
-            case Does::showInFolder: run_logged(c->read(revealProvider)(a.path, true), "show in folder"); return {};
+            case Does::openFolder:
+                revealOrSay(*c, host_ ? static_cast<QObject*>(host_) : this, a.path, false);
+                return {};
+            case Does::showInFolder:
+                revealOrSay(*c, host_ ? static_cast<QObject*>(host_) : this, a.path, true);
+                return {};
             case Does::play: {
                 const auto& history = c->read(downloadsProvider).history();
                 if (r.historyIndex >= 0 && r.historyIndex < static_cast<int>(history.size()))

@@ -31,8 +31,7 @@ void GetActions::push(const QString& location) {
 void GetActions::reveal(const QString& path, bool select) {
     state::Container* c = container_for(this, container_);
     if (!c) return;
-    const Reveal reveal = c->read(revealProvider);
-    run_logged(reveal(path, select), "reveal in the file manager");
+    revealOrSay(*c, this, path, select);
 }
 
 }  // namespace kestova::downloads

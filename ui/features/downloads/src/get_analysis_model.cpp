@@ -91,8 +91,12 @@ void GetAnalysisModel::componentComplete() {
 
 QString GetAnalysisModel::reason() const {
     if (view_ != AnalysisView::noMedia || !analysis_) return {};
-    const QString text = reason_text(texts(), analysis_->reason, analysis_->detail);
-    return text.isEmpty() ? QString() : filled(Text::getReasonLine, {{"reason", text.toStdString()}});
+    return no_media_texts(texts(), analysis_->reason, analysis_->detail).reasonLine;
+}
+
+QString GetAnalysisModel::explanation() const {
+    if (view_ != AnalysisView::noMedia || !analysis_) return {};
+    return no_media_texts(texts(), analysis_->reason, analysis_->detail).explanation;
 }
 
 QString GetAnalysisModel::waitingMessage(int seconds) const { return waiting_message(texts(), waiting_host(url_), seconds); }

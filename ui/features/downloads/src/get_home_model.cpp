@@ -139,7 +139,7 @@ QVariantList GetHomeModel::recent() const {
     QVariantList out;
     const l10n::L10n& tx = texts();
     for (const api::HistoryInfo& h : recent_) {
-        QString detail = QString::fromStdString(h.formatLabel);
+        QString detail = shownFormatLabel(tx, QString::fromStdString(h.formatLabel));
         if (h.doneBytes > 0) detail += QStringLiteral(" · ") + bytes(tx, static_cast<int64_t>(h.doneBytes));
         const QString title = QString::fromStdString(h.title);
         out.push_back(QVariantMap{{QStringLiteral("title"), title},

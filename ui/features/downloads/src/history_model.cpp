@@ -132,7 +132,7 @@ void GetHistoryModel::act(double entryId, const QString& value) {
     try {
         if (value == QLatin1String("reveal")) {
             if (!e->finalPath) return;
-            run_logged(c->read(revealProvider)(QString::fromStdString(*e->finalPath), true), "show in folder");
+            revealOrSay(*c, host_ ? static_cast<QObject*>(host_) : this, QString::fromStdString(*e->finalPath), true);
         } else if (value == QLatin1String("retry")) {
             const DownloadsState& downloads = c->read(downloadsProvider);
             const auto retry = historyRetry(*e, [&](const QString& taskId) -> std::optional<QString> {

@@ -54,7 +54,7 @@ QString historyStatus(const l10n::L10n& t, const api::HistoryInfo& entry) {
     switch (historyKind(entry)) {
     case HistoryKind::completed: {
         QStringList parts;
-        parts << QString::fromStdString(entry.formatLabel);
+        parts << shownFormatLabel(t, QString::fromStdString(entry.formatLabel));
         const uint64_t size = entry.totalBytes.value_or(entry.doneBytes);
         if (size > 0) parts << formatBytes(static_cast<int64_t>(size), qtext(t.localeName()));
         parts << QString::fromStdString(entry.sourceHost);

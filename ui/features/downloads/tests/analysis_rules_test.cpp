@@ -72,6 +72,27 @@ TEST(AnalysisRules, ReasonText) {
     EXPECT_EQ(reason_text(EN, "platform", ""), txt(Text::getReasonPlatform));
     EXPECT_EQ(reason_text(EN, "other", ""), QString());
     EXPECT_EQ(reason_text(EN, "unsupported", "<b>no</b> formats"), QStringLiteral("<b>no</b> formats"));
+
+    // An unreachable site or a refused request is said as such, not as a page without media.
+    struct Case {
+        const char* reason;
+        const char* detail;
+        QString explanation, line;
+    };
+    const QString generic = txt(Text::getNoMediaText);
+    const Case cases[] = {
+        {"network", "", txt(Text::getReasonNetwork), QString()},
+        {"network", "Could not resolve host: nowhere.example", txt(Text::getReasonNetwork),
+         QStringLiteral("Reason: Could not resolve host: nowhere.example")},
+        {"http:404", "", QStringLiteral("the website refused the request (HTTP 404)"), QString()},
+        {"unsupported", "no media formats", generic, QStringLiteral("Reason: no media formats")},
+        {"other", "", generic, QString()},
+    };
+    for (const Case& c : cases) {
+        const NoMediaTexts texts = no_media_texts(EN, c.reason, c.detail);
+        EXPECT_EQ(texts.explanation, c.explanation) << c.reason;
+        EXPECT_EQ(texts.reasonLine, c.line) << c.reason;
+    }
 }
 
 TEST(AnalysisRules, ViewOfAnalysis) {
@@ -148,9 +169,14 @@ TEST(AnalysisRules, InfoLine) {
     EXPECT_EQ(info_line(EN, m, true), QStringLiteral("example.com · Direct file · can resume if interrupted"));
     EXPECT_EQ(info_line(EN, m, false), QStringLiteral("example.com"));
     m.uploader = "Someone";
-    m.site = "Generic";
+    m.site = "Vimeo";
     m.engine = "ytdlp";
-    EXPECT_EQ(info_line(EN, m, true), QStringLiteral("example.com · Someone · Generic"));
+    EXPECT_EQ(info_line(EN, m, true), QStringLiteral("example.com · Someone · Vimeo"));
+    // The extractor's internal reader names are no site.
+    for (const char* internal : {"HTML5MediaEmbed", "Generic", "generic"}) {
+        m.site = internal;
+        EXPECT_EQ(info_line(EN, m, true), QStringLiteral("example.com · Someone")) << internal;
+    }
 }
 
 TEST(AnalysisRules, StartRequest) {

@@ -100,8 +100,7 @@ TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
          LinkFailure{"the website could not be reached; check the link and your connection", "detail text"}},
         {"http", noMedia("http:403"), video, LinkFailure{"the website refused the request (HTTP 403)", "detail text"}},
         {"other", noMedia("unsupported"), video, LinkFailure{"No downloadable media found", "detail text"}},
-        {"audio file as video", ready("http", {}, {offer("original", "MP3", "mp3")}), video,
-         LinkFailure{"No video in this file", std::nullopt}},
+        {"direct file without offers", ready("http", {}, {}), video, LinkFailure{"No video in this file", std::nullopt}},
     };
     for (const Case& c : failures) {
         const auto plan = planStart(en(), c.analysis, c.format);
@@ -119,12 +118,27 @@ TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
     EXPECT_EQ(request.title, "A song");
     EXPECT_FALSE(request.startNow);
 
-    // A page: the common format unchanged, its short name in the title.
+    // A direct file keeps its own kind: an MP3 in video mode is queued as audio, as it is.
+    plan = planStart(en(), ready("http", {}, {offer("original", "MP3", "mp3")}), video);
+    ASSERT_TRUE(std::holds_alternative<api::StartRequest>(plan));
+    request = std::get<api::StartRequest>(plan);
+    EXPECT_TRUE(request.audio);
+    EXPECT_EQ(request.formatLabel, "MP3 · original file");
+    EXPECT_EQ(request.extension, "mp3");
+
+    // A page: the common format goes to the core unchanged; the title and label name what the
+    // core takes (the best offer at or below the preset), the preset when none is below it.
     plan = planStart(en(), ready("ytdlp", {offer("x", "1080p", "mp4")}, {}), video);
     request = std::get<api::StartRequest>(plan);
     EXPECT_EQ(request.title, "A song (720p)");
     EXPECT_EQ(request.formatId, "{\"h\":720}");
     EXPECT_EQ(request.formatLabel, "720p · MP4");
+    const BatchFormat tall{false, offer("{\"h\":1080}", "1080p · MP4", "mp4")};
+    plan = planStart(en(), ready("ytdlp", {offer("a", "360p · MP4", "mp4"), offer("b", "240p · MP4", "mp4")}, {}), tall);
+    request = std::get<api::StartRequest>(plan);
+    EXPECT_EQ(request.title, "A song (360p)");
+    EXPECT_EQ(request.formatLabel, "360p · MP4");
+    EXPECT_EQ(request.formatId, "{\"h\":1080}");
     EXPECT_EQ(request.engine, "ytdlp");
     EXPECT_FALSE(request.audio);
     EXPECT_EQ(request.thumbnail, "/tmp/a.jpg");
@@ -132,6 +146,20 @@ TEST(BatchLinksRules, AnalysesBecomeRequestsOrFailures) {
     EXPECT_EQ(startErrorText(en(), "start: the queue is full (500 tasks)"),
               "The queue is full. Finish or remove some downloads, then try again.");
     EXPECT_EQ(startErrorText(en(), "no such file"), "Not added");
+}
+
+// The presets are read again once a media tool has arrived; a finished tool download stays
+// listed with all its bytes, so its end is read from the bytes, not from its leaving the list.
+TEST(BatchLinksRules, AToolArrivesWhenItsBytesAreAllThereOrItIsGone) {
+    using Tools = kestova::ui::DownloadsMirror::Tools;
+    using Bytes = kestova::ui::DownloadsMirror::ToolBytes;
+    const Tools halfway{{"ffmpeg", Bytes{50, 100}}};
+    EXPECT_FALSE(toolArrived({}, halfway));
+    EXPECT_FALSE(toolArrived(halfway, Tools{{"ffmpeg", Bytes{80, 100}}}));
+    EXPECT_TRUE(toolArrived(halfway, Tools{{"ffmpeg", Bytes{100, 100}}}));
+    EXPECT_TRUE(toolArrived(halfway, Tools{}));
+    EXPECT_FALSE(toolArrived(Tools{{"ffmpeg", Bytes{100, 100}}}, Tools{{"ffmpeg", Bytes{100, 100}}})) << "once";
+    EXPECT_FALSE(toolArrived(Tools{{"yt-dlp", Bytes{0, 0}}}, Tools{{"yt-dlp", Bytes{10, 0}}})) << "size unknown";
 }
 
 TEST(BatchLinksRules, CountedTexts) {

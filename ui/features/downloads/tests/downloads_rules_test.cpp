@@ -277,6 +277,36 @@ TEST(DownloadRows, SummaryLine) {
     settings.maxDownloads = 5;
     EXPECT_EQ(summaryLine(f, DownloadsSummary::of(s), settings, lookup_l10n(Language::fr), "fr"),
               "Rien en cours \u00B7 jusqu\u2019\u00E0 5 \u00E0 la fois");
+
+    // A download that lost its connection waits for its next attempt: neither paused nor idle,
+    // here or on the sidebar's card.
+    s = state_of({{"A", "waiting"}, {"B", "paused"}});
+    api::GetEvent retry;
+    retry.kind = api::GetEventKind::retrying;
+    retry.taskId = "A";
+    retry.retryInSecs = 20;
+    s.mirror = *s.mirror.apply(retry, 1000);
+    f = ListFacts::of(s);
+    EXPECT_EQ(summaryLine(f, DownloadsSummary::of(s), std::nullopt, en(), "en"), "Nothing running \u00B7 waiting to retry");
+    EXPECT_EQ(summaryLine(f, DownloadsSummary::of(s), std::nullopt, lookup_l10n(Language::fr), "fr"),
+              "Rien en cours \u00B7 en attente d\u2019un nouvel essai");
+    EXPECT_TRUE(DownloadsSummary::of(s).anyRetrying);
+}
+
+// A stored label keeps the original-file suffix of the language it was made in; it is shown in
+// the current one.
+TEST(DownloadRows, OriginalFileSuffixInTheCurrentLanguage) {
+    const auto& fr = lookup_l10n(Language::fr);
+    const auto& mg = lookup_l10n(Language::mg);
+    EXPECT_EQ(shownFormatLabel(fr, "MP3 \u00B7 original file"), QString("MP3 \u00B7 fichier d\u2019origine"));
+    EXPECT_EQ(shownFormatLabel(mg, "MP4 \u00B7 fichier d\u2019origine"), QString("MP4 \u00B7 rakitra tany am-boalohany"));
+    EXPECT_EQ(shownFormatLabel(en(), "MP4 \u00B7 rakitra tany am-boalohany"), QString("MP4 \u00B7 original file"));
+    EXPECT_EQ(shownFormatLabel(fr, "1080p \u00B7 MP4"), QString("1080p \u00B7 MP4"));
+    api::HistoryInfo h;
+    h.title = "Tune";
+    h.completed = true;
+    h.formatLabel = "FLAC \u00B7 original file";
+    EXPECT_EQ(doneRow(h, 0, fr, "fr").formatLabel, QString("FLAC \u00B7 fichier d\u2019origine"));
 }
 
 TEST(DownloadsSummaryRules, ListsAndFigures) {

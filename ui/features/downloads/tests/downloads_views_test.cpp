@@ -13,6 +13,7 @@
 #include <QtGui/QImage>
 
 #include "kestova/downloads/download_labels.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/state/container.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
@@ -145,6 +146,25 @@ private slots:
         QObject* controller = toasts->property("controller").value<QObject*>();
         QVERIFY(controller);
         QTRY_COMPARE(controller->property("message").toString(), QStringLiteral("This file is no longer in the library."));
+    }
+
+    // Without a file manager, "Show in folder" says so instead of doing nothing.
+    void showInFolderWithoutAFileManagerSaysSo() {
+        kestova::l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+        kestova::state::Container container({kestova::state::overrideWithValue(
+            kestova::downloads::revealProvider,
+            kestova::downloads::Reveal([](QString, bool) -> QCoro::Task<void> {
+                throw std::runtime_error("the file manager could not be started");
+                co_return;
+            }))});
+        QObject model;  // a view model declared inside the view: its parent is the view
+        model.setParent(handle_);
+        auto task = kestova::downloads::revealOrSay(container, &model, QStringLiteral("/music/a.mp3"), true);
+        auto* toasts = root_->findChild<QObject*>(QStringLiteral("toasts"));
+        QObject* controller = toasts->property("controller").value<QObject*>();
+        QVERIFY(controller);
+        QTRY_COMPARE(controller->property("message").toString(),
+                     QStringLiteral("No file manager could show this folder."));
     }
 
 private:

@@ -233,7 +233,9 @@ TEST_F(GetScreens, ALinkWithoutMediaShowsTheReasonAndRetries) {
     const QString location = submitOnHome(QString::fromStdString(site.base()) + QStringLiteral("/gone.mp4"));
     auto analysis = analysisAt(location);
     ASSERT_EQ(analysis->view(), QStringLiteral("noMedia"));
-    EXPECT_EQ(analysis->reason(), QStringLiteral("Reason: the website refused the request (HTTP 404)"));
+    // A refused request is said as such in place of the explanation of pages without media.
+    EXPECT_EQ(analysis->explanation(), QStringLiteral("the website refused the request (HTTP 404)"));
+    EXPECT_EQ(analysis->reason(), QString());
     const int before = analysis->attempt();
     analysis->retry();
     EXPECT_EQ(analysis->view(), QStringLiteral("waiting"));

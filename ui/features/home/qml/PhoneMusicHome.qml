@@ -300,6 +300,12 @@ Item {
                             style: KvType.body
                             size: 16.5
                             font.weight: 600
+                            // Longer labels ("Plus joués") shrink to fit the tile rather than
+                            // being cut; below 12 px (9 pt) they wrap onto a second line.
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPointSize: 9
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 2
                             elide: Text.ElideRight
                             text: quick.modelData.label
                         }

@@ -1,5 +1,6 @@
 // "/listen/search?q=": the matching tracks, albums, artists, focus items and cinema items of the
-// local library for the title bar's query, with a filter row and a top result. SearchModel decides.
+// local library for the title bar's query, with a filter row and a top result, and the online
+// section of the online sources when they are linked in. SearchModel decides.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -7,6 +8,7 @@ import Kestova.Covers
 import Kestova.L10n
 import Kestova.Views
 import Kestova.Library
+import Kestova.Shell
 
 Item {
     id: screen
@@ -22,6 +24,8 @@ Item {
         id: vm
         host: screen
         query: screen.params && screen.params.q !== undefined ? String(screen.params.q) : ""
+        onlineReady: onlineSection.item ? onlineSection.item.ready : false
+        onlineCount: onlineSection.item ? onlineSection.item.count : -1
     }
 
     LibraryMessage {
@@ -238,6 +242,18 @@ Item {
                                         }
                                     }
                                 }
+                            }
+                        }
+                        // The online section, from the online sources' module.
+                        Loader {
+                            id: onlineSection
+                            width: sections.width
+                            visible: status === Loader.Ready && item.ready && (vm.filter === "all" || vm.filter === "online")
+                            source: ShellResources.url("qrc:/Kestova/Online/OnlineSearchSection.qml")
+                            onLoaded: {
+                                item.query = Qt.binding(() => vm.onlineQuery)
+                                item.all = Qt.binding(() => vm.filter === "all")
+                                item.filterWanted.connect(vm.setFilter)
                             }
                         }
                     }

@@ -74,6 +74,12 @@ QString hitSubtitle(const l10n::L10n& tx, const api::SearchHit& hit) {
 
 SearchModel::SearchModel(QObject* parent) : QObject(parent) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &SearchModel::changed);
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    connect(&settle_, &QTimer::timeout, this, [this] {
+        settled_ = query_.trimmed();
+        emit changed();
+    });
 }
 
 SearchModel::~SearchModel() { *alive_ = false; }
@@ -100,12 +106,29 @@ void SearchModel::setQuery(const QString& query) {
     if (query == query_) return;
     query_ = query;
     filter_ = SearchFilter::all;
-    if (started_) watchQuery();
+    if (started_) {
+        settle_.start();
+        watchQuery();
+    }
+    emit changed();
+}
+
+void SearchModel::setOnlineReady(bool ready) {
+    if (ready == onlineReady_) return;
+    onlineReady_ = ready;
+    if (!ready && filter_ == SearchFilter::online) filter_ = SearchFilter::all;
+    emit changed();
+}
+
+void SearchModel::setOnlineCount(int count) {
+    if (count == onlineCount_) return;
+    onlineCount_ = count;
     emit changed();
 }
 
 void SearchModel::componentComplete() {
     started_ = true;
+    settle_.start();
     if (state::Container* c = effective())
         queueWatch_ = c->watch(
             playback::queueProvider,
@@ -141,7 +164,7 @@ QString SearchModel::phase() const {
     if (data_.hasError() && !data_.isLoading()) return QStringLiteral("error");
     const SearchData* d = data_.value();
     if (!d) return QStringLiteral("loading");
-    return d->isEmpty() ? QStringLiteral("none") : QStringLiteral("results");
+    return d->isEmpty() && !onlineReady_ ? QStringLiteral("none") : QStringLiteral("results");
 }
 
 QString SearchModel::error() const { return data_.hasError() ? data_.errorText() : QString(); }
@@ -162,16 +185,18 @@ QVariantList SearchModel::chips() const {
     QVariantList out;
     const SearchData* d = data_.value();
     if (!d) return out;
+    // A count below 0 is not known yet.
     auto chip = [&](SearchFilter f, Text label, int64_t count) {
         out.push_back(QVariantMap{{QStringLiteral("key"), QString::fromLatin1(section_name(f))},
                                   {QStringLiteral("label"), t(label)},
-                                  {QStringLiteral("count"), QString::number(count)},
+                                  {QStringLiteral("count"), count < 0 ? QStringLiteral("…") : QString::number(count)},
                                   {QStringLiteral("selected"), filter_ == f}});
     };
     chip(SearchFilter::all, Text::searchChipAll, d->total());
     if (d->musicCount() > 0) chip(SearchFilter::music, Text::searchChipMusic, d->musicCount());
     if (!d->cinema.empty()) chip(SearchFilter::cinema, Text::searchCinema, static_cast<int64_t>(d->cinema.size()));
     if (!d->focus.empty()) chip(SearchFilter::focus, Text::searchFocus, static_cast<int64_t>(d->focus.size()));
+    if (onlineReady_) chip(SearchFilter::online, Text::searchOnline, onlineCount_);
     return out;
 }
 
@@ -256,8 +281,8 @@ QVariantMap SearchModel::best() const {
 }
 
 void SearchModel::setFilter(const QString& key) {
-    for (SearchFilter f : {SearchFilter::all, SearchFilter::music, SearchFilter::cinema, SearchFilter::focus})
-        if (key == QLatin1String(section_name(f)) && f != filter_) {
+    for (SearchFilter f : {SearchFilter::all, SearchFilter::music, SearchFilter::cinema, SearchFilter::focus, SearchFilter::online})
+        if (key == QLatin1String(section_name(f)) && f != filter_ && (f != SearchFilter::online || onlineReady_)) {
             filter_ = f;
             emit changed();
         }

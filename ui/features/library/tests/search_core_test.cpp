@@ -68,5 +68,46 @@ TEST_F(SearchCore, CafeFindsCafeInTheThreeSections) {
     EXPECT_EQ(model.phase(), "none");
 }
 
+// While online search is ready, a query without library hits still shows the results view with
+// the all chip at 0 and the online chip, whose count is "…" until the section knows it. The
+// online query follows the route's query only once it stood still; a new query withdraws it
+// and returns the filter to all.
+TEST_F(SearchCore, OnlineReadyShowsTheOnlineChipAndTheSettledQuery) {
+    SearchModel model;
+    model.setContainer(container.get());
+    model.componentComplete();
+    model.setQuery("zzqx");
+    ASSERT_TRUE(spin_until([&] { return model.phase() != "loading"; }));
+    EXPECT_EQ(model.phase(), "none");
+    EXPECT_EQ(model.onlineQuery(), "");
+    model.setFilter("online");
+    EXPECT_EQ(model.filter(), "all") << "no online filter while online search is not ready";
+
+    model.setOnlineReady(true);
+    EXPECT_EQ(model.phase(), "results");
+    auto chips = [&] {
+        QStringList out;
+        for (const QVariant& c : model.chips()) out << c.toMap()["key"].toString() + "=" + c.toMap()["count"].toString();
+        return out;
+    };
+    EXPECT_EQ(chips(), (QStringList{"all=0", "online=…"}));
+    model.setOnlineCount(12);
+    EXPECT_EQ(chips(), (QStringList{"all=0", "online=12"}));
+    ASSERT_TRUE(spin_until([&] { return model.onlineQuery() == "zzqx"; }));
+
+    model.setFilter("online");
+    EXPECT_EQ(model.filter(), "online");
+    EXPECT_TRUE(model.sections().isEmpty());
+    model.setQuery(" zzqy ");
+    EXPECT_EQ(model.filter(), "all");
+    EXPECT_EQ(model.onlineQuery(), "") << "not before the new query stood still";
+    ASSERT_TRUE(spin_until([&] { return model.onlineQuery() == "zzqy"; }));
+
+    model.setOnlineReady(false);
+    ASSERT_TRUE(spin_until([&] { return model.phase() != "loading"; }));
+    EXPECT_EQ(model.phase(), "none");
+    EXPECT_EQ(chips(), QStringList{"all=0"});
+}
+
 }  // namespace
 }  // namespace kestova::library::testing

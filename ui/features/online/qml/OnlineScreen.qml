@@ -24,13 +24,6 @@ Item {
         id: vm
         query: screen.params && screen.params.q !== undefined ? String(screen.params.q) : ""
         onQueryChanged: if (field.text.trim() !== query.trim()) field.text = query
-        onAskFormat: (title, offers, selected) => obtainDialog.open(title, offers, selected)
-    }
-    ObtainDialog {
-        id: obtainDialog
-        anchors.fill: parent
-        onChosen: (id, always) => vm.choose(id, always)
-        onCanceled: vm.cancelObtain()
     }
 
     // The header: the title and the search field (desktop), or a back button and the field.
@@ -66,7 +59,7 @@ Item {
             radius: height / 2
             color: KvTheme.colors.surface
             border.width: input.activeFocus ? 2 : 1
-            border.color: input.activeFocus ? KvTheme.colors.accent : KvTheme.colors.border
+            border.color: input.activeFocus ? KvTheme.colors.play : KvTheme.colors.border
             KvIcon {
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
@@ -84,7 +77,7 @@ Item {
                 clip: true
                 selectByMouse: true
                 color: KvTheme.colors.text
-                selectionColor: KvTheme.colors.accentSoft
+                selectionColor: KvTheme.colors.playSoft
                 font.family: KvType.body.font.family
                 font.pixelSize: 15
                 inputMethodHints: Qt.ImhNoPredictiveText

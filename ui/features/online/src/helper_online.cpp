@@ -1,5 +1,6 @@
 #include "kestova/online/helper_online.hpp"
 
+#include <cmath>
 #include <algorithm>
 
 #include <QtCore/QCoreApplication>
@@ -42,15 +43,17 @@ QString text_form(const QJsonValue& v) {
     return QString();
 }
 
-// An integer id: a JSON number without a fraction.
-std::optional<int64_t> integer_id(const QJsonValue& v) {
+}  // namespace
+
+// Checked before the conversion: a double outside the range of int64_t (1e300) has no defined
+// conversion. Ids are counted from 1 on our side, so ±2^53 (every integer exact) is room enough.
+std::optional<int64_t> helper_reply_id(const QJsonValue& v) {
     if (!v.isDouble()) return std::nullopt;
     const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(d) || d < -kExact || d > kExact || std::trunc(d) != d) return std::nullopt;
     return static_cast<int64_t>(d);
 }
-
-}  // namespace
 
 std::optional<HelperInstall> find_helper(const QString& toolsFolder) {
     const QString folder = toolsFolder + QStringLiteral("/online");
@@ -235,7 +238,7 @@ void HelperOnline::onLine(const QByteArray& line) {
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return;
     const QJsonObject reply = doc.object();
-    const std::optional<int64_t> id = integer_id(reply.value(QStringLiteral("id")));
+    const std::optional<int64_t> id = helper_reply_id(reply.value(QStringLiteral("id")));
     if (!id) return;
     auto it = pending_.find(*id);
     if (it == pending_.end() || it->second->done) return;

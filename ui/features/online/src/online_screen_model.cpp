@@ -12,8 +12,10 @@
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/toasts.hpp"
 #include "kestova/library/library_rules.hpp"
+#include "kestova/online/obtain_online.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
+#include "kestova/online/online_results.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
 
@@ -46,28 +48,6 @@ void logged(QCoro::Task<void> task, const char* what) {
 // ---------------------------------------------------------------------------------------------
 // Rules
 
-ProblemText onlineProblemText(const l10n::L10n& tx, OnlineFailureKind kind) {
-    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
-    switch (kind) {
-        case OnlineFailureKind::tools: return {QString(), QStringLiteral("tools"), s(tx.onlineToolsTitle())};
-        case OnlineFailureKind::network: return {QString(), QStringLiteral("network"), s(tx.onlineNetworkTitle())};
-        case OnlineFailureKind::slow: return {QString(), QStringLiteral("slow"), s(tx.onlineSlowTitle())};
-        case OnlineFailureKind::blocked:
-            return {s(tx.onlineBlockedHint()), QStringLiteral("slow"), s(tx.onlineBlockedTitle())};
-        default: return {s(tx.onlineFailedHint()), QStringLiteral("failed"), s(tx.onlineFailedTitle())};
-    }
-}
-
-std::vector<ProblemAction> onlineProblemActions(const l10n::L10n& tx, OnlineFailureKind kind) {
-    auto s = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
-    if (kind == OnlineFailureKind::tools)
-        return {{s(tx.onlineInstallTools()), QStringLiteral("tools"), true, QStringLiteral("tools")}};
-    std::vector<ProblemAction> out{{s(tx.onlineRetry()), QStringLiteral("retry"), true, QString()}};
-    if (kind == OnlineFailureKind::network)
-        out.push_back({s(tx.onlineSeeTracks()), QStringLiteral("tracks"), false, QStringLiteral("music")});
-    return out;
-}
-
 GridLayout grid_layout(double width, bool phone) {
     GridLayout g;
     if (phone) {
@@ -89,7 +69,8 @@ QString release_query(l10n::Language language, int year) {
 // ---------------------------------------------------------------------------------------------
 // The model
 
-OnlineScreenModel::OnlineScreenModel(QObject* parent) : QObject(parent) {
+OnlineScreenModel::OnlineScreenModel(QObject* parent)
+    : QObject(parent), results_([this] { rebuild(); }), tileMaker_(this, [this] { rebuild(); }) {
     debounce_.setSingleShot(true);
     debounce_.setInterval(700);
     connect(&debounce_, &QTimer::timeout, this, [this] { apply(pendingText_); });
@@ -106,12 +87,14 @@ void OnlineScreenModel::componentComplete() {
         QQmlEngine* engine = qmlEngine(this);
         if (engine) container_ = state::Container::attachedTo(engine);
     }
+    tileMaker_.setContainer(container_);
     start();
 }
 
 void OnlineScreenModel::setContainer(state::Container* c) {
     if (c == container_) return;
     container_ = c;
+    tileMaker_.setContainer(c);
     emit changed();
 }
 
@@ -122,7 +105,7 @@ void OnlineScreenModel::setQuery(const QString& value) {
     emit queryChanged();
     if (!differs) return;
     limit_ = 20;
-    last_.reset();
+    results_.forget();
     if (started_) {
         watchSearch();
         rebuild();
@@ -156,37 +139,8 @@ void OnlineScreenModel::start() {
 }
 
 void OnlineScreenModel::watchSearch() {
-    search_ = {};
-    local_ = {};
-    searchValue_.reset();
-    copies_.reset();
-    localKey_.clear();
     const QString query = query_.trimmed();
-    if (!container_ || query.isEmpty()) return;
-    search_ = container_->watch(
-        onlineSearchProvider(SearchKey{limit_, query}),
-        [this](const state::AsyncValue<std::vector<api::OnlineTrack>>& v) {
-            searchValue_ = v;
-            if (const auto* list = v.value()) {
-                last_ = *list;
-                QStringList ids;
-                for (const auto& tr : *list) ids << q(tr.videoId);
-                const QString key = onlineLocalKey(ids);
-                if (key != localKey_ || !local_.active()) {
-                    localKey_ = key;
-                    copies_.reset();
-                    local_ = container_->watch(
-                        onlineLocalProvider(key),
-                        [this](const state::AsyncValue<std::map<QString, api::LibraryItem>>& l) {
-                            if (l.value()) copies_ = *l.value();
-                            rebuild();
-                        },
-                        true);
-                }
-            }
-            rebuild();
-        },
-        true);
+    results_.watch(container_, query.isEmpty() ? std::nullopt : std::optional<SearchKey>(SearchKey{limit_, query}));
 }
 
 void OnlineScreenModel::watchSections() {
@@ -227,53 +181,7 @@ void OnlineScreenModel::watchSections() {
     }
 }
 
-QVariantMap OnlineScreenModel::trackMap(const api::OnlineTrack& tr, const std::map<QString, api::LibraryItem>& copies) const {
-    const QString id = q(tr.videoId);
-    const auto copy = copies.find(id);
-    bool current = false;
-    if (container_) {
-        const playback::QueueEntry* now = container_->read(playback::queueProvider).current();
-        if (now)
-            current = (now->onlineVideoId && *now->onlineVideoId == id) ||
-                      (copy != copies.end() && now->libraryId && *now->libraryId == copy->second.id);
-    }
-    QString cover;
-    if (copy != copies.end() && copy->second.thumbnail)
-        cover = q(*copy->second.thumbnail);
-    else if (tr.thumbnail)
-        cover = thumbnailOf(q(*tr.thumbnail));
-    double progress = -2;  // no task
-    if (container_ && copy == copies.end()) {
-        std::shared_ptr<OnlineApi> online = container_->read(onlineApiProvider);
-        if (auto task = onlineTaskOf(container_->read(onlineDownloadsProvider).tasks(), online->watchUrl(id)))
-            progress = task->percent() > 0 ? task->percent() / 100.0 : -1;
-    }
-    return QVariantMap{{QStringLiteral("videoId"), id},
-                       {QStringLiteral("progress"), progress},
-                       {QStringLiteral("title"), q(tr.title)},
-                       {QStringLiteral("artist"), tr.channel ? q(*tr.channel) : t(Text::onlineUnknownArtist)},
-                       {QStringLiteral("duration"), library::formatClock(online_millis(tr.durationSecs))},
-                       {QStringLiteral("thumbnail"), tr.thumbnail ? q(*tr.thumbnail) : QString()},
-                       {QStringLiteral("cover"), cover},
-                       {QStringLiteral("seed"), static_cast<int>(qHash(id) & 0x7fffffff)},
-                       {QStringLiteral("current"), current},
-                       {QStringLiteral("offline"), copy != copies.end()}};
-}
-
-QString OnlineScreenModel::thumbnailOf(const QString& address) const {
-    if (auto it = thumbPaths_.find(address); it != thumbPaths_.end()) return it->second;
-    if (!container_ || thumbs_.count(address)) return QString();
-    auto* self = const_cast<OnlineScreenModel*>(this);
-    thumbs_[address] = container_->watch(
-        onlineThumbnailProvider(address), [self, address](const state::AsyncValue<std::optional<QString>>& v) {
-            if (v.isLoading()) return;
-            self->thumbPaths_[address] = v.value() && *v.value() ? **v.value() : QString();
-            self->scheduleRebuild();
-        });
-    const auto& now = container_->read(onlineThumbnailProvider(address));
-    if (!now.isLoading()) thumbPaths_[address] = now.value() && *now.value() ? **now.value() : QString();
-    return thumbPaths_.count(address) ? thumbPaths_[address] : QString();
-}
+const std::vector<api::OnlineTrack>* OnlineScreenModel::shownList() const { return results_.list(); }
 
 void OnlineScreenModel::rebuild() {
     if (!container_) return;
@@ -281,20 +189,7 @@ void OnlineScreenModel::rebuild() {
     problem_.clear();
     tiles_.clear();
     loadingMore_ = moreShown_ = false;
-    auto setProblem = [this](OnlineFailureKind kind) {
-        const ProblemText p = onlineProblemText(texts(), kind);
-        QVariantList actions;
-        for (const ProblemAction& a : onlineProblemActions(texts(), kind))
-            actions.push_back(QVariantMap{{QStringLiteral("label"), a.label},
-                                          {QStringLiteral("action"), a.action},
-                                          {QStringLiteral("primary"), a.primary},
-                                          {QStringLiteral("icon"), a.icon}});
-        problem_ = QVariantMap{{QStringLiteral("kind"), OnlineFailure::kindName(kind)},
-                               {QStringLiteral("icon"), p.icon},
-                               {QStringLiteral("title"), p.title},
-                               {QStringLiteral("hint"), p.hint},
-                               {QStringLiteral("actions"), actions}};
-    };
+    auto setProblem = [this](OnlineFailureKind kind) { problem_ = onlineProblemMap(kind); };
     OnlineStatus status = OnlineStatus::starting;
     try {
         status = container_->read(onlineStatusProvider);
@@ -307,12 +202,13 @@ void OnlineScreenModel::rebuild() {
         phase = QStringLiteral("noTools");
         setProblem(OnlineFailureKind::tools);
     } else if (!query.isEmpty()) {
-        const bool loading = !searchValue_ || searchValue_->isLoading();
+        const auto& searchValue = results_.value();
+        const auto& knownCopies = results_.copies();
+        const bool loading = !searchValue || searchValue->isLoading();
         std::optional<OnlineFailure> failure;
-        if (searchValue_ && searchValue_->hasError() && !searchValue_->isLoading())
-            failure = OnlineFailure::of(searchValue_->error());
-        const std::vector<api::OnlineTrack>* list =
-            searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+        if (searchValue && searchValue->hasError() && !searchValue->isLoading())
+            failure = OnlineFailure::of(searchValue->error());
+        const std::vector<api::OnlineTrack>* list = shownList();
         if (failure && failure->kind() != OnlineFailureKind::canceled) {
             phase = QStringLiteral("problem");
             setProblem(failure->kind());
@@ -324,13 +220,13 @@ void OnlineScreenModel::rebuild() {
         } else {
             phase = QStringLiteral("results");
             static const std::map<QString, api::LibraryItem> none;
-            const auto& copies = copies_ ? *copies_ : none;
-            for (const api::OnlineTrack& tr : *list) tiles_.push_back(trackMap(tr, copies));
+            const auto& copies = knownCopies ? *knownCopies : none;
+            for (const api::OnlineTrack& tr : *list) tiles_.push_back(tileMaker_.tile(tr, copies));
             loadingMore_ = loading;
             moreShown_ = !loading && static_cast<int>(list->size()) >= limit_ && limit_ < 30;
-            if (prefetched_ != query && searchValue_ && searchValue_->value() && copies_) {
+            if (prefetched_ != query && searchValue && searchValue->value() && knownCopies) {
                 prefetched_ = query;
-                prepareOnline(*container_, *list, *copies_);
+                prepareOnline(*container_, *list, *knownCopies);
             }
         }
     } else {
@@ -341,7 +237,7 @@ void OnlineScreenModel::rebuild() {
         if (s->failed || (s->tracks && s->tracks->empty())) continue;
         QVariantList cards;
         if (s->tracks)
-            for (const api::OnlineTrack& tr : *s->tracks) cards.push_back(trackMap(tr, s->copies));
+            for (const api::OnlineTrack& tr : *s->tracks) cards.push_back(tileMaker_.tile(tr, s->copies));
         sections_.push_back(QVariantMap{{QStringLiteral("title"), s->title},
                                         {QStringLiteral("query"), s->query},
                                         {QStringLiteral("seeAll"), t(Text::onlineSeeAll) + QLatin1Char(' ') + s->title},
@@ -386,11 +282,10 @@ void OnlineScreenModel::recordQuery() {
 }
 
 void OnlineScreenModel::play(int index) {
-    const std::vector<api::OnlineTrack>* list =
-        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size())) return;
     recordQuery();
-    logged(playOnline(*container_, *list, index, copies_.value_or(std::map<QString, api::LibraryItem>{}),
+    logged(playOnline(*container_, *list, index, results_.copies().value_or(std::map<QString, api::LibraryItem>{}),
                       t(Text::onlineUnknownArtist)),
            "online: play");
 }
@@ -403,22 +298,10 @@ void OnlineScreenModel::playCard(int section, int index) {
 }
 
 void OnlineScreenModel::playClip(int index) {
-    if (!container_ || index < 0 || index >= tiles_.size()) return;
-    const QVariantMap m = tiles_[index].toMap();
-    const std::vector<api::OnlineTrack>* list = searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
-    std::optional<std::chrono::microseconds> duration;
-    if (list && index < static_cast<int>(list->size()))
-        duration = std::chrono::milliseconds(online_millis((*list)[size_t(index)].durationSecs));
-    const QString cover = m.value(QStringLiteral("cover")).toString();
-    try {
-        playOnlineClip(*container_, cover.isEmpty() ? std::nullopt : std::optional<QString>(cover), duration,
-                       m.value(QStringLiteral("artist")).toString(), m.value(QStringLiteral("title")).toString(),
-                       m.value(QStringLiteral("videoId")).toString());
-    } catch (...) {
-        qCWarning(kvOnline) << "online: clip:" << state::error_text(std::current_exception());
-    }
+    const std::vector<api::OnlineTrack>* list = shownList();
+    if (!container_ || !list || index < 0 || index >= tiles_.size() || index >= static_cast<int>(list->size())) return;
+    playResultClip(*container_, tiles_[index].toMap(), (*list)[size_t(index)]);
 }
-
 
 QString offerText(const api::OnlineOffer& o) {
     if (o.id == "original") return t(Text::onlineOriginal);
@@ -428,72 +311,9 @@ QString offerText(const api::OnlineOffer& o) {
 }
 
 void OnlineScreenModel::obtain(int index) {
-    const std::vector<api::OnlineTrack>* list =
-        searchValue_ && searchValue_->value() ? searchValue_->value() : (last_ ? &*last_ : nullptr);
+    const std::vector<api::OnlineTrack>* list = shownList();
     if (!container_ || !list || index < 0 || index >= static_cast<int>(list->size()) || index >= tiles_.size()) return;
-    const QString cover = tiles_[index].toMap().value(QStringLiteral("cover")).toString();
-    logged(obtainTrack((*list)[size_t(index)], cover), "online: obtain");
-}
-
-QCoro::Task<void> OnlineScreenModel::obtainTrack(api::OnlineTrack track, QString cover) {
-    QPointer<OnlineScreenModel> self(this);
-    state::Container* c = container_;
-    std::shared_ptr<OnlineApi> online = c->read(onlineApiProvider);
-    const QString id = q(track.videoId), title = q(track.title);
-    const std::optional<QString> link = online->watchUrl(id);
-    const std::vector<api::OnlineOffer> offers = online->offers();
-    if (!link || offers.empty()) {
-        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
-        co_return;
-    }
-    const OnlineSettings settings = co_await c->notifier(onlineSettingsProvider).current();
-    if (!self) co_return;
-    for (const api::OnlineOffer& o : offers)
-        if (q(o.id) == settings.format) co_return co_await obtainWith(title, id, cover, *link, o);
-    asked_ = Asked{title, id, cover, *link, offers};
-    QVariantList choices;
-    QString selected = q(offers.front().id);
-    for (const api::OnlineOffer& o : offers) {
-        choices.push_back(QVariantMap{{QStringLiteral("id"), q(o.id)}, {QStringLiteral("text"), offerText(o)}});
-        if (settings.lastFormat && q(o.id) == *settings.lastFormat) selected = q(o.id);
-    }
-    emit askFormat(filled(Text::onlineGetTitle, "title", title), choices, selected);
-}
-
-void OnlineScreenModel::choose(const QString& offerId, bool always) {
-    if (!asked_ || !container_) return;
-    const Asked a = *asked_;
-    asked_.reset();
-    for (const api::OnlineOffer& o : a.offers) {
-        if (q(o.id) != offerId) continue;
-        auto& store = container_->notifier(onlineSettingsProvider);
-        OnlineSettings next = store.state().settings;
-        next.lastFormat = offerId;
-        if (always) next.format = offerId;
-        store.save(next);
-        logged(obtainWith(a.title, a.videoId, a.cover, a.link, o), "online: obtain");
-        return;
-    }
-}
-
-QCoro::Task<void> OnlineScreenModel::obtainWith(QString title, QString videoId, QString cover, QString link,
-                                                 api::OnlineOffer offer) {
-    QPointer<OnlineScreenModel> self(this);
-    const std::optional<QString> picture = cover.isEmpty() ? std::nullopt : std::optional<QString>(cover);
-    api::StartRequest request = obtain_request(title, picture, link, offer);
-    const bool ok = co_await startObtain(container_->read(onlineDownloadsProvider), std::move(request));
-    if (!self) co_return;
-    if (!ok) {
-        views::show_kv_toast(this, views::Toast{t(Text::onlineGetFailed), {}, {}, 0xE4E2});
-        co_return;
-    }
-    QPointer<state::Container> c = container_;
-    views::show_kv_toast(this, views::Toast{filled(Text::onlineGetting, "title", title), t(Text::onlineView),
-                                            [c] {
-                                                if (c) c->read(router::routerProvider)->go(QStringLiteral("/get/downloads"));
-                                            },
-                                            0xE20C});
-    Q_UNUSED(videoId);
+    obtainResult(this, container_, tiles_[index].toMap(), (*list)[size_t(index)]);
 }
 
 void OnlineScreenModel::scheduleRebuild() {

@@ -5,6 +5,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,4 +240,28 @@ TEST(NativeFirst, OnlyACanceledHelperFailureSkipsTheCore) {
     }, core));
     EXPECT_EQ(failure_of(foreign.error).second, QStringLiteral("not an online failure"));
     EXPECT_EQ(coreRuns, 2);
+}
+
+// A reply's id is read only when it is a whole number that int64_t holds exactly; anything else
+// (a huge number, a fraction, a text) names no request.
+TEST(HelperOnline, ReplyIdIsRangeCheckedBeforeItIsConverted) {
+    struct Case {
+        const char* json;
+        std::optional<int64_t> id;
+    };
+    const Case cases[] = {
+        {R"({"id":7})", 7},
+        {R"({"id":-3})", -3},
+        {R"({"id":9007199254740992})", 9007199254740992LL},
+        {R"({"id":1e300})", std::nullopt},
+        {R"({"id":-1e300})", std::nullopt},
+        {R"({"id":9.3e18})", std::nullopt},
+        {R"({"id":1.5})", std::nullopt},
+        {R"({"id":"7"})", std::nullopt},
+        {R"({})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray(c.json)).object();
+        EXPECT_EQ(helper_reply_id(o.value(QStringLiteral("id"))), c.id) << c.json;
+    }
 }

@@ -12,6 +12,7 @@
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/online_screen_model.hpp"
 #include "kestova/playback/stores.hpp"
+#include "memory_settings.hpp"
 #include "support.hpp"
 
 using namespace kestova;
@@ -167,15 +168,7 @@ TEST(OnlineViewRules, GridProblemsAndReleaseQuery) {
 }
 
 namespace {
-class MemorySettings final : public playback::SettingsStore {
-public:
-    std::map<QString, QJsonValue> values;
-    QCoro::Task<QJsonValue> read(QString key) override { co_return values.count(key) ? values[key] : QJsonValue(); }
-    QCoro::Task<void> write(QString key, QJsonValue value) override {
-        values[key] = value;
-        co_return;
-    }
-};
+using kestova::online::testing::MemorySettings;
 }  // namespace
 
 TEST(RecentOnlineSearches, StoresNewestFirstAndPublishesAtOnce) {

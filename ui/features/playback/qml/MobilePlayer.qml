@@ -1,7 +1,10 @@
 // The phone layout's full-screen player ("/player"): the current entry's artwork (its cover, the
 // turntable in vinyl mode, or the lyrics), titles, seek bar, transport, volume and tools, coloured
 // from the cover's palette. Pulling the page down follows the finger and, past the threshold of
-// PhonePlayerRules, closes it; otherwise a spring brings it back. A sideways swipe of the artwork
+// PhonePlayerRules, closes it; otherwise a spring brings it back. While it is pulled, the artwork
+// and title fly onto the shell's mini player over a panel that shrinks into the mini bar (the
+// flight's measures and frames are PhonePlayerRules'); with reduced motion, or without a mini
+// player on screen, the page only follows the finger. A sideways swipe of the artwork
 // changes the track. The sheets (more options, speed, sleep timer, queue, sound) are in
 // PhonePlayerSheets. The screen shows state owned elsewhere: PlaybackBarModel gives titles, cover
 // and snapshot, NowPlayingModel the entry's flags, vinyl mode and sleep timer, PhonePlayerModel
@@ -34,6 +37,25 @@ Item {
     property real swipeDx: 0
     property real seekDrag: -1  // below 0: no seek drag
 
+    // The close flight measured at the drag start (empty: none), the frame of the current pull,
+    // and whether the flight is drawn (set after the frame that found it changed, as is the
+    // shell's miniHidden).
+    property var flight: ({})
+    readonly property var frame: PhonePlayerRules.flightFrame(flight, drag, width, height)
+    property bool flyingShown: false
+    readonly property bool frameFlying: frame.flying
+    readonly property bool frameMiniHidden: frame.miniHidden
+    onFrameFlyingChanged: Qt.callLater(syncFlight)
+    onFrameMiniHiddenChanged: Qt.callLater(syncFlight)
+    function syncFlight() {
+        flyingShown = frame.flying
+        phone.setMiniHidden(frame.miniHidden)
+    }
+    // The shell's dock colour, which the flight's panel reaches at its end.
+    readonly property color dockColor: colors.dark ? colors.chrome
+        : Qt.tint(colors.background, Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.045))
+    function mix(a, b, f) { return Qt.tint(a, Qt.rgba(b.r, b.g, b.b, Math.max(0, Math.min(1, f)))) }
+
     PlaybackBarModel { id: bar }
     NowPlayingModel { id: now }
     PhonePlayerModel { id: phone }
@@ -56,15 +78,30 @@ Item {
     }
 
     // --- the pull-down gesture -------------------------------------------------------------
+    // A drag that starts while the page still moves keeps the earlier measures.
+    function beginDrag() {
+        if (drag > 1) return
+        flight = ({})
+        const kind = showLyrics ? "lyrics" : now.vinyl ? "record" : "cover"
+        flight = PhonePlayerRules.flightSetup(kind, KvMotion.reduced,
+                                              artFrame.mapToItem(screen, 0, 0, artFrame.width, artFrame.height),
+                                              artArea.mapToItem(screen, 0, 0, artArea.width, artArea.height),
+                                              phone.windowItemRect(screen, "mini cover"),
+                                              titles.mapToItem(screen, 0, 0, titles.width, titles.height),
+                                              phone.windowItemRect(screen, "mini title"),
+                                              phone.windowItemRect(screen, "mini bar"))
+    }
     function dragBy(dy) {
         springBack.stop()
+        closeFlight.stop()
         drag = Math.max(0, Math.min(height, drag + dy))
     }
     function release(velocity) {
         try {
             const v = isFinite(velocity) ? velocity : 0
             if (PhonePlayerRules.closes(drag, height, v)) {
-                close()
+                if (flight.flies === true) closeFlight.restart()
+                else close()
                 return
             }
             springBack.start = drag
@@ -76,6 +113,21 @@ Item {
     }
     function close() {
         try { phone.close() } catch (e) { console.warn("phone player: close failed:", e) }
+    }
+    // The rest of a closing flight: the page goes all the way down, then closes (also when the
+    // flight is cut short).
+    NumberAnimation {
+        id: closeFlight
+        target: screen
+        property: "drag"
+        to: screen.height
+        duration: 240
+        easing.type: Easing.Bezier
+        easing.bezierCurve: [0.3, 0, 1, 1, 1, 1]
+        onStopped: {
+            screen.syncFlight()  // the page may be gone before a later frame
+            screen.close()
+        }
     }
     // The spring's offset at each tick of its clock (mass 1, stiffness 500, damping ratio 0.9).
     NumberAnimation {
@@ -98,18 +150,18 @@ Item {
         objectName: "phonePage"
         width: screen.width
         height: screen.height
-        readonly property real progress: screen.height > 0 ? Math.max(0, Math.min(1, screen.drag / screen.height)) : 0
-        y: screen.drag
+        y: screen.frame.pageShift
+        opacity: screen.frame.pageOpacity
         transform: Scale {
             origin.x: page.width / 2
-            origin.y: 0
-            xScale: 1 - 0.06 * page.progress
+            origin.y: screen.frame.scaleAboutCentre ? page.height / 2 : 0
+            xScale: screen.frame.pageScale
             yScale: xScale
         }
 
         Rectangle {
             anchors.fill: parent
-            radius: 120 * page.progress
+            radius: screen.frame.pageRadius
             color: screen.tones.backdrop
         }
 
@@ -120,8 +172,12 @@ Item {
             property real lastY: 0
             onActiveChanged: {
                 try {
-                    if (active) lastY = 0
-                    else screen.release(centroid.velocity.y)
+                    if (active) {
+                        lastY = 0
+                        screen.beginDrag()
+                    } else {
+                        screen.release(centroid.velocity.y)
+                    }
                 } catch (e) { console.warn("phone player: drag failed:", e) }
             }
             onTranslationChanged: {
@@ -240,6 +296,7 @@ Item {
                                 width: main.art
                                 height: main.art
                                 anchors.centerIn: parent
+                                opacity: screen.flyingShown ? 0 : 1
                                 Switched {
                                     shown: !now.vinyl
                                     sourceComponent: NowPlayingCover {
@@ -297,6 +354,7 @@ Item {
                         Column {
                             id: titles
                             objectName: "phoneTitles"
+                            opacity: screen.flyingShown ? 0 : 1
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - lyricsToggle.width - (heart.visible ? heart.width : 0) - 8
                             MarqueeText {
@@ -566,6 +624,76 @@ Item {
             height: page.height - 24
             z: 10
             PlaybackErrorOverlay { anchors.fill: parent }
+        }
+    }
+
+    // The close flight's layers: the panel that becomes the mini bar under the page, the artwork
+    // and the titles over it. None takes input.
+    Item {
+        id: dockPanel
+        objectName: "phoneFlightDock"
+        visible: screen.frame.flying && screen.frame.dockShown
+        enabled: false
+        z: -1
+        x: visible ? screen.frame.dock.x : 0
+        y: visible ? screen.frame.dock.y : 0
+        width: visible ? screen.frame.dock.width : 0
+        height: visible ? screen.frame.dock.height : 0
+        clip: true
+        Rectangle {  // round on top only
+            width: parent.width
+            height: parent.height + radius
+            radius: screen.frame.dockRadius
+            color: screen.mix(screen.tones.backdrop, screen.dockColor, screen.frame.eased)
+        }
+    }
+    Item {
+        anchors.fill: parent
+        visible: screen.frame.flying && !screen.frame.done
+        enabled: false
+        CoverArt {
+            objectName: "phoneFlightCover"
+            visible: screen.frame.artShown
+            x: screen.frame.art.x
+            y: screen.frame.art.y
+            size: screen.frame.art.width
+            shadow: false
+            // A record face keeps its round shape until it lands on the square mini cover.
+            radius: screen.flight.kind === "record" ? (1 - screen.frame.eased) * size / 2 + 14 * screen.frame.eased
+                                                    : screen.frame.artRadius
+            opacity: screen.frame.artOpacity
+            seed: bar.seed
+            path: bar.coverKey
+        }
+        Column {
+            objectName: "phoneFlightTitle"
+            visible: screen.frame.titleShown
+            x: screen.frame.titleX
+            y: screen.frame.titleY
+            width: screen.frame.titleWidth
+            Text {
+                width: parent.width
+                text: screen.hasEntry ? bar.title : screen.t.nowNothingPlaying
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: KvType.family
+                font.pixelSize: 28 + (17 - 28) * screen.frame.eased
+                font.weight: 600
+                color: screen.mix(screen.tones.onBackdrop, KvTheme.colors.text, screen.frame.eased)
+            }
+            Text {
+                width: parent.width
+                visible: screen.hasEntry && bar.artist.length > 0
+                text: bar.artist
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font.family: KvType.family
+                font.pixelSize: 18 + (14 - 18) * screen.frame.eased
+                font.weight: KvType.body.weight
+                color: screen.mix(screen.tones.onBackdropMuted, KvTheme.colors.textMuted, screen.frame.eased)
+            }
         }
     }
 

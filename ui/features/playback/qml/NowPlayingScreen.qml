@@ -10,6 +10,7 @@ import Kestova.Controls
 import Kestova.Views
 import Kestova.Playback
 import Kestova.Covers
+import Kestova.Shell
 
 Item {
     id: screen
@@ -232,6 +233,17 @@ Item {
                     colors: screen.colors
                     icon: 0xEA20
                     label: now.qualityLabel
+                }
+                // "Get" of the playing online entry, from the online sources' module.
+                Loader {
+                    active: now.online && source.toString() !== ""
+                    source: ShellResources.url("qrc:/Kestova/Online/OnlineObtainChip.qml")
+                    onLoaded: {
+                        item.colors = Qt.binding(() => screen.colors)
+                        item.videoId = Qt.binding(() => now.onlineVideoId)
+                        item.title = Qt.binding(() => now.entryTitle)
+                        item.cover = Qt.binding(() => now.entryCover)
+                    }
                 }
                 NowPlayingChip {
                     objectName: "clipChip"

@@ -185,23 +185,43 @@ Item {
                             id: glyphSwitch
                             anchors.centerIn: parent
                             width: 22; height: 22
-                            property bool playing: model.playing
+                            // "ring" while the current online entry is resolved, else the glyph.
+                            readonly property string shown: model.resolving ? "ring" : model.playing ? "pause" : "play"
                             KvIcon {
                                 id: playGlyph
                                 anchors.centerIn: parent
                                 icon: root.fill(0xE3D0); size: 22; color: root.tones.onAction
-                                opacity: glyphSwitch.playing ? 0 : 1
-                                scale: glyphSwitch.playing ? 0.5 : 1
+                                opacity: glyphSwitch.shown === "play" ? 1 : 0
+                                scale: glyphSwitch.shown === "play" ? 1 : 0.5
                                 Behavior on opacity { NumberAnimation { duration: KvMotion.d(180) } }
                                 Behavior on scale { NumberAnimation { duration: KvMotion.d(180); easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.overshoot } }
                             }
                             KvIcon {
                                 anchors.centerIn: parent
                                 icon: root.fill(0xE39E); size: 22; color: root.tones.onAction
-                                opacity: glyphSwitch.playing ? 1 : 0
-                                scale: glyphSwitch.playing ? 1 : 0.5
+                                opacity: glyphSwitch.shown === "pause" ? 1 : 0
+                                scale: glyphSwitch.shown === "pause" ? 1 : 0.5
                                 Behavior on opacity { NumberAnimation { duration: KvMotion.d(180) } }
                                 Behavior on scale { NumberAnimation { duration: KvMotion.d(180); easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.overshoot } }
+                            }
+                            Rectangle {
+                                // The resolving ring: an open circle turning.
+                                objectName: "resolvingRing"
+                                anchors.centerIn: parent
+                                width: 20; height: 20; radius: 10
+                                color: "transparent"
+                                border.width: 2.4
+                                border.color: root.tones.onAction
+                                visible: opacity > 0
+                                opacity: glyphSwitch.shown === "ring" ? 1 : 0
+                                scale: glyphSwitch.shown === "ring" ? 1 : 0.5
+                                Behavior on opacity { NumberAnimation { duration: KvMotion.d(180) } }
+                                Behavior on scale { NumberAnimation { duration: KvMotion.d(180); easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.overshoot } }
+                                Rectangle { width: 8; height: 8; color: root.tones.action }
+                                RotationAnimation on rotation {
+                                    running: glyphSwitch.shown === "ring"
+                                    from: 0; to: 360; duration: 900; loops: Animation.Infinite
+                                }
                             }
                         }
                     }

@@ -105,6 +105,9 @@ OnlineFailure OnlineFailure::of(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const OnlineFailure& f) {
         return f;
+    } catch (const ui::CoreError& e) {
+        // The core's own text; what() wraps it as "CoreError(…)", which names no kind.
+        return ofText(QString::fromStdString(e.message()));
     } catch (...) {
         return ofText(state::error_text(std::current_exception()));
     }
@@ -164,6 +167,16 @@ const state::Provider<bool> onlineResolvingProvider =
         const QueueState& queue = ref.watch(queueProvider);
         return online.resolving && online.entry && online.entry == queue.currentRef();
     }).named("onlineResolving");
+
+void OnlineActions::playClip(const QueueEntry&, std::optional<std::chrono::microseconds>) {
+    throw std::runtime_error("online playback is not available");
+}
+
+void OnlineActions::obtain(QObject*, const QueueEntry&) { throw std::runtime_error("online playback is not available"); }
+
+const state::Provider<std::shared_ptr<OnlineActions>> onlineActionsProvider =
+    state::Provider<std::shared_ptr<OnlineActions>>([](state::Ref) { return std::make_shared<OnlineActions>(); })
+        .named("onlineActions");
 
 // ---------------------------------------------------------------------------------------------
 // Library

@@ -204,8 +204,12 @@ void NowPlayingModel::sleepCancel() {
 }
 
 void NowPlayingModel::watchClip() {
-    // Online playback is not part of this build yet: the clip cannot be opened.
-    act("watch the clip", [](state::Container&) { throw std::runtime_error("online clips are not available"); });
+    act("watch the clip", [](state::Container& c) {
+        const QueueState queue = c.read(queueProvider);
+        const QueueEntry* e = queue.current();
+        if (!e || !e->onlineVideoId || e->isVideo) return;
+        c.read(onlineActionsProvider)->playClip(*e, currentSnapshot(c).position);
+    });
 }
 
 }  // namespace kestova::playback

@@ -1,8 +1,10 @@
 #include "kestova/playback/phone_player.hpp"
 
 #include <QtCore/QDebug>
+#include <QtCore/QEasingCurve>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +14,9 @@
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/queue_controller.hpp"
+#include "kestova/playback/vinyl.hpp"
 #include "kestova/router/router.hpp"
+#include "kestova/shell/mobile_shell.hpp"
 
 namespace kestova::playback {
 
@@ -27,6 +31,75 @@ double phone_spring_offset(double from, double velocity, double seconds) {
     const double wd = w0 * std::sqrt(std::max(0.0, 1.0 - zeta * zeta));
     const double decay = std::exp(-zeta * w0 * seconds);
     return decay * (from * std::cos(wd * seconds) + (velocity + zeta * w0 * from) / wd * std::sin(wd * seconds));
+}
+
+PhoneFlightSetup phone_flight_setup(PhoneFlightKind kind, bool reduced, const QRectF& cover, const QRectF& art,
+                                    const QRectF& miniCover, const QRectF& title, const QRectF& miniTitle,
+                                    const QRectF& miniBar) {
+    PhoneFlightSetup s;
+    s.kind = kind;
+    if (reduced) return s;
+    if (kind == PhoneFlightKind::cover) {
+        s.coverFrom = cover;
+    } else if (art.isValid()) {
+        const double side = art.height();
+        const QRectF square(art.center().x() - side / 2, art.top(), side, side);
+        s.coverFrom = kind == PhoneFlightKind::record ? record_in(square) : square;
+    }
+    s.coverTo = miniCover;
+    if (!s.flies()) return PhoneFlightSetup{kind, {}, {}, {}, {}, {}};
+    s.titleFrom = title;
+    s.titleTo = miniTitle;
+    s.miniBar = miniBar;
+    return s;
+}
+
+namespace {
+double lerp(double a, double b, double f) { return a + (b - a) * f; }
+QRectF lerp(const QRectF& a, const QRectF& b, double f) {
+    return QRectF(lerp(a.x(), b.x(), f), lerp(a.y(), b.y(), f), lerp(a.width(), b.width(), f), lerp(a.height(), b.height(), f));
+}
+double ease_out_cubic(double t) {
+    static const QEasingCurve curve = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0.215, 0.61), QPointF(0.355, 1.0), QPointF(1.0, 1.0));
+        return c;
+    }();
+    return curve.valueForProgress(t);
+}
+}  // namespace
+
+PhoneFlightFrame phone_flight_frame(const PhoneFlightSetup& setup, double drag, double width, double height) {
+    PhoneFlightFrame f;
+    const double d = std::clamp(drag, 0.0, std::max(0.0, height));
+    f.t = height > 0 ? std::clamp(d / height, 0.0, 1.0) : 0.0;
+    f.flying = setup.flies() && f.t > 0;
+    f.done = f.t >= 1;
+    f.miniHidden = f.flying && !f.done;
+    f.pageRadius = 120 * f.t;
+    f.scaleAboutCentre = f.flying;
+    f.pageScale = f.flying ? 1 - 0.04 * f.t : 1 - 0.06 * f.t;
+    f.pageShift = f.flying ? 0.15 * d : d;
+    f.pageOpacity = f.flying ? std::clamp(1 - f.t / 0.3, 0.0, 1.0) : 1.0;
+    if (!f.flying) return f;
+    f.eased = ease_out_cubic(f.t);
+    const double e = f.eased;
+    f.dockShown = setup.miniBar.isValid();
+    if (f.dockShown) {
+        f.dock = lerp(QRectF(0, 0, width, height), setup.miniBar, e);
+        f.dockRadius = 28 * e;
+    }
+    f.artShown = !f.done;
+    f.art = lerp(setup.coverFrom, setup.coverTo, e);
+    f.artRadius = 32 - 18 * e;
+    f.artOpacity = setup.kind == PhoneFlightKind::lyrics ? std::clamp(f.t / 0.2, 0.0, 1.0) : 1.0;
+    f.titleShown = !f.done && setup.titleFrom.isValid() && setup.titleTo.isValid();
+    if (f.titleShown) {
+        f.titleX = lerp(setup.titleFrom.x(), setup.titleTo.x(), e);
+        f.titleY = lerp(setup.titleFrom.y(), setup.titleTo.y(), e);
+        f.titleWidth = lerp(setup.titleFrom.width(), setup.titleTo.width(), e);
+    }
+    return f;
 }
 
 PhoneSwipe phone_swipe(double dx, double width, double velocity) {
@@ -77,6 +150,67 @@ QVariantList PhonePlayerRules::speeds() const {
     return out;
 }
 
+namespace {
+const char* flight_kind_name(PhoneFlightKind k) {
+    switch (k) {
+        case PhoneFlightKind::cover: return "cover";
+        case PhoneFlightKind::lyrics: return "lyrics";
+        case PhoneFlightKind::record: return "record";
+    }
+    return "cover";
+}
+PhoneFlightKind flight_kind_of(const QString& name) {
+    if (name == QLatin1String("lyrics")) return PhoneFlightKind::lyrics;
+    if (name == QLatin1String("record")) return PhoneFlightKind::record;
+    return PhoneFlightKind::cover;
+}
+}  // namespace
+
+QVariantMap PhonePlayerRules::flightSetup(const QString& kind, bool reduced, const QRectF& cover, const QRectF& art,
+                                          const QRectF& miniCover, const QRectF& title, const QRectF& miniTitle,
+                                          const QRectF& miniBar) const {
+    const PhoneFlightSetup s = phone_flight_setup(flight_kind_of(kind), reduced, cover, art, miniCover, title, miniTitle, miniBar);
+    return QVariantMap{{QStringLiteral("kind"), QString::fromLatin1(flight_kind_name(s.kind))},
+                       {QStringLiteral("coverFrom"), s.coverFrom},
+                       {QStringLiteral("coverTo"), s.coverTo},
+                       {QStringLiteral("titleFrom"), s.titleFrom},
+                       {QStringLiteral("titleTo"), s.titleTo},
+                       {QStringLiteral("miniBar"), s.miniBar},
+                       {QStringLiteral("flies"), s.flies()}};
+}
+
+QVariantMap PhonePlayerRules::flightFrame(const QVariantMap& m, double drag, double width, double height) const {
+    PhoneFlightSetup s;
+    s.kind = flight_kind_of(m.value(QStringLiteral("kind")).toString());
+    s.coverFrom = m.value(QStringLiteral("coverFrom")).toRectF();
+    s.coverTo = m.value(QStringLiteral("coverTo")).toRectF();
+    s.titleFrom = m.value(QStringLiteral("titleFrom")).toRectF();
+    s.titleTo = m.value(QStringLiteral("titleTo")).toRectF();
+    s.miniBar = m.value(QStringLiteral("miniBar")).toRectF();
+    const PhoneFlightFrame f = phone_flight_frame(s, drag, width, height);
+    return QVariantMap{{QStringLiteral("t"), f.t},
+                       {QStringLiteral("eased"), f.eased},
+                       {QStringLiteral("flying"), f.flying},
+                       {QStringLiteral("done"), f.done},
+                       {QStringLiteral("miniHidden"), f.miniHidden},
+                       {QStringLiteral("pageRadius"), f.pageRadius},
+                       {QStringLiteral("pageScale"), f.pageScale},
+                       {QStringLiteral("pageShift"), f.pageShift},
+                       {QStringLiteral("pageOpacity"), f.pageOpacity},
+                       {QStringLiteral("scaleAboutCentre"), f.scaleAboutCentre},
+                       {QStringLiteral("dockShown"), f.dockShown},
+                       {QStringLiteral("dock"), f.dock},
+                       {QStringLiteral("dockRadius"), f.dockRadius},
+                       {QStringLiteral("artShown"), f.artShown},
+                       {QStringLiteral("art"), f.art},
+                       {QStringLiteral("artRadius"), f.artRadius},
+                       {QStringLiteral("artOpacity"), f.artOpacity},
+                       {QStringLiteral("titleShown"), f.titleShown},
+                       {QStringLiteral("titleX"), f.titleX},
+                       {QStringLiteral("titleY"), f.titleY},
+                       {QStringLiteral("titleWidth"), f.titleWidth}};
+}
+
 int PhonePlayerRules::swipe(double dx, double width, double velocity) const {
     switch (phone_swipe(dx, width, velocity)) {
     case PhoneSwipe::next: return 1;
@@ -87,7 +221,17 @@ int PhonePlayerRules::swipe(double dx, double width, double velocity) const {
 }
 
 PhonePlayerModel::PhonePlayerModel(QObject* parent) : QObject(parent) {}
-PhonePlayerModel::~PhonePlayerModel() = default;
+PhonePlayerModel::~PhonePlayerModel() {
+    // A flight cut short by the page's end never leaves the mini player hidden. The container
+    // is the one the flag was set in: the engine may no longer be reachable from here.
+    if (miniHidden_ && miniHiddenIn_) {
+        try {
+            miniHiddenIn_->notifier(shell::miniHiddenProvider).set(false);
+        } catch (...) {
+            qWarning("phone player: showing the mini player again failed: %s", qPrintable(state::error_text(std::current_exception())));
+        }
+    }
+}
 
 void PhonePlayerModel::setContainer(state::Container* container) {
     if (container_ == container) return;
@@ -176,6 +320,31 @@ void PhonePlayerModel::close() {
     });
 }
 
+void PhonePlayerModel::setMiniHidden(bool hidden) {
+    miniHidden_ = hidden;
+    act("mini player", [this, hidden](state::Container& c) {
+        miniHiddenIn_ = &c;
+        if (c.read(shell::miniHiddenProvider) != hidden) c.notifier(shell::miniHiddenProvider).set(hidden);
+    });
+}
+
+namespace {
+QQuickItem* visible_named(QQuickItem* item, const QString& name) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->objectName() == name && item->width() > 0 && item->height() > 0) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = visible_named(child, name)) return found;
+    return nullptr;
+}
+}  // namespace
+
+QRectF PhonePlayerModel::windowItemRect(QQuickItem* within, const QString& name) const {
+    if (!within || !within->window()) return {};
+    QQuickItem* found = visible_named(within->window()->contentItem(), name);
+    if (!found) return {};
+    return found->mapRectToItem(within, QRectF(0, 0, found->width(), found->height()));
+}
+
 void PhonePlayerModel::seekBy(double seconds) {
     act("relative seek", [seconds](state::Container& c) {
         auto engine = c.read(mediaEngineProvider);
@@ -221,8 +390,12 @@ void PhonePlayerModel::startRadio(const QString& unknownArtist) {
 }
 
 void PhonePlayerModel::obtain() {
-    // Downloading online items is not part of this build: the request is refused and logged.
-    act("get", [](state::Container&) { throw std::runtime_error("online downloads are not available"); });
+    act("get", [this](state::Container& c) {
+        const QueueState queue = c.read(queueProvider);
+        const QueueEntry* e = queue.current();
+        if (!e || !e->onlineVideoId) return;
+        c.read(onlineActionsProvider)->obtain(this, *e);
+    });
 }
 
 QCoro::Task<std::optional<api::LibraryItem>> PhonePlayerModel::item(state::Container& c) {

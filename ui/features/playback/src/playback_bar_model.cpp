@@ -6,6 +6,7 @@
 #include <cmath>
 #include <exception>
 
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
 
 namespace kestova::playback {
@@ -22,7 +23,16 @@ long long seek_target_ms(double fraction, long long durationMs) {
 
 double seek_step(long long durationMs) { return durationMs > 0 ? 5000.0 / static_cast<double>(durationMs) : 0.05; }
 
-PlaybackBarModel::PlaybackBarModel(QObject* parent) : QObject(parent) {}
+PlaybackBarModel::PlaybackBarModel(QObject* parent) : QObject(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        if (failure_) emit entryChanged();
+    });
+}
+
+QString PlaybackBarModel::failureTitle() const {
+    if (!failure_) return {};
+    return onlineProblemText(l10n::L10nQml::instance()->current(), failure_->kind).title;
+}
 PlaybackBarModel::~PlaybackBarModel() = default;
 
 void PlaybackBarModel::setContainer(state::Container* container) {
@@ -55,6 +65,7 @@ void PlaybackBarModel::subscribe() {
     snapshot_watch_.cancel();
     engine_watch_.cancel();
     resolving_watch_.cancel();
+    failure_watch_.cancel();
     bpm_watch_.cancel();
     bpm_address_.clear();
     state::Container* c = effectiveContainer();
@@ -67,6 +78,7 @@ void PlaybackBarModel::subscribe() {
         snapshot_watch_ = c->watch(playbackProvider, [this](const auto&) { readSnapshot(); });
         engine_watch_ = c->watch(mediaEngineProvider, [this](const auto&) { readSnapshot(); });
         resolving_watch_ = c->watch(onlineResolvingProvider, [this](const bool&) { readQueue(); });
+        failure_watch_ = c->watch(onlineFailureProvider, [this](const auto&) { readQueue(); });
     } catch (...) {
         qWarning("playback bar: watching the playback state failed: %s",
                  qPrintable(state::error_text(std::current_exception())));
@@ -92,11 +104,14 @@ void PlaybackBarModel::readQueue() {
             entry_ = std::move(entry);
         }
         const bool resolving = c->read(onlineResolvingProvider);
+        std::optional<OnlineFailureInfo> failure = c->read(onlineFailureProvider);
+        const bool failureDiffers = failure != failure_;
+        failure_ = std::move(failure);
         const bool queueDiffers = next.shuffle != queue_.shuffle || next.repeat != queue_.repeat ||
                                   next.hasNext() != queue_.hasNext() || resolving != resolving_;
         queue_ = std::move(next);
         resolving_ = resolving;
-        if (entryDiffers) emit entryChanged();
+        if (entryDiffers || failureDiffers) emit entryChanged();
         if (queueDiffers) emit queueChanged();
         watchBpm();
     } catch (...) {

@@ -401,6 +401,12 @@ QCoro::Task<void> QueueController::next() {
     co_await advance(true);
 }
 
+QCoro::Task<void> QueueController::reload() {
+    if (!state().currentRef()) co_return;
+    LoadArgs args;  // named: a temporary in the co_await's full-expression is destroyed twice (g++ 12)
+    co_await load(std::move(args));
+}
+
 QCoro::Task<void> QueueController::previous() {
     if (djOwns()) co_return;
     std::shared_ptr<MediaEngine> e = engine();

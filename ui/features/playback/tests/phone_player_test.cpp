@@ -16,6 +16,8 @@
 #include <string>
 
 #include "kestova/playback/phone_player.hpp"
+#include "kestova/playback/vinyl.hpp"
+#include "kestova/shell/mobile_shell.hpp"
 #include "scripted_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
@@ -56,6 +58,89 @@ TEST(PhonePlayerRules, SpringHasItsConstantsAndSettlesWithoutOvershootingFar) {
     for (double t = 0; t < 0.8; t += 0.005) lowest = std::min(lowest, phone_spring_offset(200, 0, t));
     EXPECT_GT(lowest, -1.0);
     EXPECT_NEAR(phone_spring_offset(200, 0, 0.8), 0, 0.5);
+}
+
+// The drag start's measures: the flight starts from the cover, from the square of the artwork
+// area's height (lyrics) or from the record face in that square (vinyl); reduced motion, or no
+// mini cover on screen, means no flight at all.
+TEST(PhonePlayerRules, CloseFlightStartsFromWhatThePageShows) {
+    const QRectF cover(40, 100, 320, 320), art(0, 100, 400, 320), mini(16, 700, 52, 52);
+    const QRectF title(20, 460, 300, 60), miniTitle(80, 705, 200, 40), bar(0, 690, 400, 72);
+    const PhoneFlightSetup c = phone_flight_setup(PhoneFlightKind::cover, false, cover, art, mini, title, miniTitle, bar);
+    EXPECT_TRUE(c.flies());
+    EXPECT_EQ(c.coverFrom, cover);
+    EXPECT_EQ(c.coverTo, mini);
+    EXPECT_EQ(c.titleFrom, title);
+    EXPECT_EQ(c.miniBar, bar);
+    EXPECT_EQ(phone_flight_setup(PhoneFlightKind::lyrics, false, cover, art, mini, title, miniTitle, bar).coverFrom,
+              QRectF(40, 100, 320, 320));
+    const QRectF record = phone_flight_setup(PhoneFlightKind::record, false, cover, art, mini, title, miniTitle, bar).coverFrom;
+    EXPECT_EQ(record, record_in(QRectF(40, 100, 320, 320)));
+    EXPECT_LT(record.width(), 320);
+
+    for (const PhoneFlightSetup& none : {phone_flight_setup(PhoneFlightKind::cover, true, cover, art, mini, title, miniTitle, bar),
+                                         phone_flight_setup(PhoneFlightKind::cover, false, cover, art, QRectF(), title, miniTitle, bar),
+                                         phone_flight_setup(PhoneFlightKind::lyrics, false, cover, QRectF(), mini, title, miniTitle, bar)}) {
+        EXPECT_FALSE(none.flies());
+        EXPECT_FALSE(none.titleFrom.isValid());
+        EXPECT_FALSE(none.miniBar.isValid());
+    }
+}
+
+// One frame of the pull on a 400 × 800 screen, with and without a flight.
+TEST(PhonePlayerRules, CloseFlightFrames) {
+    const QRectF cover(40, 100, 320, 320), mini(16, 700, 52, 52), bar(0, 690, 400, 72);
+    const PhoneFlightSetup flight =
+        phone_flight_setup(PhoneFlightKind::cover, false, cover, cover, mini, QRectF(20, 460, 300, 60), QRectF(80, 705, 200, 40), bar);
+
+    const PhoneFlightFrame rest = phone_flight_frame(flight, 0, 400, 800);
+    EXPECT_FALSE(rest.flying);
+    EXPECT_FALSE(rest.miniHidden);
+    EXPECT_DOUBLE_EQ(rest.pageScale, 1);
+
+    // A fifth of the way: the page shrinks about its centre, moves a little and has faded by two
+    // thirds; the pictures are on their eased way; the mini player's own cover and title hide.
+    const PhoneFlightFrame fifth = phone_flight_frame(flight, 160, 400, 800);
+    EXPECT_TRUE(fifth.flying);
+    EXPECT_TRUE(fifth.miniHidden);
+    EXPECT_DOUBLE_EQ(fifth.t, 0.2);
+    EXPECT_TRUE(fifth.scaleAboutCentre);
+    EXPECT_DOUBLE_EQ(fifth.pageScale, 1 - 0.04 * 0.2);
+    EXPECT_DOUBLE_EQ(fifth.pageShift, 0.15 * 160);
+    EXPECT_NEAR(fifth.pageOpacity, 1 - 0.2 / 0.3, 1e-12);
+    EXPECT_DOUBLE_EQ(fifth.pageRadius, 24);
+    EXPECT_GT(fifth.eased, 0.2) << "ease-out runs ahead";
+    EXPECT_LT(fifth.eased, 1);
+    EXPECT_NEAR(fifth.art.width(), 320 + (52 - 320) * fifth.eased, 1e-9);
+    EXPECT_NEAR(fifth.dock.height(), 800 + (72 - 800) * fifth.eased, 1e-9);
+    EXPECT_NEAR(fifth.dockRadius, 28 * fifth.eased, 1e-9);
+    EXPECT_NEAR(fifth.artRadius, 32 - 18 * fifth.eased, 1e-9);
+    EXPECT_TRUE(fifth.titleShown);
+    EXPECT_DOUBLE_EQ(fifth.artOpacity, 1);
+    EXPECT_EQ(phone_flight_frame(flight, 2000, 400, 800).t, 1) << "never past the screen";
+
+    // From the lyrics the cover fades in over the first fifth.
+    PhoneFlightSetup lyrics = flight;
+    lyrics.kind = PhoneFlightKind::lyrics;
+    EXPECT_DOUBLE_EQ(phone_flight_frame(lyrics, 80, 400, 800).artOpacity, 0.5);
+
+    // At the end the flying layers are gone and the real mini player shows again.
+    const PhoneFlightFrame done = phone_flight_frame(flight, 800, 400, 800);
+    EXPECT_TRUE(done.done);
+    EXPECT_FALSE(done.miniHidden);
+    EXPECT_FALSE(done.artShown);
+    EXPECT_FALSE(done.titleShown);
+    EXPECT_TRUE(done.dockShown);
+    EXPECT_EQ(done.dock, bar);
+
+    // Without a flight the page follows the finger whole and shrinks about its top centre.
+    const PhoneFlightFrame plain = phone_flight_frame(PhoneFlightSetup{}, 160, 400, 800);
+    EXPECT_FALSE(plain.flying);
+    EXPECT_FALSE(plain.miniHidden);
+    EXPECT_FALSE(plain.scaleAboutCentre);
+    EXPECT_DOUBLE_EQ(plain.pageShift, 160);
+    EXPECT_DOUBLE_EQ(plain.pageScale, 1 - 0.06 * 0.2);
+    EXPECT_DOUBLE_EQ(plain.pageOpacity, 1);
 }
 
 TEST(PhonePlayerRules, SwipeChangesTrackOnlyPastAQuarterOr600) {
@@ -325,4 +410,16 @@ TEST(PhonePlayerModel, RelativeSeeksInfoAndRefusedSharing) {
     settle();
     // Each jump starts from the snapshot of its own moment: the engine reported 0 after the first.
     EXPECT_EQ(media->seeks, (std::vector<microseconds>{0s, 10s}));
+}
+
+// A flight ended by the page going away leaves the shell's mini player shown.
+TEST(PhonePlayerModel, APageEndedInFlightShowsTheMiniPlayerAgain) {
+    state::Container container;
+    {
+        PhonePlayerModel model;
+        model.setContainer(&container);
+        model.setMiniHidden(true);
+        EXPECT_TRUE(container.read(shell::miniHiddenProvider));
+    }
+    EXPECT_FALSE(container.read(shell::miniHiddenProvider));
 }

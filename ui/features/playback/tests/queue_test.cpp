@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/engine_preferences.hpp"
+#include "kestova/playback/online_problem.hpp"
+#include "kestova/playback/playback_bar_model.hpp"
+#include "kestova/views/playback_error.hpp"
 #include "kestova/router/router.hpp"
 #include "queue_support.hpp"
 
@@ -394,6 +398,92 @@ TEST(QueueController, ResolvesRetriesAndReopensOnlineStreams) {
     run(rig.queue().replaceCurrent(clip));
     EXPECT_EQ(rig.engine->openedAt.back(), microseconds(42s));
     EXPECT_TRUE(rig.state().current()->isVideo);
+}
+
+// A failed online entry says why wherever the player shows it, only while it is the current
+// entry, and "Retry" resolves it again.
+TEST(QueueController, OnlineFailureReachesTheBarAndTheErrorCard) {
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+    auto streams = std::make_shared<ScriptedStreams>();
+    // The text the core sends for an extractor that cannot reach the site.
+    const QString offline = QStringLiteral(
+        "network: ERROR: [youtube] v1: Unable to download API page: <urlopen error [Errno -2] Name or service "
+        "not known>\nsecond line");
+    struct FailingOnce final : OnlineStreams {
+        std::shared_ptr<ScriptedStreams> then;
+        QString text;
+        QCoro::Task<MediaSource> resolve(MediaSource s, QString id, bool f, bool a, bool c) override {
+            if (!text.isEmpty()) {
+                const QString t = std::exchange(text, QString());
+                throw std::runtime_error(t.toStdString());
+            }
+            co_return co_await then->resolve(std::move(s), std::move(id), f, a, c);
+        }
+    };
+    auto failing = std::make_shared<FailingOnce>();
+    failing->then = streams;
+    failing->text = offline;
+    Rig net({}, {state::overrideWithValue(onlineStreamsProvider, std::shared_ptr<OnlineStreams>(failing))});
+    PlaybackBarModel bar;
+    bar.setContainer(net.container.get());
+    views::PlaybackErrorState card;
+    card.setContainer(net.container.get());
+    run(net.queue().playAll({online("v1"), online("v2")}, 0, true));
+    settle();
+    const std::optional<OnlineFailureInfo> failure = net.container->read(onlineFailureProvider);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, OnlineFailureKind::network);
+    EXPECT_EQ(bar.failureTitle(), QStringLiteral("No connection"));
+    EXPECT_FALSE(bar.resolving());
+    EXPECT_TRUE(card.onlineFailed());
+    EXPECT_EQ(card.onlineTitle(), QStringLiteral("No connection"));
+    EXPECT_EQ(card.onlineMessage(), QString());
+    EXPECT_EQ(card.onlineDetail(),
+              QStringLiteral("v1\nnetwork: ERROR: [youtube] v1: Unable to download API page: <urlopen error [Errno "
+                             "-2] Name or service not known>"));
+    EXPECT_TRUE(card.hasNext());
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    EXPECT_EQ(bar.failureTitle(), QStringLiteral("Pas de connexion"));
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+
+    // Retry resolves the same entry again; its success clears the failure.
+    card.retry();
+    settle();
+    EXPECT_EQ(net.engine->opens, names({"kestova-online:v1"}));
+    EXPECT_FALSE(net.container->read(onlineFailureProvider));
+    EXPECT_FALSE(card.onlineFailed());
+    EXPECT_EQ(bar.failureTitle(), QString());
+
+    // A failure that belongs to another entry than the current one shows nowhere.
+    streams->outcomes = {OnlineFailureKind::blocked};
+    run(net.queue().next());
+    settle();
+    EXPECT_EQ(bar.failureTitle(), QStringLiteral("YouTube is limiting requests"));
+    EXPECT_EQ(card.onlineMessage(), QStringLiteral("Try again in a few minutes."));
+    EXPECT_FALSE(card.hasNext());
+    run(net.queue().playAll({library_entry("Local", 7)}));
+    settle();
+    EXPECT_FALSE(net.container->read(onlineFailureProvider));
+    EXPECT_EQ(bar.failureTitle(), QString());
+    EXPECT_FALSE(card.onlineFailed());
+}
+
+// The playback error's detail names a file by its path, not by its file: address.
+TEST(QueueController, PlaybackErrorDetailShowsThePath) {
+    Rig rig;
+    views::PlaybackErrorState card;
+    card.setContainer(rig.container.get());
+    QueueEntry e = entry("Song");
+    e.source = MediaSource(QUrl::fromLocalFile(QStringLiteral("/music/Été/song one.mp3")));
+    run(rig.queue().playAll({e}));
+    settle();
+    EXPECT_EQ(card.source(), QStringLiteral("/music/Été/song one.mp3"));
+    EXPECT_TRUE(card.detail().startsWith(QStringLiteral("/music/Été/song one.mp3\n")));
+    QueueEntry web = entry("Stream");
+    web.source = MediaSource(QUrl(QStringLiteral("https://radio.example/live")));
+    run(rig.queue().playAll({web}));
+    settle();
+    EXPECT_EQ(card.source(), QStringLiteral("https://radio.example/live"));
 }
 
 TEST(SleepTimer, TimedStopEndOfTrackAndCancel) {

@@ -2,6 +2,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Views
 import Kestova.L10n
+import Kestova.Shell
 
 Column {
     id: section
@@ -113,5 +114,13 @@ Column {
             description: section.t.settingsSidecarDescription
             Toggle { field: "sidecarSubtitles"; semanticLabel: section.t.settingsSidecar }
         }
+    }
+
+    // "Online listening", from the online sources' module when it is linked in.
+    Loader {
+        objectName: "onlineSettingsLoader"
+        width: section.width
+        source: ShellResources.url("qrc:/Kestova/Online/OnlineSettingsGroup.qml")
+        active: source.toString() !== ""
     }
 }

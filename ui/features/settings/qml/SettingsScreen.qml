@@ -89,6 +89,20 @@ Item {
             y: 32
             spacing: 18
             KvText { objectName: "settingsTitle"; style: KvType.display; text: settings.title }
+            // The section's stored preferences could not be read: it shows this in place of its
+            // controls, and nothing is saved.
+            ErrorCard {
+                objectName: "settingsUnread"
+                width: parent.width
+                visible: (settings.current === "appearance" && settings.appearanceFailed)
+                         || (settings.current === "playback" && settings.playbackFailed)
+                tone: "warning"
+                title: L10n.texts.settingsUnreadTitle
+                message: L10n.texts.settingsUnreadMessage
+                detail: ""
+                actions: [{ label: L10n.texts.retry, primary: true, onTap: function() { settings.reloadPreferences() } }]
+                copyLabel: ""
+            }
             Loader {
                 width: parent.width
                 sourceComponent: {

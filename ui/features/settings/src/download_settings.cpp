@@ -143,8 +143,8 @@ QCoro::Task<void> DownloadSettingsModel::store(QCoro::Task<api::GetSettings> cal
 void DownloadSettingsModel::openFolder() {
     state::Container* c = effective();
     if (!c || !settings_) return;
-    downloads::run_logged(c->read(downloads::revealProvider)(QString::fromStdString(settings_->downloadDir), false),
-                          "open the download folder");
+    downloads::revealOrSay(*c, host_ ? static_cast<QObject*>(host_) : this,
+                           QString::fromStdString(settings_->downloadDir), false);
 }
 
 void DownloadSettingsModel::changeFolder() {

@@ -20,6 +20,7 @@
 #include "kestova/core_client/stores.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/folders.hpp"
+#include "kestova/library/history_data.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/library/screen_models.hpp"
 #include "kestova/playback/playback_state.hpp"
@@ -232,23 +233,21 @@ void SettingsModel::loadOutputs() {
     }(engine, this, alive);
 }
 
+// The data section follows the history screen's own rows, so both agree on what is there.
 void SettingsModel::loadHistory() {
     state::Container* c = container();
     if (!c) return;
-    std::weak_ptr<int> alive = alive_;
-    const std::string db = c->read(app::databasePathProvider);
-    [](std::string db, SettingsModel* self, std::weak_ptr<int> alive) -> QCoro::Task<void> {
-        try {
-            ui::CorvaPlaybackStore store(ui::CorvaLib::instance(), db);
-            const std::optional<QString> stored = co_await store.read(QStringLiteral("kv:playHistory:v1"));
-            if (alive.expired()) co_return;
-            const QString t = stored.value_or(QString()).trimmed();
-            self->historyEmpty_ = t.isEmpty() || t == QLatin1String("[]");
+    QPointer<SettingsModel> self(this);
+    subscriptions_.push_back(c->watch(
+        library::historyProvider,
+        [self](const state::AsyncValue<std::vector<library::HistoryRow>>& v) {
+            if (!self) return;
+            if (v.isLoading()) self->historyEmpty_.reset();
+            else if (const auto* rows = v.value()) self->historyEmpty_ = rows->empty();
+            else self->historyEmpty_.reset();  // failed: not known, the action stays disabled
             emit self->changed();
-        } catch (...) {
-            qWarning("settings: the play history could not be read: %s", qPrintable(state::error_text(std::current_exception())));
-        }
-    }(db, this, alive);
+        },
+        true));
 }
 
 void SettingsModel::setSection(const QString& section) {
@@ -280,7 +279,7 @@ QVariantMap SettingsModel::appearance() const {
         state::Container* c = container();
         if (!c) return;
         auto a = c->read(app::appearanceProvider);
-        if (!a || !a->loaded()) return;
+        if (!a || !a->readable()) return;
         const app::AppearancePrefs& p = a->value();
         out = {{QStringLiteral("theme"), app::theme_name(p.theme)},
                {QStringLiteral("language"), p.language.value_or(QString())},
@@ -294,13 +293,38 @@ QVariantMap SettingsModel::appearance() const {
     return out;
 }
 
+bool SettingsModel::appearanceFailed() const {
+    state::Container* c = container();
+    auto a = c ? c->read(app::appearanceProvider) : nullptr;
+    return a && a->loadFailed();
+}
+
+bool SettingsModel::playbackFailed() const {
+    state::Container* c = container();
+    auto p = c ? c->read(app::playbackPrefsProvider) : nullptr;
+    return p && p->loadFailed();
+}
+
+void SettingsModel::reloadPreferences() {
+    state::Container* c = container();
+    if (!c) return;
+    std::weak_ptr<int> alive = alive_;
+    auto reload = [](auto controller, SettingsModel* self, std::weak_ptr<int> alive) -> QCoro::Task<void> {
+        if (!controller || controller->readable()) co_return;
+        co_await controller->load();
+        if (!alive.expired()) emit self->changed();
+    };
+    reload(c->read(app::appearanceProvider), this, alive);
+    reload(c->read(app::playbackPrefsProvider), this, alive);
+}
+
 QVariantMap SettingsModel::playback() const {
     QVariantMap out;
     guarded("playback", [&] {
         state::Container* c = container();
         if (!c) return;
         auto p = c->read(app::playbackPrefsProvider);
-        if (!p || !p->loaded()) return;
+        if (!p || !p->readable()) return;
         const app::PlaybackPrefs& v = p->value();
         out = {{QStringLiteral("resume"), v.resume},
                {QStringLiteral("gapless"), v.gapless},
@@ -509,24 +533,12 @@ void SettingsModel::setKind(const QString& path, const QString& kind) {
     logged(c->notifier(library::libraryFoldersProvider).setKind(path, *k), "changing a folder's kind");
 }
 
+// Through the library's clearHistory, which empties the stored history and reloads the
+// history screen's rows.
 void SettingsModel::clearHistory() {
     state::Container* c = container();
     if (!c) return;
-    std::weak_ptr<int> alive = alive_;
-    const std::string db = c->read(app::databasePathProvider);
-    [](std::string db, SettingsModel* self, std::weak_ptr<int> alive) -> QCoro::Task<void> {
-        try {
-            ui::CorvaPlaybackStore store(ui::CorvaLib::instance(), db);
-            QVariantMap cleared;
-            cleared.insert(QStringLiteral("kv:playHistory:v1"), QStringLiteral("[]"));
-            co_await store.write(std::move(cleared));
-            if (alive.expired()) co_return;
-            self->historyEmpty_ = true;
-            emit self->changed();
-        } catch (...) {
-            qWarning("settings: clearing the history failed: %s", qPrintable(state::error_text(std::current_exception())));
-        }
-    }(db, this, alive);
+    logged(library::clearHistory(*c), "clearing the history");
 }
 
 bool SettingsModel::openExternal(const QString& target) {

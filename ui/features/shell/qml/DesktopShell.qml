@@ -217,7 +217,21 @@ FocusScope {
             // `bottom` is Item's own anchor line: the host names its distance `toastBottom`.
             if ("toastBottom" in item) item.toastBottom = Qt.binding(() => frame.toastBottom)
             if ("maxWidth" in item) item.maxWidth = Qt.binding(() => frame.toastWidth)
+            // Each space's accent: the Get colour in the Get space, the play colour elsewhere.
+            if ("accent" in item) {
+                item.accent = Qt.binding(() => ShellResources.isGetSpace(shell.location) ? KvTheme.colors.accent : KvTheme.colors.play)
+                item.accentSoft = Qt.binding(() => ShellResources.isGetSpace(shell.location) ? KvTheme.colors.accentSoft : KvTheme.colors.playSoft)
+            }
         }
+    }
+
+    // The format question of "Get" (online tracks), in the window's top layer.
+    Loader {
+        parent: shell.Window.window ? shell.Window.window.contentItem : shell
+        anchors.fill: parent
+        z: 1001
+        source: ShellResources.url("qrc:/Kestova/Online/OnlineObtainHost.qml")
+        active: source.toString() !== ""
     }
 
     // Tells, on any screen, when the play queue skipped a missing file.

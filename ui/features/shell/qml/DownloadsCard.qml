@@ -15,6 +15,7 @@ Pressable {
     readonly property string title: summary.title === "downloading"
                                     ? L10n.texts.fill("downloadsRunning", { count: String(summary.running) })
                                   : summary.title === "pausedOffline" ? L10n.texts.downloadsPausedOffline
+                                  : summary.title === "waitingRetry" ? L10n.texts.downloadsWaitingRetry
                                   : summary.title === "allPaused" ? L10n.texts.downloadsAllPaused
                                   : L10n.texts.downloadsNone
 

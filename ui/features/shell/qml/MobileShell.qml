@@ -95,6 +95,15 @@ FocusScope {
         }
     }
 
+    // The format question of "Get" (online tracks), in the window's top layer.
+    Loader {
+        parent: shell.Window.window ? shell.Window.window.contentItem : shell
+        anchors.fill: parent
+        z: 1001
+        source: ShellResources.url("qrc:/Kestova/Online/OnlineObtainHost.qml")
+        active: source.toString() !== ""
+    }
+
     // Tells, on any screen, when the play queue skipped a missing file.
     Loader {
         source: ShellResources.url("qrc:/Kestova/Library/MissingSkipListener.qml")

@@ -252,7 +252,7 @@ void SidebarModel::rebuild() {
         }
         sections.push_back(QVariantMap{{QStringLiteral("titleKey"), s.titleKey}, {QStringLiteral("entries"), entries}});
     }
-    static const char* const kTitles[] = {"downloading", "pausedOffline", "allPaused", "none"};
+    static const char* const kTitles[] = {"downloading", "pausedOffline", "waitingRetry", "allPaused", "none"};
     QVariantMap card = {{QStringLiteral("title"), QString::fromLatin1(kTitles[static_cast<int>(downloads_card_title(summary_))])},
                         {QStringLiteral("running"), summary_.running},
                         {QStringLiteral("speed"), summary_.speedBps},

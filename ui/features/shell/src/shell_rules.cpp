@@ -201,6 +201,7 @@ SidebarEntry settings_entry(const QString& location) {
 CardTitle downloads_card_title(const DownloadsSummary& summary) {
     if (summary.running > 0) return CardTitle::downloading;
     if (summary.offline) return CardTitle::pausedOffline;
+    if (summary.retrying) return CardTitle::waitingRetry;
     if (summary.active > 0) return CardTitle::allPaused;
     return CardTitle::none;
 }

@@ -200,6 +200,8 @@ TEST(ShellRules, DownloadsCardTitle) {
     EXPECT_EQ(downloads_card_title(s), CardTitle::none);  // two queued only: "No downloads"
     s.active = 1;
     EXPECT_EQ(downloads_card_title(s), CardTitle::allPaused);
+    s.retrying = true;  // a download waits for its next attempt: it is not paused
+    EXPECT_EQ(downloads_card_title(s), CardTitle::waitingRetry);
     s.offline = true;
     EXPECT_EQ(downloads_card_title(s), CardTitle::pausedOffline);
     s.running = 1;

@@ -107,6 +107,10 @@ struct PrefsStores {
 
 // One record, loaded once and saved serially. Prefs is AppearancePrefs or PlaybackPrefs.
 //
+// Nothing is written before a load succeeded: a save before then (while the load runs, or after
+// it failed: loadFailed()) changes nothing and writes nothing, since its record was made from
+// the defaults and would replace the stored one. A later load() that succeeds ends that state.
+//
 // load() and save() may be started and dropped: a task still waiting on a store when the
 // controller is destroyed ends without touching it (the stores it uses stay alive in the task).
 template <class Prefs>
@@ -123,6 +127,10 @@ public:
 
     const Prefs& value() const noexcept { return value_; }
     bool loaded() const noexcept { return loaded_; }
+    // The last load failed and none succeeded: the value is the defaults and saves are refused.
+    bool loadFailed() const noexcept { return loaded_ && !readOk_; }
+    // A load succeeded: saves are written.
+    bool readable() const noexcept { return readOk_; }
     // After every change of value(), and when a load ends, failed or not, unless a save overtook it
     // (loaded() is already true then).
     std::function<void(const Prefs&)> onChanged;
@@ -134,12 +142,14 @@ protected:
     virtual QCoro::Task<void> write(PrefsStores stores, Prefs stored, Prefs next) const = 0;
 
 private:
+    QCoro::Task<void> writeAll();
     PrefsStores stores_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the controller
     Prefs value_{};
     Prefs stored_{};
     std::optional<Prefs> pending_;
     bool loaded_ = false;
+    bool readOk_ = false;  // a load succeeded: the stores' record is known
     bool writing_ = false;
 };
 

@@ -1389,6 +1389,11 @@ enum class Language { en, fr, mg };
     X(onlineOriginal)                                                                         \
     X(onlineMp3High)                                                                          \
     X(onlineMp3Low)                                                                           \
+    X(downloadsWaitingRetry)                                                                  \
+    X(dlSummaryWaiting)                                                                       \
+    X(revealNoFileManager)                                                                    \
+    X(settingsUnreadTitle)                                                                    \
+    X(settingsUnreadMessage)                                                                  \
     /* cinema: films, series, personal videos, the video menu, device media */ \
     X(cinAll) \
     X(cinFilms) \

@@ -112,7 +112,8 @@ public:
     // The action button: leaves first, then runs the action.
     Q_INVOKABLE void runAction();
 
-    // The host of the window that shows `context` (an item or a window); nullptr when none.
+    // The host of the window that shows `context` (an item or a window, or an object whose
+    // nearest item parent is one); nullptr when none.
     static ToastController* forContext(QObject* context);
 
 signals:

@@ -51,6 +51,16 @@ QString waiting_meta(const QString& host, int64_t seconds);  // "host · 7 s", o
 
 // No-media view: the reason line's text ("" shows no line).
 QString reason_text(const l10n::L10n& texts, const std::string& reason, const std::string& message);
+// What the no-media view says under its title. An unreachable site ("network") or a refused
+// request ("http:<code>") is said as the explanation itself: the page was never read, so the
+// explanation of pages without media (login, DRM, live stream) would mislead; the analysis'
+// detail follows as the reason line when it has one. Any other outcome keeps that explanation
+// and "Reason: " with reason_text.
+struct NoMediaTexts {
+    QString explanation;
+    QString reasonLine;  // empty: none
+};
+NoMediaTexts no_media_texts(const l10n::L10n& texts, const std::string& reason, const std::string& detail);
 
 // Result view.
 const std::vector<api::FormatOffer>& offers_of(const api::MediaInfo& media, const QString& tab);
@@ -65,6 +75,9 @@ std::optional<api::FormatOffer> current_offer(const std::vector<api::FormatOffer
 int64_t leading_number(const std::string& label);
 int64_t highest_height(const api::MediaInfo& media);
 QString up_to_text(const l10n::L10n& texts, int64_t height);  // "" when the height is 0
+// Whether the analysis' site names a site: not empty and not one of the extractor's internal
+// reader names ("Generic", "HTML5MediaEmbed"), which are never shown.
+bool is_site_name(const std::string& site);
 QString info_line(const l10n::L10n& texts, const api::MediaInfo& media, bool desktop);
 QString quality_text(const l10n::L10n& texts, const api::FormatOffer& offer);
 QString badge_text(const l10n::L10n& texts, const api::FormatOffer& offer);  // "" without a badge

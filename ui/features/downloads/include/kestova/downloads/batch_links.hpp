@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kestova/api/records.hpp"
+#include "kestova/core_client/client_rules.hpp"
 #include "kestova/l10n/l10n.hpp"
 
 namespace kestova::downloads {
@@ -59,6 +60,9 @@ struct BatchFormat {
 };
 std::variant<api::StartRequest, LinkFailure> planStart(const l10n::L10n& texts, const api::Analysis& analysis,
                                                        const BatchFormat& format);
+// Whether a media tool arrived between two readings of the tools' download bytes: one that was
+// downloading is gone or has now all its bytes (a finished download stays listed with them).
+bool toolArrived(const ui::DownloadsMirror::Tools& before, const ui::DownloadsMirror::Tools& now);
 // The message of an error caught while analysing or starting a link.
 QString startErrorText(const l10n::L10n& texts, const QString& error);
 

@@ -130,7 +130,7 @@ private:
     std::optional<api::GetSettings> settings_;
     QString downloadDir_;
     std::vector<state::Subscription> subscriptions_;
-    std::vector<std::string> toolsInFlight_;
+    ui::DownloadsMirror::Tools tools_;  // the tools' download bytes last seen
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -17,6 +17,7 @@
 
 #include "kestova/api/records.hpp"
 #include "kestova/core_client/client_rules.hpp"
+#include "kestova/l10n/l10n.hpp"
 #include "kestova/state/container.hpp"
 
 class QObject;
@@ -39,6 +40,9 @@ QString shortQuality(const api::FormatOffer& offer);
 // The media's title, with " (<short quality>)" unless the offer is the original file.
 QString downloadTitle(const api::MediaInfo& media, const api::FormatOffer& offer);
 // The label starts with MP3, M4A, FLAC, OGG, OPUS, WAV or AAC, in any case.
+// A stored format label in `texts`' language: a label ending with the original-file suffix of
+// any language (stored in the language of the day it was made) ends with this one's instead.
+QString shownFormatLabel(const l10n::L10n& texts, const QString& label);
 bool isAudioLabel(const QString& label);
 // The language code of the interface ("en", "fr" or "mg").
 QString lang();
@@ -61,6 +65,9 @@ extern const state::FutureProvider<std::optional<api::GetSettings>> getSettingsP
 // is never handed to the opener). Fails when nothing could be started.
 using Reveal = std::function<QCoro::Task<void>(QString path, bool select)>;
 extern const state::Provider<Reveal> revealProvider;
+// Runs revealProvider's operation; when no file manager could be started, the toast "No file
+// manager could show this folder." on `view`'s window (while the view lives). Never fails.
+QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select);
 
 // The system's folder chooser: a folder path, or none when cancelled.
 using FolderPick = std::function<QCoro::Task<std::optional<QString>>()>;

@@ -114,6 +114,7 @@ struct DownloadsSummary {
     std::vector<TaskPtr> queued;
     int openCount = 0;
     bool anyOffline = false;
+    bool anyRetrying = false;  // a task waits for its next attempt (a retry timer runs)
     double speed = 0;    // bytes per second over the running ones
     double percent = 0;  // mean over the active ones, 0 when none
     static DownloadsSummary of(const DownloadsState& state);

@@ -49,7 +49,8 @@ class GetAnalysisModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString view READ view NOTIFY viewChanged)
     Q_PROPERTY(int attempt READ attempt NOTIFY viewChanged)
     Q_PROPERTY(QString linkHost READ waitingHostText NOTIFY changed)
-    Q_PROPERTY(QString reason READ reason NOTIFY viewChanged)
+    Q_PROPERTY(QString reason READ reason NOTIFY viewChanged)            // the reason line, or ""
+    Q_PROPERTY(QString explanation READ explanation NOTIFY viewChanged)  // under the title
 
 public:
     explicit GetAnalysisModel(QObject* parent = nullptr);
@@ -72,6 +73,7 @@ public:
     int attempt() const { return attempts_.current(); }
     QString waitingHostText() const { return waiting_host(url_); }
     QString reason() const;
+    QString explanation() const;
 
     Q_INVOKABLE QString waitingMessage(int seconds) const;
     Q_INVOKABLE QString waitingTip(int seconds) const;

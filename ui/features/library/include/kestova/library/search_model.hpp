@@ -3,8 +3,14 @@
 // SearchModel: `query` is the route's "q"; the library search of the trimmed query is watched at
 // once (the fields that set "q" debounce typing). `phase`: "prompt" (empty query), "error",
 // "loading", "results" or "none". `chips`, `sections` and `best` are what the page draws; a new
-// query returns the filter to "all". Online results are not offered by this build: the online
-// chip and section stay hidden (online search never reports ready).
+// query returns the filter to "all".
+//
+// Online: the page's online section (a view of the online sources, which this module does not
+// link) tells `onlineReady` and `onlineCount` (-1: none known yet). While online search is ready
+// the results view shows even without a library hit, and the chips end with the online chip
+// (its count, or "…" while unknown). `onlineQuery` is the trimmed query once it stood still for
+// 700 ms since the page opened or the route's query last changed (empty until then): the online
+// search runs for it only, so that typing starts no search per key.
 //
 // Rows: a hit {kind:"hit", section, index, id, title, subtitle, duration, cover, video, missing,
 // playing} or a group {kind:"album"|"artist", name, subtitle, cover, seed}. openHit plays a
@@ -19,6 +25,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -51,9 +58,13 @@ class SearchModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList chips READ chips NOTIFY changed)
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
     Q_PROPERTY(QVariantMap best READ best NOTIFY changed)
+    Q_PROPERTY(bool onlineReady READ onlineReady WRITE setOnlineReady NOTIFY changed)
+    Q_PROPERTY(int onlineCount READ onlineCount WRITE setOnlineCount NOTIFY changed)
+    Q_PROPERTY(QString onlineQuery READ onlineQuery NOTIFY changed)
 
 public:
     static constexpr int kAllLimit = 4;
+    static constexpr int kSettleMs = 700;
 
     explicit SearchModel(QObject* parent = nullptr);
     ~SearchModel() override;
@@ -74,6 +85,11 @@ public:
     QVariantList chips() const;
     QVariantList sections() const;
     QVariantMap best() const;
+    bool onlineReady() const { return onlineReady_; }
+    void setOnlineReady(bool ready);
+    int onlineCount() const { return onlineCount_; }
+    void setOnlineCount(int count);
+    QString onlineQuery() const { return settled_ == query_.trimmed() ? settled_ : QString(); }
 
     Q_INVOKABLE void setFilter(const QString& key);
     Q_INVOKABLE void retry();
@@ -95,6 +111,10 @@ private:
     QPointer<state::Container> container_;
     QPointer<QQuickItem> host_;
     QString query_;
+    QString settled_;
+    QTimer settle_;
+    bool onlineReady_ = false;
+    int onlineCount_ = -1;
     bool started_ = false;
     SearchFilter filter_ = SearchFilter::all;
     state::AsyncValue<SearchData> data_;

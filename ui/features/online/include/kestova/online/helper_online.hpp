@@ -133,6 +133,8 @@ extern const state::Provider<std::shared_ptr<NativeOnline>> nativeOnlineProvider
 template <class T>
 QCoro::Task<T> native_first(std::function<QCoro::Task<T>()> native, std::function<QCoro::Task<T>()> core);
 void log_native_failure(const OnlineFailure& failure);
+// The id of a helper reply: a JSON number that is a whole number within ±2^53, else none.
+std::optional<int64_t> helper_reply_id(const QJsonValue& value);
 
 template <class T>
 QCoro::Task<T> native_first(std::function<QCoro::Task<T>()> native, std::function<QCoro::Task<T>()> core) {

@@ -25,23 +25,16 @@
 #include "kestova/api/records.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/online/online_data.hpp"
+#include "kestova/online/online_results.hpp"
+#include "kestova/playback/online_problem.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::online {
 
-struct ProblemText {
-    QString hint;
-    QString icon;  // the icon's name: "tools", "network", "slow" (also blocked) or "failed"
-    QString title;
-};
-ProblemText onlineProblemText(const l10n::L10n& texts, OnlineFailureKind kind);
-struct ProblemAction {
-    QString label;
-    QString action;  // "tools" (go to "/get"), "retry", "tracks" (go to "/listen/music/tracks")
-    bool primary = false;
-    QString icon;    // none, "tools" or "music"
-};
-std::vector<ProblemAction> onlineProblemActions(const l10n::L10n& texts, OnlineFailureKind kind);
+using playback::onlineProblemActions;
+using playback::onlineProblemText;
+using playback::ProblemAction;
+using playback::ProblemText;
 
 struct GridLayout {
     int columns = 2;
@@ -98,10 +91,8 @@ public:
     Q_INVOKABLE void play(int index);
     Q_INVOKABLE void playClip(int index);
     Q_INVOKABLE void playCard(int section, int index);
-    // Obtains the result: at once in the saved format, else after askFormat and choose().
+    // Obtains the result (obtainOnline: the window's format question when no format is saved).
     Q_INVOKABLE void obtain(int index);
-    Q_INVOKABLE void choose(const QString& offerId, bool always);
-    Q_INVOKABLE void cancelObtain() { asked_.reset(); }
     Q_INVOKABLE void act(const QString& action);
     Q_INVOKABLE void more();
     Q_INVOKABLE void removeRecent(const QString& query);
@@ -115,8 +106,6 @@ signals:
     void queryChanged();
     // The results the view shows were set (the benchmark and tests wait on it).
     void tilesShown();
-    // The format dialog: "Get “title”", the offers [{id, text}] and the offer selected first.
-    void askFormat(const QString& title, const QVariantList& offers, const QString& selected);
 
 private:
     struct Section {
@@ -132,16 +121,9 @@ private:
     void watchSearch();
     void watchSections();
     void rebuild();
-    QVariantMap trackMap(const api::OnlineTrack& t, const std::map<QString, api::LibraryItem>& copies) const;
+    const std::vector<api::OnlineTrack>* shownList() const;
     void recordQuery();
-    QCoro::Task<void> obtainTrack(api::OnlineTrack track, QString cover);
-    QCoro::Task<void> obtainWith(QString title, QString videoId, QString cover, QString link, api::OnlineOffer offer);
     void scheduleRebuild();
-    struct Asked {
-        QString title, videoId, cover, link;
-        std::vector<api::OnlineOffer> offers;
-    };
-    std::optional<Asked> asked_;
     state::Subscription downloads_;
 
     QPointer<state::Container> container_;
@@ -150,19 +132,13 @@ private:
     int limit_ = 20;
     QTimer debounce_;
     QString pendingText_;
-    std::optional<std::vector<api::OnlineTrack>> last_;
     std::optional<QString> prefetched_;
-    state::Subscription status_, search_, local_, queue_, recentWatch_;
-    std::optional<state::AsyncValue<std::vector<api::OnlineTrack>>> searchValue_;
-    std::optional<std::map<QString, api::LibraryItem>> copies_;
-    QString localKey_;
+    state::Subscription status_, queue_, recentWatch_;
+    OnlineSearchWatch results_;
     std::vector<std::unique_ptr<Section>> sectionState_;
     QString sectionsKey_;
-    // Result pictures: the watch of each address and the files known so far.
-    mutable std::map<QString, state::Subscription> thumbs_;
-    mutable std::map<QString, QString> thumbPaths_;
     bool rebuildQueued_ = false;
-    QString thumbnailOf(const QString& address) const;
+    OnlineTiles tileMaker_;
 
     QString phase_;
     QVariantMap problem_;

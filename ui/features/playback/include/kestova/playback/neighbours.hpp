@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QtCore/QDateTime>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <qcoro/qcorotask.h>
 
@@ -120,7 +121,8 @@ public:
     OnlineFailure(OnlineFailureKind kind, QString detail);
     OnlineFailureKind kind() const noexcept { return kind_; }
     const QString& detail() const noexcept { return detail_; }
-    // Any error as a failure: an OnlineFailure as it is, anything else by ofText of its text.
+    // Any error as a failure: an OnlineFailure as it is, the core's error by ofText of its message,
+    // anything else by ofText of its text.
     static OnlineFailure of(const std::exception_ptr& error);
     // The core's "<kind>: <detail>" texts: a leading lower-case word and a colon name the kind
     // (`other` when no kind has that name), the rest is the detail; a text without that head is
@@ -164,6 +166,20 @@ public:
 extern const state::NotifierProvider<OnlinePlaybackNotifier> onlinePlaybackProvider;
 // True while the stream of the queue's current entry (that very entry) is being resolved.
 extern const state::Provider<bool> onlineResolvingProvider;
+
+// The player screens' actions on an online entry: its clip in its place, and "Get" (obtaining it
+// into the library). Least form until the online sources override it at start-up: both refuse
+// with "online playback is not available".
+class OnlineActions {
+public:
+    virtual ~OnlineActions() = default;
+    // The clip of `entry` replaces the current entry, going on at `at`; the watch screen opens.
+    virtual void playClip(const QueueEntry& entry, std::optional<std::chrono::microseconds> at);
+    // Obtains `entry`; `context` (a view or its model) finds the window's format question and
+    // toasts.
+    virtual void obtain(QObject* context, const QueueEntry& entry);
+};
+extern const state::Provider<std::shared_ptr<OnlineActions>> onlineActionsProvider;
 
 // ---------------------------------------------------------------------------------------------
 // The library

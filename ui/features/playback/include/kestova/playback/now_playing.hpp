@@ -84,6 +84,10 @@ class NowPlayingModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString qualityLabel READ qualityLabel NOTIFY entryChanged)
     Q_PROPERTY(bool isVideo READ isVideo NOTIFY entryChanged)
     Q_PROPERTY(bool online READ online NOTIFY entryChanged)
+    // The online entry's video id, title and cover (for its "Get" chip); empty otherwise.
+    Q_PROPERTY(QString onlineVideoId READ onlineVideoId NOTIFY entryChanged)
+    Q_PROPERTY(QString entryTitle READ entryTitle NOTIFY entryChanged)
+    Q_PROPERTY(QString entryCover READ entryCover NOTIFY entryChanged)
 
     Q_PROPERTY(bool vinyl READ vinyl NOTIFY vinylChanged)
     Q_PROPERTY(bool sleepActive READ sleepActive NOTIFY sleepChanged)
@@ -106,6 +110,9 @@ public:
     QString qualityLabel() const { return entry_ && entry_->qualityLabel ? *entry_->qualityLabel : QString(); }
     bool isVideo() const { return entry_ && entry_->isVideo; }
     bool online() const { return entry_ && entry_->isOnline(); }
+    QString onlineVideoId() const { return entry_ && entry_->onlineVideoId ? *entry_->onlineVideoId : QString(); }
+    QString entryTitle() const { return entry_ ? entry_->title : QString(); }
+    QString entryCover() const { return entry_ && entry_->cover ? *entry_->cover : QString(); }
     bool vinyl() const noexcept { return vinyl_; }
     bool sleepActive() const { return sleep_.endsAt.has_value() || sleep_.atEndOfTrack; }
     bool sleepTimed() const { return sleep_.endsAt.has_value(); }

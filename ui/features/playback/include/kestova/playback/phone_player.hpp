@@ -1,7 +1,8 @@
 // The phone player's rules and view model.
 //
 // The rules (Qt-light, reachable by GoogleTest): when a pull-down closes the page, the spring that
-// brings it back, what a sideways swipe of the artwork does, the art size, the relative seek's
+// brings it back, the close flight of the pull-down (what it measures at the drag start and what
+// one frame draws), what a sideways swipe of the artwork does, the art size, the relative seek's
 // target, the album/artist page address and the groups of rows of the more-options sheet.
 // PhonePlayerModel gives the screen the operations that the now-playing and playback bar models do
 // not have: closing the page, relative seeks, the speed, the group pages, the music alarm, the
@@ -11,12 +12,14 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
 
 #include <cmath>
 #include <optional>
@@ -39,6 +42,49 @@ struct PhoneSpring {
 };
 // Offset of the page `seconds` after a release at `from` px with `velocity` px/s, resting at 0.
 double phone_spring_offset(double from, double velocity, double seconds);
+
+// The close flight: while the page is pulled down, its artwork and title fly onto the phone
+// shell's mini player, over a panel that grows from the whole screen into the mini bar.
+enum class PhoneFlightKind { cover, lyrics, record };
+
+// The measurements of a drag start, in the player's coordinates. An empty rectangle is unknown.
+struct PhoneFlightSetup {
+    PhoneFlightKind kind = PhoneFlightKind::cover;
+    QRectF coverFrom, coverTo, titleFrom, titleTo, miniBar;
+    bool flies() const { return coverFrom.isValid() && coverTo.isValid(); }
+};
+// What the drag start measures: nothing with reduced motion; else the flight starts from the
+// page's cover (`cover`), or from the square of the artwork area's height on its centre (`art`,
+// lyrics), or from the record face inside that square (record), and ends on the mini cover.
+// Without either end there is no flight at all; the titles and the mini bar count only with both.
+PhoneFlightSetup phone_flight_setup(PhoneFlightKind kind, bool reduced, const QRectF& cover, const QRectF& art,
+                                    const QRectF& miniCover, const QRectF& title, const QRectF& miniTitle,
+                                    const QRectF& miniBar);
+
+// One frame of the pull-down `drag` px on a screen `width` × `height`.
+struct PhoneFlightFrame {
+    double t = 0;          // the pull's progress, 0..1
+    double eased = 0;      // t on the ease-out cubic (0.215, 0.61, 0.355, 1)
+    bool flying = false;   // a flight is drawn (and the page's own artwork and title are hidden)
+    bool done = false;     // the flight reached the mini player: its layers are dropped
+    bool miniHidden = false;  // the shell hides its mini cover and title
+    // The page layer: corner radius, scale (about its centre when flying, else its top centre),
+    // downward shift and opacity.
+    double pageRadius = 0, pageScale = 1, pageShift = 0, pageOpacity = 1;
+    bool scaleAboutCentre = false;
+    // The panel from the whole screen to the mini bar (its colour mixes by `eased`).
+    bool dockShown = false;
+    QRectF dock;
+    double dockRadius = 0;
+    // The flying artwork.
+    bool artShown = false;
+    QRectF art;
+    double artRadius = 32, artOpacity = 1;
+    // The flying title block (its styles mix by `eased`).
+    bool titleShown = false;
+    double titleX = 0, titleY = 0, titleWidth = 0;
+};
+PhoneFlightFrame phone_flight_frame(const PhoneFlightSetup& setup, double drag, double width, double height);
 
 // What a release of the artwork's sideways swipe does.
 enum class PhoneSwipe { none, next, previous };
@@ -90,6 +136,13 @@ public:
     // 1: next, -1: previous, 0: nothing.
     Q_INVOKABLE int swipe(double dx, double width, double velocity) const;
     Q_INVOKABLE double artSize(double width, double height) const { return phone_art_size(width, height); }
+    // phone_flight_setup with the kind by name ("cover", "lyrics", "record"), as a map
+    // {kind, coverFrom, coverTo, titleFrom, titleTo, miniBar, flies}.
+    Q_INVOKABLE QVariantMap flightSetup(const QString& kind, bool reduced, const QRectF& cover, const QRectF& art,
+                                        const QRectF& miniCover, const QRectF& title, const QRectF& miniTitle,
+                                        const QRectF& miniBar) const;
+    // phone_flight_frame of such a map (an empty map: no flight), as a map of the frame's fields.
+    Q_INVOKABLE QVariantMap flightFrame(const QVariantMap& setup, double drag, double width, double height) const;
 };
 
 class PhonePlayerModel : public QObject, public QQmlParserStatus {
@@ -113,6 +166,11 @@ public:
     Q_INVOKABLE double currentSpeed() const;
 
     Q_INVOKABLE void close();  // pops the page when the router can
+    // The shell's "miniHidden": the mini cover and title give way to a flight.
+    Q_INVOKABLE void setMiniHidden(bool hidden);
+    // The rectangle, in `within`'s coordinates, of the first visible item of the window named
+    // `name` that is laid out (non-empty); an empty rectangle when there is none.
+    Q_INVOKABLE QRectF windowItemRect(QQuickItem* within, const QString& name) const;
     Q_INVOKABLE void seekBy(double seconds);
     Q_INVOKABLE void setSpeed(double speed);
     Q_INVOKABLE void openGroup(const QString& path, const QString& name);
@@ -145,6 +203,8 @@ private:
     QPointer<state::Container> container_;
     bool complete_ = false;
     bool equalizer_enabled_ = false;
+    bool miniHidden_ = false;
+    QPointer<state::Container> miniHiddenIn_;
     state::Subscription equalizer_watch_;
 };
 

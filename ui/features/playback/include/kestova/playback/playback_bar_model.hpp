@@ -21,6 +21,7 @@
 
 #include <optional>
 
+#include "kestova/playback/online_problem.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/state/container.hpp"
 
@@ -96,7 +97,9 @@ public:
     QString coverKey() const { return entry_ && entry_->cover ? *entry_->cover : QString(); }
     QString coverViewKey() const { return QStringLiteral("playback-bar-cover-%1").arg(cover_generation_); }
     double seed() const { return entry_ ? static_cast<double>(entry_->seed()) : 0; }
-    QString failureTitle() const { return {}; }  // online playback does not exist yet
+    // The problem title of the current online entry's failure in the current language; empty
+    // without a failure.
+    QString failureTitle() const;
     double bpm() const noexcept { return bpm_; }
 
     bool shuffle() const noexcept { return queue_.shuffle; }
@@ -162,9 +165,10 @@ private:
     QueueState queue_;
     PlaybackSnapshot snapshot_;
     bool resolving_ = false;
+    std::optional<OnlineFailureInfo> failure_;
     double bpm_ = 0;
     QString bpm_address_;
-    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_, bpm_watch_;
+    state::Subscription queue_watch_, snapshot_watch_, engine_watch_, resolving_watch_, failure_watch_, bpm_watch_;
 };
 
 }  // namespace kestova::playback

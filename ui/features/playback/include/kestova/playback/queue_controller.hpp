@@ -105,6 +105,8 @@ public:
     // Adds entries after the current one (`next`) or at the end; with nothing current, plays them.
     QCoro::Task<void> enqueue(std::vector<QueueEntry> entries, bool next);
     QCoro::Task<void> next();
+    // Loads the current entry again (an online entry is resolved again); nothing without one.
+    QCoro::Task<void> reload();
     QCoro::Task<void> previous();  // back to the start after 3 s, else the previous entry
     QCoro::Task<void> togglePlay();
     QCoro::Task<void> cycleRepeat();  // off -> all -> one -> off

@@ -75,6 +75,10 @@ class SettingsModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)            // {name, label, path, selected}
     Q_PROPERTY(QVariantMap appearance READ appearance NOTIFY changed)         // empty until loaded
     Q_PROPERTY(QVariantMap playback READ playback NOTIFY changed)             // empty until loaded
+    // The stored appearance or playback preferences could not be read: their sections show the
+    // error and its retry (reloadPreferences) instead of controls, and nothing is saved.
+    Q_PROPERTY(bool appearanceFailed READ appearanceFailed NOTIFY changed)
+    Q_PROPERTY(bool playbackFailed READ playbackFailed NOTIFY changed)
     Q_PROPERTY(QVariantMap choices READ choices NOTIFY changed)               // menu name → [{value, text}]
     Q_PROPERTY(bool hasEngine READ hasEngine NOTIFY changed)
     Q_PROPERTY(bool canCrossfade READ canCrossfade NOTIFY changed)
@@ -94,6 +98,8 @@ public:
     QString title() const;
     QVariantList sections() const;
     QVariantMap appearance() const;
+    bool appearanceFailed() const;
+    bool playbackFailed() const;
     QVariantMap playback() const;
     QVariantMap choices() const;
     bool hasEngine() const;
@@ -115,6 +121,7 @@ public:
     Q_INVOKABLE void removeFolder(const QString& path);
     Q_INVOKABLE void setKind(const QString& path, const QString& kind);
     Q_INVOKABLE void clearHistory();
+    Q_INVOKABLE void reloadPreferences();
     // Opens an existing folder or an https address in the system's handler; anything else is refused.
     Q_INVOKABLE bool openExternal(const QString& target);
     Q_INVOKABLE void startTour();

@@ -250,6 +250,8 @@ class ShellResources : public QObject {
 public:
     using QObject::QObject;
     Q_INVOKABLE QString url(const QString& qrcUrl) const;
+    // Whether a location belongs to the Get space (its accent is the Get colour).
+    Q_INVOKABLE bool isGetSpace(const QString& location) const { return is_get_space(location); }
     // A download speed in the language's unit (format_speed).
     Q_INVOKABLE QString speed(const QString& language, double bytesPerSecond) const {
         return format_speed(language, bytesPerSecond);

@@ -103,6 +103,7 @@ SidebarEntry settings_entry(const QString& location);
 struct DownloadsSummary {
     int running = 0;          // active and downloading or processing
     bool offline = false;     // any task waiting for the network
+    bool retrying = false;    // any task waiting for its next attempt
     int active = 0;           // open, not queued
     int queued = 0;           // queued, or waiting without a retry timer
     int open = 0;             // neither completed nor canceled
@@ -111,7 +112,7 @@ struct DownloadsSummary {
     bool operator==(const DownloadsSummary&) const = default;
 };
 
-enum class CardTitle { downloading, pausedOffline, allPaused, none };
+enum class CardTitle { downloading, pausedOffline, waitingRetry, allPaused, none };
 CardTitle downloads_card_title(const DownloadsSummary& summary);
 // Mebibytes per second with one decimal, in the unit of the language ("en", "fr", "mg").
 QString format_speed(const QString& language, double bytesPerSecond);
