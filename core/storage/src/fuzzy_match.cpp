@@ -351,6 +351,10 @@ std::size_t osa_distance(std::u32string_view a, std::u32string_view b, std::size
     return previous[m];
 }
 
+// The candidates of the rarest query token are gathered instead of walking every row only when
+// they are fewer than one row in this many.
+constexpr std::size_t kCandidateShare = 16;
+
 uint8_t allowed_distance(std::size_t length) {
     return length < 3 ? 0 : length < 6 ? 1 : 2;
 }
@@ -661,15 +665,20 @@ std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& 
             for (std::size_t q = 0; q < nq; ++q)
                 if (offers[w] & (1u << q)) listed[q] += rows.rows_of_word_[w].size();
         }
+        // Gathering runs on one thread and the walk on several: the candidates pay only when they
+        // are a small part of the rows.
         const std::size_t fewest = static_cast<std::size_t>(std::min_element(listed.begin(), listed.end()) - listed.begin());
-        if (listed[fewest] < rows.rows_.size() / 4) {
+        if (listed[fewest] < rows.rows_.size() / kCandidateShare) {
             every_row = false;
-            candidates.reserve(listed[fewest]);
+            // Marked in a bitmap, then read in row order: no sort, and each row once.
+            std::vector<uint64_t> marked((rows.rows_.size() + 63) / 64, 0);
             for (std::size_t w = 0; w < words; ++w)
                 if (offers[w] & (1u << fewest))
-                    candidates.insert(candidates.end(), rows.rows_of_word_[w].begin(), rows.rows_of_word_[w].end());
-            std::sort(candidates.begin(), candidates.end());
-            candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+                    for (const uint32_t r : rows.rows_of_word_[w]) marked[r >> 6] |= uint64_t{1} << (r & 63);
+            candidates.reserve(listed[fewest]);
+            for (std::size_t b = 0; b < marked.size(); ++b)
+                for (uint64_t bits = marked[b]; bits != 0; bits &= bits - 1)
+                    candidates.push_back(static_cast<uint32_t>(b * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
         }
     }
 

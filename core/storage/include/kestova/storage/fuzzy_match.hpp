@@ -19,10 +19,11 @@
 // artists, albums and title words), each row as the list of its tokens, and for each distinct
 // token the rows that hold it. rank_fuzzy_rows scores each query token against each distinct token
 // once; a matching row holds a token that offers something to every query token, so only the rows
-// of the tokens offering to the query token with the fewest such rows are candidates (every row
-// when that is most of them). A candidate's score is summed from that table, on several threads,
-// and the best hits come in the order of fuzzy_hit_before: the same hits in the same order
-// whatever the number of threads and whether the candidates or every row were looked at.
+// of the tokens offering to the query token with the fewest such rows are candidates (or every
+// row, when those are more than a small part of the rows). A candidate's score is summed from that
+// table, on several threads, and the best hits come in the order of fuzzy_hit_before: the same
+// hits in the same order whatever the number of threads and whether the candidates or every row
+// were looked at.
 //
 // Threads: every function may run on any number of threads at once; a FuzzyQuery is immutable
 // after construction and may be shared, and so is a FuzzyRows that nobody is changing. Scratch
