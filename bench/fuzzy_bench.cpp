@@ -2,6 +2,8 @@
 // does when the full-text index finds almost nothing (the goal for the whole search is 25 ms).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -79,6 +81,44 @@ void BM_ScoreLibrary(benchmark::State& state, const char* query_text) {
     state.counters["rows/s"] = benchmark::Counter(static_cast<double>(rows.size()),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The kept rows of a library of KV_BENCH_ROWS rows (1,000,000 unless told) ranked as the search
+// ranks them (its threads, 200 hits), the haystacks above repeated with a number in each title so
+// that the library's words grow with it as a real one's do.
+const kestova::storage::FuzzyRows& kept_rows() {
+    static const kestova::storage::FuzzyRows rows = [] {
+        const char* told = std::getenv("KV_BENCH_ROWS");
+        const std::size_t count = told && std::atoi(told) > 0 ? static_cast<std::size_t>(std::atoi(told)) : 1000000;
+        const auto& base = library();
+        kestova::storage::FuzzyRows out;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& h = base[i % base.size()];
+            const std::size_t cut = h.find(' ');
+            out.add(static_cast<int64_t>(i + 1), h.substr(0, cut) + " " + std::to_string(i % 50000), "Artist " + std::to_string(i % 21000),
+                    cut == std::string::npos ? std::string() : h.substr(cut + 1));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void BM_RankKeptRows(benchmark::State& state, const char* query_text) {
+    const auto& rows = kept_rows();
+    const FuzzyQuery query(query_text);
+    std::size_t hits = 0;
+    for (auto _ : state) {
+        const auto found = kestova::storage::rank_fuzzy_rows(query, rows, 200, kestova::storage::fuzzy_ranking_threads(rows.size()));
+        hits = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+BENCHMARK_CAPTURE(BM_RankKeptRows, two_words, "beatls sael")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RankKeptRows, common_word, "lvoe")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RankKeptRows, accented, "cafe del mar")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_RankKeptRows, short_prefix, "be")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(BM_ScoreLibrary, one_typo, "beatls")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ScoreLibrary, two_words, "beatls sael")->Unit(benchmark::kMillisecond);

@@ -664,6 +664,12 @@ TEST(RunnerProcess, ALibraryWithTracksStartsOnTheListeningHome) {
     while (item_property(second, "nav:/listen/music/tracks", "badgeText") != "1" && !deadline.hasExpired())
         second.waitFor("\n", 100, second.out().size());
     EXPECT_EQ(item_property(second, "nav:/listen/music/tracks", "badgeText"), "1");
+    // The indexer and the downloads service start once the first frame is shown, not before it.
+    while (!second.err().contains("kestova: start background-services") && !deadline.hasExpired())
+        second.waitFor("\n", 100, second.out().size());
+    const QString err = second.err();
+    ASSERT_TRUE(err.contains("kestova: start background-services")) << err.toStdString();
+    EXPECT_LT(err.indexOf("kestova: first frame after"), err.indexOf("kestova: start background-services"));
     EXPECT_EQ(ask(second, "route", "probe: route "), "/listen");
     EXPECT_FALSE(second.out().contains("probe: route /welcome")) << second.out().toStdString();
     EXPECT_EQ(ask(second, "icon", "probe: icon "), "16,24,32,48,64,128,256");

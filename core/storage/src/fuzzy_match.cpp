@@ -351,6 +351,10 @@ std::size_t osa_distance(std::u32string_view a, std::u32string_view b, std::size
     return previous[m];
 }
 
+// The candidates of the rarest query token are gathered instead of walking every row only when
+// they are fewer than one row in this many.
+constexpr std::size_t kCandidateShare = 16;
+
 uint8_t allowed_distance(std::size_t length) {
     return length < 3 ? 0 : length < 6 ? 1 : 2;
 }
@@ -465,6 +469,7 @@ uint32_t FuzzyRows::word_id(std::u32string_view t, uint64_t mask) {
     }
     const auto id = static_cast<uint32_t>(words_.size());
     words_.push_back({symbols_.size(), static_cast<uint32_t>(t.size()), hash, mask});
+    rows_of_word_.emplace_back();
     symbols_.insert(symbols_.end(), t.begin(), t.end());
     slots_[i] = id + 1;
     return id;
@@ -498,10 +503,25 @@ FuzzyRows::Row FuzzyRows::make_row(int64_t media_id, std::string_view title, std
     return row;
 }
 
+void FuzzyRows::index_row(std::size_t r) {
+    const Row& row = rows_[r];
+    const auto index = static_cast<uint32_t>(r);
+    for (uint32_t k = 0; k < row.token_count; ++k) {
+        std::vector<uint32_t>& listed = rows_of_word_[tokens_[row.first_token + k]];
+        if (listed.empty() || listed.back() != index) listed.push_back(index);
+    }
+}
+
+void FuzzyRows::reindex() {
+    for (auto& listed : rows_of_word_) listed.clear();
+    for (std::size_t r = 0; r < rows_.size(); ++r) index_row(r);
+}
+
 void FuzzyRows::add(int64_t media_id, std::string_view title, std::string_view artist,
                     std::string_view album) {
     if (!rows_.empty() && rows_.back().media_id >= media_id) by_id_ = false;
     rows_.push_back(make_row(media_id, title, artist, album));
+    index_row(rows_.size() - 1);
 }
 
 FuzzyRows::Row* FuzzyRows::find(int64_t media_id) {
@@ -522,11 +542,13 @@ void FuzzyRows::set(int64_t media_id, std::string_view title, std::string_view a
         const auto at = std::lower_bound(rows_.begin(), rows_.end(), media_id,
                                          [](const Row& r, int64_t id) { return r.media_id < id; });
         rows_.insert(at, make_row(media_id, title, artist, album));
+        reindex();  // the rows after it moved
         return;
     }
     // The old title and tokens stay in their buffers, unused, until the rows are cleared.
     if (row->removed) --removed_;
     *row = make_row(media_id, title, artist, album);
+    index_row(static_cast<std::size_t>(row - rows_.data()));
 }
 
 void FuzzyRows::remove(int64_t media_id) {
@@ -545,6 +567,7 @@ void FuzzyRows::clear() noexcept {
     symbols_.clear();
     words_.clear();
     slots_.clear();
+    rows_of_word_.clear();
     last_artist_.clear();
     last_album_.clear();
     last_words_.clear();
@@ -630,11 +653,40 @@ std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& 
         c.resize(limit);
     };
 
+    // The candidates: the rows listed under the words that offer to the query token with the
+    // fewest listed rows. Every matching row is among them, since it holds such a word. When they
+    // are many, walking every row in order costs less than gathering them.
+    std::vector<uint32_t> candidates;
+    bool every_row = true;
+    {
+        std::vector<std::size_t> listed(nq, 0);
+        for (std::size_t w = 0; w < words; ++w) {
+            if (offers[w] == 0) continue;
+            for (std::size_t q = 0; q < nq; ++q)
+                if (offers[w] & (1u << q)) listed[q] += rows.rows_of_word_[w].size();
+        }
+        // Gathering runs on one thread and the walk on several: the candidates pay only when they
+        // are a small part of the rows.
+        const std::size_t fewest = static_cast<std::size_t>(std::min_element(listed.begin(), listed.end()) - listed.begin());
+        if (listed[fewest] < rows.rows_.size() / kCandidateShare) {
+            every_row = false;
+            // Marked in a bitmap, then read in row order: no sort, and each row once.
+            std::vector<uint64_t> marked((rows.rows_.size() + 63) / 64, 0);
+            for (std::size_t w = 0; w < words; ++w)
+                if (offers[w] & (1u << fewest))
+                    for (const uint32_t r : rows.rows_of_word_[w]) marked[r >> 6] |= uint64_t{1} << (r & 63);
+            candidates.reserve(listed[fewest]);
+            for (std::size_t b = 0; b < marked.size(); ++b)
+                for (uint64_t bits = marked[b]; bits != 0; bits &= bits - 1)
+                    candidates.push_back(static_cast<uint32_t>(b * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+        }
+    }
+
     // Rows are handed out in chunks, so a thread slowed by the rest of the machine takes fewer.
     constexpr std::size_t kChunk = 8192;
-    const std::size_t total = rows.rows_.size();
+    const std::size_t total = every_row ? rows.rows_.size() : candidates.size();
     const std::size_t chunks = (total + kChunk - 1) / kChunk;
-    threads = std::clamp<std::size_t>(threads, 1, chunks);
+    threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(chunks, 1));
     std::atomic<std::size_t> next_chunk{0};
     std::vector<std::vector<Candidate>> found(threads);
     const uint32_t* const tokens = rows.tokens_.data();
@@ -642,8 +694,8 @@ std::vector<FuzzyHit> rank_fuzzy_rows(const FuzzyQuery& query, const FuzzyRows& 
         std::vector<Candidate>& mine = found[t];
         for (std::size_t chunk; (chunk = next_chunk.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
             const std::size_t end = std::min(total, (chunk + 1) * kChunk);
-            for (std::size_t r = chunk * kChunk; r < end; ++r) {
-                const FuzzyRows::Row& row = rows.rows_[r];
+            for (std::size_t i = chunk * kChunk; i < end; ++i) {
+                const FuzzyRows::Row& row = rows.rows_[every_row ? i : candidates[i]];
                 const uint32_t* const first = tokens + row.first_token;
                 uint8_t offered = 0;
                 for (uint32_t k = 0; k < row.token_count; ++k) offered |= offers[first[k]];

@@ -1,6 +1,8 @@
 #include "kestova/storage/fuzzy_match.hpp"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -353,6 +355,53 @@ TEST(RankFuzzyRows, AnyNumberOfThreadsGivesTheSerialOrder) {
     }
     EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), rows, 0, 4).empty());
     EXPECT_TRUE(rank_fuzzy_rows(FuzzyQuery("love"), FuzzyRows(), 10, 4).empty());
+}
+
+// Rows given new texts in place, rows added in the middle of the ids (the rows after them move),
+// rows added at the end and rows taken out: the ranking answers as the plain rule does on the
+// texts the rows hold now, whether it looks at the candidates of a rare word or at every row.
+TEST(RankFuzzyRows, ChangedRowsAnswerAsTheirTextsNow) {
+    const std::vector<std::string> words = {"love", "song", "night", "blue", "heart", "road", "dance", "fire"};
+    std::mt19937 rng(9);
+    FuzzyRows rows;
+    std::map<int64_t, std::array<std::string, 3>> now;  // id: title, artist, album
+    auto put = [&](int64_t id, std::string title, std::string artist, std::string album, bool first) {
+        if (first) {
+            rows.add(id, title, artist, album);
+        } else {
+            rows.set(id, title, artist, album);
+        }
+        now[id] = {std::move(title), std::move(artist), std::move(album)};
+    };
+    for (int64_t id = 2; id <= 6000; id += 2)
+        put(id, words[rng() % words.size()] + " " + words[rng() % words.size()], "Band " + std::to_string(id % 7),
+            id % 50 == 0 ? "Beatles For Sale" : "Album", true);
+    put(10, "Beatles Again", "The Beatles", "Help", false);  // in place, a rare word
+    put(100, "Plain Now", "Band 2", "Album", false);         // its rare album word goes
+    put(7, "Beatles In Between", "", "", false);             // between two ids: the rows after it move
+    put(9001, "Sale Of The Century", "Beatles", "", false);  // after the last
+    rows.remove(200);
+    now.erase(200);
+    put(400, "Love Song", "Band 1", "Album", false);
+    rows.remove(400);  // set, then taken out
+    now.erase(400);
+    ASSERT_EQ(rows.size(), now.size());
+    for (const std::string query : {"beatels", "beatles sael", "sael", "plain", "love song", "centruy", "band"}) {
+        const FuzzyQuery q(query);
+        std::vector<FuzzyHit> expected;
+        for (const auto& [id, t] : now)
+            if (const auto score = q.score(t[0] + " " + t[1] + " " + t[2])) expected.push_back({t[0], *score, id});
+        std::sort(expected.begin(), expected.end(), fuzzy_hit_before);
+        if (expected.size() > 200) expected.resize(200);
+        for (const std::size_t threads : {1, 4}) {
+            const auto got = rank_fuzzy_rows(q, rows, 200, threads);
+            ASSERT_EQ(got.size(), expected.size()) << query;
+            for (std::size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].media_id, expected[k].media_id) << query << " at " << k;
+                ASSERT_EQ(got[k].score, expected[k].score) << query << " at " << k;
+            }
+        }
+    }
 }
 
 // The answers of a library-like set of rows (accents, decomposed letters, other scripts, words

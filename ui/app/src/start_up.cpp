@@ -121,10 +121,36 @@ struct Session {
     state::Subscription alarmKeeper;
     state::Subscription enginePreferences;
     std::optional<QPointF> pullAt;  // where a probe's pull holds the mouse button
+    state::Subscription afterFirstFrame;
+    bool backgroundStarted = false;
 };
 Session& session() {
     static Session s;
     return s;
+}
+
+// The sidebar's downloads line: nothing until the first frame, so that the sidebar does not start
+// the downloads controller before it; the controller's summary from then on.
+const state::Provider<shell::DownloadsSummary> sidebarSummaryAfterFirstFrame =
+    state::Provider<shell::DownloadsSummary>([](state::Ref ref) {
+        if (!ref.watch(shell::firstFrameProvider)) return shell::DownloadsSummary{};
+        return ref.watch(downloads::sidebarDownloadsSummaryProvider);
+    }).named("sidebarDownloadsSummaryAfterFirstFrame");
+
+// The indexer (it rescans the watched folders and begins the generation poll) and the downloads
+// controller (its start waits for the indexer), once.
+void start_background_services() {
+    Session& s = session();
+    if (s.backgroundStarted || !s.container) return;
+    s.backgroundStarted = true;
+    startup_mark("background-services");
+    try {
+        s.container->read(library::indexingProvider);
+        s.container->read(downloads::downloadsProvider);
+        s.container->read(downloads::downloadNotifierProvider);
+    } catch (...) {
+        qWarning("start-up: indexer and downloads: %s", qPrintable(what_of(std::current_exception())));
+    }
 }
 
 // Sends the system's close of the main window through the exit guard.
@@ -537,7 +563,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
-        overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, downloads::sidebarDownloadsSummaryProvider));
+        overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, sidebarSummaryAfterFirstFrame));
         overrides.push_back(state::overrideWith(playback::onlineStreamsProvider, online::corvaOnlineStreamsProvider));
         overrides.push_back(state::overrideWith(playback::onlineActionsProvider, online::corvaOnlineActionsProvider));
         overrides.push_back(state::overrideWith(playback::webSearchProvider, browser::browserWebSearchProvider));
@@ -560,11 +586,12 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         follow_system_theme(view);
         s.container->read(playbackPrefsProvider);
         startup_mark("services");
-        // The indexer starts, the watched folders are rescanned and the generation poll begins.
-        s.container->read(library::indexingProvider);
-        // The downloads controller lives from now on; its start waits for the indexer.
-        s.container->read(downloads::downloadsProvider);
-        s.container->read(downloads::downloadNotifierProvider);
+        // Nothing of the first frame needs the indexer or the downloads service, and their starts
+        // (the indexer's rescan and generation poll, the downloads service's task and history
+        // lists) would compete with it: both start once the frame is shown.
+        s.afterFirstFrame = s.container->watch(shell::firstFrameProvider, [](bool shown) {
+            if (shown) start_background_services();
+        });
         s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
         view->installEventFilter(new CloseFilter(view));
         startup_mark("root-view");

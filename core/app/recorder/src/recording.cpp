@@ -76,8 +76,12 @@ Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, co
     a.insert(a.end(), {"-vf", "crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p", "-c:v", encoder});
     if (encoder == "h264_qsv") a.insert(a.end(), {"-preset", "veryfast"});
     if (encoder == "h264_nvenc") a.insert(a.end(), {"-preset", "p4", "-tune", "ll"});
-    // The software encoder of Linux keeps up with a live grab only at a fast preset.
-    if (encoder == "libx264") a.insert(a.end(), {"-preset", "veryfast"});
+    // The software encoder of Linux keeps up with a live grab only at a fast preset, and it must not
+    // hold frames back: FFmpeg reads next from the input whose output has muxed the least, so the
+    // sound is read only as far as the picture has left the encoder, and what is still queued when
+    // "q" comes is dropped. x264's usual frame threads, look-ahead and B-frames hold about 1.2 s
+    // (36 frames at 30 fps here), which the sound lost at the end of every segment.
+    if (encoder == "libx264") a.insert(a.end(), {"-preset", "veryfast", "-tune", "zerolatency"});
     const uint64_t k = recording_kbps(plan);
     a.insert(a.end(), {"-b:v", num(k) + "k", "-maxrate", num(k + k / 2) + "k", "-bufsize", num(2 * k) + "k", "-g",
                        num(2 * plan.fps)});

@@ -104,7 +104,7 @@ TEST(RecordingArgs, RatesAndCommandLines) {
               "-hide_banner -loglevel error -y -thread_queue_size 512 -probesize 32 -analyzeduration 0 -f x11grab -framerate 30 "
               "-draw_mouse 0 "
               "-window_id 4194305 -i :5 -map 0:v -vf crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p -c:v libx264 "
-              "-preset veryfast -b:v 4976k -maxrate 7464k -bufsize 9952k -g 60 -f matroska file:/t/part-001.mkv");
+              "-preset veryfast -tune zerolatency -b:v 4976k -maxrate 7464k -bufsize 9952k -g 60 -f matroska file:/t/part-001.mkv");
     EXPECT_EQ(segment_name(3), "part-003.mkv");
 
     RecordingPlan gif = r;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include <csignal>
@@ -151,6 +152,22 @@ protected:
         }
         return -200;
     }
+    // Where each stream of `p` ends (start + duration), seconds; the video's first.
+    std::pair<double, double> stream_ends(const fs::path& p) const {
+        platform::ProcessSpec spec{tools.ffprobe, {"-v", "error", "-show_entries", "stream=codec_type,start_time,duration", "-of", "csv=p=0", p.string()},
+                                   platform::Stdio::null, platform::Stdio::pipe, platform::Stdio::null, false};
+        auto done = platform::run_to_completion(spec, 1 << 16, platform::Deadline::after(30s), 5s);
+        double video = -1, audio = -1;
+        if (!done) return {video, audio};
+        std::istringstream lines(done->outputs.stdout_bytes);
+        for (std::string line; std::getline(lines, line);) {
+            const auto a = line.find(','), b = line.find(',', a + 1);
+            if (a == std::string::npos || b == std::string::npos) continue;
+            const double end = std::atof(line.c_str() + a + 1) + std::atof(line.c_str() + b + 1);
+            (line.rfind("video", 0) == 0 ? video : audio) = end;
+        }
+        return {video, audio};
+    }
     Tools tools;
     fs::path folder;
     StatusLog log;
@@ -189,6 +206,21 @@ TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     EXPECT_EQ(log.states(), (std::vector<std::string>{"recording", "paused", "recording", "finalizing", "idle"}));
     EXPECT_EQ(recorder->stop("clip").error().message(), "not recording");
     EXPECT_EQ(recorder->pause().error().message(), "not recording");
+}
+
+TEST_F(Recordings, TheSoundEndsWithThePicture) {
+    // A live grab at the goal's size: the video encoder holds frames back, and the sound read beside
+    // the grab must not fall behind by as much and be cut off at the quit.
+    auto o = region();
+    o.width = 1280;
+    o.height = 720;
+    ASSERT_TRUE(recorder->start(o));
+    std::this_thread::sleep_for(2s);
+    auto done = recorder->stop("ends");
+    ASSERT_TRUE(done) << done.error().message();
+    const auto [video, audio] = stream_ends(done->path);
+    EXPECT_GT(video, 1.5);  // a picture of some length (a loaded machine starts the grab late)
+    EXPECT_NEAR(audio, video, 0.1);
 }
 
 TEST_F(Recordings, AWindowByItsTitleAndTheMicrophoneSwitch) {

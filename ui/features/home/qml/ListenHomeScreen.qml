@@ -23,10 +23,12 @@ Item {
         windowWidth: screen.Window.width > 0 ? screen.Window.width : screen.width
     }
 
+    // Made only once the width is known: a page being laid out has none yet (or a negative one),
+    // and a narrow page made then would be thrown away again before the first frame.
     Loader {
         id: narrow
         objectName: "narrowHome"
-        active: !home.wide
+        active: home.narrow
         anchors.fill: parent
         sourceComponent: PhoneMusicHome { wide: false }
     }

@@ -75,11 +75,12 @@ void ListenHomeModel::setHost(QQuickItem* h) {
 }
 void ListenHomeModel::setWindowWidth(double w) {
     if (w == width_) return;
-    const bool wasWide = wide(), hadPanel = nowPanel();
+    const HomeLayout was = home_layout(width_);
     width_ = w;
-    if (wasWide != wide() || hadPanel != nowPanel()) emit layoutChanged();
+    if (was != home_layout(width_)) emit layoutChanged();
     if (complete_) follow(wide());
 }
+bool ListenHomeModel::narrow() const { return home_layout(width_).narrow; }
 bool ListenHomeModel::wide() const { return home_layout(width_).wide; }
 bool ListenHomeModel::nowPanel() const { return home_layout(width_).nowPanel; }
 double ListenHomeModel::nowPanelWidth() const { return kNowPanelWidth; }

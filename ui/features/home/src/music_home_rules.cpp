@@ -15,7 +15,7 @@ using library::filled;
 using library::qtext;
 
 HomeLayout home_layout(double windowWidth) {
-    return HomeLayout{windowWidth >= kWideFrom, windowWidth >= kNowPanelFrom};
+    return HomeLayout{windowWidth > 0 && windowWidth < kWideFrom, windowWidth >= kWideFrom, windowWidth >= kNowPanelFrom};
 }
 
 bool sends_to_welcome(const WelcomeCheck& c) {

@@ -16,10 +16,14 @@
 // score is the sum of its query tokens' costs (lower is better).
 //
 // Ranking many rows: FuzzyRows holds every distinct token of its rows once (a library repeats its
-// artists, albums and title words) and each row as the list of its tokens, so rank_fuzzy_rows
-// scores each query token against each distinct token once and then sums the costs of a row from
-// that table, on several threads, answering the best hits in the order of fuzzy_hit_before, the
-// same hits in the same order whatever the number of threads.
+// artists, albums and title words), each row as the list of its tokens, and for each distinct
+// token the rows that hold it. rank_fuzzy_rows scores each query token against each distinct token
+// once; a matching row holds a token that offers something to every query token, so only the rows
+// of the tokens offering to the query token with the fewest such rows are candidates (or every
+// row, when those are more than a small part of the rows). A candidate's score is summed from that
+// table, on several threads, and the best hits come in the order of fuzzy_hit_before: the same
+// hits in the same order whatever the number of threads and whether the candidates or every row
+// were looked at.
 //
 // Threads: every function may run on any number of threads at once; a FuzzyQuery is immutable
 // after construction and may be shared, and so is a FuzzyRows that nobody is changing. Scratch
@@ -112,6 +116,8 @@ private:
         uint64_t mask;
     };
     Row make_row(int64_t media_id, std::string_view title, std::string_view artist, std::string_view album);
+    void index_row(std::size_t r);  // rows_[r] into the rows of each of its words
+    void reindex();                 // every row again, after rows_ moved
     void add_words(std::string_view text);  // the words of `text` to tokens_
     uint32_t word_id(std::u32string_view token, uint64_t mask);  // added when new
     Row* find(int64_t media_id);
@@ -126,6 +132,9 @@ private:
     std::vector<char32_t> symbols_;
     std::vector<Word> words_;
     std::vector<uint32_t> slots_;  // the words by hash (see word_id)
+    // For each word, the rows (indices into rows_) that hold or held it: a row given other texts
+    // stays listed under its old words, so a candidate is always checked against its own tokens.
+    std::vector<std::vector<uint32_t>> rows_of_word_;
     std::string last_artist_, last_album_;  // of the last row made, and the words they gave
     std::vector<uint32_t> last_words_;
 };

@@ -7,6 +7,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
@@ -183,6 +184,25 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
 }
 
 // Someone who left the home before its data arrived is not taken to the welcome screen.
+// A page is made before it is laid out (no window, no width yet): the narrow page is not made
+// then only to be thrown away when the wide window's width arrives, before the first frame.
+TEST_F(HomeScreens, APageWithoutAWidthYetMakesNoNarrowPage) {
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    container->attach(&engine);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml")));
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_NE(made, nullptr) << component.errorString().toStdString();
+    auto* screen = qobject_cast<QQuickItem*>(made.get());
+    QQuickItem* narrow = find_item(screen, "narrowHome");
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(narrow->property("item").value<QObject*>(), nullptr);
+    screen->setWidth(-64);  // a parent narrower than the sidebar, as during the first layout
+    EXPECT_EQ(narrow->property("item").value<QObject*>(), nullptr);
+    screen->setWidth(500);
+    EXPECT_NE(narrow->property("item").value<QObject*>(), nullptr);  // a narrow width makes it
+}
+
 TEST_F(HomeScreens, AHomeLeftBeforeItsDataArrivesSendsNobodyToTheWelcomeScreen) {
     auto nav = container->read(router::routerProvider);
     nav->go(QStringLiteral("/get/browser"));

@@ -24,11 +24,13 @@ api::LibraryItem item(int64_t id, std::optional<std::string> cover = std::nullop
 TEST(HomeLayoutTest, WidthPicksNarrowWideAndPanel) {
     struct Case {
         double width;
-        bool wide, panel;
-    } cases[] = {{0, false, false},   {719, false, false},  {719.9, false, false}, {720, true, false},
-                 {1279, true, false}, {1279.5, true, false}, {1280, true, true},    {1600, true, true}};
+        bool narrow, wide, panel;
+    } cases[] = {{-64, false, false, false},  {0, false, false, false},     {1, true, false, false},
+                 {719, true, false, false},   {719.9, true, false, false},  {720, false, true, false},
+                 {1279, false, true, false},  {1279.5, false, true, false}, {1280, false, true, true},
+                 {1600, false, true, true}};
     for (const auto& c : cases) {
-        EXPECT_EQ(home_layout(c.width), (HomeLayout{c.wide, c.panel})) << c.width;
+        EXPECT_EQ(home_layout(c.width), (HomeLayout{c.narrow, c.wide, c.panel})) << c.width;
     }
 }
 

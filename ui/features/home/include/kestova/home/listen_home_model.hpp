@@ -37,6 +37,7 @@ class ListenHomeModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY changed)
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY changed)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
+    Q_PROPERTY(bool narrow READ narrow NOTIFY layoutChanged)
     Q_PROPERTY(bool wide READ wide NOTIFY layoutChanged)
     Q_PROPERTY(bool nowPanel READ nowPanel NOTIFY layoutChanged)
     Q_PROPERTY(double nowPanelWidth READ nowPanelWidth CONSTANT)
@@ -58,6 +59,7 @@ public:
     void setHost(QQuickItem* h);
     double windowWidth() const { return width_; }
     void setWindowWidth(double w);
+    bool narrow() const;
     bool wide() const;
     bool nowPanel() const;
     double nowPanelWidth() const;

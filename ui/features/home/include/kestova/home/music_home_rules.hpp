@@ -26,12 +26,14 @@
 namespace kestova::home {
 
 // Window widths in logical pixels: the narrow music home below 720, the desktop listen home from
-// 720 and its now-playing panel (340 wide) from 1280.
+// 720 and its now-playing panel (340 wide) from 1280. A width of 0 or less (a page not laid out
+// yet) is neither narrow nor wide: nothing is made for it.
 inline constexpr double kWideFrom = 720;
 inline constexpr double kNowPanelFrom = 1280;
 inline constexpr double kNowPanelWidth = 340;
 
 struct HomeLayout {
+    bool narrow = false;
     bool wide = false;
     bool nowPanel = false;
     bool operator==(const HomeLayout&) const = default;
