@@ -23,7 +23,8 @@ ToolLayer {
         objectName: "optionsDialog"
         anchors.centerIn: parent
         width: Math.min(560, parent.width - 32)
-        height: Math.min(680, parent.height - 32)
+        // As tall as its content, at most 680.
+        height: Math.min(680, parent.height - 32, 24 + head.height + 16 + body.implicitHeight + 16 + buttons.height + 24)
         radius: 18
         color: "#1E1F22"
         border.color: "#3A3B40"

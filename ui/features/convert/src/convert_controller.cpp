@@ -385,12 +385,27 @@ void ConvertController::setMulti(bool on) {
 }
 
 void ConvertController::onJob(const api::ConvertJob& job) {
-    const ConvertState& now = state();
-    auto it = std::find_if(now.jobs.begin(), now.jobs.end(), [&](const api::ConvertJob& j) { return j.id == job.id; });
-    if (it == now.jobs.end()) return;
+    auto it = std::find_if(arrived_.begin(), arrived_.end(), [&](const api::ConvertJob& j) { return j.id == job.id; });
+    if (it != arrived_.end()) *it = job;
+    else arrived_.push_back(job);
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { flushJobs(); }, Qt::QueuedConnection);
+}
+
+void ConvertController::flushJobs() {
+    flushQueued_ = false;
+    std::vector<api::ConvertJob> arrived = std::move(arrived_);
+    arrived_.clear();
+    // Events of jobs that are not in the list change nothing.
+    bool any = false;
+    for (const api::ConvertJob& e : arrived)
+        if (state().job(QString::fromStdString(e.id))) any = true;
+    if (!any) return;
     update([&](ConvertState& s) {
-        for (api::ConvertJob& j : s.jobs)
-            if (j.id == job.id) j = job;
+        for (const api::ConvertJob& e : arrived)
+            for (api::ConvertJob& j : s.jobs)
+                if (j.id == e.id) j = e;
     });
     checkEnd();
 }

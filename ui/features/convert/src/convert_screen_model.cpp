@@ -152,6 +152,7 @@ void ConvertJobsModel::relabel() {
 ConvertScreenModel::ConvertScreenModel(QObject* parent) : QObject(parent), jobs_(this) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
         jobs_.relabel();
+        refreshInspector();
         emit stateChanged();
     });
 }
@@ -195,11 +196,7 @@ void ConvertScreenModel::attach() {
     state::Container* c = effective();
     if (!c) return;
     available_ = c->read(convertApiProvider) != nullptr;
-    stateWatch_ = c->watch(convertProvider, [this](const ConvertState& s) {
-        state_ = s;
-        jobs_.show(state_);
-        emit stateChanged();
-    });
+    stateWatch_ = c->watch(convertProvider, [this](const ConvertState&) { showLater(); });
     toolWatch_ = c->watch(convertToolProvider, [this](const std::optional<ConvertChoice>& t) {
         tool_ = t;
         emit stateChanged();
@@ -207,6 +204,7 @@ void ConvertScreenModel::attach() {
     state_ = c->read(convertProvider);
     tool_ = c->read(convertToolProvider);
     jobs_.show(state_);
+    refreshInspector();
     disconnect(endConnection_);
     endConnection_ = connect(controller(), &ConvertController::ended, this, [this](ConvertEnd end) {
         spawn("the end of a run", [this, end, alive = alive_]() -> QCoro::Task<void> {
@@ -220,6 +218,32 @@ void ConvertScreenModel::attach() {
     });
     emit stateChanged();
     takePending();
+}
+
+const ConvertState& ConvertScreenModel::now() const {
+    state::Container* c = effective();
+    return c ? c->read(convertProvider) : state_;
+}
+
+void ConvertScreenModel::showLater() {
+    if (showQueued_) return;
+    showQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        showQueued_ = false;
+        state::Container* c = effective();
+        if (!c) return;
+        state_ = c->read(convertProvider);
+        jobs_.show(state_);
+        refreshInspector();
+        emit stateChanged();
+    }, Qt::QueuedConnection);
+}
+
+void ConvertScreenModel::refreshInspector() {
+    QVariantMap next = makeInspector();
+    if (next == inspector_) return;
+    inspector_ = std::move(next);
+    emit inspectorChanged();
 }
 
 void ConvertScreenModel::takePending() {
@@ -263,7 +287,7 @@ QString ConvertScreenModel::allTitle() const { return pick_title(texts(), state_
 QString ConvertScreenModel::toolLabel() const { return tool_ ? choice_label(texts(), *tool_) : QString(); }
 QString ConvertScreenModel::toolHelp() const { return tool_ ? choice_help(texts(), *tool_) : QString(); }
 
-QVariantMap ConvertScreenModel::inspector() const {
+QVariantMap ConvertScreenModel::makeInspector() const {
     if (!state_.selected) return {};
     const api::ConvertJob* j = state_.job(*state_.selected);
     if (!j) return {};
@@ -384,20 +408,20 @@ void ConvertScreenModel::select(const QString& id) {
 }
 
 bool ConvertScreenModel::removeNeedsConfirm() const {
-    if (!state_.selected) return false;
-    const api::ConvertJob* j = state_.job(*state_.selected);
+    if (!now().selected) return false;
+    const api::ConvertJob* j = now().job(*now().selected);
     return j && j->state == "converting";
 }
 
 QString ConvertScreenModel::removeQuestion() const {
-    const api::ConvertJob* j = state_.selected ? state_.job(*state_.selected) : nullptr;
+    const api::ConvertJob* j = now().selected ? now().job(*now().selected) : nullptr;
     return text(texts().cvRemoveConverting()).replace(QStringLiteral("{name}"), j ? QString::fromStdString(j->name) : QString());
 }
 
 void ConvertScreenModel::removeSelected() {
     ConvertController* ctl = controller();
-    if (!ctl || !state_.selected) return;
-    const QString id = *state_.selected;
+    if (!ctl || !now().selected) return;
+    const QString id = *now().selected;
     spawn("removing a job", [ctl, id]() -> QCoro::Task<void> { co_await ctl->remove(id); });
 }
 
@@ -424,9 +448,9 @@ void ConvertScreenModel::setNotify(bool on) {
 }
 
 void ConvertScreenModel::toggleOption(const QString& value) {
-    if (value == QLatin1String("multi")) setMulti(!state_.multi);
-    else if (value == QLatin1String("shutdown")) setShutdown(!state_.shutdown);
-    else setNotify(!state_.notify);
+    if (value == QLatin1String("multi")) setMulti(!now().multi);
+    else if (value == QLatin1String("shutdown")) setShutdown(!now().shutdown);
+    else setNotify(!now().notify);
 }
 
 void ConvertScreenModel::changeDir() {
@@ -434,7 +458,7 @@ void ConvertScreenModel::changeDir() {
     ConvertController* ctl = controller();
     if (!c || !ctl) return;
     const ConvertFolderPicker picker = c->read(convertFolderPickerProvider);
-    const QString start = state_.outDir;
+    const QString start = now().outDir;
     spawn("choosing the output folder", [ctl, picker, start, alive = alive_]() -> QCoro::Task<void> {
         const std::optional<QString> folder = co_await picker(start);
         if (*alive && folder) co_await ctl->setOutDir(*folder);
@@ -449,7 +473,7 @@ void ConvertScreenModel::setToolCategory(int category) {
 
 void ConvertScreenModel::revealOutput() {
     state::Container* c = effective();
-    const api::ConvertJob* j = state_.selected ? state_.job(*state_.selected) : nullptr;
+    const api::ConvertJob* j = now().selected ? now().job(*now().selected) : nullptr;
     if (!c || !j || !j->output) return;
     const downloads::Reveal reveal = c->read(downloads::revealProvider);
     const QString path = QString::fromStdString(*j->output);
@@ -460,7 +484,7 @@ void ConvertScreenModel::chooseOutput(const QString& jobId, const QRectF& anchor
     std::optional<ConvertCategory> kind;
     const api::ConvertJob* job = nullptr;
     if (!jobId.isEmpty()) {
-        job = state_.job(jobId);
+        job = now().job(jobId);
         if (!job) return;
         kind = job->inputs.empty() ? std::nullopt : convert_kind_of(QString::fromStdString(job->inputs.front()));
     }
@@ -471,16 +495,16 @@ void ConvertScreenModel::chooseOutput(const QString& jobId, const QRectF& anchor
     int count = 0;
     std::optional<ConvertPick> current;
     if (job) {
-        for (const api::ConvertJob& j : state_.jobs) {
-            if (!state_.picks.count(QString::fromStdString(j.id)) || j.state == "converting" || j.state == "done") continue;
+        for (const api::ConvertJob& j : now().jobs) {
+            if (!now().picks.count(QString::fromStdString(j.id)) || j.state == "converting" || j.state == "done") continue;
             if (!j.inputs.empty() && convert_kind_of(QString::fromStdString(j.inputs.front())) == kind) ++count;
         }
-        auto it = state_.picks.find(jobId);
-        if (it != state_.picks.end()) current = it->second;
+        auto it = now().picks.find(jobId);
+        if (it != now().picks.end()) current = it->second;
     } else {
-        current = state_.defaultFor(ConvertCategory::video);
+        current = now().defaultFor(ConvertCategory::video);
     }
-    picker_ = std::make_unique<ConvertPicker>(allowed, current, state_.recents, count);
+    picker_ = std::make_unique<ConvertPicker>(allowed, current, now().recents, count);
     pickerJob_ = jobId;
     pickerAt_ = picker_position(anchor, W, H);
     connect(picker_.get(), &ConvertPicker::chosen, this, [this](const ConvertPick& pick, bool forAll) {
@@ -509,7 +533,7 @@ QCoro::Task<void> ConvertScreenModel::applyPick(QString jobId, ConvertPick pick,
         co_await ctl->applyAll(pick, categories);
         co_return;
     }
-    const api::ConvertJob* job = state_.job(jobId);
+    const api::ConvertJob* job = now().job(jobId);
     if (!job) co_return;
     const std::optional<ConvertCategory> kind =
         job->inputs.empty() ? std::nullopt : convert_kind_of(QString::fromStdString(job->inputs.front()));
@@ -525,7 +549,7 @@ QCoro::Task<void> ConvertScreenModel::onEnd(ConvertEnd end) {
     ConvertController* ctl = controller();
     state::Container* c = effective();
     if (!ctl || !c || end != ConvertEnd::finished) co_return;
-    const ConvertState s = state_;
+    const ConvertState s = now();
     const auto alive = alive_;
     if (s.notify) {
         const downloads::Reveal reveal = c->read(downloads::revealProvider);

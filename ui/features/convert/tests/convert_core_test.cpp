@@ -200,7 +200,7 @@ TEST_F(ConvertCore, PlainAddsReportSkippedFilesAndCoreErrors) {
     ASSERT_TRUE(spin_until([&] { return !shown.isEmpty(); }, std::chrono::seconds(30)));
     EXPECT_EQ(shown, QStringList{"Files skipped (unsupported type): 2"});
     EXPECT_EQ(st().jobs.size(), 1u);
-    EXPECT_EQ(model.jobs()->count(), 1);
+    EXPECT_TRUE(spin_until([&] { return model.jobs()->count() == 1; }));
     // A text argument instead of a list adds nothing.
     drops->take("files", QString(a));
     // Over 200 files of one kind: the core refuses the whole group, the screen says so.

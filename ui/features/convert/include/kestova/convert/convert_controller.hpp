@@ -19,6 +19,9 @@
 // The PC's shutdown goes through logind (ScheduleShutdown "poweroff" in 60 s,
 // CancelScheduledShutdown) on the bus that `ConvertServices::logindBus` gives.
 //
+// Job events are folded: those that arrive in one turn of the event loop make one state change on
+// the next turn (a queue of 200 converting jobs sends up to 200 events a second).
+//
 // Threads: the UI thread.
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -130,6 +133,7 @@ signals:
 private:
     QCoro::Task<void> load();
     void onJob(const api::ConvertJob& job);
+    void flushJobs();
     void checkEnd();
     void remember(const ConvertPick& pick);
     void startClock();
@@ -143,6 +147,9 @@ private:
     std::optional<std::chrono::steady_clock::time_point> since_;
     std::chrono::milliseconds acc_{0};
     bool loaded_ = false;
+    // Job events that arrived in this turn of the event loop, folded into one state change.
+    std::vector<api::ConvertJob> arrived_;
+    bool flushQueued_ = false;
 };
 extern const state::NotifierProvider<ConvertController> convertProvider;
 

@@ -8,7 +8,8 @@
 //
 // ConvertScreenModel: the toolbar, empty view, side panel and footer values; the file intake
 // (file dialog, folder, drops, pending files) and its dispatch between plain and tool mode; the
-// picker and the options dialog; the end-of-run actions. Every invokable catches its failures
+// picker and the options dialog; the end-of-run actions. Changes of the state that come in one
+// turn of the event loop are shown once, on the next turn. Every invokable catches its failures
 // (logged, and shown where the screen defines a text): none reaches the event loop.
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QObject>
@@ -90,7 +91,7 @@ class ConvertScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int toolIcon READ toolIcon NOTIFY stateChanged)
     Q_PROPERTY(bool toolSwitches READ toolSwitches NOTIFY stateChanged)
     // The side panel's job, as a map (empty without a selection).
-    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY inspectorChanged)
     Q_PROPERTY(kestova::convert::ConvertPicker* picker READ picker NOTIFY pickerChanged)
     Q_PROPERTY(QPointF pickerAt READ pickerAt NOTIFY pickerChanged)
     Q_PROPERTY(kestova::convert::ConvertOptionsModel* options READ options NOTIFY optionsChanged)
@@ -127,7 +128,7 @@ public:
     QString toolHelp() const;
     int toolIcon() const { return tool_icon(toolFormat()); }
     bool toolSwitches() const { return tool_ && (tool_->format == QLatin1String("cut") || tool_->format == QLatin1String("join")); }
-    QVariantMap inspector() const;
+    QVariantMap inspector() const { return inspector_; }
     ConvertPicker* picker() const { return picker_.get(); }
     QPointF pickerAt() const { return pickerAt_; }
     ConvertOptionsModel* options() const { return options_.get(); }
@@ -169,6 +170,8 @@ signals:
     void containerChanged();
     void viewChanged();
     void stateChanged();
+    // Only when the side panel's values changed (not at every progress step of another job).
+    void inspectorChanged();
     void pickerChanged();
     void optionsChanged();
     // The end-of-run shutdown was scheduled: the screen shows its dialog.
@@ -182,6 +185,14 @@ private:
     void toast(const QString& text, const QString& action = {}, std::function<void()> run = {});
     ConvertController* controller() const;
     void takePending();
+    // Shows the newest state on the next turn: several changes in one turn draw once.
+    void showLater();
+    // The controller's state at this moment (the shown one may be a turn behind).
+    const ConvertState& now() const;
+    bool showQueued_ = false;
+    QVariantMap makeInspector() const;
+    void refreshInspector();
+    QVariantMap inspector_;
 
     QPointer<state::Container> container_;
     QPointer<QQuickItem> view_;
@@ -202,7 +213,8 @@ private:
 // The options dialog of one tool: its files and options, and the one request it adds.
 class ConvertOptionsModel : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_UNCREATABLE("the converter screen opens the options dialog")
     Q_PROPERTY(QString format READ format CONSTANT)
     Q_PROPERTY(int category READ category CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
