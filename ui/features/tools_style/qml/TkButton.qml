@@ -19,7 +19,8 @@ Pressable {
     readonly property tkButtonLook look: Tk.buttonLook(primary, ghost, danger, height)
 
     height: 32
-    readonly property real iconPart: icon !== 0 ? 16 + 7 : 0
+    // The icon and, when a label follows, the 7 px gap.
+    readonly property real iconPart: icon !== 0 ? 16 + (label !== "" ? 7 : 0) : 0
     implicitWidth: iconPart + labelText.implicitWidth + 2 * look.padding
     implicitHeight: height
     width: implicitWidth
@@ -43,7 +44,7 @@ Pressable {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 7
+        spacing: root.label !== "" ? 7 : 0
         KvIcon {
             visible: root.icon !== 0
             anchors.verticalCenter: parent.verticalCenter
@@ -54,6 +55,7 @@ Pressable {
         TkText {
             id: labelText
             objectName: "tkButtonLabel"
+            visible: root.label !== ""
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, Math.min(implicitWidth, root.width - 2 * root.look.padding - root.iconPart))
             tk: Tk.text(root.look.labelSize, { c: root.look.labelColor, weight: root.look.weight })
