@@ -13,7 +13,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "DjScreen",
     "FocusScreen",
     "FocusProgramScreen",
-    "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",
 };
