@@ -1460,6 +1460,55 @@ enum class Language { en, fr, mg };
     X(dmMusic) \
     X(dmDeniedTitle) \
     X(dmDeniedText) \
+    X(capShortcutRegion) \
+    X(capShortcutFull) \
+    X(capShortcutRecord) \
+    X(capDragHint) \
+    X(capKeyEnter) \
+    X(capKeyEnterAction) \
+    X(capKeyEsc) \
+    X(capKeyEscAction) \
+    X(capFullScreen) \
+    X(capRecord) \
+    X(capCopy) \
+    X(capSave) \
+    X(capClose) \
+    X(capFailed) \
+    X(capCopied) \
+    X(capOpen) \
+    X(capPngFallback) \
+    X(capSetTitle) \
+    X(capSetSubtitle) \
+    X(capTryIt) \
+    X(capHintRegion) \
+    X(capHintFull) \
+    X(capHintRecord) \
+    X(capTaken) \
+    X(capPressKeys) \
+    X(capNone) \
+    X(capChange) \
+    X(capCancel) \
+    X(capFormat) \
+    X(capFormatHint) \
+    X(capTimer) \
+    X(capTimerHint) \
+    X(capSaveTo) \
+    X(capOpenFolder) \
+    X(capCopyToClipboard) \
+    X(capCopyHint) \
+    X(capPreview) \
+    X(capPreviewHint) \
+    X(capSound) \
+    X(capCursor) \
+    X(capNeedModifier) \
+    X(capNotGlobal) \
+    X(capAlreadyUsed) \
+    X(capTakenByApp) \
+    X(capShiftWord) \
+    X(capSpaceWord) \
+    X(capTimerNone) \
+    X(capSeconds) \
+    X(toolsScreenshot) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
