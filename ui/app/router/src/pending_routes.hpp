@@ -14,8 +14,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "FocusScreen",
     "FocusProgramScreen",
     "ConvertScreen",
-    "RecorderScreen",
-    "ScreenshotToolScreen",
 };
 
 }  // namespace kestova::router

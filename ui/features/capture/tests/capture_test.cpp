@@ -12,6 +12,7 @@
 
 #include "fake_screen_tools.hpp"
 #include "kestova/capture/capture_controller.hpp"
+#include "kestova/capture/capture_keys.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
 
@@ -465,4 +466,81 @@ TEST(CaptureHotkeys, RegistersTheBindingsAndFollowsEditingAndRefusals) {
     ASSERT_TRUE(r.waitEvents(1));
     EXPECT_EQ(toggles, 1);
     EXPECT_EQ(r.tools->count("capture"), 1);
+}
+
+TEST(CaptureKeys, RecordingAShortcutRefusesWhatCannotWork) {
+    const CaptureSettings s;
+    const shell::Keymap keymap;  // the default bindings
+    using K = KeyVerdict::Kind;
+    struct Case {
+        int key, mods;
+        K kind;
+        const char* what;
+    } cases[] = {
+        {Qt::Key_Control, Qt::ControlModifier, K::listen, "Ctrl alone keeps listening"},
+        {Qt::Key_C, 0, K::needModifier, "C alone needs a modifier"},
+        {Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier, K::notGlobal, "arrows cannot be hot keys"},
+        {Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, K::usedByCapture, "Alt+Shift+C is the full-screen one"},
+        {Qt::Key_K, Qt::ControlModifier, K::usedByAction, "Ctrl+K is the search"},
+        {Qt::Key_C, Qt::AltModifier | Qt::MetaModifier, K::take, "the Windows key is not part of it"},
+        {Qt::Key_F5, Qt::ShiftModifier, K::take, "Shift+F5"},
+    };
+    for (const Case& c : cases) {
+        const KeyVerdict v = check_capture_key(s, keymap, CaptureShortcut::region, c.key, c.mods);
+        EXPECT_EQ(v.kind, c.kind) << c.what;
+    }
+    const KeyVerdict full = check_capture_key(s, keymap, CaptureShortcut::region, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(full.otherShortcut, CaptureShortcut::full);
+    const KeyVerdict search = check_capture_key(s, keymap, CaptureShortcut::region, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(search.action, shell::ShortcutAction::search);
+    // Once search has another key, Ctrl+K is free.
+    const shell::Keymap moved = keymap.withKey(shell::ShortcutAction::search, KeySpec{'f', true, false, false});
+    EXPECT_EQ(check_capture_key(s, moved, CaptureShortcut::region, Qt::Key_K, Qt::ControlModifier).kind, K::take);
+    // Its own binding is not a conflict.
+    EXPECT_EQ(check_capture_key(s, keymap, CaptureShortcut::full, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier).kind, K::take);
+}
+
+TEST(CaptureOverlay, ZoneDrawingScaleAndPlaces) {
+    auto session = std::make_shared<CaptureSession>();
+    session->image = QImage(3840, 2160, QImage::Format_RGB32);
+    session->origin = {0, 0, 3840, 2160};
+    session->screens = {{0, 0, 3840, 2160}};
+    session->mouseScreen = ScreenRect{0, 0, 3840, 2160};
+    OverlayZone z;
+    z.setSize(1920, 1080);
+    z.setSession(session);
+    EXPECT_EQ(z.scale(), 2);
+
+    z.start(100, 100);
+    z.move(200, 150);
+    z.end();
+    EXPECT_TRUE(z.valid());
+    EXPECT_EQ(z.sizeText(), "200 × 100");
+    EXPECT_EQ(z.pixels(), (ScreenRect{200, 200, 400, 300}));
+    EXPECT_EQ(z.barTop(), 162);
+    EXPECT_EQ(z.barRightGap(), 1720);
+    EXPECT_EQ(z.labelTop(), 70);
+
+    // Within 12 px of a corner: resized from the opposite corner; elsewhere (inside too): a new zone.
+    z.start(205, 155);
+    z.move(300, 300);
+    EXPECT_EQ(*z.zone(), (OverlayZone::Rect{100, 100, 300, 300}));
+    z.start(150, 150);
+    z.move(152, 160);
+    EXPECT_EQ(*z.zone(), (OverlayZone::Rect{150, 150, 152, 160}));
+    EXPECT_FALSE(z.valid()) << "3 px or less is no zone";
+    EXPECT_EQ(z.target(), session->screenFor()) << "Enter then takes the mouse's screen";
+    // Past the border the zone stops there.
+    z.move(5000, -40);
+    EXPECT_EQ(*z.zone(), (OverlayZone::Rect{150, 0, 1920, 150}));
+    // A zone whose bottom is 60 px above the overlay's bottom gets the bar above it.
+    z.start(500, 500);
+    z.move(800, 1020);
+    EXPECT_EQ(z.barTop(), 500 - 44 - 40);
+    // The label never leaves the overlay.
+    z.start(10, 5);
+    z.move(100, 100);
+    EXPECT_EQ(z.labelTop(), 0);
+    EXPECT_EQ(z.helpBand().top, 16);
+    EXPECT_EQ(z.helpBand().width(), 1920);
 }

@@ -44,7 +44,7 @@ public:
     QCoro::Task<std::vector<int>> registerHotkeys(std::vector<Hotkey> keys) override {
         calls.push_back(QStringLiteral("registerHotkeys"));
         registered.push_back(keys);
-        co_return refuse;
+        co_return std::vector<int>(refuse);  // a copy: g++ 12 moves from a member named in co_return
     }
     state::Stream<int> hotkeys() override { return presses.stream(); }
     QCoro::Task<std::optional<ScreenRect>> capture(QString path, bool all, bool) override {
@@ -55,14 +55,14 @@ public:
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly)) co_return std::nullopt;
         f.write(bmpFromRgba(rgba.width(), rgba.height(), rgba.constBits()));
-        co_return origin;
+        co_return std::optional<ScreenRect>(origin);
     }
-    QCoro::Task<std::optional<ScreenRect>> cursorScreen() override { co_return mouse; }
+    QCoro::Task<std::optional<ScreenRect>> cursorScreen() override { co_return std::optional<ScreenRect>(mouse); }
     QCoro::Task<std::vector<MonitorInfo>> monitors() override {
         calls.push_back(QStringLiteral("monitors"));
-        co_return monitorList;
+        co_return std::vector<MonitorInfo>(monitorList);
     }
-    QCoro::Task<std::vector<WindowInfo>> windows() override { co_return windowList; }
+    QCoro::Task<std::vector<WindowInfo>> windows() override { co_return std::vector<WindowInfo>(windowList); }
     QCoro::Task<void> enterOverlay(ScreenRect rect, int radius, bool) override {
         calls.push_back(QStringLiteral("enterOverlay"));
         if (overlayThrows) throw std::runtime_error("overlay refused");

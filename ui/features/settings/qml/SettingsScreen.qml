@@ -89,8 +89,17 @@ Item {
             y: 32
             spacing: 18
             KvText { objectName: "settingsTitle"; style: KvType.display; text: settings.title }
+            // The screenshot settings belong to the capture feature; loaded by address.
             Loader {
                 width: parent.width
+                active: settings.current === "capture"
+                visible: active
+                source: active ? "qrc:/Kestova/Capture/CaptureSettingsView.qml" : ""
+            }
+            Loader {
+                width: parent.width
+                active: settings.current !== "capture"
+                visible: active
                 sourceComponent: {
                     switch (settings.current) {
                     case "general": return general
