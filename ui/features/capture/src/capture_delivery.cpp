@@ -57,7 +57,7 @@ PrivateTempDir::~PrivateTempDir() {
 
 QString PrivateTempDir::file(const QString& name) const { return QDir(path_).filePath(name); }
 
-void write_new_file(const QString& path, const QByteArray& bytes, int mode) {
+void write_new_file(const QString& path, const QByteArray& bytes, int mode, bool sync) {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + path.toStdString());
@@ -74,7 +74,7 @@ void write_new_file(const QString& path, const QByteArray& bytes, int mode) {
         p += n;
         left -= n;
     }
-    if (!error && ::fsync(fd) != 0) error = errno;
+    if (!error && sync && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && !error) error = errno;
     if (error) {
         ::unlink(native.constData());
@@ -168,7 +168,7 @@ QCoro::Task<CaptureResult> saveCapture(CaptureSettings settings, QByteArray png,
         const QString source = target + QStringLiteral(".source.png");
         bool encoded = false;
         try {
-            write_new_file(source, png, 0600);
+            write_new_file(source, png, 0600, false);
             co_await api->encode(source, target, settings.format);
             encoded = true;
         } catch (...) {
@@ -193,7 +193,7 @@ QCoro::Task<bool> copyBitmap(std::shared_ptr<ScreenTools> tools, QByteArray bmp)
     PrivateTempDir dir(QStringLiteral("kv-clip-"));
     if (!dir.ok()) throw std::runtime_error("no temporary folder for the clipboard");
     const QString path = dir.file(QStringLiteral("clip.bmp"));
-    write_new_file(path, bmp, 0600);
+    write_new_file(path, bmp, 0600, false);
     co_return co_await tools->copyImage(path);
 }
 

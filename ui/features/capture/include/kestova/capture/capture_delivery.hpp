@@ -70,9 +70,10 @@ private:
     QString path_;
 };
 
-// Writes a new file (exclusive create, no link followed, `mode`), flushed to disk; throws a
-// std::system_error naming the path when it cannot (EEXIST included).
-void write_new_file(const QString& path, const QByteArray& bytes, int mode = 0644);
+// Writes a new file (exclusive create, no link followed, `mode`), flushed to disk with `sync`
+// (temporary files that live a moment are not); throws a std::system_error naming the path when
+// it cannot (EEXIST included).
+void write_new_file(const QString& path, const QByteArray& bytes, int mode = 0644, bool sync = true);
 
 // "Capture 2025-03-07 14-05.png", " (n)" before the extension from n = 2.
 QString captureFileName(const QDateTime& time, const QString& ext, int n);
