@@ -41,10 +41,12 @@ Q_IMPORT_QML_PLUGIN(Kestova_BrowserPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DownloadsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_TorrentsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_AlarmPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CapturePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_RecorderPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ToolsStylePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_CinemaPlugin)
-Q_IMPORT_QML_PLUGIN(Kestova_ToolsStylePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ConvertPlugin)
 
 namespace {

@@ -20,6 +20,7 @@ struct SavedWindow {
     Qt::WindowStates states;
     QRect geometry;  // device-independent pixels, the window's normal placement
     bool visible = true;
+    QSize minimumSize;  // lifted in overlay mode: the bar is smaller than the app's minimum
 };
 
 SavedWindow save_window(const QWindow* window);

@@ -4,6 +4,8 @@ import Kestova.Router
 import Kestova.Shell
 import Kestova.Views
 import Kestova.Updates
+import Kestova.Capture
+import Kestova.Recorder
 
 // The root view of the main app: the router's pages on the theme's background, the shell
 // route's pages inside the desktop frame. The background is the window's own colour, which every
@@ -20,15 +22,23 @@ Item {
         value: KvTheme.colors.background
     }
 
-    TourHost {
+    // The recorder's bar takes the whole window while it records; the screenshot overlay and
+    // notices lie over every screen.
+    RecorderHost {
         anchors.fill: parent
-        RouterHost {
+        CaptureHost {
             anchors.fill: parent
-            router: root.router
-            reducedMotion: KvMotion.reduced
-            background: KvTheme.colors.background
-            textColor: KvTheme.colors.text
-            shells: ({ DesktopShell: desktopShell, get MobileShell() { return root.mobileShell() } })
+            TourHost {
+                anchors.fill: parent
+                RouterHost {
+                    anchors.fill: parent
+                    router: root.router
+                    reducedMotion: KvMotion.reduced
+                    background: KvTheme.colors.background
+                    textColor: KvTheme.colors.text
+                    shells: ({ DesktopShell: desktopShell, get MobileShell() { return root.mobileShell() } })
+                }
+            }
         }
     }
 

@@ -1,5 +1,7 @@
 #include "kestova/app/start_up.hpp"
 #include "kestova/alarm/alarm_controller.hpp"
+#include "kestova/capture/capture_controller.hpp"
+#include "kestova/recorder/recorder_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/obtain_online.hpp"
@@ -119,6 +121,8 @@ struct Session {
     state::Subscription equalizerKeeper;
     state::Subscription seriesAudio;
     state::Subscription alarmKeeper;
+    state::Subscription captureHotkeys;
+    state::Subscription recorderWatch;
     state::Subscription enginePreferences;
     std::optional<QPointF> pullAt;  // where a probe's pull holds the mouse button
     state::Subscription afterFirstFrame;
@@ -625,6 +629,13 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.seriesAudio = s.container->watch(cinema::seriesAudioProvider, [](const bool&) {});
         // The music alarm is loaded and armed from now on, and opens its ringing screen itself.
         s.alarmKeeper = s.container->watch(alarm::alarmKeeperProvider, [](const bool&) {});
+        // The capture hot keys are registered from now on and follow their settings.
+        s.captureHotkeys = s.container->watch(capture::captureHotkeysProvider, [](const bool&) {});
+        // The recorder controller lives from now on (it fills the capture hooks); the frame's
+        // sidebar follows its phase and time.
+        s.recorderWatch = s.container->watch(recorder::recorderProvider, [c = s.container.get()](const recorder::RecorderState& r) {
+            c->notifier(shell::recorderProvider).set(shell::RecorderState{shell::RecPhase(int(r.phase)), r.elapsedMs});
+        });
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

@@ -56,7 +56,8 @@ void force_foreground(QWindow* window) {
 }  // namespace
 
 SavedWindow save_window(const QWindow* window) {
-    return SavedWindow{window->flags(), window->windowStates(), window->geometry(), window->isVisible()};
+    return SavedWindow{window->flags(), window->windowStates(), window->geometry(), window->isVisible(),
+                       window->minimumSize()};
 }
 
 void show_as_overlay(QWindow* window, const ScreenRect& area, int radius, bool activate) {
@@ -66,6 +67,9 @@ void show_as_overlay(QWindow* window, const ScreenRect& area, int radius, bool a
     window->setFlags(flags);
     window->setWindowStates(Qt::WindowNoState);
     const QRect target = logical(window, area);
+    // The overlay takes exactly its rectangle (the recorder's bar is far below the app's minimum
+    // size, which X window managers would otherwise enforce).
+    window->setMinimumSize(QSize(1, 1));
     window->setGeometry(target);
     if (!window->isVisible()) window->show();
     ask_above(window, true);
@@ -86,6 +90,7 @@ void restore_window(QWindow* window, const SavedWindow& saved) {
     window->setMask(QRegion());
     if (!(saved.flags & Qt::WindowStaysOnTopHint)) ask_above(window, false);
     window->setFlags(saved.flags);
+    window->setMinimumSize(saved.minimumSize);
     window->setGeometry(saved.geometry);
     window->setWindowStates(saved.states & ~Qt::WindowMinimized);
 }

@@ -44,6 +44,8 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("SeriesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/SeriesScreen.qml"))},
         {QStringLiteral("PersonalVideosScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/PersonalVideosScreen.qml"))},
         {QStringLiteral("ConvertScreen"), QUrl(QStringLiteral("qrc:/Kestova/Convert/ConvertScreen.qml"))},
+        {QStringLiteral("RecorderScreen"), QUrl(QStringLiteral("qrc:/Kestova/Recorder/RecorderScreen.qml"))},
+        {QStringLiteral("ScreenshotToolScreen"), QUrl(QStringLiteral("qrc:/Kestova/Capture/ScreenshotToolScreen.qml"))},
     };
     return components;
 }

@@ -13,8 +13,6 @@ inline constexpr std::string_view kPendingScreens[] = {
     "DjScreen",
     "FocusScreen",
     "FocusProgramScreen",
-    "RecorderScreen",
-    "ScreenshotToolScreen",
 };
 
 }  // namespace kestova::router

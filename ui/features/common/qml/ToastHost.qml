@@ -58,10 +58,27 @@ Item {
                 KvIcon { anchors.centerIn: parent; icon: ctl.icon; size: 16; color: root.accent }
             }
             Item { visible: ctl.icon !== 0; width: 12; height: 1 }
+            // A picture the toast is about (a screenshot's thumbnail): 64 × 36, cropped to fill.
+            Rectangle {
+                visible: ctl.image.length > 0
+                width: 64; height: 36; radius: 8
+                anchors.verticalCenter: parent.verticalCenter
+                color: KvTheme.colors.surface
+                clip: true
+                Image {
+                    objectName: "toastImage"
+                    anchors.fill: parent
+                    source: ctl.image
+                    fillMode: Image.PreserveAspectCrop
+                    sourceSize.width: 128
+                    asynchronous: false
+                }
+            }
+            Item { visible: ctl.image.length > 0; width: 12; height: 1 }
             KvText {
                 objectName: "toastMessage"
                 anchors.verticalCenter: parent.verticalCenter
-                width: content.width - (ctl.icon !== 0 ? 42 : 0) - (action.visible ? action.width + 8 : 0) - close.width - 8
+                width: content.width - (ctl.icon !== 0 ? 42 : 0) - (ctl.image.length > 0 ? 76 : 0) - (action.visible ? action.width + 8 : 0) - close.width - 8
                 style: KvType.bodySm
                 text: ctl.message
                 wrapMode: Text.Wrap

@@ -103,6 +103,8 @@ Toast toast_from(const QString& message, const QJSValue& options) {
     }
     const QJSValue icon = options.property(QStringLiteral("icon"));
     if (icon.isNumber()) t.icon = icon.toInt();
+    const QJSValue image = options.property(QStringLiteral("image"));
+    if (image.isString()) t.image = image.toString();
     const QJSValue lift = options.property(QStringLiteral("lift"));
     if (lift.isNumber()) t.lift = lift.toNumber();
     t.persistent = options.property(QStringLiteral("persistent")).toBool();

@@ -103,8 +103,17 @@ Item {
                 actions: [{ label: L10n.texts.retry, primary: true, onTap: function() { settings.reloadPreferences() } }]
                 copyLabel: ""
             }
+            // The screenshot settings belong to the capture feature; loaded by address.
             Loader {
                 width: parent.width
+                active: settings.current === "capture"
+                visible: active
+                source: active ? "qrc:/Kestova/Capture/CaptureSettingsView.qml" : ""
+            }
+            Loader {
+                width: parent.width
+                active: settings.current !== "capture"
+                visible: active
                 sourceComponent: {
                     switch (settings.current) {
                     case "general": return general

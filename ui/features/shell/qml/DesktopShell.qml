@@ -119,6 +119,7 @@ FocusScope {
         visible: frame.kind === "tools"
         location: shell.location
         windowLayer: windowLayer
+        router: shell.router
     }
 
     // The standard frame: title bar, then the sidebar beside the screen, then the bottom bar.

@@ -44,6 +44,7 @@ struct Toast {
     QString actionLabel;             // empty: no action button
     std::function<void()> action;    // runs when the action button is pressed
     int icon = 0;                    // glyph; 0 = none
+    QString image;                   // a picture's address shown before the text; empty = none
     double lift = 0;                 // extra distance above the usual bottom margin
     bool persistent = false;         // stays until dismissed or its action runs (no 4 s limit)
     uint64_t id = 0;                 // given by the queue
@@ -86,6 +87,7 @@ class ToastController : public QObject {
     Q_PROPERTY(QString message READ message NOTIFY toastChanged)
     Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY toastChanged)
     Q_PROPERTY(int icon READ icon NOTIFY toastChanged)
+    Q_PROPERTY(QString image READ image NOTIFY toastChanged)
     Q_PROPERTY(double lift READ lift NOTIFY toastChanged)
     Q_PROPERTY(int toastId READ toastId NOTIFY toastChanged)
     Q_PROPERTY(int leaveMs READ leaveMs CONSTANT)
@@ -101,12 +103,13 @@ public:
     QString message() const { return shown() ? queue_.current()->message : QString(); }
     QString actionLabel() const { return shown() ? queue_.current()->actionLabel : QString(); }
     int icon() const { return shown() ? queue_.current()->icon : 0; }
+    QString image() const { return shown() ? queue_.current()->image : QString(); }
     double lift() const { return shown() ? queue_.current()->lift : 0; }
     int toastId() const { return shown() ? static_cast<int>(queue_.current()->id) : 0; }
     int leaveMs() const { return static_cast<int>(ToastQueue::kLeaveFor.count()); }
 
     void show(Toast toast);
-    // options: { action: { label, onTap }, icon, lift, persistent }.
+    // options: { action: { label, onTap }, icon, image, lift, persistent }.
     Q_INVOKABLE void show(const QString& message, const QJSValue& options = QJSValue());
     Q_INVOKABLE void dismiss();
     // The action button: leaves first, then runs the action.
@@ -144,7 +147,7 @@ class KvToasts : public QObject {
     QML_SINGLETON
 public:
     static KvToasts* create(QQmlEngine*, QJSEngine*);
-    // options: { action: { label, onTap }, icon, lift }.
+    // options: { action: { label, onTap }, icon, image, lift }.
     Q_INVOKABLE void show(QObject* context, const QString& message, const QJSValue& options = QJSValue());
     // Opens the action sheet of the context's window: `groups` a list of lists of SheetAction
     // objects { icon, label, onTap, detail, destructive, keepOpen }, `header` { title, subtitle,

@@ -95,6 +95,8 @@ struct RecorderState {
 class RecorderController : public state::Notifier<RecorderState> {
 public:
     RecorderState build(state::Ref) override { return {}; }
+    // The recorder feature mirrors its phase and time here (the frame cannot depend on it).
+    void set(RecorderState s) { setState(s); }
 };
 inline const state::NotifierProvider<RecorderController> recorderProvider =
     state::NotifierProvider<RecorderController>().named("recorder");

@@ -1,0 +1,25 @@
+// A key cap: a small bordered box with the key's name in the monospaced style.
+import QtQuick
+import Kestova.Design
+import Kestova.Views
+
+Rectangle {
+    id: cap
+    property string text
+    property color textColor: KvTheme.colors.text
+    implicitWidth: label.implicitWidth + 12
+    implicitHeight: 22
+    width: implicitWidth
+    height: implicitHeight
+    radius: 5
+    color: "transparent"
+    border.color: KvTheme.colors.borderStrong
+    KvText {
+        id: label
+        anchors.centerIn: parent
+        style: KvType.mono
+        size: 11.5
+        color: cap.textColor
+        text: cap.text
+    }
+}

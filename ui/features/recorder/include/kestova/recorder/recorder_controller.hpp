@@ -1,0 +1,142 @@
+// RecorderController (recorderProvider) drives one screen recording at a time.
+//
+// start(zone): from the saved options (a zone from the screenshot overlay replaces the saved
+// region first), finds what to film (a monitor, the window with the saved title, the saved
+// region; without a region the zone overlay opens instead), leaves the app window out of
+// captures and turns it into the 400 × 48 bar at the top of the filmed screen, counts 3, 2, 1 when
+// asked, then asks the core to start. stop() finishes the file, adds it to the recent list and
+// gives the window back; pause(), resume() and toggleMic() follow the core. The outcome of a start
+// or a stop is one event on `events` (RecordingSaved, RecordingFailed with its reason).
+//
+// The window is given back (exitOverlay, then the exclusion off) on every path that took it: a
+// cancelled countdown, a failed start, a finished or failed stop, and also a screen-tools failure
+// while the bar was being placed, so the window never stays excluded or half in overlay mode. A
+// start asked for while another is being prepared is ignored.
+//
+// Statuses from the core set the phase (recording, paused, finalizing), the elapsed time and the
+// microphone flag; they never end a recording and are ignored during the countdown.
+//
+// Threads: the UI thread; entry points never throw into the event loop (see detach).
+#pragma once
+
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "kestova/api/records.hpp"
+#include "kestova/capture/screen_tools.hpp"
+#include "kestova/recorder/recorder_settings.hpp"
+#include "kestova/state/broadcast.hpp"
+#include "kestova/state/container.hpp"
+
+namespace kestova::recorder {
+
+enum class RecPhase { idle, countdown, recording, paused, finalizing };
+QString rec_phase_name(RecPhase phase);
+
+struct RecorderState {
+    RecPhase phase = RecPhase::idle;
+    int64_t elapsedMs = 0;
+    bool micMuted = false;
+    int countdown = 0;
+    bool barShown = false;
+    bool operator==(const RecorderState&) const = default;
+};
+
+struct RecorderEvent {
+    bool saved = false;                 // RecordingSaved, else RecordingFailed
+    RecentRecording recording;          // saved
+    QString reason;                     // failed: window_gone, no_screen, ffmpeg_missing, finish_failed, record_failed
+};
+
+// The core's recorder calls.
+class RecorderApi {
+public:
+    virtual ~RecorderApi() = default;
+    virtual QString defaultDir() = 0;
+    virtual QCoro::Task<void> start(api::RecordOptions options) = 0;
+    virtual QCoro::Task<api::Recording> stop(QString stem) = 0;
+    virtual QCoro::Task<void> pause() = 0;
+    virtual QCoro::Task<void> resume() = 0;
+    virtual void setMicMuted(bool muted) = 0;
+    virtual state::Stream<api::RecorderStatus> events() = 0;
+};
+
+class CorvaRecorderApi final : public RecorderApi {
+public:
+    QString defaultDir() override;
+    QCoro::Task<void> start(api::RecordOptions options) override;
+    QCoro::Task<api::Recording> stop(QString stem) override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> resume() override;
+    void setMicMuted(bool muted) override;
+    state::Stream<api::RecorderStatus> events() override;
+};
+
+// Null while the core client is not initialised.
+extern const state::Provider<std::shared_ptr<RecorderApi>> recorderApiProvider;
+
+struct RecorderServices {
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<double()> pixelRatio;  // of the app's window; 1 without one
+    int secondMs = 1000;                 // the countdown's second
+};
+extern const state::Provider<RecorderServices> recorderServicesProvider;
+
+QString recordingStem(const QString& word, const QDateTime& time);
+QString recordingReason(const QString& error);
+ScreenRect screenOf(const std::vector<capture::MonitorInfo>& monitors, const ScreenRect& zone);
+ScreenRect barRect(const ScreenRect& screen, double ratio);
+
+class RecorderController : public QObject, public state::Notifier<RecorderState> {
+    Q_OBJECT
+public:
+    ~RecorderController() override;
+    RecorderState build(state::Ref ref) override;
+
+    QCoro::Task<void> start(std::optional<ScreenRect> zone = std::nullopt);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> toggle();
+    QCoro::Task<void> pause();
+    QCoro::Task<void> resume();
+    QCoro::Task<void> cancelCountdown();
+    void toggleMic();
+
+    state::Stream<RecorderEvent> events() { return events_.stream(); }
+    void setStemWord(QString word) { stemWord_ = std::move(word); }
+    bool preparing() const noexcept { return preparing_; }
+
+    static void detach(QCoro::Task<void> task);
+
+signals:
+    void countdownEnded(bool go);
+
+private:
+    void publish(std::function<void(RecorderState&)> change);
+    void apply(const api::RecorderStatus& status);
+    QCoro::Task<bool> runCountdown();
+    QCoro::Task<void> leaveBar();
+    void toIdle();
+    void fail(const QString& reason);
+
+    state::Container* container_ = nullptr;
+    std::shared_ptr<RecorderApi> api_;
+    std::shared_ptr<capture::ScreenTools> tools_;
+    RecorderServices services_;
+    state::Broadcast<RecorderEvent> events_;
+    std::optional<state::Stream<api::RecorderStatus>> status_;
+    std::unique_ptr<QTimer> countdownTimer_;
+    bool countdownPending_ = false;
+    bool preparing_ = false;
+    QString stemWord_ = QStringLiteral("Enregistrement");
+};
+
+extern const state::NotifierProvider<RecorderController> recorderProvider;
+
+}  // namespace kestova::recorder

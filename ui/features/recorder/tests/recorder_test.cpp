@@ -1,0 +1,315 @@
+// The recorder's stored values and its controller against a scripted core and screen tools: the
+// requests it builds, the bar and the window given back on every path, the countdown, statuses,
+// the recent list and the events.
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include "fake_screen_tools.hpp"
+#include "kestova/capture/capture_controller.hpp"
+#include "kestova/core_client/corva_lib.hpp"
+#include "kestova/recorder/recorder_controller.hpp"
+#include "memory_store.hpp"
+#include "support.hpp"
+
+using namespace kestova;
+using namespace kestova::recorder;
+using capture::testing::FakeScreenTools;
+using capture::testing::MemoryStore;
+namespace test = kestova::ui::testing;
+
+namespace {
+
+QJsonValue json(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0); }
+QString compact(const QJsonValue& v) {
+    return QString::fromUtf8(v.isArray() ? QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact)
+                                         : QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+}
+
+class FakeRecorderApi final : public RecorderApi {
+public:
+    std::vector<api::RecordOptions> started;
+    std::vector<QString> stopped;
+    std::vector<bool> mic;
+    std::optional<std::string> startError, stopError;
+    int pauses = 0, resumes = 0;
+    std::shared_ptr<state::Pipe<api::RecorderStatus>> pipe;
+    QString defaultDir() override { return QStringLiteral("/videos/Kestova"); }
+    QCoro::Task<void> start(api::RecordOptions o) override {
+        started.push_back(o);
+        if (startError) throw ui::CoreError(*startError);
+        co_return;
+    }
+    QCoro::Task<api::Recording> stop(QString stem) override {
+        stopped.push_back(stem);
+        if (stopError) throw ui::CoreError(*stopError);
+        co_return api::Recording{"/videos/Kestova/" + stem.toStdString() + ".mp4", 12.5, 4096, "mp4"};
+    }
+    QCoro::Task<void> pause() override {
+        ++pauses;
+        co_return;
+    }
+    QCoro::Task<void> resume() override {
+        ++resumes;
+        co_return;
+    }
+    void setMicMuted(bool m) override { mic.push_back(m); }
+    state::Stream<api::RecorderStatus> events() override {
+        auto [stream, p] = state::Stream<api::RecorderStatus>::pipe();
+        pipe = p;
+        return stream;
+    }
+};
+
+struct Rig {
+    std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+    std::shared_ptr<FakeScreenTools> tools = std::make_shared<FakeScreenTools>();
+    std::shared_ptr<FakeRecorderApi> api = std::make_shared<FakeRecorderApi>();
+    double ratio = 1;
+    std::unique_ptr<state::Container> c;
+    std::vector<RecorderEvent> events;
+    std::vector<RecorderState> states;
+    state::Stream<RecorderEvent> stream;
+    state::Subscription watch;
+
+    void start(const char* stored = nullptr) {
+        if (stored) store->values["recorder"] = json(stored);
+        tools->monitorList = {{true, {0, 0, 1920, 1080}}, {false, {1920, 0, 3200, 1024}}};
+        RecorderServices s;
+        s.now = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 7)); };
+        s.pixelRatio = [this] { return ratio; };
+        s.secondMs = 30;
+        c = std::make_unique<state::Container>(std::vector<state::Override>{
+            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(store)),
+            state::overrideWithValue(capture::screenToolsProvider, std::shared_ptr<capture::ScreenTools>(tools)),
+            state::overrideWithValue(capture::captureApiProvider, std::shared_ptr<capture::CaptureApi>()),
+            state::overrideWithValue(recorderApiProvider, std::shared_ptr<RecorderApi>(api)),
+            state::overrideWithValue(recorderServicesProvider, s)});
+        watch = c->watch(recorderProvider, [this](const RecorderState& st) { states.push_back(st); });
+        stream = ctl().events();
+        stream.listen([this](const RecorderEvent& e) { events.push_back(e); });
+        ctl().setStemWord("Recording");
+    }
+    RecorderController& ctl() { return c->notifier(recorderProvider); }
+    const RecorderState& st() { return c->read(recorderProvider); }
+    bool phase(RecPhase p) { return test::spin_until([&] { return st().phase == p; }, std::chrono::seconds(5)); }
+    bool waitEvents(size_t n) { return test::spin_until([&] { return events.size() >= n; }, std::chrono::seconds(5)); }
+    void given_back(const char* where) {
+        EXPECT_EQ(tools->count("exitOverlay"), tools->count("enterOverlay")) << where;
+        ASSERT_FALSE(tools->excluded.empty()) << where;
+        EXPECT_FALSE(tools->excluded.back()) << where << ": the exclusion is off again";
+    }
+};
+
+}  // namespace
+
+TEST(RecorderSettings, StoredOptionsReadFieldByField) {
+    const RecorderSettings d;
+    EXPECT_EQ(compact(d.toJson()),
+              R"({"countdown":true,"cursor":true,"folder":null,"format":"mp4","fps":30,"mic":false,"monitor":0,)"
+              R"("quality":"high","source":"screen","systemAudio":true,"window":null})");
+    EXPECT_EQ(RecorderSettings::fromJson(QJsonValue()), d);
+    struct Case {
+        const char* stored;
+        std::function<bool(const RecorderSettings&)> holds;
+    } cases[] = {
+        {R"({"fps": 25, "format": "avi", "quality": "low"})",
+         [](const RecorderSettings& s) { return s.fps == 30 && s.format == "mp4" && s.quality == "high"; }},
+        {R"({"fps": 60.0, "format": "gif"})", [](const RecorderSettings& s) { return s.fps == 60 && s.format == "gif"; }},
+        {R"({"monitor": -1})", [](const RecorderSettings& s) { return s.monitor == 0; }},
+        {R"({"monitor": 1.5})", [](const RecorderSettings& s) { return s.monitor == 0; }},
+        {R"({"monitor": 2})", [](const RecorderSettings& s) { return s.monitor == 2; }},
+        {R"({"region": [10, 20, 15, 100]})", [](const RecorderSettings& s) { return !s.region; }},
+        {R"({"region": [10, 20, 16, 16]})",
+         [](const RecorderSettings& s) { return s.region == ScreenRect{10, 20, 26, 36}; }},
+        {R"({"region": [1, 2, 30]})", [](const RecorderSettings& s) { return !s.region; }},
+        {R"({"region": [1, "2", 30, 30]})", [](const RecorderSettings& s) { return !s.region; }},
+        {R"({"systemAudio": "yes", "mic": 1})", [](const RecorderSettings& s) { return s.systemAudio && !s.mic; }},
+        {R"({"window": "", "folder": ""})", [](const RecorderSettings& s) { return !s.window && !s.folder; }},
+        {R"({"source": "window", "window": "Notes"})",
+         [](const RecorderSettings& s) { return s.source == "window" && s.window == QStringLiteral("Notes"); }},
+    };
+    for (const Case& c : cases) EXPECT_TRUE(c.holds(RecorderSettings::fromJson(json(c.stored)))) << c.stored;
+
+    RecorderSettings r;
+    r.region = ScreenRect{10.4, 20.6, 110.5, 220.4};
+    EXPECT_EQ(compact(r.toJson().value("region")), "[10,21,100,200]");
+}
+
+TEST(RecentRecordings, ListReadsEntryByEntryAndAddsToTheFront) {
+    const RecentList read = recent_from_json(json(
+        R"([{"path": "/v/a.mp4", "seconds": 3, "size": 10, "format": "mp4"}, {"path": "/v/b.mp4", "seconds": 1, "size": 12.5, "format": "mp4"},
+            {"path": "/v/c.mp4", "seconds": 1, "size": 5}, 7, {"path": "/v/d.gif", "seconds": 2.5, "size": 99, "format": "gif"}])"));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name(), "a.mp4");
+    EXPECT_EQ(read[1].seconds, 2.5);
+    EXPECT_TRUE(recent_from_json(json(R"({"path": 1})")).empty());
+
+    RecentList list;
+    for (int i = 0; i < 20; ++i) list.push_back(RecentRecording{QStringLiteral("/v/%1.mp4").arg(i), 1, 1, "mp4"});
+    const RecentList moved = recent_with(list, RecentRecording{"/v/5.mp4", 9, 9, "mkv"});
+    ASSERT_EQ(moved.size(), 20u);
+    EXPECT_EQ(moved[0], (RecentRecording{"/v/5.mp4", 9, 9, "mkv"}));
+    EXPECT_EQ(std::count_if(moved.begin(), moved.end(), [](const RecentRecording& r) { return r.path == "/v/5.mp4"; }), 1);
+    const RecentList added = recent_with(list, RecentRecording{"/v/new.mp4", 1, 1, "mp4"});
+    ASSERT_EQ(added.size(), 20u);
+    EXPECT_EQ(added.back().path, "/v/18.mp4") << "the oldest dropped";
+}
+
+TEST(RecorderRules, StemsReasonsAndPlaces) {
+    EXPECT_EQ(recordingStem("Recording", QDateTime(QDate(2026, 3, 5), QTime(9, 7))), "Recording 2026-03-05 09-07");
+    EXPECT_EQ(recordingStem("Enregistrement", QDateTime(QDate(2026, 12, 31), QTime(23, 59))), "Enregistrement 2026-12-31 23-59");
+    EXPECT_EQ(recordingReason("record_failed: x ffmpeg_missing"), "ffmpeg_missing");
+    EXPECT_EQ(recordingReason("finish_failed: disk"), "finish_failed");
+    EXPECT_EQ(recordingReason("already recording"), "record_failed");
+    EXPECT_EQ(barRect({0, 0, 1920, 1080}, 1.5), (ScreenRect{660, 21, 1260, 93}));
+    const std::vector<capture::MonitorInfo> two{{true, {0, 0, 1920, 1080}}, {false, {1920, 0, 3840, 1080}}};
+    EXPECT_EQ(screenOf(two, {1800, 0, 2200, 100}), two[1].rect) << "the centre decides";
+    EXPECT_EQ(screenOf(two, {5000, 0, 5100, 100}), two[0].rect);
+    EXPECT_EQ(screenOf({}, {5, 5, 50, 50}), (ScreenRect{5, 5, 50, 50}));
+}
+
+TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
+    test::app();
+    Rig r;
+    r.start(R"({"monitor": 5, "mic": true})");
+    r.ratio = 1.5;
+    r.ctl().start();
+    ASSERT_TRUE(r.phase(RecPhase::countdown));
+    EXPECT_TRUE(r.st().barShown);
+    EXPECT_EQ(r.st().countdown, 3);
+    EXPECT_EQ(r.tools->excluded, std::vector<bool>{true});
+    // Monitor 5 of two films the second; the bar sits on it.
+    ASSERT_EQ(r.tools->overlays.size(), 1u);
+    EXPECT_EQ(r.tools->overlays[0], barRect({1920, 0, 3200, 1024}, 1.5));
+    EXPECT_EQ(r.tools->overlayRadius[0], 36);
+    EXPECT_TRUE(r.api->started.empty()) << "no core call during the countdown";
+    // A status during the countdown changes nothing.
+    r.api->pipe->push(api::RecorderStatus{"recording", 999, true});
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    std::vector<int> counts;
+    for (const RecorderState& s : r.states) {
+        if (s.phase == RecPhase::countdown && (counts.empty() || counts.back() != s.countdown)) counts.push_back(s.countdown);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{3, 2, 1}));
+    ASSERT_EQ(r.api->started.size(), 1u);
+    const api::RecordOptions o = r.api->started[0];
+    EXPECT_EQ(o.mode, "screen");
+    EXPECT_EQ(o.x, 1920);
+    EXPECT_EQ(o.width, 1280u);
+    EXPECT_EQ(o.height, 1024u);
+    EXPECT_EQ(o.folder, "/videos/Kestova");
+    EXPECT_TRUE(o.mic);
+    EXPECT_EQ(r.api->mic, std::vector<bool>{false});
+    EXPECT_EQ(r.st().elapsedMs, 0);
+
+    // Statuses: time and microphone follow, "idle" keeps the phase.
+    r.api->pipe->push(api::RecorderStatus{"idle", 4000, true});
+    ASSERT_TRUE(test::spin_until([&] { return r.st().elapsedMs == 4000; }));
+    EXPECT_EQ(r.st().phase, RecPhase::recording);
+    EXPECT_TRUE(r.st().micMuted);
+    ASSERT_TRUE(test::settle(r.ctl().pause()).done);
+    EXPECT_EQ(r.st().phase, RecPhase::paused);
+    ASSERT_TRUE(test::settle(r.ctl().resume()).done);
+    EXPECT_EQ(r.api->pauses + r.api->resumes, 2);
+    r.ctl().toggleMic();
+    EXPECT_FALSE(r.st().micMuted);
+
+    ASSERT_TRUE(test::settle(r.ctl().toggle()).done);
+    ASSERT_TRUE(r.waitEvents(1));
+    EXPECT_TRUE(r.events[0].saved);
+    EXPECT_EQ(r.api->stopped, std::vector<QString>{"Recording 2026-03-05 09-07"});
+    EXPECT_EQ(r.st(), RecorderState{});
+    r.given_back("after a stop");
+    const RecentList recent = r.c->read(recentRecordingsProvider).value;
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].name(), "Recording 2026-03-05 09-07.mp4");
+    ASSERT_TRUE(test::spin_until([&] { return r.store->values.count("recordings") > 0; }));
+}
+
+TEST(RecorderController, FailuresAndCancelsGiveTheWindowBack) {
+    test::app();
+    Rig r;
+    r.start(R"({"countdown": false, "source": "window", "window": "Notes"})");
+    // The window is gone: nothing about the app window changes.
+    ASSERT_TRUE(test::settle(r.ctl().start()).done);
+    ASSERT_TRUE(r.waitEvents(1));
+    EXPECT_EQ(r.events[0].reason, "window_gone");
+    EXPECT_EQ(r.tools->count("enterOverlay"), 0);
+    EXPECT_TRUE(r.tools->excluded.empty());
+
+    // The core refuses: the bar goes, the reason tells ffmpeg_missing apart.
+    r.tools->windowList = {{{100, 50, 900, 650}, "Notes"}};
+    r.api->startError = "ffmpeg_missing";
+    ASSERT_TRUE(test::settle(r.ctl().start()).done);
+    ASSERT_TRUE(r.waitEvents(2));
+    EXPECT_EQ(r.events[1].reason, "ffmpeg_missing");
+    EXPECT_EQ(r.api->started.back().window, "Notes");
+    EXPECT_EQ(r.api->started.back().mode, "window");
+    EXPECT_EQ(r.st(), RecorderState{});
+    r.given_back("after a refused start");
+
+    // A screen-tools failure while the bar is placed: the window is still given back.
+    r.api->startError.reset();
+    r.tools->overlayThrows = true;
+    auto placing = test::settle(r.ctl().start());
+    EXPECT_TRUE(placing.error);
+    EXPECT_EQ(r.st().phase, RecPhase::idle);
+    EXPECT_FALSE(r.tools->excluded.back());
+    EXPECT_EQ(r.tools->count("exitOverlay"), 2);
+    r.tools->overlayThrows = false;
+
+    // A failed finish.
+    ASSERT_TRUE(test::settle(r.ctl().start()).done);
+    ASSERT_EQ(r.st().phase, RecPhase::recording);
+    r.api->stopError = "finish_failed: concat";
+    ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+    ASSERT_TRUE(r.waitEvents(3));
+    EXPECT_EQ(r.events[2].reason, "finish_failed");
+    r.given_back("after a failed finish");
+}
+
+TEST(RecorderController, CountdownCancelZonesAndSecondStarts) {
+    test::app();
+    Rig r;
+    r.start();
+    r.ctl().start();
+    r.ctl().start();  // a second start while the first one is prepared
+    ASSERT_TRUE(r.phase(RecPhase::countdown));
+    EXPECT_EQ(r.tools->count("monitors"), 1) << "the second start was ignored";
+    ASSERT_TRUE(test::settle(r.ctl().toggle()).done);
+    EXPECT_EQ(r.st(), RecorderState{});
+    test::spin_until([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_TRUE(r.api->started.empty()) << "cancelled before any core call";
+    EXPECT_TRUE(r.events.empty());
+    r.given_back("after a cancelled countdown");
+
+    // A zone from the overlay replaces the saved region; negative coordinates pass unchanged.
+    ASSERT_TRUE(test::settle(r.ctl().start(ScreenRect{-1920, 0, 0, 1080})).done);
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    const api::RecordOptions o = r.api->started.back();
+    EXPECT_EQ(o.mode, "region");
+    EXPECT_EQ(o.x, -1920);
+    EXPECT_EQ(uint32_t(o.x), 0xFFFFF880u);
+    EXPECT_EQ(o.width, 1920u);
+    EXPECT_EQ(r.c->read(recorderSettingsProvider).value.source, "region");
+    ASSERT_TRUE(test::spin_until([&] { return r.store->values.count("recorder") > 0; }));
+    EXPECT_EQ(compact(r.store->values["recorder"].toObject().value("region")), "[-1920,0,1920,1080]");
+    // The capture controller's hooks: busy while recording, the third hot key stops.
+    capture::CaptureController& cap = r.c->notifier(capture::captureProvider);
+    EXPECT_TRUE(cap.recorderBusy());
+    cap.onHotkey(2);
+    ASSERT_TRUE(r.waitEvents(1));
+    EXPECT_TRUE(r.events[0].saved);
+    EXPECT_FALSE(cap.recorderBusy());
+
+    // Source region without a saved one opens the zone overlay instead.
+    Rig fresh;
+    fresh.start(R"({"source": "region"})");
+    ASSERT_TRUE(test::settle(fresh.ctl().start()).done);
+    ASSERT_TRUE(test::spin_until([&] { return fresh.c->read(capture::captureProvider) != nullptr; }));
+    EXPECT_EQ(fresh.st().phase, RecPhase::idle);
+    EXPECT_EQ(fresh.tools->count("capture all"), 1);
+}
