@@ -48,6 +48,7 @@ Q_IMPORT_QML_PLUGIN(Kestova_OnlinePlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_CinemaPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ConvertPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DeviceMediaPlugin)
 
 namespace {
 

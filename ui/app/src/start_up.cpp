@@ -6,6 +6,7 @@
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/obtain_online.hpp"
 #include "kestova/cinema/series_audio.hpp"
+#include "kestova/device_media/device_media.hpp"
 
 #include <unistd.h>
 
@@ -564,6 +565,8 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
     try {
         startup_mark("container");
         shell::expose_shell_providers();
+        // The indexing runs list the device's own media after their scans where the platform offers them.
+        device_media::register_device_media_sync();
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));

@@ -16,6 +16,8 @@ Item {
     // Fills the frame, cutting the picture's longer sides (posters and video stills in any frame).
     property bool crop: false
     property kvColors colors: KvTheme.colors  // the tokens of the surrounding view
+    // Nothing above fades the cover: where the frame is filled, the shadow under it is not drawn.
+    property bool solid: true
 
     readonly property bool imageShown: image.shown
     readonly property color placeholderColor: CoverTones.placeholder(seed, colors)
@@ -35,6 +37,7 @@ Item {
             width: root.width + blurRadius * 4
             height: root.height + blurRadius * 4 + offsetY
             radius: root.radius
+            covered: root.solid && (root.crop || !image.shown)
         }
     }
 
@@ -57,6 +60,8 @@ Item {
     CoverImage {
         id: image
         objectName: "coverImage"
+        // Drawn only with a picture: an empty painted item still costs its texture in every frame.
+        visible: shown
         anchors.fill: parent
         path: root.path
         radius: root.radius

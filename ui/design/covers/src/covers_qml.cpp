@@ -10,10 +10,18 @@
 #include <QtCore/QThreadPool>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGGeometryNode>
+#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGRendererInterface>
+#include <QtQuick/QSGTexture>
+#include <QtQuick/QSGTextureMaterial>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <cmath>
 #include <cstdlib>
@@ -186,11 +194,184 @@ void AnimatedCoverTones::setTones(const CoverTonesValue& tones) {
 
 // KestovaLogo
 
-KestovaLogo::KestovaLogo(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+// SharedPictureItem
 
-void KestovaLogo::paint(QPainter* painter) {
-    const double size = std::min(width(), height());
-    draw(painter, QPointF((width() - size) / 2, (height() - size) / 2), size);
+namespace {
+// Textures by window and key. Scene-graph nodes live on the render thread of their window (each
+// window may have its own), hence the lock; a texture is deleted with the last node holding it.
+// The last 32 pictures drawn stay in memory, so a screen shown again blurs nothing again.
+struct SharedTextures {
+    std::mutex mutex;
+    std::map<std::pair<const QQuickWindow*, QString>, std::weak_ptr<QSGTexture>> textures;
+    std::deque<std::pair<QString, QImage>> pictures;
+};
+SharedTextures& shared_textures() {
+    static auto* t = new SharedTextures();
+    return *t;
+}
+
+// The picture as up to four textured rectangles around the part left undrawn (one without it).
+class HollowTextureNode final : public QSGGeometryNode {
+public:
+    HollowTextureNode() : geometry_(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0) {
+        geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
+        setGeometry(&geometry_);
+        material_.setFiltering(QSGTexture::Linear);
+        setMaterial(&material_);
+    }
+    void setTexture(QSGTexture* texture) {
+        material_.setTexture(texture);
+        markDirty(DirtyMaterial);
+    }
+    void place(const QRectF& whole, const QRectF& hidden) {
+        std::vector<QRectF> parts;
+        const QRectF h = hidden.intersected(whole);
+        if (h.isEmpty()) {
+            parts.push_back(whole);
+        } else {
+            parts = {QRectF(whole.left(), whole.top(), whole.width(), h.top() - whole.top()),
+                     QRectF(whole.left(), h.bottom(), whole.width(), whole.bottom() - h.bottom()),
+                     QRectF(whole.left(), h.top(), h.left() - whole.left(), h.height()),
+                     QRectF(h.right(), h.top(), whole.right() - h.right(), h.height())};
+            std::erase_if(parts, [](const QRectF& r) { return r.isEmpty(); });
+        }
+        geometry_.allocate(static_cast<int>(parts.size() * 6));
+        auto* v = geometry_.vertexDataAsTexturedPoint2D();
+        const QRectF sub = material_.texture()->normalizedTextureSubRect();
+        const auto at = [&](double x, double y) {
+            const double u = sub.x() + (x - whole.x()) / whole.width() * sub.width();
+            const double t = sub.y() + (y - whole.y()) / whole.height() * sub.height();
+            (v++)->set(static_cast<float>(x), static_cast<float>(y), static_cast<float>(u), static_cast<float>(t));
+        };
+        for (const QRectF& r : parts) {
+            at(r.left(), r.top());
+            at(r.right(), r.top());
+            at(r.left(), r.bottom());
+            at(r.right(), r.top());
+            at(r.right(), r.bottom());
+            at(r.left(), r.bottom());
+        }
+        markDirty(DirtyGeometry);
+    }
+
+private:
+    QSGGeometry geometry_;
+    QSGTextureMaterial material_;
+};
+
+// Holds the shared texture for its child, which draws it: custom geometry where the scene graph
+// renders through a graphics API, a plain image node in the software renderer (which draws no
+// custom geometry; it then draws the hidden part too).
+class SharedPictureNode final : public QSGNode {
+public:
+    explicit SharedPictureNode(QQuickWindow* window) {
+        const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        if (software) {
+            image_ = window->createImageNode();
+            image_->setOwnsTexture(false);
+            image_->setFiltering(QSGTexture::Linear);
+            appendChildNode(image_);
+        } else {
+            hollow_ = new HollowTextureNode();
+            appendChildNode(hollow_);
+        }
+    }
+    const QString& key() const { return key_; }
+    void setTexture(std::shared_ptr<QSGTexture> texture, QString key) {
+        texture_ = std::move(texture);
+        key_ = std::move(key);
+        if (image_) image_->setTexture(texture_.get());
+        if (hollow_) hollow_->setTexture(texture_.get());
+    }
+    void place(const QRectF& whole, const QRectF& hidden) {
+        if (image_) image_->setRect(whole);
+        if (hollow_) hollow_->place(whole, hidden);
+    }
+
+private:
+    QSGImageNode* image_ = nullptr;
+    HollowTextureNode* hollow_ = nullptr;
+    std::shared_ptr<QSGTexture> texture_;
+    QString key_;
+};
+
+std::shared_ptr<QSGTexture> shared_texture(QQuickWindow* window, const QString& key, const std::function<QImage()>& draw) {
+    SharedTextures& all = shared_textures();
+    {
+        std::lock_guard lock(all.mutex);
+        const auto it = all.textures.find({window, key});
+        if (it != all.textures.end()) {
+            if (std::shared_ptr<QSGTexture> t = it->second.lock()) return t;
+        }
+    }
+    QImage image;
+    {
+        std::lock_guard lock(all.mutex);
+        for (const auto& [k, picture] : all.pictures)
+            if (k == key) image = picture;
+    }
+    if (image.isNull()) {
+        image = draw();
+        if (image.isNull()) return nullptr;
+        std::lock_guard lock(all.mutex);
+        all.pictures.emplace_back(key, image);
+        if (all.pictures.size() > 32) all.pictures.pop_front();
+    }
+    std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(image));
+    if (!texture) return nullptr;
+    texture->setFiltering(QSGTexture::Linear);
+    std::lock_guard lock(all.mutex);
+    std::erase_if(all.textures, [](const auto& entry) { return entry.second.expired(); });
+    all.textures[{window, key}] = texture;
+    return texture;
+}
+}  // namespace
+
+SharedPictureItem::SharedPictureItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void SharedPictureItem::geometryChange(const QRectF& next, const QRectF& before) {
+    QQuickItem::geometryChange(next, before);
+    if (next.size() != before.size()) update();
+}
+
+QSGNode* SharedPictureItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    auto* node = static_cast<SharedPictureNode*>(old);
+    QQuickWindow* w = window();
+    const double dpr = w ? w->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels(static_cast<int>(std::ceil(width() * dpr)), static_cast<int>(std::ceil(height() * dpr)));
+    if (!w || pixels.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    const QString key = pictureKey(pixels);
+    if (!node || node->key() != key) {
+        std::shared_ptr<QSGTexture> texture = shared_texture(w, key, [&] { return drawPicture(pixels); });
+        if (!texture) {
+            delete node;
+            return nullptr;
+        }
+        if (!node) node = new SharedPictureNode(w);
+        node->setTexture(std::move(texture), key);
+    }
+    node->place(boundingRect(), hidden());
+    return node;
+}
+
+// KestovaLogo
+
+KestovaLogo::KestovaLogo(QQuickItem* parent) : SharedPictureItem(parent) {}
+
+QString KestovaLogo::pictureKey(QSize pixels) const {
+    return QStringLiteral("logo:%1x%2").arg(pixels.width()).arg(pixels.height());
+}
+
+QImage KestovaLogo::drawPicture(QSize pixels) const {
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const double size = std::min(pixels.width(), pixels.height());
+    draw(&p, QPointF((pixels.width() - size) / 2, (pixels.height() - size) / 2), size);
+    return image;
 }
 
 void KestovaLogo::draw(QPainter* painter, QPointF origin, double size) {
@@ -330,60 +511,52 @@ void CoverImage::paint(QPainter* painter) {
 
 // CoverShadow
 
-CoverShadow::CoverShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+CoverShadow::CoverShadow(QQuickItem* parent) : SharedPictureItem(parent) {}
 
-void CoverShadow::setRadius(qreal v) { radius_ = v; cacheFor_ = {}; update(); emit changed(); }
-void CoverShadow::setBlurRadius(qreal v) { blur_ = v; cacheFor_ = {}; update(); emit changed(); }
-void CoverShadow::setOffsetY(qreal v) { offsetY_ = v; cacheFor_ = {}; update(); emit changed(); }
-void CoverShadow::setColor(const QColor& c) { color_ = c; cacheFor_ = {}; update(); emit changed(); }
-
-namespace {
-// Shadows of one shape are the same picture: a grid of equal tiles blurs once. The last 32 shapes
-// are kept, the oldest made going first; painted items may paint off the GUI thread, hence the lock.
-struct ShadowKey {
-    QSize size;
-    qreal radius = 0, blur = 0, offset = 0;
-    QRgb color = 0;
-    bool operator==(const ShadowKey&) const = default;
-};
-QImage shared_shadow(const ShadowKey& key, const std::function<QImage()>& make) {
-    static std::mutex& mutex = *new std::mutex();
-    static auto& cache = *new std::deque<std::pair<ShadowKey, QImage>>();
-    {
-        std::lock_guard lock(mutex);
-        for (const auto& [k, image] : cache)
-            if (k == key) return image;
-    }
-    QImage image = make();
-    std::lock_guard lock(mutex);
-    cache.emplace_back(key, image);
-    if (cache.size() > 32) cache.pop_front();
-    return image;
+void CoverShadow::setRadius(qreal v) { radius_ = v; update(); emit changed(); }
+void CoverShadow::setBlurRadius(qreal v) { blur_ = v; update(); emit changed(); }
+void CoverShadow::setOffsetY(qreal v) { offsetY_ = v; update(); emit changed(); }
+void CoverShadow::setColor(const QColor& c) { color_ = c; update(); emit changed(); }
+void CoverShadow::setCovered(bool c) {
+    if (c == covered_) return;
+    covered_ = c;
+    update();
+    emit changed();
 }
-}  // namespace
 
-void CoverShadow::paint(QPainter* painter) {
-    const QSize size = boundingRect().size().toSize();
-    if (size.isEmpty()) return;
-    if (cacheFor_ != size) {
-        const ShadowKey key{size, radius_, blur_, offsetY_, color_.rgba()};
-        cache_ = shared_shadow(key, [&] {
-            // The item is larger than the box by twice the blur on each side (and the offset below).
-            QImage image(size, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(color_);
-            const double margin = blur_ * 2;
-            const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin - offsetY_);
-            p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
-            p.end();
-            return blurred(image, blur_ * 0.57735 + 0.5);  // the sigma of a blur radius
-        });
-        cacheFor_ = size;
-    }
-    painter->drawImage(QPointF(0, 0), cache_);
+QRectF CoverShadow::hidden() const {
+    if (!covered_) return {};
+    // The box lies twice the blur inside each side (and the offset above the bottom); its rounded
+    // corners leave the shadow showing there.
+    const double margin = blur_ * 2;
+    return boundingRect().adjusted(margin + radius_, margin + radius_, -margin - radius_, -margin - offsetY_ - radius_);
+}
+
+QString CoverShadow::pictureKey(QSize pixels) const {
+    return QStringLiteral("shadow:%1x%2:%3:%4:%5:%6")
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(radius_)
+        .arg(blur_)
+        .arg(offsetY_)
+        .arg(color_.rgba(), 8, 16);
+}
+
+QImage CoverShadow::drawPicture(QSize pixels) const {
+    // The item is larger than the box by twice the blur on each side (and the offset below).
+    const double scale = width() > 0 ? pixels.width() / width() : 1.0;
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color_);
+    p.scale(scale, scale);
+    const double margin = blur_ * 2;
+    const QRectF box = QRectF(QPointF(0, 0), QSizeF(pixels) / scale).adjusted(margin, margin, -margin, -margin - offsetY_);
+    p.drawRoundedRect(box.translated(0, offsetY_), radius_, radius_);
+    p.end();
+    return blurred(image, (blur_ * 0.57735 + 0.5) * scale);  // the sigma of a blur radius
 }
 
 // CoverBlur

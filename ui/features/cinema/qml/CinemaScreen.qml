@@ -167,7 +167,7 @@ Item {
                     color: KvTheme.colors.textMuted
                     text: row.rowData.type === "note" ? row.rowData.text : ""
                 }
-                // Eight fixed slots: a reused row keeps its tiles and only takes new data.
+                // One slot per column: a reused row keeps its tiles and only takes new data.
                 Row {
                     readonly property bool shown: row.rowData.type === "grid" || (row.rowData.type === "resume" && !screen.phone)
                     readonly property var tiles: shown ? row.rowData.tiles : []
@@ -176,7 +176,7 @@ Item {
                     x: screen.side
                     spacing: row.rowData.gap || 0
                     Repeater {
-                        model: 8
+                        model: slots.shown ? (row.rowData.slots || 0) : 0
                         CinemaTile {
                             required property int index
                             visible: index < slots.tiles.length
@@ -188,24 +188,27 @@ Item {
                         }
                     }
                 }
-                ListView {
-                    visible: row.rowData.type === "resume" && screen.phone
+                // The phone's sideways row of videos to continue, made only in that row.
+                Loader {
+                    active: row.rowData.type === "resume" && screen.phone
                     width: parent.width
                     height: parent.height
-                    orientation: ListView.Horizontal
-                    spacing: 12
-                    leftMargin: screen.side
-                    rightMargin: screen.side
-                    clip: true
-                    boundsBehavior: Flickable.StopAtBounds
-                    model: row.rowData.type === "resume" && screen.phone ? row.rowData.tiles : []
-                    delegate: CinemaTile {
-                        required property int index
-                        modelData: row.rowData.tiles[index]
-                        width: 240
-                        landscape: true
-                        onActivated: (kind, i) => vm.activate(kind, i)
-                        onMenu: (kind, i, point) => screen.openMenu(kind, i, point)
+                    sourceComponent: ListView {
+                        orientation: ListView.Horizontal
+                        spacing: 12
+                        leftMargin: screen.side
+                        rightMargin: screen.side
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: row.rowData.tiles || []
+                        delegate: CinemaTile {
+                            required property int index
+                            modelData: row.rowData.tiles[index]
+                            width: 240
+                            landscape: true
+                            onActivated: (kind, i) => vm.activate(kind, i)
+                            onMenu: (kind, i, point) => screen.openMenu(kind, i, point)
+                        }
                     }
                 }
             }

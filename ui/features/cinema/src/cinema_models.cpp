@@ -52,6 +52,21 @@ void grid_rows(QVariantList& rows, const QVariantList& tiles, const GridMeasure&
     }
 }
 
+// The same rows for `count` tiles of `kind` that the list's tile source makes when shown.
+void named_grid_rows(QVariantList& rows, const QString& kind, int count, const GridMeasure& g, double aspect) {
+    for (int i = 0; i < count; i += g.columns) {
+        QVariantMap r = row(QStringLiteral("grid"), g.rowHeight + (i + g.columns < count ? 18 : 0));
+        r.insert(QStringLiteral("kind"), kind);
+        r.insert(QStringLiteral("first"), i);
+        r.insert(QStringLiteral("count"), std::min(g.columns, count - i));
+        r.insert(QStringLiteral("slots"), g.columns);
+        r.insert(QStringLiteral("tile"), g.tile);
+        r.insert(QStringLiteral("gap"), g.gap);
+        r.insert(QStringLiteral("aspect"), aspect);
+        rows.push_back(r);
+    }
+}
+
 QVariantMap tile(const QString& kind, int index, const QString& title, const QString& subtitle, const QString& picture,
                  int64_t seed) {
     return {{QStringLiteral("kind"), kind},
@@ -79,14 +94,56 @@ bool is_pending_watch() { return router::is_pending_screen(QStringLiteral("Watch
 
 QVariant CinemaRows::data(const QModelIndex& index, int role) const {
     if (role != Qt::UserRole + 1 || !index.isValid() || index.row() >= rows_.size()) return {};
-    return rows_[index.row()];
+    const auto i = static_cast<std::size_t>(index.row());
+    if (made_.size() != static_cast<std::size_t>(rows_.size())) made_.assign(static_cast<std::size_t>(rows_.size()), QVariant());
+    if (made_[i].isValid()) return made_[i];
+    QVariantMap row = rows_[index.row()].toMap();
+    if (tiles_ && row.contains(QStringLiteral("first")))
+        row.insert(QStringLiteral("tiles"), tiles_(row.value(QStringLiteral("kind")).toString(),
+                                                   row.value(QStringLiteral("first")).toInt(),
+                                                   row.value(QStringLiteral("count")).toInt()));
+    made_[i] = row;
+    return made_[i];
 }
 
-bool CinemaRows::setRows(const QVariantList& rows) {
-    if (rows == rows_) return false;
-    beginResetModel();
-    rows_ = rows;
-    endResetModel();
+QVariantList CinemaRows::shownRows() const {
+    QVariantList out;
+    for (int i = 0; i < rows_.size(); ++i) out.push_back(data(index(i), Qt::UserRole + 1));
+    return out;
+}
+
+bool CinemaRows::setRows(const QVariantList& rows, bool contentChanged) {
+    const int before = static_cast<int>(rows_.size()), after = static_cast<int>(rows.size());
+    int head = 0;
+    while (head < before && head < after && rows_[head] == rows[head]) ++head;
+    int tail = 0;
+    while (tail < before - head && tail < after - head && rows_[before - 1 - tail] == rows[after - 1 - tail]) ++tail;
+    const bool same = head == before && head == after;
+    if (same && (!contentChanged || before == 0)) return false;
+    if (contentChanged) made_.clear();
+    if (!same && head + tail == 0) {
+        beginResetModel();
+        rows_ = rows;
+        made_.clear();
+        endResetModel();
+        return true;
+    }
+    if (!same) {
+        made_.clear();
+        const int removed = before - head - tail, added = after - head - tail;
+        if (removed > 0) {
+            beginRemoveRows(QModelIndex(), head, head + removed - 1);
+            rows_.erase(rows_.begin() + head, rows_.begin() + head + removed);
+            endRemoveRows();
+        }
+        if (added > 0) {
+            beginInsertRows(QModelIndex(), head, head + added - 1);
+            for (int i = 0; i < added; ++i) rows_.insert(head + i, rows[head + i]);
+            endInsertRows();
+        }
+    }
+    // Kept rows whose named tiles may show something else are told; the view rebinds those it shows.
+    if (contentChanged && !rows_.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
     return true;
 }
 
@@ -158,6 +215,7 @@ QCoro::Task<milliseconds> frameTimeOf(state::Container& container, api::CinemaIt
 
 CinemaViewModel::CinemaViewModel(QObject* parent) : QObject(parent) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
+        contentDirty_ = true;
         relayout();
         emit changed();
     });
@@ -202,7 +260,10 @@ void CinemaViewModel::watchState(state::Container& c) {
     watches_.push_back(c.watch(
         watchStateProvider,
         [this](const state::AsyncValue<WatchState>& v) {
-            watched_ = v.value() && !v.hasError() ? *v.value() : WatchState{};
+            WatchState next = v.value() && !v.hasError() ? *v.value() : WatchState{};
+            if (next == watched_) return;
+            watched_ = std::move(next);
+            contentDirty_ = true;
             relayout();
             emit changed();
         },
@@ -254,7 +315,10 @@ void CinemaViewModel::playOne(api::CinemaItem item, bool fromStart) {
 
 // ----------------------------------------------------------------------------- cinema screen
 
-CinemaModel::CinemaModel(QObject* parent) : CinemaViewModel(parent) {}
+CinemaModel::CinemaModel(QObject* parent) : CinemaViewModel(parent) {
+    rows_.setTileSource([this](const QString& kind, int first, int count) { return tiles(kind, first, count); });
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &CinemaModel::optionsChanged);
+}
 
 QString CinemaModel::filter() const {
     switch (filter_) {
@@ -271,6 +335,7 @@ void CinemaModel::setFilter(const QString& f) {
                                                              : CinemaFilter::all;
     if (next == filter_) return;
     filter_ = next;
+    contentDirty_ = true;
     relayout();
     emit changed();
 }
@@ -281,6 +346,7 @@ void CinemaModel::setSort(const QString& s) {
     const CinemaSort next = s == QLatin1String("added") ? CinemaSort::added : CinemaSort::title;
     if (next == sort_) return;
     sort_ = next;
+    contentDirty_ = true;
     relayout();
     emit changed();
 }
@@ -315,6 +381,7 @@ void CinemaModel::watch(state::Container& c) {
         cinemaLibraryProvider,
         [this](const state::AsyncValue<api::CinemaLibrary>& v) {
             library_ = v;
+            contentDirty_ = true;
             relayout();
             emit changed();
         },
@@ -324,6 +391,7 @@ void CinemaModel::watch(state::Container& c) {
         cinemaResumeProvider,
         [this](const state::AsyncValue<std::vector<api::CinemaItem>>& v) {
             resumeAll_ = v.value() && !v.hasError() ? *v.value() : std::vector<api::CinemaItem>{};
+            contentDirty_ = true;
             relayout();
             emit changed();
         },
@@ -366,35 +434,18 @@ void CinemaModel::relayout() {
             QVariantMap r = row(QStringLiteral("resume"), ph ? 181 : slot * 9 / 16 + 46);
             r.insert(QStringLiteral("tiles"), tiles);
             r.insert(QStringLiteral("tile"), slot);
+            r.insert(QStringLiteral("slots"), 3);
             r.insert(QStringLiteral("gap"), ph ? 12 : 16);
             out.push_back(r);
         }
         const GridMeasure g = cinema_grid(inner, ph);
         if (!series_.empty()) {
             out.push_back(header_row(t(Text::cinSeries), 22, 12));
-            QVariantList tiles;
-            for (int i = 0; i < static_cast<int>(series_.size()); ++i) {
-                const api::SeriesSummary& s = series_[static_cast<std::size_t>(i)];
-                const QString name = q(s.name);
-                QVariantMap tl = tile(QStringLiteral("series"), i, name, seasonCount(tx, s.seasonCount),
-                                      s.poster ? q(*s.poster) : opt(s.thumbnail), placeholder_seed(name));
-                tiles.push_back(tl);
-            }
-            grid_rows(out, tiles, g, 2.0 / 3.0);
+            named_grid_rows(out, QStringLiteral("series"), static_cast<int>(series_.size()), g, 2.0 / 3.0);
         }
         if (!films_.empty()) {
             out.push_back(header_row(t(Text::cinFilms), 22, 12));
-            QVariantList tiles;
-            for (int i = 0; i < static_cast<int>(films_.size()); ++i) {
-                const api::CinemaItem& f = films_[static_cast<std::size_t>(i)];
-                const QString title = q(f.item.title);
-                QVariantMap tl = tile(QStringLiteral("film"), i, title, filmSubtitle(tx, f),
-                                      f.poster ? q(*f.poster) : opt(f.item.thumbnail), placeholder_seed(title));
-                tl.insert(QStringLiteral("progress"), progressOf(f, state));
-                tl.insert(QStringLiteral("dimmed"), f.item.missing);
-                tiles.push_back(tl);
-            }
-            grid_rows(out, tiles, g, 2.0 / 3.0);
+            named_grid_rows(out, QStringLiteral("film"), static_cast<int>(films_.size()), g, 2.0 / 3.0);
         }
         if (series_.empty() && films_.empty()) {
             QVariantMap r = row(QStringLiteral("note"), 40 + 24);
@@ -403,7 +454,33 @@ void CinemaModel::relayout() {
         }
         out.push_back(row(QStringLiteral("end"), 28));
     }
-    if (rows_.setRows(out)) emit rowsChanged();
+    const bool content = std::exchange(contentDirty_, false);
+    if (rows_.setRows(out, content)) emit rowsChanged();
+}
+
+QVariantList CinemaModel::tiles(const QString& kind, int first, int count) const {
+    QVariantList out;
+    const l10n::L10n& tx = texts();
+    const WatchState& state = watched();
+    const bool series = kind == QLatin1String("series");
+    const int size = static_cast<int>(series ? series_.size() : films_.size());
+    for (int i = first; i < std::min(size, first + count); ++i) {
+        if (series) {
+            const api::SeriesSummary& s = series_[static_cast<std::size_t>(i)];
+            const QString name = q(s.name);
+            out.push_back(tile(QStringLiteral("series"), i, name, seasonCount(tx, s.seasonCount),
+                               s.poster ? q(*s.poster) : opt(s.thumbnail), placeholder_seed(name)));
+        } else {
+            const api::CinemaItem& f = films_[static_cast<std::size_t>(i)];
+            const QString title = q(f.item.title);
+            QVariantMap tl = tile(QStringLiteral("film"), i, title, filmSubtitle(tx, f),
+                                  f.poster ? q(*f.poster) : opt(f.item.thumbnail), placeholder_seed(title));
+            tl.insert(QStringLiteral("progress"), progressOf(f, state));
+            tl.insert(QStringLiteral("dimmed"), f.item.missing);
+            out.push_back(tl);
+        }
+    }
+    return out;
 }
 
 void CinemaModel::retry() {

@@ -52,38 +52,44 @@ Pressable {
                 radius: tile.tileRadius
                 seed: tile.seed
                 shadow: true
+                solid: !tile.dimmed
                 crop: tile.cropPicture
                 path: tile.picture
             }
+            // The bar, the play mark and the badge are made only when shown: a grid of films
+            // would otherwise make a play mark with its shadow effect for every tile.
             // The bar hugs the picture's two lower rounded corners.
-            Item {
+            Loader {
                 anchors.fill: parent
-                visible: tile.progress > 0
-                layer.enabled: visible
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle { width: cover.width; height: cover.height; radius: tile.tileRadius }
-                }
-                PictureProgress {
-                    objectName: "tileProgress"
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    value: tile.progress
-                    height: 4
+                active: tile.progress > 0
+                sourceComponent: Item {
+                    layer.enabled: true
+                    layer.effect: OpacityMask {
+                        maskSource: Rectangle { width: cover.width; height: cover.height; radius: tile.tileRadius }
+                    }
+                    PictureProgress {
+                        objectName: "tileProgress"
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        value: tile.progress
+                        height: 4
+                    }
                 }
             }
-            PictureplayButton {
-                visible: tile.showPlay
+            Loader {
+                active: tile.showPlay
                 x: 12
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: 14
+                sourceComponent: PictureplayButton {}
             }
-            PicturePill {
-                visible: tile.badge !== ""
-                text: tile.badge
+            Loader {
+                active: tile.badge !== ""
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 10
+                sourceComponent: PicturePill { text: tile.badge }
             }
         }
         Item { width: 1; height: 8 }

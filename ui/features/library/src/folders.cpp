@@ -106,6 +106,10 @@ public:
         const std::vector<std::string> list = texts_of(folders);
         co_return co_await api().indexerScan(list);
     }
+    QCoro::Task<api::ScanTotals> syncListed(QStringList files) override {
+        const std::vector<std::string> list = texts_of(files);
+        co_return co_await api().indexerSyncListed(list);
+    }
     QCoro::Task<api::IndexStatus> status() override {
         const std::string db = path(dbPathProvider);
         co_return co_await api().indexerStatus(db);
@@ -344,13 +348,26 @@ void refreshLibrary(state::Container& container) {
     container.invalidate(views::libraryRevisionProvider);
 }
 
+namespace {
+DeviceMediaSync& device_media_sync() {
+    static auto* sync = new DeviceMediaSync();
+    return *sync;
+}
+}  // namespace
+
+void set_device_media_sync(DeviceMediaSync sync) { device_media_sync() = std::move(sync); }
+
 QCoro::Task<void> scanFolders(state::Container& container) {
     QPointer<state::Container> c(&container);
     const std::vector<WatchedFolder> folders = co_await container.notifier(libraryFoldersProvider).current();
-    if (folders.empty() || !c) co_return;
-    std::shared_ptr<IndexerApi> indexer = c->read(indexerApiProvider);
-    co_await indexer->scan(all_paths(folders));
-    if (c) refreshLibrary(*c);
+    if (!c) co_return;
+    if (!folders.empty()) {
+        std::shared_ptr<IndexerApi> indexer = c->read(indexerApiProvider);
+        co_await indexer->scan(all_paths(folders));
+        if (c) refreshLibrary(*c);
+    }
+    const DeviceMediaSync sync = device_media_sync();
+    if (c && sync) co_await sync(*c);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -379,12 +396,15 @@ QCoro::Task<void> IndexingService::run() {
         if (!*alive || !container_) co_return;
         co_await indexer->setFocusFolders(focus_paths(folders));
         if (!*alive) co_return;
-        if (!folders.empty()) playback::run_logged(
-            [](std::shared_ptr<IndexerApi> api, QStringList paths) -> QCoro::Task<void> {
-                co_await api->scan(paths);
-            }(indexer, all_paths(folders)),
+        // The launch scan, then the device's own media (where the platform offers them).
+        const DeviceMediaSync sync = device_media_sync();
+        if (!folders.empty() || sync) playback::run_logged(
+            [](std::shared_ptr<IndexerApi> api, QStringList paths, DeviceMediaSync sync,
+               QPointer<state::Container> c) -> QCoro::Task<void> {
+                if (!paths.isEmpty()) co_await api->scan(paths);
+                if (sync && c) co_await sync(*c);
+            }(indexer, all_paths(folders), sync, QPointer<state::Container>(container_)),
             QStringLiteral("launch scan"));
-        // Phone media access never applies on the desktop: no sync to start.
         timer_ = std::make_unique<QTimer>();
         timer_->setInterval(static_cast<int>(kPollEvery.count()));
         QObject::connect(timer_.get(), &QTimer::timeout, [this, alive] {

@@ -43,10 +43,28 @@ FocusScope {
         objectName: "shellContent"
         clip: true
         readonly property bool inset: mobileModel.frame !== "bare"
+        readonly property real fullHeight: shell.height - y - (shell.tabbed ? mobileModel.screenBottom : 0)
+        // The device-media gate replaces the library's pages with its access pages, or keeps room
+        // for its banner below them.
+        readonly property bool gateShown: gate.item !== null && gate.item.view !== "content"
+        visible: !gateShown
         x: inset ? shell.leftInset : 0
         y: inset ? shell.topInset : 0
         width: shell.width - x - (inset ? shell.rightInset : 0)
-        height: shell.height - y - (shell.tabbed ? mobileModel.screenBottom : 0)
+        height: fullHeight - (gate.item ? gate.item.bannerHeight : 0)
+    }
+
+    // The phone's own media: active on "/listen" and every location under "/listen/music". Where
+    // the platform offers no device media it shows nothing and leaves the content as it is.
+    Loader {
+        id: gate
+        x: shellContent.x
+        y: shellContent.y
+        width: shellContent.width
+        height: shellContent.fullHeight
+        source: ShellResources.url("qrc:/Kestova/DeviceMedia/DeviceMediaGate.qml")
+        active: source.toString() !== ""
+        onLoaded: item.active = Qt.binding(() => item.model.gates(shell.location))
     }
 
     MobileMiniPlayer {

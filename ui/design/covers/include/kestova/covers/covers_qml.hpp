@@ -97,16 +97,38 @@ private:
     QVariantAnimation animation_;
 };
 
-class KestovaLogo : public QQuickPaintedItem {
+// A picture that many items of a scene show alike (the mark on every placeholder, the shadow of
+// every tile of a grid): drawn once per window and key, uploaded once, and drawn by each item as a
+// textured rectangle, so a grid costs one texture and the renderer batches the tiles. The texture
+// goes with the last item showing it.
+class SharedPictureItem : public QQuickItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+protected:
+    explicit SharedPictureItem(QQuickItem* parent);
+    // The identity of the picture at `pixels` (device pixels of the whole item) and its drawing.
+    virtual QString pictureKey(QSize pixels) const = 0;
+    virtual QImage drawPicture(QSize pixels) const = 0;
+    // A part of the item (item coordinates) that something opaque above it always covers: left
+    // undrawn, which spares its pixels in every frame. None by default.
+    virtual QRectF hidden() const { return {}; }
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
+    void geometryChange(const QRectF& next, const QRectF& before) override;
+};
+
+class KestovaLogo : public kestova::covers::SharedPictureItem {
     Q_OBJECT
     QML_ELEMENT
 public:
     explicit KestovaLogo(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
     // Draws the mark into the square at `origin` with edge `size`.
     static void draw(QPainter* painter, QPointF origin, double size);
     // The mark as the window's icon, drawn at the sizes desktops ask for.
     static QIcon icon();
+
+protected:
+    QString pictureKey(QSize pixels) const override;
+    QImage drawPicture(QSize pixels) const override;
 };
 
 class CoverImage : public QQuickPaintedItem {
@@ -159,15 +181,19 @@ private:
     quint64 generation_ = 0;
 };
 
-class CoverShadow : public QQuickPaintedItem {
+class CoverShadow : public kestova::covers::SharedPictureItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
     Q_PROPERTY(qreal blurRadius READ blurRadius WRITE setBlurRadius NOTIFY changed)
     Q_PROPERTY(qreal offsetY READ offsetY WRITE setOffsetY NOTIFY changed)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    // The box above the shadow is opaque: the shadow under it is not drawn.
+    Q_PROPERTY(bool covered READ covered WRITE setCovered NOTIFY changed)
 public:
     explicit CoverShadow(QQuickItem* parent = nullptr);
+    bool covered() const { return covered_; }
+    void setCovered(bool c);
     qreal radius() const { return radius_; }
     void setRadius(qreal v);
     qreal blurRadius() const { return blur_; }
@@ -176,16 +202,19 @@ public:
     void setOffsetY(qreal v);
     QColor color() const { return color_; }
     void setColor(const QColor& c);
-    void paint(QPainter* painter) override;
 
 signals:
     void changed();
 
+protected:
+    QString pictureKey(QSize pixels) const override;
+    QImage drawPicture(QSize pixels) const override;
+    QRectF hidden() const override;
+
 private:
+    bool covered_ = false;
     qreal radius_ = 0, blur_ = 16, offsetY_ = 6;
     QColor color_ = QColor::fromRgba(0x59000000);
-    QImage cache_;
-    QSize cacheFor_;
 };
 
 class CoverBlur : public QQuickPaintedItem {

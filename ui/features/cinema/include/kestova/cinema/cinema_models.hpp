@@ -26,6 +26,7 @@
 #include <QtQuick/QQuickItem>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,22 +42,32 @@ void openSeries(state::Container& container, const QString& name);
 QCoro::Task<void> playVideo(state::Container& container, api::CinemaItem item, bool fromStart = false);
 
 // The rows of a screen's list, one role "rowData" (a map). A list view asks only for the rows it
-// shows, so a long catalogue is never converted for QML as a whole.
+// shows, so a long catalogue is never converted for QML as a whole: a grid row may name its tiles
+// ({"kind", "first", "count"}) instead of holding them, and the tile source makes them when the
+// row is asked for (kept until the content changes).
 class CinemaRows : public QAbstractListModel {
     Q_OBJECT
 public:
+    using TileSource = std::function<QVariantList(const QString& kind, int first, int count)>;
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override { return {{Qt::UserRole + 1, "rowData"}}; }
-    // Replaces the rows; nothing happens when they are the same.
-    bool setRows(const QVariantList& rows);
+    void setTileSource(TileSource source) { tiles_ = std::move(source); }
+    // Replaces the rows. Rows equal at both ends are kept with their delegates, the rows between
+    // are removed and inserted; `contentChanged` says that what named tiles show changed, so the
+    // kept rows are told too. Answers whether anything changed.
+    bool setRows(const QVariantList& rows, bool contentChanged = false);
     const QVariantList& rows() const { return rows_; }
+    // Every row as the view gets it (named tiles made): for tests and tools.
+    QVariantList shownRows() const;
 
 private:
     QVariantList rows_;
+    TileSource tiles_;
+    mutable std::vector<QVariant> made_;  // rows with their named tiles, made on demand
 };
 
 // Shared plumbing: the container of the view's engine and the "still shown" check.
@@ -98,6 +109,8 @@ protected:
     virtual void watch(state::Container&) {}
     virtual void relayout() {}
     void watchState(state::Container& c);
+    // Set when what the rows show may have changed (data, language), not only their measures.
+    bool contentDirty_ = true;
     const WatchState& watched() const { return watched_; }
 
     std::vector<state::Subscription> watches_;
@@ -118,8 +131,8 @@ class CinemaModel : public kestova::cinema::CinemaViewModel {
     Q_PROPERTY(QString phase READ phase NOTIFY changed)  // loading, error, empty, content
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(QString countLine READ countLine NOTIFY changed)
-    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY changed)
-    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList filterOptions READ filterOptions NOTIFY optionsChanged)
+    Q_PROPERTY(QVariantList sortOptions READ sortOptions NOTIFY optionsChanged)
     Q_PROPERTY(QAbstractListModel* rowModel READ rowModel CONSTANT)
     Q_PROPERTY(double side READ side NOTIFY changed)
 
@@ -134,7 +147,7 @@ public:
     QString countLine() const;
     QVariantList filterOptions() const;
     QVariantList sortOptions() const;
-    QVariantList rows() const { return rows_.rows(); }
+    QVariantList rows() const { return rows_.shownRows(); }
     QAbstractListModel* rowModel() { return &rows_; }
     double side() const { return phone() ? 20 : 32; }
 
@@ -146,12 +159,14 @@ public:
 
 signals:
     void rowsChanged();
+    void optionsChanged();
 
 protected:
     void watch(state::Container& c) override;
     void relayout() override;
 
 private:
+    QVariantList tiles(const QString& kind, int first, int count) const;
     CinemaFilter filter_ = CinemaFilter::all;
     CinemaSort sort_ = CinemaSort::title;
     state::AsyncValue<api::CinemaLibrary> library_;

@@ -1,7 +1,7 @@
 // Watched folders, the indexer and the onboarding flag.
 //
 // - IndexerApi: the indexer calls of the core (start with the database path, the data folder and
-//   toolsDir(); scan; status; count; generation; focus folders).
+//   toolsDir(); scan; a listed sync; status; count; generation; focus folders).
 // - LibraryFoldersController (libraryFoldersProvider): the watched folders under the settings key
 //   "libraryFolders" (a JSON array of {"path", "kind"}). Every change runs in one queue behind the
 //   load and the changes before it, so each works on the list the previous one left and two quick
@@ -13,7 +13,8 @@
 //   generation every 2 s and refreshes the library providers when it changed. Any failure before
 //   the poll ends the sequence with the log line "indexing not started: <error>".
 // - indexStatusProvider: the indexer status now and every second while watched.
-// - scanFolders: scans every watched folder (nothing when there is none), then refreshes.
+// - scanFolders: scans every watched folder (nothing when there is none), then refreshes; the
+//   launch scan and scanFolders then run the device-media sync when one is registered.
 // - refreshLibrary: invalidates the library-derived providers in their fixed order.
 //
 // Paths are compared as exact texts. UI thread only.
@@ -65,6 +66,9 @@ public:
     virtual ~IndexerApi() = default;
     virtual QCoro::Task<void> start() = 0;
     virtual QCoro::Task<api::ScanTotals> scan(QStringList folders) = 0;
+    // Reconciles the library with exactly these files: listed ones are added, known ones missing
+    // from the list are marked missing.
+    virtual QCoro::Task<api::ScanTotals> syncListed(QStringList files) = 0;
     virtual QCoro::Task<api::IndexStatus> status() = 0;
     virtual QCoro::Task<uint32_t> count(QString folder) = 0;
     virtual QCoro::Task<uint64_t> generation() = 0;
@@ -162,6 +166,11 @@ void refreshLibrary(state::Container& container);
 void add_library_refresh_hook(int rank, std::function<void(state::Container&)> invalidate);
 
 QCoro::Task<void> scanFolders(state::Container& container);
+
+// The listing of the device's own media that follows the folder scans (the phone's media access
+// registers it; it decides itself whether the platform offers any). None by default.
+using DeviceMediaSync = std::function<QCoro::Task<void>(state::Container&)>;
+void set_device_media_sync(DeviceMediaSync sync);
 
 class IndexingService {
 public:
