@@ -43,6 +43,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("CinemaScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/CinemaScreen.qml"))},
         {QStringLiteral("SeriesScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/SeriesScreen.qml"))},
         {QStringLiteral("PersonalVideosScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/PersonalVideosScreen.qml"))},
+        {QStringLiteral("WatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/WatchScreen.qml"))},
     };
     return components;
 }
