@@ -3,8 +3,8 @@
 // under Xvfb: `LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1400x900x24" build/bench/watch_bench`.
 //
 //   open   from the request to play (the queue's playAll on the watch screen; loadfile for plain
-//          libmpv) to the first swapped frame once the player plays with a known picture size;
-//          median of 7 interleaved rounds. Goal: the screen ≤ 1.2 × plain.
+//          libmpv) to the first swapped frame once the item is loaded (playing) with a known
+//          picture size; median of 7 interleaved rounds. Goal: the screen ≤ 1.2 × plain.
 //   CPU    process CPU time while playing 15 s, over plain libmpv drawing into a bare item of the
 //          same size; median of 3 interleaved rounds. Goal: ≤ 1.15 × plain.
 //
@@ -101,14 +101,17 @@ void* proc_address(void*, const char* name) {
     return gl ? reinterpret_cast<void*>(gl->getProcAddress(QByteArray(name))) : nullptr;
 }
 
+std::atomic<int> g_renderers{0};  // plain renderers alive (their render contexts hold the player)
+
 class PlainItem : public QQuickFramebufferObject {
 public:
     Plain* plain = nullptr;
     class R : public Renderer {
     public:
-        explicit R(PlainItem* item) : item_(item) {}
+        explicit R(PlainItem* item) : item_(item) { ++g_renderers; }
         ~R() override {
             if (ctx_) mpv_render_context_free(ctx_);
+            --g_renderers;
         }
         void render() override {
             if (!ctx_) {
@@ -152,12 +155,12 @@ std::pair<double, double> plain_round(QQuickView& view, const QString& film, dou
     QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { swapped = true; }, Qt::DirectConnection);
     spin([&] { return swapped; }, 5000);  // the render context exists
     int64_t width = 0;
-    bool restarted = false;
+    bool restarted = false;  // loaded
     auto drain = [&] {
         for (;;) {
             mpv_event* e = mpv_wait_event(plain.mpv, 0);
             if (e->event_id == MPV_EVENT_NONE) return;
-            if (e->event_id == MPV_EVENT_PLAYBACK_RESTART) restarted = true;
+            if (e->event_id == MPV_EVENT_FILE_LOADED) restarted = true;
             if (e->event_id == MPV_EVENT_PROPERTY_CHANGE) {
                 auto* p = static_cast<mpv_event_property*>(e->data);
                 if (p->format == MPV_FORMAT_INT64 && p->data) width = *static_cast<int64_t*>(p->data);
@@ -186,7 +189,8 @@ std::pair<double, double> plain_round(QQuickView& view, const QString& film, dou
     QObject::disconnect(&view, &QQuickWindow::frameSwapped, &view, nullptr);
     delete item;
     view.update();
-    spin([] { return false; }, 200);  // the renderer and its render context go
+    // The render context goes before the player.
+    spin([] { return g_renderers.load() == 0; }, 5000);
     mpv_terminate_destroy(plain.mpv);
     return {open, cpu};
 }
@@ -253,11 +257,13 @@ std::pair<double, double> screen_round(QQuickView& view, const QString& film, do
 }  // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     const auto videos = fixtures::make_watch_videos(std::filesystem::temp_directory_path() / "kv-watch-videos");
     const QString film = QString::fromStdString(videos.film1080.string());
     QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1280, 720);
     view.show();

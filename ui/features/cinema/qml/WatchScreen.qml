@@ -8,7 +8,6 @@ import Kestova.Design
 import Kestova.Controls
 import Kestova.L10n
 import Kestova.Views
-import Kestova.Engine
 import Kestova.Cinema
 
 FocusScope {
@@ -57,13 +56,12 @@ FocusScope {
             width: main.width
             height: vm.overlay ? main.height : main.height - windowedBar.height
 
-            VideoView {
-                objectName: "watchVideo"
+            // The engine's video output view, made by the view model (aspect and fill follow the
+            // adjustments).
+            Item {
+                id: videoHolder
                 anchors.fill: parent
-                visible: vm.hasEngine
-                engine: vm.engine
-                aspectRatio: vm.aspectRatio
-                fit: vm.fill ? VideoView.Cover : VideoView.Contain
+                Component.onCompleted: vm.showVideoIn(videoHolder)
             }
             KvText {
                 objectName: "watchOpening"

@@ -7,6 +7,7 @@
 #include "kestova/app/app_providers.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/engine/video_view.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
@@ -135,6 +136,7 @@ void WatchModel::watch(state::Container& c) {
     }));
     watches_.push_back(c.watch(videoAdjustProvider, [this](const VideoAdjust& a) {
         adjust_ = a;
+        placeVideo();
         emit adjustChanged();
         rebuildMenu();
     }));
@@ -156,6 +158,7 @@ void WatchModel::watch(state::Container& c) {
 void WatchModel::readEngine() {
     if (!container_) return;
     engine_ = container_->read(playback::mediaEngineProvider);
+    placeVideo();
     emit engineChanged();
     readSnapshot();
 }
@@ -226,6 +229,36 @@ QString WatchModel::techLine() const { return cinema::techLine(texts(), snapshot
 QString WatchModel::timeText(double positionMs) const {
     const auto us = [](double ms) { return microseconds(static_cast<int64_t>(ms * 1000)); };
     return clock(us(positionMs)) + QStringLiteral(" / ") + clock(snapshot_.duration);
+}
+
+void WatchModel::showVideoIn(QQuickItem* holder) {
+    holder_ = holder;
+    placeVideo();
+}
+
+void WatchModel::placeVideo() {
+    if (!holder_) return;
+    const engine::VideoFit fit = adjust_.fill ? engine::VideoFit::cover : engine::VideoFit::contain;
+    if (video_ && videoEngine_ == engine_.get()) {
+        if (auto* v = qobject_cast<engine::VideoView*>(video_.data())) {
+            v->setAspectRatio(adjust_.aspectRatio().value_or(0.0));
+            v->setFit(fit == engine::VideoFit::cover ? engine::VideoView::Cover : engine::VideoView::Contain);
+        }
+        return;
+    }
+    delete video_.data();
+    videoEngine_ = engine_.get();
+    if (!engine_) return;
+    QQuickItem* v = engine_->buildVideoView(adjust_.aspectRatio(), fit);
+    if (!v) return;
+    v->setObjectName(QStringLiteral("watchVideo"));
+    v->setParent(holder_);
+    v->setParentItem(holder_);
+    v->setSize(holder_->size());
+    QQuickItem* holder = holder_;
+    connect(holder, &QQuickItem::widthChanged, v, [v, holder] { v->setWidth(holder->width()); });
+    connect(holder, &QQuickItem::heightChanged, v, [v, holder] { v->setHeight(holder->height()); });
+    video_ = v;
 }
 
 // ------------------------------------------------------------------------ wake, menus, flash

@@ -146,6 +146,8 @@ public:
     Q_INVOKABLE void pinchUpdate(double scale, int points);
     // A row's action from the menu panel.
     Q_INVOKABLE void act(const QString& action);
+    // Shows the engine's video output view inside `holder`, filling it, from now on.
+    Q_INVOKABLE void showVideoIn(QQuickItem* holder);
 
     // For tests: the timers' intervals.
     void setIntervals(std::chrono::milliseconds hide, std::chrono::milliseconds flash);
@@ -172,6 +174,7 @@ private:
     void setShown(bool shown);
     void setMenu(std::optional<WatchMenu> menu);
     void onHide();
+    void placeVideo();
     template <class F>
     void act(const char* what, F f);
 
@@ -197,6 +200,8 @@ private:
     QVariantList menuRows_;
     std::optional<QString> decoder_;
     QPointer<state::Container> container_;
+    QPointer<QQuickItem> holder_, video_;
+    playback::MediaEngine* videoEngine_ = nullptr;  // the engine `video_` shows
 };
 
 }  // namespace kestova::cinema
