@@ -3,7 +3,8 @@
 # with two sound tracks, subtitles and chapters given at launch opens on the watch screen; the side
 # panel shows its chapters at 1280 wide and not at 1000; each menu page opens from its button, C
 # and A open the subtitles and audio pages, Escape closes a page, F enters full screen (the
-# overlay layout) and Escape leaves it, all without a QML warning. Screenshots go to <out dir>
+# overlay layout) and Escape leaves it; the phone layout shows the centre controls and the lock;
+# all without a QML warning. Screenshots go to <out dir>
 # when given.
 #
 #   watch_app_run.sh <build dir> [<out dir>] [<language>]
@@ -27,9 +28,9 @@ videos=/tmp/kestova-watch-app-videos
 episode=$("$build/tests/kv_make_fixture_library" --watch "$videos" | head -1)
 
 app_pid=
-start_app() {  # <arguments...>
+start_app() {  # <arguments...>; $extra_env: more environment (VAR=value)
   rm -f "$work/in"; mkfifo "$work/in"
-  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
+  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 ${extra_env:-} \
     "$build/runner/kestova_media" "$@" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
   exec 3>"$work/in"
   wait_for "probe: ready" 300
@@ -89,6 +90,19 @@ sleep 0.5; shot "fullscreen-menu.png"
 echo "key Escape" >&3
 echo "key Escape" >&3
 ask "item watchOverlay visible" "item watchOverlay visible=false" 50
+no_qml_warnings
+stop_app
+
+# The phone layout: the overlay with the centre controls, the lock and the technical line.
+extra_env=KESTOVA_TEST_PHONE=1 start_app "$episode"
+echo "resize 412 900" >&3
+ask "route" "probe: route /listen/cinema/watch" 100
+ask "playback" "probe: playback playing" 200
+ask "item watchCenterControls visible" "item watchCenterControls visible=true" 100
+sleep 1; shot "phone.png"
+ask "tap watchLockButton" "tap watchLockButton done" 10
+ask "item watchUnlock visible" "item watchUnlock visible=true" 50
+sleep 0.5; shot "phone-locked.png"
 no_qml_warnings
 stop_app
 echo "watch app run: ok"
