@@ -21,7 +21,7 @@ Item {
     Rectangle {
         visible: !bar.vm.overlay
         anchors.fill: parent
-        color: bar.colors.playerBar
+        color: bar.colors.surface
         Rectangle { width: parent.width; height: 1; color: bar.colors.divider }
     }
 

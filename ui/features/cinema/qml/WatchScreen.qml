@@ -110,6 +110,7 @@ FocusScope {
             // Windowed: the top row over the picture's top edge.
             WatchTopRow {
                 visible: !vm.overlay
+                shaded: true
                 width: parent.width
                 vm: screen.watchModel
             }

@@ -12,8 +12,18 @@ Item {
     required property WatchModel vm
     readonly property var t: L10n.texts
     readonly property var colors: KvTheme.darkColors
+    property bool shaded: false  // a shade of its own, for the windowed layout's picture edge
     height: 64
 
+    Rectangle {
+        visible: top.shaded
+        width: parent.width
+        height: parent.height + 24
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(0, 0, 0, 0.6) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
     Rectangle {
         id: backButton
         objectName: "watchBack"
