@@ -86,7 +86,7 @@ for layout in desktop phone; do
     ask "item cinemaTile_film visible" "item cinemaTile_film visible=true" 50
     ask "tap cinemaTile_film" "tap cinemaTile_film done" 10
     ask "playback" "probe: playback \(playing\|paused\) [0-9]* [1-9][0-9]* " 200
-    ask "route" "probe: route /now" 50
+    ask "route" "probe: route /listen/cinema/watch" 50
   fi
   no_qml_warnings
   stop_app

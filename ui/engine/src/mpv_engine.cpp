@@ -402,6 +402,14 @@ void MpvEngine::handleEvent(const mpv_event& event) {
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if (event.error < 0) {
             if (event.reply_userdata == kDevices) onDevicesAnswered();  // none listed
+            // The player has no "current-tracks/sub" while subtitles are off (no audio track
+            // likewise): the read fails, and that means no track is selected.
+            if (event.reply_userdata == kSelectedAudio || event.reply_userdata == kSelectedSub) {
+                PlaybackSnapshot s = current_;
+                (event.reply_userdata == kSelectedAudio ? s.selectedAudio : s.selectedSubtitle).reset();
+                if (s.selectedAudio != current_.selectedAudio || s.selectedSubtitle != current_.selectedSubtitle)
+                    publish(std::move(s));
+            }
             return;
         }
         break;
@@ -488,6 +496,9 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         }
         break;
     case kTrackList:
+        // Until the item that open() asked for is loaded, a list is the replaced item's (its
+        // change may still be on the way); the load asks for the new item's list (resync).
+        if (!loaded_) break;
         if (!none && prop->format == MPV_FORMAT_NODE) onTrackList(*static_cast<mpv_node*>(prop->data));
         break;
     case kAid:

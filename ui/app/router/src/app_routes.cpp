@@ -46,6 +46,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("ConvertScreen"), QUrl(QStringLiteral("qrc:/Kestova/Convert/ConvertScreen.qml"))},
         {QStringLiteral("RecorderScreen"), QUrl(QStringLiteral("qrc:/Kestova/Recorder/RecorderScreen.qml"))},
         {QStringLiteral("ScreenshotToolScreen"), QUrl(QStringLiteral("qrc:/Kestova/Capture/ScreenshotToolScreen.qml"))},
+        {QStringLiteral("WatchScreen"), QUrl(QStringLiteral("qrc:/Kestova/Cinema/WatchScreen.qml"))},
     };
     return components;
 }

@@ -9,7 +9,6 @@ namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
     "FocusPlayerScreen",
-    "WatchScreen",
     "DjScreen",
     "FocusScreen",
     "FocusProgramScreen",

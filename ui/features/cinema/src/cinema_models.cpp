@@ -86,8 +86,6 @@ QVariantMap menu_item(const api::CinemaItem& item, const WatchState& state) {
             {QStringLiteral("id"), static_cast<double>(item.item.id)}};
 }
 
-bool is_pending_watch() { return router::is_pending_screen(QStringLiteral("WatchScreen")); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------- the rows
@@ -152,7 +150,7 @@ bool CinemaRows::setRows(const QVariantList& rows, bool contentChanged) {
 void openPlayer(state::Container& container) {
     const std::shared_ptr<router::Router> r = container.read(router::routerProvider);
     if (!r) return;
-    r->push(is_pending_watch() ? QStringLiteral("/now") : QStringLiteral("/listen/cinema/watch"));
+    r->push(QStringLiteral("/listen/cinema/watch"));
 }
 
 void openSeries(state::Container& container, const QString& name) {

@@ -28,6 +28,9 @@ public:
     std::vector<engine::EnginePreferences> preferences;  // every applyPreferences
     int plays = 0, pauses = 0, stops = 0, disposed = 0;
     std::vector<bool> positionsShown;        // every setPositionsShown
+    // The video and track commands in call order ("audio-delay 100", "aid 2", "ab-loop 10000 60000").
+    std::vector<QString> commands;
+    std::optional<QString> decoder;          // what hardwareDecoder() answers
 
     static QString name(const MediaSource& s) { return s.uri.isLocalFile() ? s.uri.fileName() : s.uri.toString(); }
 
@@ -128,25 +131,56 @@ public:
         send(s);
         co_return;
     }
-    QCoro::Task<void> setSpeed(double) override { co_return; }
+    QCoro::Task<void> setSpeed(double speed) override {
+        commands.push_back(QStringLiteral("speed %1").arg(speed));
+        co_return;
+    }
     QCoro::Task<void> setRepeatMode(RepeatSetting mode) override {
         repeats.push_back(mode);
         current_.repeat = mode;
         co_return;
     }
-    QCoro::Task<void> selectAudioTrack(QString) override { co_return; }
-    QCoro::Task<void> selectSubtitleTrack(std::optional<QString>) override { co_return; }
-    QCoro::Task<void> loadExternalSubtitle(QUrl) override { co_return; }
-    QCoro::Task<void> setSubtitleScale(double) override { co_return; }
-    QCoro::Task<void> setSubtitleDelay(microseconds) override { co_return; }
-    QCoro::Task<void> setAudioDelay(microseconds) override { co_return; }
-    QCoro::Task<void> setAbLoop(std::optional<microseconds>, std::optional<microseconds>) override { co_return; }
-    QCoro::Task<void> frameStep() override { co_return; }
+    QCoro::Task<void> selectAudioTrack(QString id) override {
+        commands.push_back(QStringLiteral("aid ") + id);
+        co_return;
+    }
+    QCoro::Task<void> selectSubtitleTrack(std::optional<QString> id) override {
+        commands.push_back(QStringLiteral("sid ") + id.value_or(QStringLiteral("no")));
+        co_return;
+    }
+    QCoro::Task<void> loadExternalSubtitle(QUrl address) override {
+        commands.push_back(QStringLiteral("sub-add ") + address.toString());
+        co_return;
+    }
+    QCoro::Task<void> setSubtitleScale(double scale) override {
+        commands.push_back(QStringLiteral("sub-scale %1").arg(scale));
+        co_return;
+    }
+    QCoro::Task<void> setSubtitleDelay(microseconds delay) override {
+        commands.push_back(QStringLiteral("sub-delay %1").arg(delay.count() / 1000));
+        co_return;
+    }
+    QCoro::Task<void> setAudioDelay(microseconds delay) override {
+        commands.push_back(QStringLiteral("audio-delay %1").arg(delay.count() / 1000));
+        co_return;
+    }
+    QCoro::Task<void> setAbLoop(std::optional<microseconds> a, std::optional<microseconds> b) override {
+        const auto ms = [](std::optional<microseconds> v) { return v ? QString::number(v->count() / 1000) : QStringLiteral("no"); };
+        commands.push_back(QStringLiteral("ab-loop %1 %2").arg(ms(a), ms(b)));
+        co_return;
+    }
+    QCoro::Task<void> frameStep() override {
+        commands.push_back(QStringLiteral("frame-step"));
+        co_return;
+    }
     QCoro::Task<void> setVideoEnabled(bool on) override {
         video.push_back(on);
         co_return;
     }
-    QCoro::Task<std::optional<QString>> hardwareDecoder() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> hardwareDecoder() override {
+        std::optional<QString> d = decoder;
+        co_return d;
+    }
     QCoro::Task<std::vector<engine::AudioOutput>> audioOutputs() override { co_return std::vector<engine::AudioOutput>{}; }
     QCoro::Task<bool> setEqualizer(std::optional<std::vector<double>>) override { co_return false; }
     QCoro::Task<void> setSpeechAids(bool, bool) override { co_return; }

@@ -1,13 +1,47 @@
 #include "kestova/shell/shell_services.hpp"
 
 #include <QtCore/QVariantMap>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 
 #include <mutex>
 
 #include "kestova/app/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/router/router.hpp"
 
 namespace kestova::shell {
+
+namespace {
+// The application's main window: the first visible top-level Qt Quick window without a parent.
+QWindow* main_window() {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->isVisible() && w->inherits("QQuickWindow") && !w->transientParent()) return w;
+    return nullptr;
+}
+}  // namespace
+
+bool VideoFullscreen::build(state::Ref ref) {
+    desktop_ = ref.read(router::desktopShellProvider);
+    return false;
+}
+
+void VideoFullscreen::set(bool on) {
+    if (on == state()) return;
+    setState(on);
+    if (!desktop_) return;
+    QWindow* w = main_window();
+    if (!w) return;
+    if (on) {
+        wasMaximized_ = (w->windowStates() & Qt::WindowMaximized) != 0;
+        w->showFullScreen();
+    } else if (w->windowStates() & Qt::WindowFullScreen) {
+        if (wasMaximized_)
+            w->showMaximized();
+        else
+            w->showNormal();
+    }
+}
 
 void NavHistoryController::visit(const QString& location) {
     if (pending_ && *pending_ == location) {

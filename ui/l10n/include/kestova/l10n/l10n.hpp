@@ -1729,6 +1729,58 @@ enum class Language { en, fr, mg };
     X(toolsExtract) \
     X(toolsFrames) \
     X(toolsResize) \
+    /* cinema: the watch screen, its controls, menus and adjustments */ \
+    X(watNoVideo) \
+    X(watBack) \
+    X(watListenOnly) \
+    X(watOpening) \
+    X(watFill) \
+    X(watWhole) \
+    X(watUnlock) \
+    X(watBack10) \
+    X(watForward10) \
+    X(watPlay) \
+    X(watPause) \
+    X(watNextEpisode) \
+    X(watSubtitles) \
+    X(watAudioTrack) \
+    X(watSpeed) \
+    X(watVideo) \
+    X(watLock) \
+    X(watFullscreen) \
+    X(watExitFullscreen) \
+    X(watPosition) \
+    X(watChapters) \
+    X(watNoChapters) \
+    X(watChaptersLater) \
+    X(watAutoNext) \
+    X(watSubOff) \
+    X(watLoopOff) \
+    X(watDelay) \
+    X(watEarlier) \
+    X(watLater) \
+    X(watSize) \
+    X(watSmaller) \
+    X(watLarger) \
+    X(watLoadSubs) \
+    X(watNoOtherTrack) \
+    X(watSlower) \
+    X(watFaster) \
+    X(watAspect) \
+    X(watAuto) \
+    X(watCrop) \
+    X(watNone) \
+    X(watAudioSync) \
+    X(watAbLoop) \
+    X(watAAt) \
+    X(watTapA) \
+    X(watTapB) \
+    X(watTapStop) \
+    X(watHwdec) \
+    X(watSoftware) \
+    X(watHwAuto) \
+    X(watTracks) \
+    X(watSubsCount) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

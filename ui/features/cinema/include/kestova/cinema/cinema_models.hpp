@@ -1,8 +1,7 @@
 // The view models of the cinema screens and of the video menu, with the navigation and play
 // operations other screens share.
 //
-// - openPlayer pushes the watch screen; while that screen is not built, the now-playing screen
-//   ("/now"), which shows the playing video, stands in. openSeries goes to (desktop) or pushes
+// - openPlayer pushes the watch screen ("/listen/cinema/watch"). openSeries goes to (desktop) or pushes
 //   (phone) "/listen/cinema/series?name=…" with the name encoded.
 // - playVideo plays an episode with the rest of its series (when the series holds it), any other
 //   video alone; the caller opens the player afterwards when its view is still shown.

@@ -8,7 +8,7 @@
 //   settings page).
 // - navHistoryProvider: back/forward history of visited locations (at most 50, the newest last).
 // - sidebarCollapsedProvider: the user's choice; unset = automatic (narrower than 1280 px).
-// - videoFullscreenProvider: the watch screen is in full screen (false until cinema sets it).
+// - videoFullscreenProvider: the watch screen is in full screen; the flag drives the window.
 // - recorderProvider, convertProvider, downloadsSummaryProvider: idle until their subsystems exist.
 // - libraryStatsProvider, favoritesCountProvider, healthCountsProvider, playlistsProvider: asked of
 //   the core for the opened database (app::databasePathProvider); a failure leaves the badge out.
@@ -71,10 +71,18 @@ public:
 inline const state::NotifierProvider<SidebarCollapsed> sidebarCollapsedProvider =
     state::NotifierProvider<SidebarCollapsed>().named("sidebarCollapsed");  // QML "sidebarCollapsed": bool or null
 
+// The video full-screen flag. In desktop mode a change also takes the main window into or out of
+// full screen (leaving it restores a maximised window); without a window only the flag changes.
 class VideoFullscreen : public state::Notifier<bool> {
 public:
-    bool build(state::Ref) override { return false; }
-    void set(bool on) { setState(on); }
+    bool build(state::Ref ref) override;
+    // Nothing when the flag already has this value.
+    void set(bool on);
+    void toggle() { set(!state()); }
+
+private:
+    bool desktop_ = true;
+    bool wasMaximized_ = false;
 };
 inline const state::NotifierProvider<VideoFullscreen> videoFullscreenProvider =
     state::NotifierProvider<VideoFullscreen>().named("videoFullscreen");  // QML "videoFullscreen"

@@ -1,0 +1,482 @@
+// The watch screen's view model and the video adjustments: over a scripted engine for what the
+// screen asks of the engine, and over the real libmpv engine (no sound, no picture output) on the
+// fixture's watch videos for tracks, chapters, the series language and subtitle files.
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+
+#include <filesystem>
+#include <map>
+
+#include "fixture_library.hpp"
+#include "kestova/cinema/series_audio.hpp"
+#include "kestova/cinema/watch_model.hpp"
+#include "kestova/engine/mpv_engine.hpp"
+#include "kestova/playback/queue_controller.hpp"
+#include "kestova/playback/stores.hpp"
+#include "kestova/router/router.hpp"
+#include "kestova/shell/keymap.hpp"
+#include "kestova/shell/shell_services.hpp"
+#include "queue_support.hpp"
+
+using namespace kestova;
+using namespace kestova::cinema;
+using namespace kestova::playback::testing;
+using playback::PlaybackStatus;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MemoryPlaybackStore final : public playback::PlaybackStore {
+public:
+    std::map<QString, QString> values;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        auto it = values.find(key);
+        std::optional<QString> v;
+        if (it != values.end()) v = it->second;
+        co_return v;
+    }
+    QCoro::Task<void> write(playback::PlaybackBatch batch) override {
+        for (auto& [k, v] : batch) {
+            if (v)
+                values[k] = *v;
+            else
+                values.erase(k);
+        }
+        co_return;
+    }
+};
+
+std::vector<state::Override> watch_overrides(std::shared_ptr<MemoryPlaybackStore> store, bool desktop = true) {
+    auto keys = std::make_shared<shell::KeymapStore>();
+    keys->read = []() -> QCoro::Task<QJsonValue> { co_return QJsonValue(); };
+    keys->write = [](QJsonObject) -> QCoro::Task<void> { co_return; };
+    return {state::overrideWithValue(shell::keymapStoreProvider, keys),
+            state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(store)),
+            state::overrideWithValue(router::desktopShellProvider, desktop),
+            state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/listen/cinema"))};
+}
+
+playback::QueueEntry episode(const QString& path, const QString& title, const QString& series = QStringLiteral("Harbour Lights")) {
+    playback::QueueEntry e;
+    e.source = engine::MediaSource::file(path, title);
+    e.title = title;
+    e.album = series;
+    e.isVideo = true;
+    return e;
+}
+
+// A rig with a scripted engine playing two episodes, and the view model over it.
+struct Watch {
+    explicit Watch(bool desktop = true, double width = 1280) : rig({}, watch_overrides(store, desktop)) {
+        run(rig.queue().playAll({episode(QStringLiteral("/v/E1.mkv"), QStringLiteral("E1")),
+                                 episode(QStringLiteral("/v/E2.mkv"), QStringLiteral("E2"))},
+                                0, true));
+        vm.setContainer(rig.container.get());
+        vm.setWidth(width);
+        vm.setIntervals(milliseconds(40), milliseconds(40));
+        vm.componentComplete();
+        settle();
+    }
+    engine::PlaybackSnapshot now() { return rig.engine->current(); }
+    void fullscreen(bool on) {
+        rig.container->notifier(shell::videoFullscreenProvider).set(on);
+        settle();
+    }
+    QVariantMap row(const QString& action) {
+        for (const QVariant& r : vm.menuRows())
+            if (r.toMap().value(QStringLiteral("action")) == action) return r.toMap();
+        return {};
+    }
+    QVariantMap line(const QString& label) {
+        for (const QVariant& r : vm.menuRows())
+            if (r.toMap().value(QStringLiteral("label")) == label) return r.toMap();
+        return {};
+    }
+    std::shared_ptr<MemoryPlaybackStore> store = std::make_shared<MemoryPlaybackStore>();
+    Rig rig;
+    WatchModel vm;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ adjustments
+
+TEST(VideoAdjust, StepsClampAndSendTheirValues) {
+    Watch w;
+    auto& adjust = w.rig.container->notifier(videoAdjustProvider);
+    auto& cmds = w.rig.engine->commands;
+    run(adjust.nudgeAudio(+1));
+    run(adjust.nudgeAudio(+1));
+    EXPECT_EQ(adjust.state().audioDelayMs, 100);
+    EXPECT_EQ(cmds.back(), QStringLiteral("audio-delay 100"));
+    for (int i = 0; i < 203; ++i) QCoro::waitFor(adjust.nudgeAudio(-1));
+    EXPECT_EQ(adjust.state().audioDelayMs, -10000);
+    EXPECT_EQ(cmds.back(), QStringLiteral("audio-delay -10000"));  // clamped, and sent again
+
+    run(adjust.nudgeSubtitles(+1));
+    EXPECT_EQ(cmds.back(), QStringLiteral("sub-delay 100"));
+    run(adjust.stepSubtitleSize(+1));
+    EXPECT_DOUBLE_EQ(adjust.state().subScale, 1.2);
+    for (int i = 0; i < 8; ++i) QCoro::waitFor(adjust.stepSubtitleSize(-1));
+    EXPECT_DOUBLE_EQ(adjust.state().subScale, 0.6);
+    EXPECT_EQ(cmds.back(), QStringLiteral("sub-scale 0.6"));
+
+    // The loop: A; A moved back without a command; B sends the loop; the next step clears it.
+    cmds.clear();
+    run(adjust.abStep(seconds(30)));
+    run(adjust.abStep(seconds(10)));
+    EXPECT_EQ(adjust.state().abA, std::chrono::microseconds(seconds(10)));
+    EXPECT_TRUE(cmds.empty());
+    run(adjust.abStep(seconds(60)));
+    run(adjust.abStep(seconds(70)));
+    EXPECT_EQ(cmds, (std::vector<QString>{QStringLiteral("ab-loop 10000 60000"), QStringLiteral("ab-loop no no")}));
+    EXPECT_FALSE(adjust.state().abA);
+}
+
+TEST(VideoAdjust, AnotherSourceResetsOnlyWhatWasChanged) {
+    Watch w;
+    auto& adjust = w.rig.container->notifier(videoAdjustProvider);
+    auto& cmds = w.rig.engine->commands;
+    adjust.setFill(true);
+    adjust.setAspect(QStringLiteral("4:3"));
+    run(w.rig.engine->open(engine::MediaSource::file(QStringLiteral("/v/E1.mkv")), true, std::nullopt));  // same file
+    EXPECT_TRUE(adjust.state().fill);
+
+    run(w.rig.engine->open(engine::MediaSource::file(QStringLiteral("/v/Other.mkv")), true, std::nullopt));
+    EXPECT_EQ(adjust.state(), kNeutralAdjust);
+    EXPECT_TRUE(cmds.empty());  // aspect and fill need no command
+
+    run(adjust.nudgeAudio(+1));
+    run(adjust.nudgeSubtitles(-1));
+    cmds.clear();
+    run(w.rig.engine->open(engine::MediaSource::file(QStringLiteral("/v/Third.mkv")), true, std::nullopt));
+    settle();
+    EXPECT_EQ(cmds, (std::vector<QString>{QStringLiteral("audio-delay 0"), QStringLiteral("sub-delay 0")}));
+}
+
+TEST(VideoAdjust, WithoutAnEngineTheStateStillChanges) {
+    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto o = watch_overrides(store);
+    o.push_back(state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>()));
+    state::Container c(std::move(o));
+    auto& adjust = c.notifier(videoAdjustProvider);
+    run(adjust.nudgeSubtitles(+1));
+    run(adjust.abStep(seconds(5)));
+    run(adjust.abStep(seconds(9)));
+    EXPECT_EQ(adjust.state().subDelayMs, 100);
+    EXPECT_EQ(adjust.state().abB, std::chrono::microseconds(seconds(9)));
+}
+
+// ------------------------------------------------------------------------------- the screen
+
+TEST(WatchScreen, TitleFollowsTheEntryAndFullScreen) {
+    {
+        auto store = std::make_shared<MemoryPlaybackStore>();
+        Rig empty({}, watch_overrides(store));
+        WatchModel vm;
+        vm.setContainer(empty.container.get());
+        vm.componentComplete();
+        EXPECT_FALSE(vm.hasEntry());  // no "Listen only"
+        EXPECT_EQ(vm.title(), QStringLiteral("No video playing"));
+    }
+    Watch w;
+    EXPECT_EQ(w.vm.title(), QStringLiteral("E1"));
+    w.fullscreen(true);
+    EXPECT_EQ(w.vm.title(), QStringLiteral("Harbour Lights · E1"));
+    EXPECT_TRUE(w.vm.overlay());
+    EXPECT_EQ(w.vm.nextTitle(), QStringLiteral("E2"));
+}
+
+TEST(WatchScreen, ControlsHideOnlyInFullScreenWhilePlayingWithNothingOpen) {
+    Watch w;
+    w.vm.wake();
+    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // windowed: never
+
+    w.fullscreen(true);
+    w.vm.wake();
+    EXPECT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+    EXPECT_TRUE(w.vm.key(Qt::Key_Right, 0, false) == false);  // not a video key: the app-wide shortcuts
+    EXPECT_TRUE(w.vm.shown());                                 // ... but every key wakes
+    EXPECT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+
+    w.vm.toggleMenu(QStringLiteral("speed"));
+    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // a menu keeps them
+    w.vm.closeMenu();
+
+    run(w.rig.engine->pause());
+    w.vm.wake();
+    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // paused: never
+
+    run(w.rig.engine->play());
+    w.vm.wake();
+    ASSERT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+    engine::PlaybackSnapshot end = w.now();  // the end brings them back
+    end.status = PlaybackStatus::ended;
+    w.rig.engine->send(end);
+    EXPECT_TRUE(wait_until([&] { return w.vm.shown(); }));
+}
+
+TEST(WatchScreen, KeysAndTheOrderOfEscape) {
+    Watch w;
+    auto& fs = w.rig.container->notifier(shell::videoFullscreenProvider);
+    EXPECT_TRUE(w.vm.key(Qt::Key_F, 0, false));
+    EXPECT_TRUE(fs.state());
+    EXPECT_TRUE(w.vm.key(Qt::Key_F, 0, true));  // held: once
+    EXPECT_TRUE(fs.state());
+    EXPECT_TRUE(w.vm.key(Qt::Key_C, 0, false));
+    EXPECT_EQ(w.vm.menu(), QStringLiteral("subtitles"));
+    EXPECT_TRUE(w.vm.key(Qt::Key_C, 0, true));
+    EXPECT_EQ(w.vm.menu(), QStringLiteral("subtitles"));
+    EXPECT_TRUE(w.vm.key(Qt::Key_A, 0, false));
+    EXPECT_EQ(w.vm.menu(), QStringLiteral("audio"));
+    w.rig.engine->commands.clear();
+    EXPECT_TRUE(w.vm.key(Qt::Key_Period, 0, false));
+    EXPECT_TRUE(w.vm.key(Qt::Key_Period, 0, true));
+    settle();
+    EXPECT_EQ(w.rig.engine->commands, (std::vector<QString>{QStringLiteral("frame-step"), QStringLiteral("frame-step")}));
+    EXPECT_FALSE(w.vm.key(Qt::Key_Space, 0, false));  // play/pause is the app's
+
+    auto router = w.rig.container->read(router::routerProvider);
+    router->push(QStringLiteral("/listen/cinema/watch"));
+    EXPECT_TRUE(w.vm.key(Qt::Key_Escape, 0, false));  // 1: the menu
+    EXPECT_EQ(w.vm.menu(), QString());
+    EXPECT_TRUE(fs.state());
+    EXPECT_TRUE(w.vm.key(Qt::Key_Escape, 0, true));  // held: nothing more
+    EXPECT_TRUE(fs.state());
+    EXPECT_TRUE(w.vm.key(Qt::Key_Escape, 0, false));  // 2: full screen
+    EXPECT_FALSE(fs.state());
+    EXPECT_EQ(router->path(), QStringLiteral("/listen/cinema/watch"));
+    EXPECT_TRUE(w.vm.key(Qt::Key_Escape, 0, false));  // 3: back
+    EXPECT_EQ(router->path(), QStringLiteral("/listen/cinema"));
+    EXPECT_TRUE(w.vm.key(Qt::Key_Escape, 0, false));  // nothing below: the cinema
+    EXPECT_EQ(router->path(), QStringLiteral("/listen/cinema"));
+}
+
+TEST(WatchScreen, SkipsAreClampedToTheItem) {
+    Watch w;
+    w.rig.engine->at(seconds(4));
+    w.vm.skip(-10);
+    w.rig.engine->at(w.now().duration - seconds(5));
+    w.vm.skip(10);
+    settle();
+    ASSERT_EQ(w.rig.engine->seeks.size(), 2u);
+    EXPECT_EQ(w.rig.engine->seeks[0], std::chrono::microseconds(0));
+    EXPECT_EQ(w.rig.engine->seeks[1], w.now().duration);
+}
+
+TEST(WatchScreen, PhoneDoubleTapsShowARunningTotal) {
+    Watch w(false);
+    ASSERT_TRUE(w.vm.gestures());
+    for (int i = 0; i < 3; ++i) {
+        w.vm.doubleTapDown(30);
+        w.vm.doubleTapVideo(300);
+    }
+    EXPECT_EQ(w.vm.flashText(), QStringLiteral("−30 s"));
+    EXPECT_DOUBLE_EQ(w.vm.flashX(), -0.6);
+    w.vm.doubleTapDown(280);
+    w.vm.doubleTapVideo(300);
+    EXPECT_EQ(w.vm.flashText(), QStringLiteral("+10 s"));
+    EXPECT_DOUBLE_EQ(w.vm.flashX(), 0.6);
+    ASSERT_TRUE(wait_until([&] { return w.vm.flashText().isEmpty(); }));
+    w.vm.doubleTapDown(30);
+    w.vm.doubleTapVideo(300);
+    EXPECT_EQ(w.vm.flashText(), QStringLiteral("−10 s"));  // a new total after the bubble went
+
+    // One pinch switches once however far it goes; the lock turns the gestures off.
+    auto& adjust = w.rig.container->notifier(videoAdjustProvider);
+    w.vm.pinchStart();
+    w.vm.pinchUpdate(1.1, 2);
+    EXPECT_FALSE(adjust.state().fill);
+    w.vm.pinchUpdate(1.3, 2);
+    w.vm.pinchUpdate(0.5, 2);
+    EXPECT_TRUE(adjust.state().fill);
+    EXPECT_EQ(w.vm.flashText(), QStringLiteral("Fill the screen"));
+    w.vm.setLocked(true);
+    EXPECT_FALSE(w.vm.gestures());
+    w.vm.tapVideo();  // a tap still shows or hides the overlay
+    EXPECT_FALSE(w.vm.shown());
+}
+
+TEST(WatchScreen, MenuPagesFollowTheSnapshot) {
+    Watch w;
+    engine::PlaybackSnapshot s = w.now();
+    s.audioTracks = {engine::TrackInfo{QStringLiteral("1"), std::nullopt, QStringLiteral("fre"), QStringLiteral("vorbis")}};
+    s.selectedAudio = QStringLiteral("1");
+    s.speed = 1.1;
+    w.rig.engine->send(s);
+    settle();
+    w.vm.toggleMenu(QStringLiteral("audio"));
+    ASSERT_EQ(w.vm.menuRows().size(), 2);
+    EXPECT_EQ(w.vm.menuRows()[0].toMap().value(QStringLiteral("label")), QStringLiteral("No other track in this file"));
+    EXPECT_EQ(w.vm.menuTitle(), QStringLiteral("AUDIO TRACK"));
+
+    w.vm.toggleMenu(QStringLiteral("speed"));
+    for (const QVariant& r : w.vm.menuRows()) EXPECT_FALSE(r.toMap().value(QStringLiteral("selected")).toBool());
+    w.vm.toggleMenu(QStringLiteral("video"));
+    EXPECT_EQ(w.line(QStringLiteral("Speed")).value(QStringLiteral("less")), QStringLiteral("-"));
+    EXPECT_EQ(w.line(QStringLiteral("Speed")).value(QStringLiteral("more")), QStringLiteral("-"));
+    s.speed = 2.0;
+    w.rig.engine->send(s);
+    settle();
+    EXPECT_EQ(w.line(QStringLiteral("Speed")).value(QStringLiteral("less")), QStringLiteral("slower"));
+    EXPECT_EQ(w.line(QStringLiteral("Speed")).value(QStringLiteral("more")), QStringLiteral("-"));
+    w.vm.act(QStringLiteral("slower"));
+    w.vm.act(QStringLiteral("aspect"));
+    w.vm.act(QStringLiteral("audioLater"));
+    settle();
+    EXPECT_EQ(w.rig.engine->commands, (std::vector<QString>{QStringLiteral("speed 1.5"), QStringLiteral("audio-delay 50")}));
+    EXPECT_EQ(w.line(QStringLiteral("Aspect ratio")).value(QStringLiteral("value")), QStringLiteral("16:9"));
+    EXPECT_EQ(w.line(QStringLiteral("Audio sync")).value(QStringLiteral("value")), QStringLiteral("+50 ms"));
+    EXPECT_DOUBLE_EQ(w.vm.aspectRatio(), 16.0 / 9.0);
+
+    w.rig.engine->decoder = QStringLiteral("vaapi");
+    w.vm.toggleMenu(QStringLiteral("video"));
+    w.vm.toggleMenu(QStringLiteral("video"));
+    EXPECT_TRUE(wait_until([&] { return w.line(QStringLiteral("Hardware decoding")).value(QStringLiteral("value")) == QStringLiteral("Auto (VAAPI)"); }));
+}
+
+TEST(WatchScreen, NextEpisodeCardAndSidePanel) {
+    Watch w(true, 1100);
+    EXPECT_TRUE(w.vm.sidePanel());
+    w.vm.setWidth(1099);
+    EXPECT_FALSE(w.vm.sidePanel());
+    run(w.rig.queue().next());
+    EXPECT_FALSE(w.vm.hasNext());
+    run(w.rig.queue().cycleRepeat());  // off -> all
+    EXPECT_TRUE(w.vm.hasNext());  // the bar's button wraps around ...
+    EXPECT_EQ(w.vm.nextTitle(), QString());  // ... the card does not
+}
+
+// ---------------------------------------------------------------------------- real engine
+
+namespace {
+
+struct RealWatch {
+    RealWatch() {
+        videos = fixtures::make_watch_videos(fs::path(KV_WATCH_FIXTURES));
+        engine::MpvEngine::Config config;
+        config.options = {{"ao", "null"}, {"vo", "null"}};
+        engine = std::make_shared<engine::MpvEngine>(config);
+        auto o = watch_overrides(store);
+        o.push_back(state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine)));
+        o.push_back(state::overrideWithValue(app::playbackPrefsProvider, prefs_controller({})));
+        o.push_back(state::overrideWithValue(playback::clockProvider, std::shared_ptr<playback::Clock>(std::make_shared<FakeClock>())));
+        o.push_back(state::overrideWithValue(playback::libraryApiProvider, std::shared_ptr<playback::LibraryApi>(std::make_shared<MemoryLibrary>())));
+        o.push_back(state::overrideWithValue(playback::presenceCheckProvider,
+                                             playback::PresenceCheck([](int64_t) -> QCoro::Task<bool> { co_return true; })));
+        o.push_back(state::overrideWithValue(subtitlePickerProvider, SubtitlePicker([this]() -> QCoro::Task<std::optional<QString>> {
+                                                 std::optional<QString> p = picked;
+                                                 co_return p;
+                                             })));
+        container = std::make_unique<state::Container>(std::move(o));
+        series = container->watch(seriesAudioProvider, [](const bool&) {});
+        run(container->notifier(playback::queueProvider)
+                .playAll({episode(QString::fromStdString(videos.episode1.string()), QStringLiteral("Night")),
+                          episode(QString::fromStdString(videos.episode2.string()), QStringLiteral("Storm"))},
+                         0, true));
+        vm.setContainer(container.get());
+        vm.componentComplete();
+    }
+    ~RealWatch() { engine->dispose(); }
+    engine::PlaybackSnapshot now() const { return engine->current(); }
+
+    fixtures::WatchVideos videos;
+    std::shared_ptr<MemoryPlaybackStore> store = std::make_shared<MemoryPlaybackStore>();
+    std::shared_ptr<engine::MpvEngine> engine;
+    std::unique_ptr<state::Container> container;
+    state::Subscription series;
+    std::optional<QString> picked;
+    WatchModel vm;
+};
+
+}  // namespace
+
+TEST(WatchEngine, TracksChaptersAndTheSeriesLanguage) {
+    RealWatch w;
+    ASSERT_TRUE(wait_until([&] { return w.now().audioTracks.size() == 2 && w.now().subtitleTracks.size() == 2 && w.vm.chapters().size() == 3; },
+                           seconds(30)));
+    EXPECT_EQ(w.vm.chapters()[1].toMap().value(QStringLiteral("title")), QStringLiteral("Storm"));
+    EXPECT_EQ(w.vm.chapters()[2].toMap().value(QStringLiteral("clock")), QStringLiteral("0:08"));
+
+    // The audio page lists both languages; choosing English selects it and remembers it for the series.
+    w.vm.toggleMenu(QStringLiteral("audio"));
+    QString english;
+    for (const auto& t : w.now().audioTracks)
+        if (t.language == QStringLiteral("eng")) english = t.id;
+    ASSERT_FALSE(english.isEmpty());
+    w.vm.act(QStringLiteral("audio:") + english);
+    EXPECT_TRUE(wait_until([&] { return w.now().selectedAudio == english; }));
+    EXPECT_TRUE(wait_until([&] { return w.store->values[seriesAudioKey(QStringLiteral("Harbour Lights"))] == QStringLiteral("eng"); }));
+
+    // Subtitles off and on again from the subtitles page.
+    w.vm.toggleMenu(QStringLiteral("subtitles"));
+    w.vm.act(QStringLiteral("sub:"));
+    EXPECT_TRUE(wait_until([&] { return !w.now().selectedSubtitle; }));
+    const QString first = w.now().subtitleTracks.front().id;
+    w.vm.act(QStringLiteral("sub:") + first);
+    EXPECT_TRUE(wait_until([&] { return w.now().selectedSubtitle == first; }));
+
+    // Without hardware decoding the decoder line reads "Software".
+    w.vm.toggleMenu(QStringLiteral("video"));
+    settle();
+    for (const QVariant& r : w.vm.menuRows())
+        if (r.toMap().value(QStringLiteral("label")) == QStringLiteral("Hardware decoding"))
+            EXPECT_EQ(r.toMap().value(QStringLiteral("value")), QStringLiteral("Software"));
+
+    // Episode 2 opens with the series' language (the first track of the file is French).
+    w.vm.next();
+    ASSERT_TRUE(wait_until([&] { return w.now().source && w.now().source->uri.fileName() == QStringLiteral("Harbour.Lights.S01E02.mkv"); }));
+    EXPECT_TRUE(wait_until([&] {
+        const auto s = w.now();
+        return s.audioTracks.size() == 2 && s.selectedAudio &&
+               std::any_of(s.audioTracks.begin(), s.audioTracks.end(),
+                           [&](const auto& t) { return t.id == *s.selectedAudio && t.language == QStringLiteral("eng"); });
+    }, seconds(20))) << "selected " << w.now().selectedAudio.value_or("none").toStdString() << " of "
+                      << w.now().audioTracks.size() << " stored " << w.store->values.size();
+}
+
+TEST(WatchEngine, ASubtitleFileNameIsOneArgument) {
+    // Names that a command string would split into a second command that runs a program: the
+    // one of the report, and one whose program would leave a mark in a folder of this test.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QFileInfo before(QStringLiteral("/tmp/x"));
+    const bool existed = before.exists();
+    const QDateTime changed = before.lastModified();
+    const QString mark = dir.filePath(QStringLiteral("ran"));
+    // Its slashes make folders: the path as a whole holds the text.
+    const QString name = dir.path() + QStringLiteral("/\"; run touch /tmp/x; \".srt");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(name).path()));
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\n00:00:00,000 --> 00:00:10,000\nInjected?\n");
+    }
+    RealWatch w;
+    ASSERT_TRUE(wait_until([&] { return w.now().subtitleTracks.size() == 2; }, seconds(30)));
+    w.picked = name;
+    w.vm.toggleMenu(QStringLiteral("subtitles"));
+    w.vm.act(QStringLiteral("loadSub"));
+    // The file is loaded as one more track and selected: the whole name reached the player as one
+    // argument.
+    ASSERT_TRUE(wait_until([&] { return w.now().subtitleTracks.size() == 3; }, seconds(20)));
+    EXPECT_TRUE(wait_until([&] { return w.now().selectedSubtitle == w.now().subtitleTracks.back().id; }));
+    // The second name: loaded as well, and still nothing has run.
+    const QString second = dir.filePath(QStringLiteral("a\"; run touch ") + mark + QStringLiteral("; \"\nrun touch ") + mark + QStringLiteral(".srt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(second).path()));
+    ASSERT_TRUE(QFile::copy(name, second));
+    w.picked = second;
+    w.vm.act(QStringLiteral("loadSub"));
+    ASSERT_TRUE(wait_until([&] { return w.now().subtitleTracks.size() == 4; }, seconds(20)));
+    settle(50);
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    const QFileInfo after(QStringLiteral("/tmp/x"));
+    EXPECT_EQ(after.exists(), existed);
+    EXPECT_EQ(after.lastModified(), changed);
+}
