@@ -308,12 +308,26 @@ QCoro::Task<void> DjController::loadOnDeck(int deck, api::LibraryItem item, std:
         const std::optional<microseconds> start =
             startAt ? startAt : (cue > milliseconds(0) ? std::optional<microseconds>(cue) : std::nullopt);
         const MediaSource source = MediaSource::file(QString::fromStdString(item.path), QString::fromStdString(item.title));
-        co_await e->open(source, false, start);
+        co_await e->open(source, false);
         if (!*token) co_return;
         co_await e->pause();
         if (!*token) co_return;
         co_await e->setSpeed(1.0);
         if (!*token) co_return;
+        // The player seeks only in an opened file: wait until it knows its length (or fails), at
+        // most 10 s.
+        const auto opened = [&] {
+            const PlaybackSnapshot now = e->current();
+            return now.error || (now.duration > microseconds(0) && now.status != PlaybackStatus::loading);
+        };
+        for (int waited = 0; waited < 2000 && !opened(); ++waited) {
+            co_await QCoro::sleepFor(milliseconds(5));
+            if (!*token) co_return;
+        }
+        if (start && !e->current().error) {
+            co_await e->seek(*start);
+            if (!*token) co_return;
+        }
         playback::run_logged(readBeats(item.id), QStringLiteral("dj: reading beats"));
         DjDeck fresh;
         fresh.item = item;

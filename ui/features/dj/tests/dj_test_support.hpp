@@ -7,6 +7,7 @@
 #include <QtCore/QThread>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class MemorySettings final : public playback::SettingsStore {
 public:
     std::map<QString, QString> texts;
     std::set<QString> failingWrites;
+    std::set<QString> failingReads;
+    int writes = 0;
     QCoro::Task<QJsonValue> read(QString key) override {
         auto it = texts.find(key);
         if (it == texts.end()) co_return QJsonValue(QJsonValue::Null);
@@ -60,6 +63,7 @@ public:
         co_await writeText(key, ui::CorvaSettingsStore::encode(value));
     }
     QCoro::Task<std::optional<QString>> readText(QString key) override {
+        if (failingReads.count(key)) throw std::runtime_error("the database is locked");
         auto it = texts.find(key);
         if (it == texts.end()) co_return std::nullopt;
         // A copy of the task's type: QCoro moves from an lvalue of another type in co_return.
@@ -68,6 +72,7 @@ public:
     }
     QCoro::Task<void> writeText(QString key, QString json) override {
         if (failingWrites.count(key)) throw std::runtime_error("disk full");
+        ++writes;
         texts[key] = json;
         co_return;
     }
@@ -80,7 +85,9 @@ public:
 class ScriptedLibrary final : public ui::LibraryApi {
 public:
     std::vector<api::LibraryItem> items;
+    bool hold = false;  // every listing waits while set
     QCoro::Task<api::LibraryPage> tracks(ui::TracksQuery q) override {
+        while (hold) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         api::LibraryPage page;
         for (std::size_t i = q.offset; i < items.size() && page.items.size() < q.limit; ++i)
             page.items.push_back(items[i]);
