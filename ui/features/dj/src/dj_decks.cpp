@@ -143,6 +143,8 @@ void DjController::putDeck(int deck, DjDeck value) {
     DjStateChange change;
     change.decks = Frozen<std::vector<DjDeck>>(std::move(decks));
     update(change);
+    // The playhead follows every deck change, so that a new track never runs on from the old one's.
+    heads_.update(*state().decks, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -220,7 +222,6 @@ void DjController::onSnapshot(int deck, const PlaybackSnapshot& s) {
     DjDeckChange change;
     change.snapshot = s;
     putDeck(deck, d.copy(change));
-    heads_.update(*state().decks, false);
     if (audible && heardMs_[i] >= 10000 && !counted_[i]) {
         counted_[i] = true;
         const TrackId id = d.item->id;
