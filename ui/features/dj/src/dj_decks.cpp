@@ -67,6 +67,9 @@ public:
     QCoro::Task<void> release() override {
         if (live()) co_await c_->release();
     }
+    QCoro::Task<void> shortcut(Shortcut key) override {
+        if (live()) co_await c_->shortcut(key);
+    }
 
 private:
     bool live() const {
@@ -579,6 +582,26 @@ QCoro::Task<void> DjController::release() {
     if (container_ && container_->read(playback::djAudioOwnerProvider) == owner_)
         container_->notifier(playback::djAudioOwnerProvider).clear();
     save();
+}
+
+QCoro::Task<void> DjController::shortcut(playback::DjAudioOwner::Shortcut key) {
+    using K = playback::DjAudioOwner::Shortcut;
+    const DjState s = state();
+    const int front = djAudibleDeck(s.crossfader);
+    const engine::PlaybackSnapshot& snap = (*s.decks)[static_cast<std::size_t>(front)].snapshot;
+    switch (key) {
+    case K::louder: co_await master(s.master + 0.05); break;
+    case K::quieter: co_await master(s.master - 0.05); break;
+    case K::mute: co_await master(s.master > 0 ? 0.0 : 0.8); break;
+    case K::seekBack:
+    case K::seekForward: {
+        const microseconds step = std::chrono::seconds(key == K::seekBack ? -10 : 10);
+        co_await seek(front, std::clamp(snap.position + step, microseconds(0), snap.duration));
+        break;
+    }
+    case K::slower: co_await tempo(front, snap.speed - 0.01); break;
+    case K::faster: co_await tempo(front, snap.speed + 0.01); break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

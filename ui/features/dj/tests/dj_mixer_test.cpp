@@ -246,6 +246,29 @@ TEST_F(Mixer, TheClaimSilencesTheAppPlayerAndItsReleaseStopsTheMix) {
     EXPECT_TRUE(waitFor([&] { return status(0) == PlaybackStatus::paused; }));
 }
 
+TEST_F(Mixer, TheGlobalShortcutsActOnTheMasterAndTheAudibleDeck) {
+    using K = playback::DjAudioOwner::Shortcut;
+    start();
+    finish(dj().load(1, track(0)));
+    finish(dj().crossfade(0.7));  // deck B is the audible one
+    finish(dj().toggle(1));
+    ASSERT_TRUE(playing(1));
+    std::shared_ptr<playback::DjAudioOwner> owner = c->read(playback::djAudioOwnerProvider);
+    ASSERT_TRUE(owner);
+    const std::pair<K, double> levels[] = {{K::louder, 0.85}, {K::quieter, 0.8}, {K::mute, 0}, {K::mute, 0.8}};
+    for (const auto& [key, master] : levels) {
+        finish(owner->shortcut(key));
+        EXPECT_NEAR(s().master, master, 1e-9);
+    }
+    const double before = position(1);
+    finish(owner->shortcut(K::seekForward));
+    EXPECT_TRUE(waitFor([&] { return position(1) >= before + 9.5; })) << position(1);
+    finish(owner->shortcut(K::slower));
+    EXPECT_TRUE(waitFor([&] { return std::abs(deck(1).snapshot.speed - 0.99) < 1e-9; }));
+    EXPECT_EQ(status(0), PlaybackStatus::idle);
+    finish(dj().release());
+}
+
 TEST_F(Mixer, ATrackCountsAsPlayedAfterTenSecondsOfAudiblePlaySinceItsLoad) {
     start();
     finish(dj().load(0, track(0)));

@@ -131,6 +131,8 @@ public:
     QCoro::Task<void> pauseAll();
     // Pauses, switches Auto DJ off and gives the audio back to the app player.
     QCoro::Task<void> release();
+    // A global shortcut's key while the mix owns the audio: the master, or the audible deck.
+    QCoro::Task<void> shortcut(playback::DjAudioOwner::Shortcut key);
 
     // --- Auto DJ and the queue ---
     QCoro::Task<void> setAuto(bool on);
