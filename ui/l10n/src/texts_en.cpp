@@ -1756,6 +1756,21 @@ std::string_view L10nEn::text(Text text) const {
     case Text::watHwAuto: return "Auto ({name})";
     case Text::watTracks: return "{count} tracks";
     case Text::watSubsCount: return "{count} subs";
+    case Text::djReasonBpm: return " BPM";
+    case Text::djReasonBpmCorrected: return " BPM corrected";
+    case Text::djReasonTempoClose: return "close tempo";
+    case Text::djReasonTempoNear: return "close tempo ({percent} %)";
+    case Text::djReasonHalfDouble: return "half or double tempo";
+    case Text::djReasonFadeAdvised: return "fade advised";
+    case Text::djReasonUncertain: return "uncertain tempo: simple fade";
+    case Text::djReasonUnknownTempo: return "unknown tempo";
+    case Text::djReasonSameEnergy: return "same intensity";
+    case Text::djReasonEnergyUp: return "rising intensity";
+    case Text::djReasonCalmer: return "calmer";
+    case Text::djReasonArtistHeard: return "artist just heard";
+    case Text::djReasonFavorite: return "favourite";
+    case Text::djReasonOftenPlayed: return "often played";
+    case Text::djReasonNotPlayed: return "not played yet";
     }
     return {};
 }

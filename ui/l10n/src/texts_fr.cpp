@@ -1759,6 +1759,21 @@ std::string_view L10nFr::text(Text text) const {
     case Text::watHwAuto: return "Auto ({name})";
     case Text::watTracks: return "{count} pistes";
     case Text::watSubsCount: return "{count} ST";
+    case Text::djReasonBpm: return " BPM";
+    case Text::djReasonBpmCorrected: return " BPM corrigé";
+    case Text::djReasonTempoClose: return "tempo proche";
+    case Text::djReasonTempoNear: return "tempo proche ({percent} %)";
+    case Text::djReasonHalfDouble: return "demi ou double tempo";
+    case Text::djReasonFadeAdvised: return "fondu conseillé";
+    case Text::djReasonUncertain: return "tempo incertain : fondu simple";
+    case Text::djReasonUnknownTempo: return "tempo inconnu";
+    case Text::djReasonSameEnergy: return "même intensité";
+    case Text::djReasonEnergyUp: return "intensité qui monte";
+    case Text::djReasonCalmer: return "plus calme";
+    case Text::djReasonArtistHeard: return "artiste entendu à l’instant";
+    case Text::djReasonFavorite: return "favori";
+    case Text::djReasonOftenPlayed: return "souvent écouté";
+    case Text::djReasonNotPlayed: return "pas encore joué";
     }
     return {};
 }

@@ -1758,6 +1758,21 @@ std::string_view L10nMg::text(Text text) const {
     case Text::watHwAuto: return "Ho azy ({name})";
     case Text::watTracks: return "Lalan-peo {count}";
     case Text::watSubsCount: return "Dikanteny {count}";
+    case Text::djReasonBpm: return " BPM";
+    case Text::djReasonBpmCorrected: return " BPM nahitsy";
+    case Text::djReasonTempoClose: return "tempo akaiky";
+    case Text::djReasonTempoNear: return "tempo akaiky ({percent} %)";
+    case Text::djReasonHalfDouble: return "antsasany na avo roa heny ny tempo";
+    case Text::djReasonFadeAdvised: return "fandimbiasana no tsara";
+    case Text::djReasonUncertain: return "tempo tsy azo antoka : fandimbiasana tsotra";
+    case Text::djReasonUnknownTempo: return "tempo tsy fantatra";
+    case Text::djReasonSameEnergy: return "hery mitovy";
+    case Text::djReasonEnergyUp: return "hery miakatra";
+    case Text::djReasonCalmer: return "tony kokoa";
+    case Text::djReasonArtistHeard: return "mpanakanto vao re";
+    case Text::djReasonFavorite: return "tiako indrindra";
+    case Text::djReasonOftenPlayed: return "matetika henoina";
+    case Text::djReasonNotPlayed: return "mbola tsy nalefa";
     }
     return {};
 }

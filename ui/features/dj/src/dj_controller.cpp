@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "kestova/dj/dj_suggestions.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/playback/playback_core.hpp"
@@ -140,7 +141,8 @@ const state::NotifierProvider<DjController> djProvider = state::NotifierProvider
 // ---------------------------------------------------------------------------------------------
 // The controller
 
-DjController::DjController() {
+DjController::DjController() : heads_([this] { return nowMs(); }) {
+    owner_ = makeOwner();
     saveTimer_.setSingleShot(true);
     saveTimer_.setInterval(250);
     QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] {
@@ -149,10 +151,19 @@ DjController::DjController() {
 }
 
 DjController::~DjController() {
-    // The file in progress is analysed to its end and its result dropped.
+    // Waiting actions are skipped and running ones stop at their next check; the file in progress
+    // is analysed to its end and its result dropped.
     *alive_ = false;
     ++analysisRun_;
+    ++autoEpoch_;
     saveTimer_.stop();
+    tickTimer_.reset();
+    autosaveTimer_.reset();
+    for (auto& sub : subscriptions_) sub.cancel();
+    for (auto& e : engines_) e->dispose();
+    if (container_ && owner_ && container_->exists(playback::djAudioOwnerProvider) &&
+        container_->read(playback::djAudioOwnerProvider) == owner_)
+        container_->notifier(playback::djAudioOwnerProvider).clear();
 }
 
 DjState DjController::build(state::Ref ref) {
@@ -170,125 +181,6 @@ DjState DjController::build(state::Ref ref) {
 std::shared_ptr<playback::SettingsStore> DjController::store() const {
     if (!container_) throw state::StateError("dj: the state container is gone");
     return container_->read(playback::settingsStoreProvider);
-}
-
-void DjController::post(DjNotice notice, std::optional<std::string> detail) {
-    DjStateChange change;
-    change.message = DjMessage{notice, std::move(detail)};
-    update(change);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Restoring and saving
-
-QCoro::Task<void> DjController::restore() {
-    std::shared_ptr<bool> token = alive_;
-    QPointer<state::Container> c = container_;
-    try {
-        std::shared_ptr<ui::LibraryApi> api = c->read(library::libraryApiProvider);
-        std::vector<api::LibraryItem> items;
-        for (std::uint32_t offset = 0; offset < 10000; offset += pageSize()) {
-            ui::TracksQuery query;
-            query.limit = pageSize();
-            query.offset = offset;
-            const api::LibraryPage page = co_await api->tracks(query);
-            if (!*token) co_return;
-            for (const api::LibraryItem& item : page.items)
-                if (!item.video) items.push_back(item);
-            if (page.items.size() < pageSize()) break;
-        }
-        if (restored_) {
-            DjStateChange change;
-            change.library = freeze(std::move(items));
-            change.busy = false;
-            update(change);
-            playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
-            co_return;
-        }
-        std::shared_ptr<playback::SettingsStore> settings = store();
-        const std::optional<QString> prefsText = co_await settings->readText(kPrefsKey);
-        if (!*token) co_return;
-        const std::optional<QString> overridesText = co_await settings->readText(kBpmOverridesKey);
-        if (!*token) co_return;
-        restored_ = true;
-        std::optional<json::Value> prefs;
-        if (prefsText) prefs = parseJson(prefsText->toStdString());
-        bool background = true;
-        if (prefs && prefs->is_object()) {
-            const json::Value* flag = prefs->find("backgroundAnalysis");
-            background = !(flag && flag->get_if<bool>() && !*flag->get_if<bool>());
-            epoch_ = std::max<std::int64_t>(0, jsonInteger(prefs->find("epoch")).value_or(0));
-        } else {
-            // Earlier versions kept the preference in the first session.
-            const std::optional<QString> sessionText = co_await settings->readText(kFirstSessionKey);
-            if (!*token) co_return;
-            std::optional<json::Value> session;
-            if (sessionText) session = parseJson(sessionText->toStdString());
-            const json::Value* flag = session ? session->find("backgroundAnalysis") : nullptr;
-            background = !(flag && flag->get_if<bool>() && !*flag->get_if<bool>());
-        }
-        // Corrections: decimal ids to finite numbers in 30..300; anything else is dropped.
-        std::map<TrackId, double> overrides;
-        std::optional<json::Value> stored;
-        if (overridesText) stored = parseJson(overridesText->toStdString());
-        if (stored && stored->is_object()) {
-            if (const auto* members = stored->get_if<json::Object>()) {
-                for (const auto& [name, value] : *members) {
-                    const bool decimal = !name.empty() && name.size() <= 18 &&
-                                         std::all_of(name.begin() + (name[0] == '-' ? 1 : 0), name.end(),
-                                                     [](char ch) { return ch >= '0' && ch <= '9'; }) &&
-                                         name != "-";
-                    const auto bpm = jsonNumber(&value);
-                    if (decimal && bpm && std::isfinite(*bpm) && *bpm >= 30 && *bpm <= 300)
-                        overrides[std::stoll(name)] = *bpm;
-                }
-            }
-        }
-        DjStateChange change;
-        change.library = freeze(std::move(items));
-        change.bpmOverrides = freeze(std::move(overrides));
-        change.backgroundAnalysis = background;
-        change.busy = false;
-        update(change);
-    } catch (...) {
-        if (!*token) co_return;
-        qCWarning(kvDj) << "restoring failed:" << state::error_text(std::current_exception());
-        DjStateChange change;
-        change.busy = false;
-        change.message = DjMessage{DjNotice::libraryFailed, std::nullopt};
-        update(change);
-        co_return;
-    }
-    playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
-}
-
-void DjController::save() {
-    if (!*alive_) return;
-    saveTimer_.start();
-}
-
-QCoro::Task<void> DjController::writeNow() {
-    std::shared_ptr<bool> token = alive_;
-    if (!*token) co_return;
-    const DjState s = state();
-    const std::string prefs = JsonOut::object({{"backgroundAnalysis", s.backgroundAnalysis},
-                                               {"showWaves", s.showWaves},
-                                               {"showJogs", s.showJogs},
-                                               {"epoch", epoch_}})
-                                  .dump();
-    std::shared_ptr<playback::SettingsStore> settings = store();
-    std::function<QCoro::Task<void>()> step = [settings, prefs, token, this]() -> QCoro::Task<void> {
-        try {
-            co_await settings->writeText(kPrefsKey, QString::fromStdString(prefs));
-            if (!*token) co_return;
-            DjStateChange change;
-            change.savedAt = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-            update(change);
-        } catch (...) {
-            if (*token) post(DjNotice::sessionNotSaved);
-        }
-    };
-    co_await saveChain_.run(std::move(step));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,9 +218,13 @@ std::optional<api::LibraryItem> DjController::nextToAnalyse() {
     }
     for (const api::LibraryItem& item : *s.queue)
         if (acceptable(item)) return item;
-    if (lastSuggestions_)
+    if (lastSuggestions_) {
         for (const api::LibraryItem& item : *lastSuggestions_)
             if (acceptable(item)) return item;
+    } else if (const auto suggested = djLastSuggestions()) {
+        for (const DjSuggestion& sug : *suggested)
+            if (acceptable(sug.track)) return sug.track;
+    }
     if (tracksOf_ != s.library.get() || tracksScope_ != s.analysisScope || !tracks_) {
         tracks_ = s.analysisTracks();
         tracksOf_ = s.library.get();

@@ -19,89 +19,13 @@
 #include "kestova/dj/dj_controller.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
 #include "kestova/library/library_data.hpp"
+#include "dj_test_support.hpp"
 #include "temp_folder.hpp"
 
 namespace fs = std::filesystem;
 
 namespace kestova::dj {
 namespace {
-
-// Waits on the event loop until `done` holds (a generous bound only guards against a hang).
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > 20000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// Runs a task to its end on the event loop; its failure is rethrown.
-void finish(QCoro::Task<void> task) {
-    bool done = false;
-    std::exception_ptr error;
-    auto runner = [](QCoro::Task<void> t, bool& d, std::exception_ptr& e) -> QCoro::Task<void> {
-        try {
-            co_await t;
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), done, error);
-    ASSERT_TRUE(waitFor([&] { return done; }));
-    if (error) std::rethrow_exception(error);
-}
-
-class MemorySettings final : public playback::SettingsStore {
-public:
-    std::map<QString, QString> texts;
-    std::set<QString> failingWrites;
-    QCoro::Task<QJsonValue> read(QString key) override {
-        auto it = texts.find(key);
-        if (it == texts.end()) co_return QJsonValue(QJsonValue::Null);
-        co_return ui::CorvaSettingsStore::decode(it->second).value_or(QJsonValue());
-    }
-    QCoro::Task<void> write(QString key, QJsonValue value) override {
-        co_await writeText(key, ui::CorvaSettingsStore::encode(value));
-    }
-    QCoro::Task<std::optional<QString>> readText(QString key) override {
-        auto it = texts.find(key);
-        if (it == texts.end()) co_return std::nullopt;
-        // A copy of the task's type: QCoro moves from an lvalue of another type in co_return.
-        std::optional<QString> text = it->second;
-        co_return text;
-    }
-    QCoro::Task<void> writeText(QString key, QString json) override {
-        if (failingWrites.count(key)) throw std::runtime_error("disk full");
-        texts[key] = json;
-        co_return;
-    }
-    std::string at(const QString& key) const {
-        auto it = texts.find(key);
-        return it == texts.end() ? std::string() : it->second.toStdString();
-    }
-};
-
-class ScriptedLibrary final : public ui::LibraryApi {
-public:
-    std::vector<api::LibraryItem> items;
-    QCoro::Task<api::LibraryPage> tracks(ui::TracksQuery q) override {
-        api::LibraryPage page;
-        for (std::size_t i = q.offset; i < items.size() && page.items.size() < q.limit; ++i)
-            page.items.push_back(items[i]);
-        page.total = items.size();
-        co_return page;
-    }
-    QCoro::Task<std::optional<api::LibraryItem>> item(int64_t) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string) override { co_return std::nullopt; }
-    QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string) override { co_return {}; }
-    QCoro::Task<api::LibrarySummary> summary() override { co_return api::LibrarySummary{}; }
-    QCoro::Task<void> notePlayed(int64_t) override { co_return; }
-    QCoro::Task<void> setFavorite(int64_t, bool) override { co_return; }
-    QCoro::Task<int64_t> addFile(std::string, bool) override { co_return 0; }
-};
 
 // Answers a made-up analysis per file; can hold every call until released or cancelled.
 struct ScriptedAnalyser {

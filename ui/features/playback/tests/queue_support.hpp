@@ -129,6 +129,10 @@ public:
         calls.push_back(QStringLiteral("pauseAll"));
         co_return;
     }
+    QCoro::Task<void> shortcut(Shortcut key) override {
+        calls.push_back(QStringLiteral("shortcut %1").arg(static_cast<int>(key)));
+        co_return;
+    }
     QCoro::Task<void> release() override {
         calls.push_back(QStringLiteral("release"));
         if (onRelease) onRelease();

@@ -98,15 +98,20 @@ void GlobalShortcuts::run(ShortcutAction action) {
     }
 
     if (dj) {
-        // The DJ decks take the transport; the mixer's own level, seek and tempo controls stay on
-        // its screen, so those keys leave the decks alone.
+        // The DJ mix takes the transport and the level, seek and tempo keys.
+        using K = DjAudioOwner::Shortcut;
         switch (action) {
         case A::playPause: run_logged(dj->toggleSession(), what); return;
         case A::next: run_logged(dj->next(), what); return;
         case A::nowPlaying:
         case A::miniPlayer: go(*c, QStringLiteral("/listen/dj")); return;
-        case A::volumeUp: case A::volumeDown: case A::mute: case A::seekBack: case A::seekForward:
-        case A::speedDown: case A::speedUp: return;
+        case A::volumeUp: run_logged(dj->shortcut(K::louder), what); return;
+        case A::volumeDown: run_logged(dj->shortcut(K::quieter), what); return;
+        case A::mute: run_logged(dj->shortcut(K::mute), what); return;
+        case A::seekBack: run_logged(dj->shortcut(K::seekBack), what); return;
+        case A::seekForward: run_logged(dj->shortcut(K::seekForward), what); return;
+        case A::speedDown: run_logged(dj->shortcut(K::slower), what); return;
+        case A::speedUp: run_logged(dj->shortcut(K::faster), what); return;
         default: break;
         }
     }

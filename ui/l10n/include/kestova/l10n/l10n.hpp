@@ -1781,6 +1781,22 @@ enum class Language { en, fr, mg };
     X(watHwAuto) \
     X(watTracks) \
     X(watSubsCount) \
+    /* DJ mixer: reasons of the suggestions */ \
+    X(djReasonBpm) \
+    X(djReasonBpmCorrected) \
+    X(djReasonTempoClose) \
+    X(djReasonTempoNear) \
+    X(djReasonHalfDouble) \
+    X(djReasonFadeAdvised) \
+    X(djReasonUncertain) \
+    X(djReasonUnknownTempo) \
+    X(djReasonSameEnergy) \
+    X(djReasonEnergyUp) \
+    X(djReasonCalmer) \
+    X(djReasonArtistHeard) \
+    X(djReasonFavorite) \
+    X(djReasonOftenPlayed) \
+    X(djReasonNotPlayed) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

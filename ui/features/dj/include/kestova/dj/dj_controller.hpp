@@ -1,9 +1,21 @@
-// The DJ mixer's controller (djProvider) as far as the library analysis needs it: the library and
-// the preferences restored at start, the analysis run over the library in order of urgency with
-// its pause, restart, scope, cache clear and single-track re-analysis, the user's BPM corrections,
-// the background preference, the beat cache of the decks' tracks and the preference writes on the
-// write chain. The providers around it: the converter (djDecoderProvider), the analysis operation
-// (djAnalyserProvider), the wave folder (djWaveDirProvider) and each track's wave (djWaveProvider).
+// The DJ mixer's controller (djProvider): two decks on two audio-only engines, their transport and
+// the mix gains; Auto DJ over the party's queue (or the suggestions) with its 80 ms clock; the
+// party's history and exclusions; the sessions kept in the settings store; the library analysis
+// run; and the app's audio output, which it claims from the app player before a deck plays and
+// hands back in release() (it is the app's DjAudioOwner meanwhile).
+//
+// Deck work (loads, transport, Auto DJ steps) runs one action at a time on the action chain; a
+// failing action posts actionFailed and the chain goes on, so chained operations never fail their
+// caller. Settings writes run on the write chain. Saves are debounced by 250 ms and never run
+// before the first restore has read and applied the stored sessions and preferences, nor after a
+// failed one (a value written during start-up would otherwise replace the stored session).
+//
+// Providers around it: the converter (djDecoderProvider), the analysis operation
+// (djAnalyserProvider), the wave folder (djWaveDirProvider), each track's wave (djWaveProvider),
+// the deck engines' factory (djEngineFactoryProvider) and the gain-to-volume curve
+// (djVolumeCurveProvider).
+//
+// The library analysis run:
 //
 // The run analyses one file at a time (decks first, then tracks asked for again, the queue, the
 // suggestions, the library in scope), reuses a stored analysis whose fingerprint (path, size,
@@ -17,12 +29,17 @@
 // still current and the controller alive; a controller destroyed during a run drops its result.
 #pragma once
 
+#include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 #include <QtCore/QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,9 +47,13 @@
 #include <utility>
 #include <vector>
 
+#include "kestova/dj/dj_mix.hpp"
 #include "kestova/dj/dj_model.hpp"
 #include "kestova/dj/dj_worker.hpp"
+#include "kestova/engine/media_engine.hpp"
+#include "kestova/l10n/l10n.hpp"
 #include "kestova/library/folders.hpp"
+#include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/state/container.hpp"
 
@@ -57,16 +78,82 @@ extern const state::FutureFamily<std::optional<DjWave>, std::int64_t> djWaveProv
 // False when the environment holds KESTOVA_NO_DJ_BACKGROUND (automated runs of the app).
 extern const state::Provider<bool> djBackgroundAnalysisProvider;
 
+// Makes a new deck engine at each call (a library player engine by default).
+using DjEngineFactory = std::function<std::shared_ptr<engine::MediaEngine>()>;
+extern const state::Provider<DjEngineFactory> djEngineFactoryProvider;
+// The engine volume of a gain (djVolumeForGain by default).
+extern const state::Provider<DjVolumeCurve> djVolumeCurveProvider;
+
+// The settings key of a session: "dj.session.v1" for "default", else "dj.session.v1.<id>".
+QString djSessionKey(const std::string& id);
+inline const QString kSessionsKey = QStringLiteral("dj.sessions.v1");
+// The name shown for a session: the name itself unless blank, else "Party" in the language.
+std::string djSessionName(const l10n::L10n& texts, const std::string& name);
+
 // The value of a future provider once it has settled; rethrows its error.
 template <class T>
 QCoro::Task<T> settledValue(QPointer<state::Container> c, state::FutureProvider<T> p);
 
-class DjController : public state::Notifier<DjState> {
+class DjController : public QObject, public state::Notifier<DjState> {
+    Q_OBJECT
+    // The state for views that read it through the notifier; changes come with stateChanged().
+    Q_PROPERTY(double crossfader READ crossfaderValue NOTIFY stateChanged)
+    Q_PROPERTY(double masterGain READ masterValue NOTIFY stateChanged)
+    Q_PROPERTY(double fadeSeconds READ fadeValue NOTIFY stateChanged)
+    Q_PROPERTY(bool autoMix READ autoMixValue NOTIFY stateChanged)
+    Q_PROPERTY(bool busy READ busyValue NOTIFY stateChanged)
+    Q_PROPERTY(bool sessionPaused READ sessionPausedValue NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionId READ sessionIdValue NOTIFY stateChanged)
+    Q_PROPERTY(QString sessionName READ sessionNameValue NOTIFY stateChanged)
+    Q_PROPERTY(int queueLength READ queueLengthValue NOTIFY stateChanged)
+
 public:
     DjController();
     ~DjController() override;
     DjState build(state::Ref ref) override;
 
+    // --- decks, transport and mixer (chained ones never fail) ---
+    // Loads the track paused on the deck, cued at its analysed start; a playing deck only with
+    // `replace` (else pauseDeckFirst).
+    QCoro::Task<void> load(int deck, api::LibraryItem item, bool replace = false);
+    QCoro::Task<void> toggle(int deck);
+    QCoro::Task<void> tempo(int deck, double speed);  // kept to 0.94..1.06
+    QCoro::Task<void> seek(int deck, std::chrono::microseconds position);
+    QCoro::Task<void> cue(int deck);
+    void setCue(int deck);
+    QCoro::Task<void> crossfade(double position);
+    QCoro::Task<void> volume(int deck, double value);
+    QCoro::Task<void> master(double gain);
+    void fadeLength(double seconds);
+    void setDisplay(std::optional<bool> jogs, std::optional<bool> waves);
+    DjState dismissMessage();
+    // Pauses every deck; Auto DJ stays on but frozen until toggleSession().
+    QCoro::Task<void> pauseAll();
+    // Pauses, switches Auto DJ off and gives the audio back to the app player.
+    QCoro::Task<void> release();
+    // A global shortcut's key while the mix owns the audio: the master, or the audible deck.
+    QCoro::Task<void> shortcut(playback::DjAudioOwner::Shortcut key);
+
+    // --- Auto DJ and the queue ---
+    QCoro::Task<void> setAuto(bool on);
+    QCoro::Task<void> next();
+    QCoro::Task<void> toggleSession();
+    void enqueue(const api::LibraryItem& track);
+    void remove(int index);
+    void move(int from, int to);
+    void lockNext(bool on);
+    void setComplement(bool on);
+    void clearHistory();
+    void exclude(const api::LibraryItem& track);
+    void excludeArtist(const api::LibraryItem& track);
+
+    // --- sessions ---
+    QCoro::Task<void> newSession(std::string name);
+    QCoro::Task<void> switchSession(std::string id);
+    void renameSession(std::string name);
+    QCoro::Task<void> deleteSession(std::string id);
+
+    // --- the library analysis run ---
     // Starts a run unless one is in progress or the controller is gone; ends with the run.
     QCoro::Task<void> analyseLibrary();
     // Stops the current run at once and posts analysisSuspended.
@@ -81,12 +168,12 @@ public:
     QCoro::Task<void> correctBpm(TrackId id, std::optional<double> bpm);
     void setBackgroundAnalysis(bool enabled);
 
-    // Loads the library (and, the first time, the preferences and BPM corrections), clears busy and
-    // starts the run.
+    // Loads the library; the first time also the sessions, the preferences and the BPM
+    // corrections, then the current session; clears busy and starts the run.
     QCoro::Task<void> restore();
-    // Writes the preferences 250 ms after the last call.
+    // Writes the session 250 ms after the last call (nothing before the first restore).
     void save();
-    // Writes the preferences now, on the write chain.
+    // Writes the session, the session list and the preferences now, on the write chain.
     QCoro::Task<void> writeNow();
     // Loads a track's beats from its wave file into the beat cache (at most 9 tracks).
     QCoro::Task<void> readBeats(TrackId id);
@@ -95,18 +182,70 @@ public:
     std::int64_t epoch() const noexcept { return epoch_; }
     bool analysisActive() const noexcept { return analysisActive_; }
     const std::vector<TrackId>& analysisFirst() const noexcept { return analysisFirst_; }
+    bool restored() const noexcept { return restored_; }
+    // The deck engines, none before the first action that needs them.
+    std::shared_ptr<engine::MediaEngine> engineOf(int deck) const;
+    // Milliseconds of the planned start of the last Auto DJ transition on the outgoing track's
+    // timeline, and the stopwatch reading at which the incoming deck was told to play.
+    std::optional<double> lastPlannedMixOut() const noexcept { return plannedMixOut_; }
+
+    // --- for QML (track ids of the mixer's library; results arrive in the state) ---
+    Q_INVOKABLE void loadTrack(int deck, qint64 trackId, bool replace);
+    Q_INVOKABLE void togglePlay(int deck);
+    Q_INVOKABLE void setTempo(int deck, double speed);
+    Q_INVOKABLE void seekTo(int deck, double seconds);
+    Q_INVOKABLE void cueDeck(int deck);
+    Q_INVOKABLE void markCue(int deck);
+    Q_INVOKABLE void setCrossfader(double position);
+    Q_INVOKABLE void setVolume(int deck, double value);
+    Q_INVOKABLE void setMaster(double gain);
+    Q_INVOKABLE void setFadeLength(double seconds);
+    Q_INVOKABLE void setShown(bool jogs, bool waves);
+    Q_INVOKABLE void dismiss();
+    Q_INVOKABLE void pauseEverything();
+    Q_INVOKABLE void endSession();
+    Q_INVOKABLE void switchAuto(bool on);
+    Q_INVOKABLE void mixNow();
+    Q_INVOKABLE void playPauseSession();
+    Q_INVOKABLE void enqueueTrack(qint64 trackId);
+    Q_INVOKABLE void removeAt(int index);
+    Q_INVOKABLE void moveEntry(int from, int to);
+    Q_INVOKABLE void lockFirst(bool on);
+    Q_INVOKABLE void completeWithSuggestions(bool on);
+    Q_INVOKABLE void forgetHistory();
+    Q_INVOKABLE void leaveOut(qint64 trackId);
+    Q_INVOKABLE void leaveOutArtist(qint64 trackId);
+    Q_INVOKABLE void startSession(const QString& name);
+    Q_INVOKABLE void openSession(const QString& id);
+    Q_INVOKABLE void nameSession(const QString& name);
+    Q_INVOKABLE void forgetSession(const QString& id);
+
+    double crossfaderValue() const { return state().crossfader; }
+    double masterValue() const { return state().master; }
+    double fadeValue() const { return state().fadeSeconds; }
+    bool autoMixValue() const { return state().autoMix; }
+    bool busyValue() const { return state().busy; }
+    bool sessionPausedValue() const { return state().sessionPaused; }
+    QString sessionIdValue() const { return QString::fromStdString(state().sessionId); }
+    QString sessionNameValue() const { return QString::fromStdString(state().sessionName); }
+    int queueLengthValue() const { return static_cast<int>(state().queue->size()); }
+
+signals:
+    void stateChanged();
 
 protected:
-    void update(const DjStateChange& change) { setState(state().copy(change)); }
+    void update(const DjStateChange& change);
     void post(DjNotice notice, std::optional<std::string> detail = {});
     // The next track of the run, or none.
     std::optional<api::LibraryItem> nextToAnalyse();
     int analysisCount() const;
     QCoro::Task<void> restartAnalysis();
-    // The latest suggestions (none before the first), a source of the run's order.
+    // Suggestions for the run's order in place of the last computed ones (none: those).
     std::optional<std::vector<api::LibraryItem>> lastSuggestions_;
 
 private:
+    class Owner;
+    std::shared_ptr<playback::DjAudioOwner> makeOwner();
     enum class FileOutcome { done, stale };
     QCoro::Task<FileOutcome> analyseOne(api::LibraryItem track, std::int64_t run, std::string decoder,
                                         std::optional<std::filesystem::path> waveDir);
@@ -116,8 +255,51 @@ private:
     void startTrim(std::uint64_t limit);
     std::shared_ptr<playback::SettingsStore> store() const;
 
+    // deck machinery
+    QCoro::Task<void> runAction(std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> ensureEnginesAsync();
+    // The load itself, for callers on the chain; `startAt` replaces the analysed start.
+    QCoro::Task<void> loadOnDeck(int deck, api::LibraryItem item,
+                                 std::optional<std::chrono::microseconds> startAt = std::nullopt);
+    QCoro::Task<void> loadAction(int deck, api::LibraryItem item, bool replace);
+    QCoro::Task<void> toggleAction(int deck);
+    QCoro::Task<void> tempoAction(int deck, double speed);
+    QCoro::Task<void> seekAction(int deck, std::chrono::microseconds position);
+    QCoro::Task<void> pauseAllAction();
+    QCoro::Task<void> autoOnAction(std::int64_t epoch);
+    QCoro::Task<void> nextAction(std::int64_t epoch);
+    QCoro::Task<void> resumeAction();
+    QCoro::Task<void> pauseEnginesAction();
+    const DjDeck& deckAt(int deck) const { return (*state().decks)[static_cast<std::size_t>(deck & 1)]; }
+    void putDeck(int deck, DjDeck value);
+    void setPrepared(std::optional<TrackId> id);
+    QCoro::Task<void> gains();
+    void onSnapshot(int deck, const engine::PlaybackSnapshot& s);
+    QCoro::Task<void> claim();
+    QCoro::Task<void> ready(int deck);
+    void cancelAuto(bool manual = true);
+    void publishToPlayer();
+    std::int64_t nowMs() const;
+    DjTime wallNow() const;
+    std::optional<api::LibraryItem> itemById(TrackId id) const;
+
+    // Auto DJ
+    QCoro::Task<void> tick();
+    QCoro::Task<void> startTransition(int outgoing, api::LibraryItem track, double seconds);
+    std::optional<api::LibraryItem> candidate();
+    void consume(const api::LibraryItem& track);
+    void mark(int deck, TrackId id, DjHistoryStatus status);
+    bool usable(const api::LibraryItem& item) const;
+
+    // sessions
+    QCoro::Task<void> leaveSession();
+    DjState withSession(const DjState& s, const json::Value* value,
+                        const std::map<TrackId, const api::LibraryItem*>& library);
+    JsonOut sessionJson(const DjState& s) const;
+
     QPointer<state::Container> container_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<playback::DjAudioOwner> owner_;
     std::int64_t analysisRun_ = 0;
     bool analysisActive_ = false;
     std::set<TrackId> attempted_;
@@ -137,6 +319,31 @@ private:
     std::optional<std::string> tracksScope_;
     Frozen<std::vector<api::LibraryItem>> tracks_;
     std::size_t tracksCursor_ = 0;
+
+    // decks and Auto DJ
+    std::vector<std::shared_ptr<engine::MediaEngine>> engines_;
+    std::vector<state::Stream<engine::PlaybackSnapshot>> subscriptions_;
+    library::SerialQueue chain_;
+    std::unique_ptr<playback::ClockTimer> tickTimer_;
+    std::unique_ptr<playback::ClockTimer> autosaveTimer_;
+    bool ticking_ = false;
+    std::int64_t autoEpoch_ = 0;
+    std::optional<std::int64_t> transitionStart_;  // stopwatch ms
+    int transitionFrom_ = 0;
+    double transitionLength_ = 8.0;
+    std::optional<TrackId> preparedId_;
+    std::set<int> resumeDecks_;
+    std::array<std::optional<std::int64_t>, 2> entryIds_{};
+    std::array<bool, 2> counted_{false, false};
+    // Audible play since the deck's load: milliseconds heard and the stopwatch of the last report
+    // that found the deck playing above the audible volume.
+    std::array<std::int64_t, 2> heardMs_{0, 0};
+    std::array<std::optional<std::int64_t>, 2> heardSince_{};
+    std::int64_t lastEntryId_ = 0;
+    bool pausedAuto_ = false;
+    std::optional<double> pausedElapsed_;
+    DjPlayheads heads_;
+    std::optional<double> plannedMixOut_;
 };
 
 extern const state::NotifierProvider<DjController> djProvider;

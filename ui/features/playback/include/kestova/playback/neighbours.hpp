@@ -63,6 +63,11 @@ public:
     virtual QCoro::Task<void> toggleSession() = 0;  // play or pause the whole mix
     virtual QCoro::Task<void> pauseAll() = 0;       // pause both decks
     virtual QCoro::Task<void> release() = 0;        // pause, stop the mix, clear the owner, save
+    // The global shortcuts' level, seek and tempo keys, which act on the mix while it owns the
+    // audio: the master ± 0.05 (mute: 0, or 0.8 when already 0), the audible deck ± 10 s or its
+    // speed ± 0.01.
+    enum class Shortcut { louder, quieter, mute, seekBack, seekForward, slower, faster };
+    virtual QCoro::Task<void> shortcut(Shortcut key) = 0;
 };
 
 // The current owner, or none. The DJ controller claims the audio with claim(this).

@@ -1,0 +1,463 @@
+// The mixer's persistence: the restore at start, the debounced save of the current session with
+// the session list and the preferences, and the sessions themselves (new, open, rename, forget).
+#include <QtCore/QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kestova/common/text.hpp"
+#include "kestova/dj/dj_controller.hpp"
+#include "kestova/library/library_data.hpp"
+#include "kestova/playback/playback_core.hpp"
+
+Q_DECLARE_LOGGING_CATEGORY(kvDj)
+
+namespace kestova::dj {
+
+using std::chrono::milliseconds;
+
+QString djSessionKey(const std::string& id) {
+    if (id == "default") return kFirstSessionKey;
+    return kFirstSessionKey + QLatin1Char('.') + QString::fromStdString(id);
+}
+
+std::string djSessionName(const l10n::L10n& texts, const std::string& name) {
+    if (!text::trim_white(name).empty()) return name;
+    return std::string(texts.djSessionDefault());
+}
+
+namespace {
+
+constexpr std::uint32_t kPage = 250;
+
+const json::Value* member(const json::Value* object, std::string_view key) {
+    return object && object->is_object() ? object->find(key) : nullptr;
+}
+
+// A JSON number, finite, clamped; anything else gives the default.
+double number(const json::Value* v, double fallback, double low, double high) {
+    const std::optional<double> n = jsonNumber(v);
+    if (!n || !std::isfinite(*n)) return fallback;
+    return std::clamp(*n, low, high);
+}
+
+bool exactlyTrue(const json::Value* v) { return v && v->get_if<bool>() && *v->get_if<bool>(); }
+bool notFalse(const json::Value* v) { return !(v && v->get_if<bool>() && !*v->get_if<bool>()); }
+
+const json::Array* list(const json::Value* v) { return v ? v->get_if<json::Array>() : nullptr; }
+
+std::set<TrackId> ids(const json::Value* v) {
+    std::set<TrackId> out;
+    if (const json::Array* a = list(v))
+        for (const json::Value& e : *a)
+            if (auto id = jsonInteger(&e)) out.insert(*id);
+    return out;
+}
+
+using LibraryIndex = std::map<TrackId, const api::LibraryItem*>;
+
+std::vector<api::LibraryItem> items(const json::Value* v, const LibraryIndex& library) {
+    std::vector<api::LibraryItem> out;
+    if (const json::Array* a = list(v))
+        for (const json::Value& e : *a)
+            if (auto id = jsonInteger(&e))
+                if (auto it = library.find(*id); it != library.end()) out.push_back(*it->second);
+    return out;
+}
+
+DjDeck restoreDeck(const json::Value* value, const LibraryIndex& library) {
+    DjDeck deck;
+    const std::optional<std::int64_t> id = jsonInteger(member(value, "id"));
+    if (!id) return deck;
+    auto it = library.find(*id);
+    if (it == library.end()) return deck;
+    const api::LibraryItem& item = *it->second;
+    const double length = item.duration ? std::round(*item.duration * 1000) : 0;
+    const double bound = length >= 1 ? length : 86400000.0;
+    deck.item = item;
+    deck.volume = number(member(value, "volume"), 1, 0, 1);
+    deck.cue = milliseconds(std::llround(number(member(value, "cueMs"), 0, 0, bound)));
+    engine::PlaybackSnapshot s = engine::idle_snapshot();
+    s.status = engine::PlaybackStatus::paused;
+    s.position = milliseconds(std::llround(number(member(value, "positionMs"), 0, 0, bound)));
+    s.duration = milliseconds(static_cast<std::int64_t>(length));
+    s.speed = number(member(value, "speed"), 1, 0.94, 1.06);
+    s.volume = 1.0;
+    s.source = std::nullopt;
+    deck.snapshot = s;
+    return deck;
+}
+
+JsonOut deckJson(const DjDeck& d) {
+    using std::chrono::duration_cast;
+    return JsonOut::object({
+        {"id", d.item ? JsonOut(static_cast<std::int64_t>(d.item->id)) : JsonOut()},
+        {"positionMs", static_cast<std::int64_t>(duration_cast<milliseconds>(d.snapshot.position).count())},
+        {"cueMs", static_cast<std::int64_t>(d.cue.count())},
+        {"speed", d.snapshot.speed},
+        {"volume", d.volume},
+    });
+}
+
+JsonOut idList(const std::set<TrackId>& s) {
+    JsonOut::List out;
+    for (TrackId id : s) out.emplace_back(static_cast<std::int64_t>(id));
+    return JsonOut(std::move(out));
+}
+
+std::optional<json::Value> parsed(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    return parseJson(text->toStdString());
+}
+
+LibraryIndex indexOf(const std::vector<api::LibraryItem>& library) {
+    LibraryIndex index;
+    for (const api::LibraryItem& item : library) index.emplace(item.id, &item);
+    return index;
+}
+
+}  // namespace
+
+DjState DjController::withSession(const DjState& s, const json::Value* value, const LibraryIndex& library) {
+    const json::Value* v = value && value->is_object() ? value : nullptr;
+    std::vector<DjHistoryEntry> history;
+    lastEntryId_ = 0;
+    if (const json::Array* a = list(member(v, "history")))
+        for (const json::Value& e : *a)
+            if (auto entry = DjHistoryEntry::fromJson(e); entry && library.count(entry->track)) {
+                lastEntryId_ = std::max(lastEntryId_, entry->id);
+                history.push_back(*entry);
+            }
+    std::vector<api::LibraryItem> queue = items(member(v, "queue"), library);
+    const json::Array* decks = list(member(v, "decks"));
+    std::vector<DjDeck> restored(2);
+    for (std::size_t i = 0; i < 2; ++i)
+        restored[i] = restoreDeck(decks && decks->size() > i ? &(*decks)[i] : nullptr, library);
+    std::set<std::string> artists;
+    if (const json::Array* a = list(member(v, "excludedArtists")))
+        for (const json::Value& e : *a)
+            if (const std::string* t = jsonText(&e)) {
+                std::string key = text::unicode_lower(text::trim_white(*t));
+                if (!key.empty()) artists.insert(std::move(key));
+            }
+    const std::string* scope = jsonText(member(v, "analysisScope"));
+
+    DjStateChange c;
+    c.lockedNext = !queue.empty() && exactlyTrue(member(v, "lockedNext"));
+    c.history = freeze(std::move(history));
+    c.queue = freeze(std::move(queue));
+    c.decks = freeze(std::move(restored));
+    c.crossfader = number(member(v, "crossfader"), 0, 0, 1);
+    c.played = freeze(ids(member(v, "played")));
+    c.excluded = freeze(ids(member(v, "excluded")));
+    c.excludedArtists = freeze(std::move(artists));
+    c.master = number(member(v, "master"), 0.8, 0, 1);
+    c.complement = exactlyTrue(member(v, "complement"));
+    if (scope && !scope->empty()) {
+        c.analysisScope = *scope;
+    } else {
+        c.clearAnalysisScope = true;
+    }
+    c.fadeSeconds = number(member(v, "fade"), 8, 2, 20);
+    c.autoMix = false;
+    c.transitioning = false;
+    c.clearTransitionSeconds = true;
+    c.clearPrepared = true;
+    c.sessionPaused = false;
+    c.autoSuspended = false;
+    c.clearMessage = true;
+    return s.copy(c);
+}
+
+JsonOut DjController::sessionJson(const DjState& s) const {
+    JsonOut::List queue, history, decks;
+    for (const api::LibraryItem& item : *s.queue) queue.emplace_back(static_cast<std::int64_t>(item.id));
+    const std::size_t from = s.history->size() > 200 ? s.history->size() - 200 : 0;
+    for (std::size_t i = from; i < s.history->size(); ++i) history.push_back((*s.history)[i].toJson());
+    for (const DjDeck& d : *s.decks) decks.push_back(deckJson(d));
+    JsonOut::List artists;
+    for (const std::string& a : *s.excludedArtists) artists.emplace_back(a);
+    return JsonOut::object({
+        {"name", s.sessionName},
+        {"queue", JsonOut(std::move(queue))},
+        {"lockedNext", s.lockedNext},
+        {"played", idList(*s.played)},
+        {"excluded", idList(*s.excluded)},
+        {"excludedArtists", JsonOut(std::move(artists))},
+        {"history", JsonOut(std::move(history))},
+        {"master", s.master},
+        {"complement", s.complement},
+        {"analysisScope", s.analysisScope ? JsonOut(*s.analysisScope) : JsonOut()},
+        {"fade", s.fadeSeconds},
+        {"crossfader", s.crossfader},
+        {"decks", JsonOut(std::move(decks))},
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restoring
+
+QCoro::Task<void> DjController::restore() {
+    std::shared_ptr<bool> token = alive_;
+    QPointer<state::Container> c = container_;
+    try {
+        std::shared_ptr<ui::LibraryApi> api = c->read(library::libraryApiProvider);
+        std::vector<api::LibraryItem> items;
+        for (std::uint32_t offset = 0; offset < 10000; offset += kPage) {
+            ui::TracksQuery query;
+            query.limit = kPage;
+            query.offset = offset;
+            const api::LibraryPage page = co_await api->tracks(query);
+            if (!*token) co_return;
+            for (const api::LibraryItem& item : page.items)
+                if (!item.video) items.push_back(item);
+            if (page.items.size() < kPage) break;
+        }
+        std::shared_ptr<playback::SettingsStore> settings = store();
+        const std::optional<QString> listText = co_await settings->readText(kSessionsKey);
+        if (!*token) co_return;
+        const std::optional<QString> prefsText = co_await settings->readText(kPrefsKey);
+        if (!*token) co_return;
+        const std::optional<QString> overridesText = co_await settings->readText(kBpmOverridesKey);
+        if (!*token) co_return;
+        if (restored_) {
+            DjStateChange change;
+            change.library = freeze(std::move(items));
+            change.busy = false;
+            update(change);
+            playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
+            co_return;
+        }
+
+        const std::optional<json::Value> listValue = parsed(listText);
+        std::vector<DjSessionInfo> sessions;
+        if (const json::Array* a = list(member(listValue ? &*listValue : nullptr, "list")))
+            for (const json::Value& e : *a)
+                if (auto info = DjSessionInfo::fromJson(e)) sessions.push_back(*info);
+        std::string current = "default";
+        if (const std::string* id = jsonText(member(listValue ? &*listValue : nullptr, "current"))) current = *id;
+        std::string name;
+        auto listed = std::find_if(sessions.begin(), sessions.end(), [&](const auto& i) { return i.id == current; });
+        if (listed != sessions.end()) {
+            name = listed->name;
+        } else {
+            current = "default";
+        }
+        const std::optional<QString> sessionText = co_await settings->readText(djSessionKey(current));
+        if (!*token) co_return;
+        const std::optional<json::Value> session = parsed(sessionText);
+        const std::optional<json::Value> prefs = parsed(prefsText);
+        const json::Value* p = prefs && prefs->is_object() ? &*prefs : nullptr;
+        epoch_ = std::max<std::int64_t>(0, jsonInteger(member(p, "epoch")).value_or(0));
+        if (sessions.empty()) sessions.push_back(DjSessionInfo{"default", "", wallNow()});
+
+        std::map<TrackId, double> overrides;
+        const std::optional<json::Value> stored = parsed(overridesText);
+        if (stored && stored->is_object()) {
+            if (const auto* members = stored->get_if<json::Object>()) {
+                for (const auto& [key, value] : *members) {
+                    const bool decimal = !key.empty() && key.size() <= 18 && key != "-" &&
+                                         std::all_of(key.begin() + (key[0] == '-' ? 1 : 0), key.end(),
+                                                     [](char ch) { return ch >= '0' && ch <= '9'; });
+                    const auto bpm = jsonNumber(&value);
+                    if (decimal && bpm && std::isfinite(*bpm) && *bpm >= 30 && *bpm <= 300)
+                        overrides[std::stoll(key)] = *bpm;
+                }
+            }
+        }
+
+        DjStateChange base;
+        base.library = freeze(std::move(items));
+        base.sessionId = current;
+        base.sessionName = name;
+        base.sessions = freeze(std::move(sessions));
+        // Earlier versions kept the background preference in the session.
+        base.backgroundAnalysis = notFalse(p ? member(p, "backgroundAnalysis")
+                                             : member(session ? &*session : nullptr, "backgroundAnalysis"));
+        base.showWaves = notFalse(member(p, "showWaves"));
+        base.showJogs = notFalse(member(p, "showJogs"));
+        DjState next = state().copy(base);
+        next = withSession(next, session ? &*session : nullptr, indexOf(*next.library));
+        DjStateChange last;
+        last.bpmOverrides = freeze(std::move(overrides));
+        last.busy = false;
+        setState(next.copy(last));
+        // Saves may run from here on: what they write now starts from the stored session.
+        restored_ = true;
+        update(DjStateChange{});
+    } catch (...) {
+        if (!*token) co_return;
+        qCWarning(kvDj) << "restoring failed:" << state::error_text(std::current_exception());
+        DjStateChange change;
+        change.busy = false;
+        change.message = DjMessage{DjNotice::libraryFailed, std::nullopt};
+        update(change);
+        co_return;
+    }
+    playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void DjController::save() {
+    if (!*alive_ || !restored_) return;
+    saveTimer_.start();
+}
+
+QCoro::Task<void> DjController::writeNow() {
+    std::shared_ptr<bool> token = alive_;
+    if (!*token || !restored_) co_return;
+    saveTimer_.stop();
+    const DjState s = state();
+    const DjTime now = wallNow();
+    std::vector<DjSessionInfo> sessions = *s.sessions;
+    auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& i) { return i.id == s.sessionId; });
+    if (it != sessions.end()) {
+        *it = DjSessionInfo{s.sessionId, s.sessionName, now};
+    } else {
+        sessions.push_back(DjSessionInfo{s.sessionId, s.sessionName, now});
+    }
+    JsonOut::List listed;
+    for (const DjSessionInfo& i : sessions) listed.push_back(i.toJson());
+    const QString sessionKey = djSessionKey(s.sessionId);
+    const QString sessionText = QString::fromStdString(sessionJson(s).dump());
+    const QString listText = QString::fromStdString(
+        JsonOut::object({{"current", s.sessionId}, {"list", JsonOut(std::move(listed))}}).dump());
+    const QString prefsText = QString::fromStdString(JsonOut::object({{"backgroundAnalysis", s.backgroundAnalysis},
+                                                                      {"showWaves", s.showWaves},
+                                                                      {"showJogs", s.showJogs},
+                                                                      {"epoch", epoch_}})
+                                                         .dump());
+    std::shared_ptr<playback::SettingsStore> settings = store();
+    auto frozenList = freeze(std::move(sessions));
+    std::function<QCoro::Task<void>()> step = [=, this]() -> QCoro::Task<void> {
+        try {
+            co_await settings->writeText(sessionKey, sessionText);
+            co_await settings->writeText(kSessionsKey, listText);
+            co_await settings->writeText(kPrefsKey, prefsText);
+            if (!*token) co_return;
+            DjStateChange change;
+            change.savedAt = wallNow();
+            change.sessions = frozenList;
+            update(change);
+        } catch (...) {
+            if (*token) {
+                qCWarning(kvDj) << "the session was not saved:" << state::error_text(std::current_exception());
+                post(DjNotice::sessionNotSaved);
+            }
+        }
+    };
+    co_await saveChain_.run(std::move(step));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sessions
+
+QCoro::Task<void> DjController::pauseEnginesAction() {
+    std::shared_ptr<bool> token = alive_;
+    for (std::size_t i = 0; i < engines_.size(); ++i) {
+        std::shared_ptr<engine::MediaEngine> e = engines_[i];
+        co_await e->pause();
+        if (!*token) co_return;
+    }
+}
+
+QCoro::Task<void> DjController::leaveSession() {
+    std::shared_ptr<bool> token = alive_;
+    cancelAuto(false);
+    std::function<QCoro::Task<void>()> action = [this] { return pauseEnginesAction(); };
+    co_await runAction(std::move(action));
+    if (!*token) co_return;
+    resumeDecks_.clear();
+    setPrepared(std::nullopt);
+    entryIds_ = {};
+    counted_ = {false, false};
+    co_await writeNow();
+    if (!*token) co_return;
+    std::function<QCoro::Task<void>()> drained = []() -> QCoro::Task<void> { co_return; };
+    co_await saveChain_.run(std::move(drained));
+}
+
+QCoro::Task<void> DjController::newSession(std::string name) {
+    std::shared_ptr<bool> token = alive_;
+    // The id is the creation time in milliseconds, raised until no listed session has it.
+    std::int64_t stamp = wallNow().time_since_epoch().count();
+    const auto taken = [&](std::int64_t v) {
+        const std::string id = std::to_string(v);
+        return std::any_of(state().sessions->begin(), state().sessions->end(), [&](const auto& i) { return i.id == id; });
+    };
+    while (taken(stamp)) ++stamp;
+    const std::string id = std::to_string(stamp);
+    co_await leaveSession();
+    if (!*token) co_return;
+    const std::string trimmed(text::trim_white(name));
+    DjStateChange change;
+    change.sessions = freeze([&] {
+        std::vector<DjSessionInfo> list = *state().sessions;
+        list.push_back(DjSessionInfo{id, trimmed, wallNow()});
+        return list;
+    }());
+    change.sessionId = id;
+    change.sessionName = trimmed;
+    const DjState named = state().copy(change);
+    const json::Value fresh = *parseJson(JsonOut::object({{"master", named.master}, {"fade", named.fadeSeconds}}).dump());
+    setState(withSession(named, &fresh, {}));
+    update(DjStateChange{});
+    co_await writeNow();
+    if (!*token) co_return;
+    playback::run_logged(restartAnalysis(), QStringLiteral("dj: analysing the library"));
+}
+
+QCoro::Task<void> DjController::switchSession(std::string id) {
+    std::shared_ptr<bool> token = alive_;
+    if (id == state().sessionId) co_return;
+    auto listed = std::find_if(state().sessions->begin(), state().sessions->end(), [&](const auto& i) { return i.id == id; });
+    if (listed == state().sessions->end()) co_return;
+    const std::string name = listed->name;
+    co_await leaveSession();
+    if (!*token) co_return;
+    std::shared_ptr<playback::SettingsStore> settings = store();
+    const std::optional<QString> text = co_await settings->readText(djSessionKey(id));
+    if (!*token) co_return;
+    const std::optional<json::Value> session = parsed(text);
+    DjStateChange change;
+    change.sessionId = id;
+    change.sessionName = name;
+    const DjState named = state().copy(change);
+    setState(withSession(named, session ? &*session : nullptr, indexOf(*named.library)));
+    update(DjStateChange{});
+    co_await writeNow();
+    if (!*token) co_return;
+    playback::run_logged(restartAnalysis(), QStringLiteral("dj: analysing the library"));
+}
+
+void DjController::renameSession(std::string name) {
+    const std::string trimmed(text::trim_white(name));
+    if (trimmed.empty()) return;
+    DjStateChange change;
+    change.sessionName = trimmed;
+    update(change);
+    save();
+}
+
+QCoro::Task<void> DjController::deleteSession(std::string id) {
+    std::shared_ptr<bool> token = alive_;
+    if (id == state().sessionId) co_return;
+    std::vector<DjSessionInfo> list;
+    for (const DjSessionInfo& i : *state().sessions)
+        if (i.id != id) list.push_back(i);
+    DjStateChange change;
+    change.sessions = freeze(std::move(list));
+    update(change);
+    std::shared_ptr<playback::SettingsStore> settings = store();
+    const QString key = djSessionKey(id);
+    std::function<QCoro::Task<void>()> forget = [settings, key]() -> QCoro::Task<void> {
+        co_await settings->writeText(key, QStringLiteral("null"));
+    };
+    co_await saveChain_.run(std::move(forget));
+    if (!*token) co_return;
+    co_await writeNow();
+}
+
+}  // namespace kestova::dj
