@@ -3,6 +3,7 @@
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/cinema/series_audio.hpp"
+#include "kestova/focus/focus_data.hpp"
 
 #include <unistd.h>
 
@@ -116,6 +117,8 @@ struct Session {
     state::Subscription equalizerKeeper;
     state::Subscription seriesAudio;
     state::Subscription alarmKeeper;
+    state::Subscription focusSpeed;
+    state::Subscription focusSpeech;
     state::Subscription enginePreferences;
 };
 Session& session() {
@@ -195,8 +198,8 @@ void leave_welcome() {
 }
 
 // Plays a launched file as a queue of one: the library's entry when the library holds the file,
-// else a bare entry titled by the file name. Cinema and focus items play as music or video until
-// their screens exist.
+// else a bare entry titled by the file name. A focus item plays with its programme in the focus
+// player; cinema items play as video until their screen exists.
 QCoro::Task<void> open_launch_file(QString path) {
     probe(QStringLiteral("open-file ") + path);
     QPointer<state::Container> c(session().container.get());
@@ -211,6 +214,23 @@ QCoro::Task<void> open_launch_file(QString path) {
         item.reset();  // any failure on the way: a file outside the library
     }
     if (!c) co_return;
+    if (item) {
+        std::optional<api::FocusItem> focusItem;
+        try {
+            const std::shared_ptr<focus::FocusApi> api = c->read(focus::focusApiProvider);
+            focusItem = co_await api->entry(item->id);
+        } catch (...) {
+            focusItem.reset();  // played as a track
+        }
+        if (!c) co_return;
+        if (focusItem) {
+            co_await focus::playFocusItem(*c, *focusItem);
+            if (!c) co_return;
+            leave_welcome();
+            if (session().router) session().router->push(QStringLiteral("/listen/focus/player"));
+            co_return;
+        }
+    }
     playback::QueueEntry entry;
     if (item) {
         entry = playback::queue_entry_of(*item, q(l10n::L10nQml::instance()->current().artistUnknown()));
@@ -565,6 +585,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.seriesAudio = s.container->watch(cinema::seriesAudioProvider, [](const bool&) {});
         // The music alarm is loaded and armed from now on, and opens its ringing screen itself.
         s.alarmKeeper = s.container->watch(alarm::alarmKeeperProvider, [](const bool&) {});
+        // Focus entries play at their programme's remembered speed and with the speech aids.
+        s.focusSpeed = s.container->watch(focus::focusSpeedProvider, [](const bool&) {});
+        s.focusSpeech = s.container->watch(focus::focusSpeechProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

@@ -8,11 +8,8 @@
 namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
-    "FocusPlayerScreen",
     "WatchScreen",
     "DjScreen",
-    "FocusScreen",
-    "FocusProgramScreen",
     "ConvertScreen",
     "RecorderScreen",
     "ScreenshotToolScreen",

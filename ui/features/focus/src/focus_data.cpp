@@ -302,16 +302,24 @@ FocusMemoryState FocusMemoryController::build(state::Ref ref) {
     writes_ = std::make_unique<LatestWrite>();
     const std::shared_ptr<playback::PlaybackStore> store = ref.read(playback::playbackStoreProvider);
     auto queue = load_;
-    queue->run([this, alive = lifetime(), queue, store]() -> QCoro::Task<void> {
+    // A store that answers at once finishes the load inside this build: its value is then the
+    // build's own (a state set while building would be lost).
+    auto early = std::make_shared<std::optional<FocusMemoryState>>();
+    auto building = std::make_shared<bool>(true);
+    queue->run([this, alive = lifetime(), queue, store, early, building]() -> QCoro::Task<void> {
         FocusMemory memory;
         try {
             memory = FocusMemory::parse(co_await store->read(kMemoryKey));
         } catch (const std::exception& e) {
             qCWarning(kvFocus) << "focus memory not read:" << e.what();
         }
-        if (!alive.expired() && queue == load_) setState(FocusMemoryState{std::move(memory)});
+        if (*building)
+            *early = FocusMemoryState{std::move(memory)};
+        else if (!alive.expired() && queue == load_)
+            setState(FocusMemoryState{std::move(memory)});
     });
-    return FocusMemoryState{};
+    *building = false;
+    return early->value_or(FocusMemoryState{});
 }
 
 QCoro::Task<FocusMemory> FocusMemoryController::loaded() {
@@ -373,16 +381,22 @@ SpeechAidsState SpeechAidsController::build(state::Ref ref) {
     writes_ = std::make_unique<LatestWrite>();
     const std::shared_ptr<playback::SettingsStore> store = ref.read(playback::settingsStoreProvider);
     auto queue = load_;
-    queue->run([this, alive = lifetime(), queue, store]() -> QCoro::Task<void> {
+    auto early = std::make_shared<std::optional<SpeechAidsState>>();  // as for the memory
+    auto building = std::make_shared<bool>(true);
+    queue->run([this, alive = lifetime(), queue, store, early, building]() -> QCoro::Task<void> {
         SpeechAids aids;
         try {
             aids = SpeechAids::fromJson(co_await store->read(kSpeechKey));
         } catch (const std::exception& e) {
             qCWarning(kvFocus) << "speech aids not read:" << e.what();
         }
-        if (!alive.expired() && queue == load_) setState(SpeechAidsState{aids});
+        if (*building)
+            *early = SpeechAidsState{aids};
+        else if (!alive.expired() && queue == load_)
+            setState(SpeechAidsState{aids});
     });
-    return SpeechAidsState{};
+    *building = false;
+    return early->value_or(SpeechAidsState{});
 }
 
 QCoro::Task<void> SpeechAidsController::save(SpeechAids aids) {

@@ -35,7 +35,8 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         co_await QCoro::sleepFor(1ms);
         if (!texts.count(key)) co_return std::nullopt;
-        co_return texts[key];
+        std::optional<QString> copy = texts[key];
+        co_return copy;
     }
     QCoro::Task<void> write(playback::PlaybackBatch batch) override {
         co_await QCoro::sleepFor(2ms);
@@ -71,9 +72,13 @@ public:
     QCoro::Task<std::optional<api::FocusItem>> entry(int64_t id) override {
         asked.push_back(id);
         if (!entries.count(id)) co_return std::nullopt;
-        co_return entries[id];
+        std::optional<api::FocusItem> copy = entries[id];
+        co_return copy;
     }
-    QCoro::Task<std::vector<api::FocusItem>> program(QString name) override { co_return programs[name]; }
+    QCoro::Task<std::vector<api::FocusItem>> program(QString name) override {
+        std::vector<api::FocusItem> copy = programs[name];
+        co_return copy;
+    }
 };
 
 api::FocusItem focus_item(int64_t id, const char* program, api::FocusKind kind = api::FocusKind::course, bool missing = false) {
@@ -318,7 +323,10 @@ TEST(FocusInProgress, AtMostFivePresentUnfinishedFocusItemsNewestFirst) {
     WatchState listened;
     listened.recent = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     for (int64_t id : {1, 3, 4, 5, 6, 7, 8, 9}) listened.positions[id] = 60s;  // 2 is finished
-    const state::FutureProvider<WatchState> fixed([listened](state::Ref) -> QCoro::Task<WatchState> { co_return listened; });
+    const state::FutureProvider<WatchState> fixed([listened](state::Ref) -> QCoro::Task<WatchState> {
+        WatchState copy = listened;
+        co_return copy;
+    });
     Rig r({state::overrideWith(listenStateProvider, fixed)});
     for (int64_t id : {1, 2, 4, 5, 6, 7, 8, 9}) r.focusApi->entries[id] = focus_item(id, "maths", api::FocusKind::course, id == 4);
     // 3 is no focus item (music), 4 is missing.
