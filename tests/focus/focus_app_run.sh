@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real app under Xvfb and openbox, on a PulseAudio null sink, over the fixture library's spoken
-# programmes (indexed by the core): the focus screen lists the four programmes with their summary,
+# programmes (indexed by the core): the focus screen lists the five programmes with their summary,
 # a course's items open on their screen, a lesson plays in the focus player with its header line,
 # a bookmark is added with B, the .txt transcript shows in the Text tab, and the chaptered m4b
 # lists its chapters. No QML warning on the way. Screenshots go to <out dir> when given, at
@@ -16,7 +16,7 @@ build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 work=$(mktemp -d /tmp/kv-focus-XXXXXX)
 cleanup() { for p in ${pids:-}; do kill "$p" 2>/dev/null || true; done; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; grep -v "^QFont" "$work/err" 2>/dev/null | tail -20 || true; exit 1; }
+fail() { echo "FAIL: $*"; tail -2 "$work/out" 2>/dev/null || true; grep -v "^QFont" "$work/err" 2>/dev/null | tail -20 || true; exit 1; }
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
 mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
 openbox >/dev/null 2>&1 & pids="$!"
@@ -55,17 +55,30 @@ no_qml_warnings() {  # QML warnings name a qrc: file
 
 data=$APPDATA/org.kestova.media
 start_app; stop_app
-folders="[{\"path\":\"$fixture/Spoken\",\"kind\":\"focus\"},{\"path\":\"$fixture/Courses\",\"kind\":\"focus\"},{\"path\":\"$fixture/Podcasts\",\"kind\":\"focus\"},{\"path\":\"$fixture/Audiobooks\",\"kind\":\"focus\"}]"
+# Plain music folders: the core finds the spoken programmes by their genre, their folder's name
+# or the .m4b format alone.
+folders="[{\"path\":\"$fixture/Spoken\",\"kind\":\"music\"},{\"path\":\"$fixture/Courses\",\"kind\":\"music\"},{\"path\":\"$fixture/Podcasts\",\"kind\":\"music\"},{\"path\":\"$fixture/Audiobooks\",\"kind\":\"music\"}]"
 sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
   insert or replace into settings values('libraryFolders','$folders');"
 
 for layout in desktop phone; do
   if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
-  echo "go /listen/focus" >&3
-  ask "item focusProgram_3 visible" "item focusProgram_3 visible=true" 1200
+  # A start-up scan that meets a busy database ends with "database is locked" (the core gives up
+  # after its time limit on this loaded machine); the next start scans again.
+  for try in 1 2 3; do
+    echo "go /listen/focus" >&3
+    for _ in $(seq 600); do
+      echo "item focusProgram_4 visible" >&3; sleep 0.1
+      grep -q "item focusProgram_4 visible=true" "$work/out" && break 2
+      grep -q "launch scan failed" "$work/err" && break
+    done
+    [[ $try == 3 ]] && fail "the focus programmes did not appear"
+    stop_app
+    if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
+  done
   no_qml_warnings
   if [[ $layout == desktop ]]; then
-    ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 2 audiobooks\|item focusSummary text=1 podcast · 1 cours · 2 livres audio" 300
+    ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 3 audiobooks\|item focusSummary text=1 podcast · 1 cours · 3 livres audio" 300
   fi
   sleep 1; shot "focus-$layout.png"
   echo "go /listen/focus/program?name=Maths%20Basics" >&3

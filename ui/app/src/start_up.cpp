@@ -4,6 +4,7 @@
 #include "kestova/online/online_playback.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/focus/focus_data.hpp"
+#include "kestova/views/open_media.hpp"
 
 #include <unistd.h>
 
@@ -214,21 +215,18 @@ QCoro::Task<void> open_launch_file(QString path) {
         item.reset();  // any failure on the way: a file outside the library
     }
     if (!c) co_return;
-    if (item) {
-        std::optional<api::FocusItem> focusItem;
-        try {
-            const std::shared_ptr<focus::FocusApi> api = c->read(focus::focusApiProvider);
-            focusItem = co_await api->entry(item->id);
-        } catch (...) {
-            focusItem.reset();  // played as a track
-        }
-        if (!c) co_return;
-        if (focusItem) {
-            co_await focus::playFocusItem(*c, *focusItem);
+    if (item && !item->video) {
+        // A focus item plays with its programme and opens the focus player.
+        const views::FocusOpener focus = views::focus_opener_hook(*c);
+        std::function<bool()> noPush = [] { return false; };
+        if (focus) {
+            const bool played = co_await focus(*item, noPush);
             if (!c) co_return;
-            leave_welcome();
-            if (session().router) session().router->push(QStringLiteral("/listen/focus/player"));
-            co_return;
+            if (played) {
+                leave_welcome();
+                if (session().router) session().router->push(QStringLiteral("/listen/focus/player"));
+                co_return;
+            }
         }
     }
     playback::QueueEntry entry;

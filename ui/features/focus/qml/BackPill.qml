@@ -3,6 +3,7 @@ import QtQuick
 import Kestova.Design
 import Kestova.Controls
 import Kestova.L10n
+import Kestova.Views
 
 Pressable {
     id: pill

@@ -19,6 +19,7 @@
 #include "kestova/library/library_rules.hpp"
 #include "kestova/playback/stored_json.hpp"
 #include "kestova/playback/stores.hpp"
+#include "kestova/router/router.hpp"
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/shell/global_shortcuts.hpp"
 #include "kestova/views/open_media.hpp"
@@ -538,9 +539,30 @@ const state::Provider<bool> focusSpeedProvider = state::Provider<bool>([](state:
             run_logged(engine->setSpeed(1.0), "speed not reset:");
         }
     }));
+    // Library items opened elsewhere (search, history, home) that are focus items play with their
+    // programme in the focus player.
+    views::focus_opener_hook(c) = [container](api::LibraryItem item, std::function<bool()> shown) -> QCoro::Task<bool> {
+        if (!container) co_return false;
+        std::optional<api::FocusItem> focusItem;
+        try {
+            const std::shared_ptr<FocusApi> api = container->read(focusApiProvider);
+            focusItem = co_await api->entry(item.id);
+        } catch (const std::exception& e) {
+            qCWarning(kvFocus) << "focus entry not read, the item plays as a track:" << e.what();
+        }
+        if (!container || !focusItem) co_return false;
+        co_await playFocusItem(*container, *focusItem);
+        if (container && shown && shown())
+            if (const std::shared_ptr<router::Router> r = container->read(router::routerProvider))
+                r->push(QStringLiteral("/listen/focus/player"));
+        co_return true;
+    };
     ref.onDispose([sub, container] {
         *sub = state::Subscription();
-        if (container) shell::rememberedRateHook(*container) = nullptr;
+        if (container) {
+            shell::rememberedRateHook(*container) = nullptr;
+            views::focus_opener_hook(*container) = nullptr;
+        }
     });
     return true;
 }).named("focusSpeed");

@@ -14,6 +14,7 @@
 #include "kestova/focus/focus_data.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/shell/global_shortcuts.hpp"
+#include "kestova/views/open_media.hpp"
 #include "queue_support.hpp"
 #include "support.hpp"
 
@@ -98,13 +99,14 @@ struct Rig {
     std::shared_ptr<MemorySettingsStore> settingsStore = std::make_shared<MemorySettingsStore>();
     std::shared_ptr<FakeFocusApi> focusApi = std::make_shared<FakeFocusApi>();
     std::unique_ptr<pt::Rig> q;
+    // `more` replaces the rig's own stores and fakes (a later override wins).
     explicit Rig(std::vector<state::Override> more = {}) {
-        more.push_back(state::overrideWithValue(playback::playbackStoreProvider,
-                                                std::shared_ptr<playback::PlaybackStore>(playbackStore)));
-        more.push_back(state::overrideWithValue(playback::settingsStoreProvider,
-                                                std::shared_ptr<playback::SettingsStore>(settingsStore)));
-        more.push_back(state::overrideWithValue(focusApiProvider, std::shared_ptr<FocusApi>(focusApi)));
-        q = std::make_unique<pt::Rig>(QJsonObject{}, std::move(more));
+        std::vector<state::Override> o{
+            state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(playbackStore)),
+            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settingsStore)),
+            state::overrideWithValue(focusApiProvider, std::shared_ptr<FocusApi>(focusApi))};
+        for (auto& m : more) o.push_back(std::move(m));
+        q = std::make_unique<pt::Rig>(QJsonObject{}, std::move(o));
     }
     state::Container& c() { return *q->container; }
     FocusMemoryController& memory() { return c().notifier(focusMemoryProvider); }
@@ -249,6 +251,20 @@ TEST(FocusMemoryController, AFailedWriteReachesTheCallerAndTheChangeStays) {
     EXPECT_TRUE(r.playbackStore->writes.empty());
 }
 
+TEST(FocusMemoryController, AStoreThatAnswersAtOnceStillLoads) {
+    // The load then ends inside the provider's first build.
+    class Instant final : public playback::PlaybackStore {
+    public:
+        QCoro::Task<std::optional<QString>> read(QString) override {
+            co_return std::optional<QString>(QStringLiteral(R"({"rates":{"course:a":1.5}})"));
+        }
+        QCoro::Task<void> write(playback::PlaybackBatch) override { co_return; }
+    };
+    test::app();
+    Rig r({state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(std::make_shared<Instant>()))});
+    EXPECT_EQ(r.c().read(focusMemoryProvider).value().rateFor("course:a"), 1.5);
+}
+
 TEST(SpeechAidsController, SavesAreChainedToTheNewest) {
     test::app();
     Rig r;
@@ -353,6 +369,24 @@ TEST(FocusQueue, AProgrammePlaysInOrderFromTheItemEvenWithShuffle) {
     // An item its programme no longer lists plays alone.
     test::settle(playFocusItem(r.c(), focus_item(9, "maths")));
     EXPECT_EQ(r.q->state().order.size(), 1u);
+}
+
+TEST(FocusQueue, ALibraryItemOpenedElsewherePlaysWithItsProgrammeWhenItIsAFocusItem) {
+    test::app();
+    Rig r;
+    r.focusApi->programs[QStringLiteral("maths")] = {focus_item(1, "maths"), focus_item(2, "maths")};
+    r.focusApi->entries[2] = focus_item(2, "maths");
+    auto keep = r.c().watch(focusSpeedProvider, [](const bool&) {});
+    r.c().read(focusSpeedProvider);
+    std::function<bool()> hidden = [] { return false; };
+    test::settle(views::open_media(r.c(), focus_item(2, "maths").item, false, hidden));
+    EXPECT_EQ(r.q->state().order.size(), 2u);
+    EXPECT_EQ(r.q->currentTitle(), QStringLiteral("Lesson 2"));
+    // A music track (no focus entry) plays alone as a track.
+    api::LibraryItem song = pt::library_item(50, "Artist");
+    test::settle(views::open_media(r.c(), song, false, hidden));
+    EXPECT_EQ(r.q->state().order.size(), 1u);
+    EXPECT_FALSE(r.q->state().current()->focusKey);
 }
 
 // ---------------------------------------------------------------------------------------------
