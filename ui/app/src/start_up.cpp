@@ -7,6 +7,8 @@
 #include "kestova/online/obtain_online.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/device_media/device_media.hpp"
+#include "kestova/focus/focus_data.hpp"
+#include "kestova/views/open_media.hpp"
 
 #include <unistd.h>
 
@@ -124,6 +126,8 @@ struct Session {
     state::Subscription alarmKeeper;
     state::Subscription captureHotkeys;
     state::Subscription recorderWatch;
+    state::Subscription focusSpeed;
+    state::Subscription focusSpeech;
     state::Subscription enginePreferences;
     std::optional<QPointF> pullAt;  // where a probe's pull holds the mouse button
     state::Subscription afterFirstFrame;
@@ -230,8 +234,8 @@ void leave_welcome() {
 }
 
 // Plays a launched file as a queue of one: the library's entry when the library holds the file,
-// else a bare entry titled by the file name. Cinema and focus items play as music or video until
-// their screens exist.
+// else a bare entry titled by the file name. A focus item plays with its programme in the focus
+// player; cinema items play as video until their screen exists.
 QCoro::Task<void> open_launch_file(QString path) {
     probe(QStringLiteral("open-file ") + path);
     QPointer<state::Container> c(session().container.get());
@@ -246,6 +250,20 @@ QCoro::Task<void> open_launch_file(QString path) {
         item.reset();  // any failure on the way: a file outside the library
     }
     if (!c) co_return;
+    if (item && !item->video) {
+        // A focus item plays with its programme and opens the focus player.
+        const views::FocusOpener focus = views::focus_opener_hook(*c);
+        std::function<bool()> noPush = [] { return false; };
+        if (focus) {
+            const bool played = co_await focus(*item, noPush);
+            if (!c) co_return;
+            if (played) {
+                leave_welcome();
+                if (session().router) session().router->push(QStringLiteral("/listen/focus/player"));
+                co_return;
+            }
+        }
+    }
     playback::QueueEntry entry;
     if (item) {
         entry = playback::queue_entry_of(*item, q(l10n::L10nQml::instance()->current().artistUnknown()));
@@ -639,6 +657,9 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         s.recorderWatch = s.container->watch(recorder::recorderProvider, [c = s.container.get()](const recorder::RecorderState& r) {
             c->notifier(shell::recorderProvider).set(shell::RecorderState{shell::RecPhase(int(r.phase)), r.elapsedMs});
         });
+        // Focus entries play at their programme's remembered speed and with the speech aids.
+        s.focusSpeed = s.container->watch(focus::focusSpeedProvider, [](const bool&) {});
+        s.focusSpeech = s.container->watch(focus::focusSpeechProvider, [](const bool&) {});
         new playback::TaskbarSync(*s.container, view);
     } catch (...) {
         qWarning("start-up: engine preferences, equalizer and taskbar: %s", qPrintable(what_of(std::current_exception())));

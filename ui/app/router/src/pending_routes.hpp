@@ -8,10 +8,7 @@
 namespace kestova::router {
 
 inline constexpr std::string_view kPendingScreens[] = {
-    "FocusPlayerScreen",
     "DjScreen",
-    "FocusScreen",
-    "FocusProgramScreen",
 };
 
 }  // namespace kestova::router

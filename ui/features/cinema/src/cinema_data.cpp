@@ -265,27 +265,6 @@ const state::FutureFamily<WatchState, QString> playStateProvider =
         .keepAlive()
         .named("playState");
 
-namespace {
-// The value of a future provider once it has one, as a dependency of `ref`'s build. The dependency
-// is taken after the wait, so that the provider's first answer does not restart this build.
-template <class T>
-QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p) {
-    state::Container& c = ref.container();
-    if (c.read(p).isLoading()) {
-        auto gate = std::make_shared<library::Gate>();
-        state::Subscription s = c.watch(p, [gate](const state::AsyncValue<T>& v) {
-            if (!v.isLoading() && !gate->isOpen()) gate->open();
-        });
-        if (c.read(p).isLoading()) {
-            library::Gate::Awaiter wait{gate};
-            co_await wait;
-        }
-    }
-    if (!ref.mounted()) throw state::StateError("cinema: rebuilt while waiting");
-    const state::AsyncValue<T>& v = ref.watch(p);
-    co_return v.requireValue();
-}
-}  // namespace
 
 const state::FutureProvider<WatchState> watchStateProvider =
     state::FutureProvider<WatchState>([](state::Ref ref) -> QCoro::Task<WatchState> {

@@ -96,10 +96,25 @@ QCoro::Task<int> open_files_into_library(QStringList picked, LibraryAccess libra
     co_return static_cast<int>(ids.size());
 }
 
+namespace {
+const state::Provider<std::shared_ptr<FocusOpener>> focusOpenerProvider =
+    state::Provider<std::shared_ptr<FocusOpener>>([](state::Ref) { return std::make_shared<FocusOpener>(); })
+        .named("focusOpener");
+}  // namespace
+
+FocusOpener& focus_opener_hook(state::Container& container) { return *container.read(focusOpenerProvider); }
+
 QCoro::Task<void> open_media(state::Container& container, api::LibraryItem item, bool fromStart,
                              std::function<bool()> shown) {
     QPointer<state::Container> c(&container);
     const bool video = item.video;
+    if (!video) {
+        const FocusOpener focus = focus_opener_hook(container);
+        if (focus) {
+            const bool played = co_await focus(item, shown);
+            if (played || !c) co_return;
+        }
+    }
     std::vector<playback::QueueEntry> entries{queue_entry_of(item, unknown_artist())};
     co_await container.notifier(playback::queueProvider).playAll(std::move(entries), 0, false, fromStart);
     if (video && c && shown()) c->read(router::routerProvider)->push(QStringLiteral("/listen/cinema/watch"));

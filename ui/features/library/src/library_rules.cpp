@@ -251,4 +251,20 @@ QString formatClock(int64_t ms) {
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString short_duration(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    const int64_t minutes = seconds / 60;
+    if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);
+    return QStringLiteral("%1 h %2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString focus_kind_label(const l10n::L10n& tx, api::FocusKind kind) {
+    switch (kind) {
+        case api::FocusKind::podcast: return qtext(tx.text(l10n::Text::searchKindPodcast));
+        case api::FocusKind::course: return qtext(tx.text(l10n::Text::searchKindCourse));
+        case api::FocusKind::audiobook: return qtext(tx.text(l10n::Text::searchKindAudiobook));
+    }
+    return QString();
+}
+
 }  // namespace kestova::library

@@ -34,15 +34,6 @@ const char* section_name(SearchFilter f) {
 }
 }  // namespace
 
-QString focus_kind_label(const l10n::L10n& tx, api::FocusKind kind) {
-    switch (kind) {
-        case api::FocusKind::podcast: return qtext(tx.text(Text::searchKindPodcast));
-        case api::FocusKind::course: return qtext(tx.text(Text::searchKindCourse));
-        case api::FocusKind::audiobook: return qtext(tx.text(Text::searchKindAudiobook));
-    }
-    return QString();
-}
-
 QString hitTitle(const l10n::L10n& tx, const api::SearchHit& hit) {
     return hit.cinema ? resume_title(tx, *hit.cinema) : q(hit.item.title);
 }

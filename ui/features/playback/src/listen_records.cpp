@@ -7,7 +7,7 @@
 #include <charconv>
 #include <limits>
 
-#include "listen_records_json.hpp"
+#include "kestova/playback/stored_json.hpp"
 
 namespace kestova::playback {
 

@@ -1,6 +1,7 @@
 #include "kestova/playback/playback_core.hpp"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLocale>
 #include <QtGui/QWindow>
 
 #include <cmath>
@@ -121,5 +122,12 @@ PlaybackSnapshot currentSnapshot(state::Container& container) {
 }
 
 void run_logged(QCoro::Task<void> task, QString what) { logged(std::move(task), std::move(what)); }
+
+QString speed_label(double speed) {
+    QString text = speed == std::floor(speed) ? QString::number(static_cast<long long>(speed))
+                                              : QString::number(speed, 'g', QLocale::FloatingPointShortest);
+    text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text + QChar(0x00D7);
+}
 
 }  // namespace kestova::playback

@@ -20,13 +20,6 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 const l10n::L10n& current_texts() { return l10n::L10nQml::instance()->current(); }
 }  // namespace
 
-QString speed_label(double speed) {
-    QString text = speed == std::floor(speed) ? QString::number(static_cast<long long>(speed))
-                                              : QString::number(speed, 'g', QLocale::FloatingPointShortest);
-    text.replace(QLatin1Char('.'), QLatin1Char(','));
-    return text + QChar(0x00D7);
-}
-
 QString db_text(double gain) {
     if (gain == 0 || !std::isfinite(gain)) return QStringLiteral("0");
     const QString number = gain == std::floor(gain) ? QString::number(static_cast<long long>(gain))

@@ -13,7 +13,7 @@
 
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/stores.hpp"
-#include "listen_records_json.hpp"
+#include "kestova/playback/stored_json.hpp"
 #include "playback_memory_queue.hpp"
 
 namespace kestova::playback {

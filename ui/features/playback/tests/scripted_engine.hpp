@@ -23,6 +23,8 @@ public:
     std::vector<std::pair<QString, microseconds>> prepared;  // "" for none, and the crossfade
     std::vector<microseconds> seeks;
     std::vector<double> volumes;
+    std::vector<double> speeds;                         // every setSpeed
+    std::vector<std::pair<bool, bool>> speechAids;      // every setSpeechAids (skip, boost)
     std::vector<RepeatSetting> repeats;
     std::vector<bool> video;
     std::vector<engine::EnginePreferences> preferences;  // every applyPreferences
@@ -133,6 +135,8 @@ public:
     }
     QCoro::Task<void> setSpeed(double speed) override {
         commands.push_back(QStringLiteral("speed %1").arg(speed));
+        speeds.push_back(speed);
+        current_.speed = engine::clamped_speed(speed);
         co_return;
     }
     QCoro::Task<void> setRepeatMode(RepeatSetting mode) override {
@@ -183,7 +187,10 @@ public:
     }
     QCoro::Task<std::vector<engine::AudioOutput>> audioOutputs() override { co_return std::vector<engine::AudioOutput>{}; }
     QCoro::Task<bool> setEqualizer(std::optional<std::vector<double>>) override { co_return false; }
-    QCoro::Task<void> setSpeechAids(bool, bool) override { co_return; }
+    QCoro::Task<void> setSpeechAids(bool skipSilence, bool voiceBoost) override {
+        speechAids.emplace_back(skipSilence, voiceBoost);
+        co_return;
+    }
     QCoro::Task<void> applyPreferences(engine::EnginePreferences p) override {
         preferences.push_back(std::move(p));
         co_return;

@@ -11,13 +11,6 @@ namespace kestova::playlists {
 
 using l10n::Text;
 
-QString short_duration(int64_t seconds) {
-    if (seconds < 0) seconds = 0;
-    const int64_t minutes = seconds / 60;
-    if (minutes < 60) return QStringLiteral("%1 min").arg(minutes);
-    return QStringLiteral("%1 h %2").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
-}
-
 QString playlist_line(const l10n::L10n& t, uint32_t count, double seconds, int missing) {
     QStringList parts;
     parts << library::counted(t, Text::playlistEntriesZero, Text::playlistEntriesOne, Text::playlistEntriesOther, count);

@@ -81,6 +81,14 @@ QString GlobalShortcuts::handle(int key, int modifiers, bool autoRepeat, QQuickI
     return QStringLiteral("handled");
 }
 
+namespace {
+const state::Provider<std::shared_ptr<RememberedRate>> rememberedRateProvider =
+    state::Provider<std::shared_ptr<RememberedRate>>([](state::Ref) { return std::make_shared<RememberedRate>(); })
+        .named("rememberedRate");
+}  // namespace
+
+RememberedRate& rememberedRateHook(state::Container& container) { return *container.read(rememberedRateProvider); }
+
 void GlobalShortcuts::run(ShortcutAction action) {
     using namespace kestova::playback;
     state::Container* c = container_of(this);
@@ -156,10 +164,16 @@ void GlobalShortcuts::run(ShortcutAction action) {
     case A::lyrics: go(*c, QStringLiteral("/now?tab=lyrics")); break;
     case A::speedDown:
     case A::speedUp:
-        // Focus programmes remember their own rate once the focus player exists; until then the
-        // engine's speed serves every entry.
+        // A focus entry's speed is remembered for its programme (which sets the engine too).
         if (engine)
-            if (const auto next = speed_step(now.speed, action == A::speedUp)) run_logged(engine->setSpeed(*next), what);
+            if (const auto next = speed_step(now.speed, action == A::speedUp)) {
+                const QueueEntry* entry = c->read(queueProvider).current();
+                RememberedRate& remember = rememberedRateHook(*c);
+                if (entry && entry->focusKey && remember)
+                    run_logged(remember(*entry->focusKey, *next), what);
+                else
+                    run_logged(engine->setSpeed(*next), what);
+            }
         break;
     case A::miniPlayer: run_logged(c->notifier(miniPlayerProvider).toggle(), what); break;
     case A::search:

@@ -1303,6 +1303,71 @@ enum class Language { en, fr, mg };
     X(alarmSnooze)                                                                           \
     X(alarmRingsAgain)                                                                       \
     X(alarmTimeOk)                                                                           \
+    /* focus: screen, programme, player and its side panel */ \
+    X(fcAll) \
+    X(fcPodcasts) \
+    X(fcCourses) \
+    X(fcAudiobooks) \
+    X(fcInProgress) \
+    X(fcLibrary) \
+    X(fcNothingHere) \
+    X(fcEmptyTitle) \
+    X(fcEmptyText) \
+    X(fcLeftAt) \
+    X(fcHours) \
+    X(fcPodcastsZero) \
+    X(fcPodcastsOne) \
+    X(fcPodcastsOther) \
+    X(fcCoursesZero) \
+    X(fcCoursesOne) \
+    X(fcCoursesOther) \
+    X(fcBooksZero) \
+    X(fcBooksOne) \
+    X(fcBooksOther) \
+    X(fcEpisodesOne) \
+    X(fcEpisodesOther) \
+    X(fcLessonsOne) \
+    X(fcLessonsOther) \
+    X(fcPartsOne) \
+    X(fcPartsOther) \
+    X(fcOrderNote) \
+    X(fcBack) \
+    X(fcNothingPlaying) \
+    X(fcPartOf) \
+    X(fcPosition) \
+    X(fcEndsAt) \
+    X(fcPlay) \
+    X(fcPause) \
+    X(fcBack10) \
+    X(fcForward30) \
+    X(fcSpeed) \
+    X(fcBookmark) \
+    X(fcAddBookmark) \
+    X(fcTimerChapter) \
+    X(fcTimerFile) \
+    X(fcVoiceBoost) \
+    X(fcBookmarks) \
+    X(fcChapters) \
+    X(fcText) \
+    X(fcFuture) \
+    X(fcNoBookmarks) \
+    X(fcBookmarkHint) \
+    X(fcExport) \
+    X(fcAddNote) \
+    X(fcNoNote) \
+    X(fcMoreOptions) \
+    X(fcEditNote) \
+    X(fcRemoveBookmark) \
+    X(fcNoChapters) \
+    X(fcEpisode) \
+    X(fcNoteAt) \
+    X(fcCancel) \
+    X(fcSave) \
+    X(fcSaved) \
+    X(fcSaveFailed) \
+    X(fcTranscriptTitle) \
+    X(fcTranscriptText) \
+    X(fcTextType) \
     X(torrentsErrorLink)                                                                         \
     X(torrentsErrorDuplicate)                                                                    \
     X(torrentsErrorSelection)                                                                    \

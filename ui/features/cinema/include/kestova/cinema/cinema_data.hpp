@@ -38,13 +38,10 @@
 #include <vector>
 
 #include "kestova/api/records.hpp"
+#include "kestova/library/folders.hpp"
 #include "kestova/playback/playback_memory.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/state/container.hpp"
-
-namespace kestova::library {
-class SerialQueue;
-}
 
 namespace kestova::cinema {
 
@@ -115,6 +112,26 @@ private:
     std::shared_ptr<library::SerialQueue> load_;
     std::shared_ptr<library::SerialQueue> writes_;
 };
+
+// The value of a future provider once it has one, as a dependency of `ref`'s build. The dependency
+// is taken after the wait, so that the provider's first answer does not restart this build.
+template <class T>
+QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p) {
+    state::Container& c = ref.container();
+    if (c.read(p).isLoading()) {
+        auto gate = std::make_shared<library::Gate>();
+        state::Subscription s = c.watch(p, [gate](const state::AsyncValue<T>& v) {
+            if (!v.isLoading() && !gate->isOpen()) gate->open();
+        });
+        if (c.read(p).isLoading()) {
+            library::Gate::Awaiter wait{gate};
+            co_await wait;
+        }
+    }
+    if (!ref.mounted()) throw state::StateError("rebuilt while waiting");
+    const state::AsyncValue<T>& v = ref.watch(p);
+    co_return v.requireValue();
+}
 
 extern const state::Provider<std::shared_ptr<CinemaApi>> cinemaApiProvider;
 extern const state::FutureProvider<api::CinemaLibrary> cinemaLibraryProvider;

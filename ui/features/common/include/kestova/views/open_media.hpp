@@ -8,8 +8,8 @@
 //
 // open_media plays one library item as a one-entry queue (the artist text "Unknown artist" in
 // the current language for an item without one) and, for a video, pushes the watch screen while
-// the view that asked is still shown. Focus and cinema entries play through their own subsystems
-// once those exist.
+// the view that asked is still shown. A focus item (audiobook, podcast, course) plays with its
+// programme in the focus player through the focus feature's hook, when that feature runs.
 //
 // MediaOpener is the QML face of both: it runs the operations, reports the outcome through
 // signals and logs every failure; no exception reaches the event loop.
@@ -74,6 +74,12 @@ playback::QueueEntry queue_entry_of(const api::LibraryItem& item, const QString&
 QCoro::Task<int> open_files_into_library(QStringList picked, LibraryAccess library,
                                          std::function<QCoro::Task<void>(api::LibraryItem)> open,
                                          std::function<bool()> shown);
+
+// Plays a library item that is a focus item with its programme and opens the focus player while
+// `shown()`; answers false for any other item (which then plays as a track). Filled by the focus
+// feature for the app's life; empty: every item plays as a track.
+using FocusOpener = std::function<QCoro::Task<bool>(api::LibraryItem item, std::function<bool()> shown)>;
+FocusOpener& focus_opener_hook(state::Container& container);
 
 // Plays `item` through the queue; pushes "/listen/cinema/watch" for a video while `shown()`.
 QCoro::Task<void> open_media(state::Container& container, api::LibraryItem item, bool fromStart,

@@ -88,6 +88,10 @@ QString resume_title(const l10n::L10n& texts, const api::CinemaItem& item);
 
 // "m:ss" below one hour, else "h:mm:ss"; parts truncated.
 QString formatClock(int64_t ms);
+// Under an hour "M min", else "H h MM" (whole minutes, cut down).
+QString short_duration(int64_t seconds);
+// "Podcast", "Course", "Audiobook" in the language of `texts`.
+QString focus_kind_label(const l10n::L10n& texts, api::FocusKind kind);
 
 // What a tracks list without rows says. A filter text or a quick chip that matches nothing is
 // "no match" (the library itself may be full); else the favourites list has its own message, and

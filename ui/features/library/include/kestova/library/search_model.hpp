@@ -41,7 +41,6 @@ namespace kestova::library {
 
 QString hitTitle(const l10n::L10n& texts, const api::SearchHit& hit);
 QString hitSubtitle(const l10n::L10n& texts, const api::SearchHit& hit);
-QString focus_kind_label(const l10n::L10n& texts, api::FocusKind kind);
 
 class SearchModel : public QObject, public QQmlParserStatus {
     Q_OBJECT

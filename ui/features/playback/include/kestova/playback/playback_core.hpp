@@ -105,4 +105,7 @@ PlaybackSnapshot currentSnapshot(state::Container& container);
 // Lets a task run on by itself; its failure is logged under `what`, never thrown into the loop.
 void run_logged(QCoro::Task<void> task, QString what);
 
+// 0.75 → "0,75×", 1.0 → "1×", 2.0 → "2×" (a comma in every language).
+QString speed_label(double speed);
+
 }  // namespace kestova::playback

@@ -26,12 +26,11 @@
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/playback/equalizer.hpp"
 #include "kestova/playback/mini_player.hpp"
+#include "kestova/playback/playback_core.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::playback {
 
-// 0.75 → "0,75×", 1.0 → "1×", 2.0 → "2×".
-QString speed_label(double speed);
 // The shown gain of a band: "0", "+6.5", "-3", "+0.5".
 QString db_text(double gain);
 // The gain under a vertical coordinate y of a band area of height h: +12 at the top, -12 at the

@@ -12,6 +12,7 @@
 
 #include "kestova/api/records.hpp"
 #include "kestova/l10n/l10n.hpp"
+#include "kestova/library/library_rules.hpp"
 
 namespace kestova::playlists {
 
@@ -19,8 +20,7 @@ namespace kestova::playlists {
 QString playlist_line(const l10n::L10n& texts, uint32_t count, double seconds, int missing = 0);
 // The age of `thenMs` at `nowMs` in words (a time in the future is "just now").
 QString ago(const l10n::L10n& texts, int64_t thenMs, int64_t nowMs);
-// Under an hour "M min", else "H h MM min"-free short form "H h MM" (whole minutes).
-QString short_duration(int64_t seconds);
+using library::short_duration;
 
 // One key event in a playlist of `count` entries with `selected` as the cursor.
 struct KeyEvent {

@@ -16,9 +16,13 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "kestova/shell/keymap.hpp"
+#include "kestova/state/container.hpp"
+
+#include <qcoro/qcorotask.h>
 
 #include <QtQuick/QQuickItem>
 
@@ -27,6 +31,11 @@ namespace kestova::shell {
 // The playback speed one step down or up from `rate` among 0.5, 0.75, 0.8, 1, 1.25, 1.5, 1.75, 2;
 // none past either end.
 std::optional<double> speed_step(double rate, bool up);
+
+// How a speed step of an entry with a programme key is remembered for its programme; the focus
+// feature fills it while its speed watcher lives. Empty: the engine's speed alone changes.
+using RememberedRate = std::function<QCoro::Task<void>(QString key, double rate)>;
+RememberedRate& rememberedRateHook(state::Container& container);
 // Where a relative seek lands: not before 0, not past a known duration (0 = unknown).
 std::chrono::microseconds seek_target(std::chrono::microseconds position, std::chrono::microseconds delta,
                                       std::chrono::microseconds duration);

@@ -1,5 +1,5 @@
-// Reading and writing the stored JSON texts of the playback memory's records, members kept in
-// their stored order. Internal to the playback state library.
+// Reading and writing stored JSON texts with their members kept in their stored order (the
+// playback memory's records, the focus memory).
 #pragma once
 
 #include <QtCore/QString>
