@@ -69,7 +69,7 @@ struct Settled {
 };
 
 template <class T>
-Settled<T> settle(QCoro::Task<T> task) {
+Settled<T> settle(QCoro::Task<T> task, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     auto out = std::make_shared<Settled<T>>();
     [](QCoro::Task<T> t, std::shared_ptr<Settled<T>> o) -> QCoro::Task<void> {
         try {
@@ -84,7 +84,7 @@ Settled<T> settle(QCoro::Task<T> task) {
         }
         o->done = true;
     }(std::move(task), out);
-    if (!spin_until([&] { return out->done; })) throw std::runtime_error("task did not settle in time");
+    if (!spin_until([&] { return out->done; }, limit)) throw std::runtime_error("task did not settle in time");
     return std::move(*out);
 }
 

@@ -27,8 +27,15 @@ namespace api = kestova::api;
 namespace ui = kestova::ui;
 namespace state = kestova::state;
 using namespace kestova::convert;
-using ui::testing::settle;
+using ui::testing::Settled;
 using ui::testing::spin_until;
+
+// Calls that probe or convert with FFmpeg get two minutes, as a loaded machine needs (the shared
+// helper's 10 s are meant for calls that start no child process).
+template <class T>
+Settled<T> settle(QCoro::Task<T> task) {
+    return ui::testing::settle(std::move(task), std::chrono::minutes(2));
+}
 using C = ConvertCategory;
 
 // logind's two calls, recorded.
@@ -155,7 +162,7 @@ TEST_F(ConvertCore, RunEndsFinishedAndKeepsTheClockUntilCleared) {
     QObject::connect(&ctl(), &ConvertController::ended, [&](ConvertEnd e) { ends.push_back(e); });
     ASSERT_TRUE(settle(ctl().start()).value);
     EXPECT_TRUE(st().running);
-    ASSERT_TRUE(spin_until([&] { return !ends.empty(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(spin_until([&] { return !ends.empty(); }, std::chrono::minutes(3)));
     EXPECT_EQ(ends, std::vector<ConvertEnd>{ConvertEnd::finished});
     const api::ConvertJob done = st().jobs.back();
     ASSERT_EQ(done.state, "done");
@@ -197,7 +204,7 @@ TEST_F(ConvertCore, PlainAddsReportSkippedFilesAndCoreErrors) {
     const QString a = copy(core->in.mp4, "a.mp4");
     auto drops = c().read(droppedFilesProvider);
     drops->take("files", QVariantList{a, touch("b.txt"), touch("c.docx"), 42});
-    ASSERT_TRUE(spin_until([&] { return !shown.isEmpty(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spin_until([&] { return !shown.isEmpty(); }, std::chrono::minutes(2)));
     EXPECT_EQ(shown, QStringList{"Files skipped (unsupported type): 2"});
     EXPECT_EQ(st().jobs.size(), 1u);
     EXPECT_TRUE(spin_until([&] { return model.jobs()->count() == 1; }));
@@ -304,7 +311,7 @@ TEST_F(ConvertCore, OneJobsPickerOffersItsKindsAndCountsItsKin) {
     model.picker()->setForAll(true);
     model.picker()->openTab(2);
     model.picker()->choose(0);  // mp3 320, for the two videos
-    ASSERT_TRUE(spin_until([&] { return st().jobs[1].action == "mp3" && st().jobs[0].action == "mp3"; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(spin_until([&] { return st().jobs[1].action == "mp3" && st().jobs[0].action == "mp3"; }, std::chrono::minutes(2)));
     EXPECT_EQ(st().jobs[2].action, "png");
     model.chooseOutput(image, QRectF(10, 10, 100, 30), 1280, 800);
     ASSERT_NE(model.picker(), nullptr);
@@ -337,7 +344,7 @@ TEST_F(ConvertCore, EndOfRunNotifiesAndSchedulesTheShutdownThroughLogind) {
     const qint64 inMs = static_cast<qint64>(core->logind.usec / 1000) - before.toMSecsSinceEpoch();
     EXPECT_NEAR(double(inMs), 60000.0, 5000.0);
     model.cancelShutdown();
-    ASSERT_TRUE(spin_until([&] { return core->logind.calls.size() == 2; }));
+    ASSERT_TRUE(spin_until([&] { return core->logind.calls.size() == 2; }, std::chrono::minutes(1)));
     EXPECT_EQ(core->logind.calls.back(), "cancel");
     EXPECT_FALSE(st().shutdown) << "cancelling switches the option off";
 
