@@ -319,7 +319,10 @@ storage::StorageResult<Reconciled> reconcile(storage::Connection& c, const std::
     if (!presence) return storage::storage_fail(std::move(presence.error()));
     auto removed = storage::load_removed_paths(c);
     if (!removed) return storage::storage_fail(std::move(removed.error()));
-    auto tx = storage::Transaction::begin(c);
+    // Immediate: the transaction reads (the row count of a bulk load) before it writes, and a
+    // deferred one whose snapshot another connection wrote past meanwhile fails at its first
+    // write with "database is locked" at once, without waiting; this one waits for the lock.
+    auto tx = storage::Transaction::begin(c, storage::Transaction::Mode::Immediate);
     if (!tx) return storage::storage_fail(std::move(tx.error()));
 
     std::unordered_map<std::string_view, std::size_t> known;  // path → index in presence
