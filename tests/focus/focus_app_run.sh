@@ -63,19 +63,13 @@ sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDo
 
 for layout in desktop phone; do
   if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
-  # A start-up scan that meets a busy database ends with "database is locked" (the core gives up
-  # after its time limit on this loaded machine); the next start scans again.
-  for try in 1 2 3; do
-    echo "go /listen/focus" >&3
-    for _ in $(seq 600); do
-      echo "item focusProgram_4 visible" >&3; sleep 0.1
-      grep -q "item focusProgram_4 visible=true" "$work/out" && break 2
-      grep -q "launch scan failed" "$work/err" && break
-    done
-    [[ $try == 3 ]] && fail "the focus programmes did not appear"
-    stop_app
-    if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
+  echo "go /listen/focus" >&3
+  for _ in $(seq 600); do
+    echo "item focusProgram_4 visible" >&3; sleep 0.1
+    grep -q "item focusProgram_4 visible=true" "$work/out" && break
+    grep -q "launch scan failed" "$work/err" && fail "the launch scan failed: $(grep 'launch scan failed' "$work/err" | head -1)"
   done
+  grep -q "item focusProgram_4 visible=true" "$work/out" || fail "the focus programmes did not appear"
   no_qml_warnings
   if [[ $layout == desktop ]]; then
     ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 3 audiobooks\|item focusSummary text=1 podcast · 1 cours · 3 livres audio" 300
