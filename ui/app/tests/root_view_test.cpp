@@ -23,6 +23,8 @@ Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)  // the root view's file dialogs
 Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)  // the update monitor
+Q_IMPORT_QML_PLUGIN(Kestova_CapturePlugin)  // the screenshot host
+Q_IMPORT_QML_PLUGIN(Kestova_RecorderPlugin)  // the recorder host
 
 using namespace kestova;
 
