@@ -156,10 +156,6 @@ sleep 1; shot "search-online.png"
 go_to "/now"
 ask "item obtainChip visible" "item obtainChip visible=true" 100
 sleep 1; shot "online-now-chip.png"
-# A screen not built yet keeps the frame and offers its way back.
-go_to "/listen/cinema/watch"
-ask "item pendingBack visible" "item pendingBack visible=true" 100
-sleep 1; shot "pending-watch.png"
 stop_app
 
 # The phone layout: pulling the player down flies its cover onto the mini player, hides the mini

@@ -113,9 +113,8 @@ TEST(RouteTable, ShellsNestAndUnknownLocationsFindNothing) {
     }
     EXPECT_EQ(match(desktop, "/listen/cinema/watch").shells, QStringList({"DesktopShell"}));
     EXPECT_TRUE(match(phone, "/listen/cinema/watch").shells.isEmpty());
-    // The watch screen is not built yet: its placeholder keeps the shell (and its back action)
-    // instead of a dark player page without a way back; /now, built, is a dark player page.
-    EXPECT_FALSE(match(desktop, "/listen/cinema/watch").route->darkPlayer);
+    // Built screens that play are dark player pages.
+    EXPECT_TRUE(match(desktop, "/listen/cinema/watch").route->darkPlayer);
     EXPECT_TRUE(match(desktop, "/now").route->darkPlayer);
 }
 

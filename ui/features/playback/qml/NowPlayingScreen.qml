@@ -236,8 +236,9 @@ Item {
                 }
                 // "Get" of the playing online entry, from the online sources' module.
                 Loader {
-                    active: now.online && source.toString() !== ""
-                    source: ShellResources.url("qrc:/Kestova/Online/OnlineObtainChip.qml")
+                    readonly property url chipUrl: ShellResources.url("qrc:/Kestova/Online/OnlineObtainChip.qml")
+                    active: now.online && chipUrl.toString() !== ""
+                    source: chipUrl
                     onLoaded: {
                         item.colors = Qt.binding(() => screen.colors)
                         item.videoId = Qt.binding(() => now.onlineVideoId)
