@@ -11,6 +11,9 @@ Item {
     objectName: "screenshotToolScreen"
     readonly property var t: L10n.texts
 
+    // The tools' dark page, whatever the app's theme.
+    Rectangle { anchors.fill: parent; color: KvTheme.toolsDarkColors.background }
+
     Item {
         id: header
         width: parent.width

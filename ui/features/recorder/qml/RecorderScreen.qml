@@ -18,6 +18,9 @@ Flickable {
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    // The tools' dark page under the scrolled content, whatever the app's theme.
+    Rectangle { parent: screen; anchors.fill: parent; z: -1; color: KvTheme.toolsDarkColors.background }
+
     RecorderScreenModel {
         id: rec
         onWindowsListed: (windows) => picker.openWith(windows)
