@@ -412,7 +412,8 @@ TEST(CaptureController, BusyRecorderTimerAndOverlayRefusalsAreDropped) {
     r.ctl().region();
     EXPECT_TRUE(r.ctl().busy());
     ASSERT_TRUE(r.waitEvents(2));
-    EXPECT_GE(clock.elapsed(), 100);
+    // Five "seconds" of 20 ms on a coarse timer, which may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), 95);
     EXPECT_EQ(r.tools->count("capture"), 2);
     EXPECT_EQ(r.tools->count("capture all"), 0);
 

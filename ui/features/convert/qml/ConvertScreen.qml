@@ -209,7 +209,7 @@ Item {
             }
         }
 
-        JobInspector {
+        Inspector {
             visible: body.showInspector
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             width: 300
