@@ -38,6 +38,7 @@ const std::map<QString, QUrl>& screen_components() {
         {QStringLiteral("TorrentsScreen"), QUrl(QStringLiteral("qrc:/Kestova/Torrents/TorrentsScreen.qml"))},
         {QStringLiteral("AlarmScreen"), QUrl(QStringLiteral("qrc:/Kestova/Alarm/AlarmScreen.qml"))},
         {QStringLiteral("AlarmRingingScreen"), QUrl(QStringLiteral("qrc:/Kestova/Alarm/AlarmRingingScreen.qml"))},
+        {QStringLiteral("DjScreen"), QUrl(QStringLiteral("qrc:/Kestova/Dj/DjScreen.qml"))},
         {QStringLiteral("FocusScreen"), QUrl(QStringLiteral("qrc:/Kestova/Focus/FocusScreen.qml"))},
         {QStringLiteral("FocusProgramScreen"), QUrl(QStringLiteral("qrc:/Kestova/Focus/FocusProgramScreen.qml"))},
         {QStringLiteral("FocusPlayerScreen"), QUrl(QStringLiteral("qrc:/Kestova/Focus/FocusPlayerScreen.qml"))},
