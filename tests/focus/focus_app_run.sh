@@ -8,52 +8,15 @@
 #
 #   focus_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
-if [[ -z "${KV_FOCUS_INNER:-}" ]]; then
-  export KV_FOCUS_INNER=1
-  exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/../support/app_session.sh"
+app_session_xvfb KV_FOCUS_INNER "$0" "$@"
 build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
-work=$(mktemp -d /tmp/kv-focus-XXXXXX)
-cleanup() { for p in ${pids:-}; do kill "$p" 2>/dev/null || true; done; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -2 "$work/out" 2>/dev/null || true; grep -v "^QFont" "$work/err" 2>/dev/null | tail -20 || true; exit 1; }
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
-mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
-openbox >/dev/null 2>&1 & pids="$!"
-pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1
+shot_prefix=""
+app_session_begin focus_app_run
 
 fixture=/tmp/kestova-focus-app-fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
 
-app_pid=
-start_app() {  # <extra env...>
-  rm -f "$work/in"; mkfifo "$work/in"
-  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 "$@" \
-    "$build/runner/kestova_media" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
-  exec 3>"$work/in"
-  wait_for "probe: ready" 300
-}
-wait_for() {  # <text> <tenths>
-  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; sleep 0.1; done
-  fail "no \"$1\""
-}
-ask() {  # <probe command> <expected text> <tenths>
-  for _ in $(seq "$3"); do
-    echo "$1" >&3; sleep 0.1
-    grep -q -- "$2" "$work/out" && return 0
-  done
-  fail "$1: no \"$2\""
-}
-stop_app() { echo "close-window" >&3; wait "$app_pid" || true; exec 3>&-; }
-shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$1"; echo "screenshot $f" >&3; wait_for "screenshot saved $f" 100; }
-no_qml_warnings() {  # QML warnings name a qrc: file
-  if grep -E "qrc:/Kestova/Focus/.*(Warning|Error|TypeError|ReferenceError|Unable|unavailable|is not)" "$work/err"; then
-    fail "QML warnings on the focus screens"
-  fi
-}
-
-data=$APPDATA/org.kestova.media
 start_app; stop_app
 # Plain music folders: the core finds the spoken programmes by their genre, their folder's name
 # or the .m4b format alone.
@@ -62,7 +25,7 @@ sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDo
   insert or replace into settings values('libraryFolders','$folders');"
 
 for layout in desktop phone; do
-  if [[ $layout == phone ]]; then start_app KESTOVA_TEST_PHONE=1; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
+  if [[ $layout == phone ]]; then extra_env=KESTOVA_TEST_PHONE=1 start_app; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi
   echo "go /listen/focus" >&3
   for _ in $(seq 600); do
     echo "item focusProgram_4 visible" >&3; sleep 0.1
@@ -70,7 +33,7 @@ for layout in desktop phone; do
     grep -q "launch scan failed" "$work/err" && fail "the launch scan failed: $(grep 'launch scan failed' "$work/err" | head -1)"
   done
   grep -q "item focusProgram_4 visible=true" "$work/out" || fail "the focus programmes did not appear"
-  no_qml_warnings
+  no_qml_warnings Kestova/Focus/ "the focus screens"
   if [[ $layout == desktop ]]; then
     ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 3 audiobooks\|item focusSummary text=1 podcast · 1 cours · 3 livres audio" 300
   fi
@@ -78,28 +41,28 @@ for layout in desktop phone; do
   echo "go /listen/focus/program?name=Maths%20Basics" >&3
   ask "item focusItem_2 visible" "item focusItem_2 visible=true" 200
   sleep 1; shot "program-$layout.png"
-  ask "tap focusItem_0" "tap focusItem_0 done" 20
+  tap focusItem_0 20
   ask "route" "probe: route /listen/focus/player" 100
   ask "playback" "probe: playback \(playing\|paused\) [0-9]* [1-9][0-9]* " 200
   ask "item focusHeader text" "item focusHeader text=COURSE 1 OF 3\|item focusHeader text=COURS 1 SUR 3" 100
   echo "key B" >&3
   ask "item focusMark_0 visible" "item focusMark_0 visible=true" 100
-  no_qml_warnings
+  no_qml_warnings Kestova/Focus/ "the focus screens"
   sleep 1; shot "player-$layout.png"
-  ask "tap focusTab_text" "tap focusTab_text done" 20
+  tap focusTab_text 20
   ask "item focusTranscript visible" "item focusTranscript visible=true" 100
   sleep 0.5; shot "player-text-$layout.png"
   if [[ $layout == desktop ]]; then
     echo "go /listen/focus/program?name=Starlight" >&3
     ask "item focusItem_0 visible" "item focusItem_0 visible=true" 200
-    ask "tap focusItem_0" "tap focusItem_0 done" 20
+    tap focusItem_0 20
     ask "route" "probe: route /listen/focus/player" 100
-    ask "tap focusTab_chapters" "tap focusTab_chapters done" 20
+    tap focusTab_chapters 20
     ask "item focusChapter_2 visible" "item focusChapter_2 visible=true" 200
     sleep 0.5; shot "player-chapters-$layout.png"
-    ask "tap focusTimer" "tap focusTimer done" 20
+    tap focusTimer 20
   fi
-  no_qml_warnings
+  no_qml_warnings Kestova/Focus/ "the focus screens"
   stop_app
 done
 echo "focus app run: ok"

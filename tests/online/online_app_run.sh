@@ -8,100 +8,21 @@
 #
 #   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
 set -euo pipefail
-if [[ -z "${KV_ONLINE_INNER:-}" ]]; then
-  export KV_ONLINE_INNER=1
-  exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
-fi
+source "$(dirname "$0")/../support/app_session.sh"
+app_session_xvfb KV_ONLINE_INNER "$0" "$@"
 build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}; theme=${4:-dark}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/kv-online-XXXXXX)
-# On any failure (a step that fails, or the app ending under a step) the app's exit status and the
-# end of its standard error (the crash report's back trace included) are printed, and its output
-# files are kept in <build dir>/Testing/Temporary.
-cleanup() {
-  local rc=$?
-  if [[ $rc -ne 0 ]]; then
-    if [[ -n "${app_pid:-}" ]] && ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid" 2>/dev/null; echo "the app ended with status $?"
-    fi
-    echo "--- the app's standard error (end)"; grep -v "^QFont" "$work/err" 2>/dev/null | tail -60 || true
-    echo "--- playback probes"; grep "probe: playback" "$work/out" 2>/dev/null | tail -5 || true
-    local keep; keep="$build/Testing/Temporary/online_app_run-${lang%%.*}-$theme-$(date +%H%M%S)"
-    mkdir -p "$keep" && cp "$work"/out "$work"/err "$keep"/ 2>/dev/null && echo "kept in $keep"
-  fi
-  for p in ${pids:-} ${app_pid:-}; do kill "$p" 2>/dev/null || true; done
-  pulseaudio --kill 2>/dev/null || true; rm -rf "$work"
-}
-trap cleanup EXIT
-# A write to the app's input after it ended fails the step instead of killing the script silently.
-trap '' PIPE
-fail() { echo "FAIL: $*"; exit 1; }
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
-mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
-openbox >/dev/null 2>&1 & pids="$!"
-pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1
+shot_prefix="$theme-"
+app_session_begin "online_app_run-$theme"
 
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=30" -c:a aac -movflags +faststart "$work/song.m4a"
 python3 "$here/loopback_servers.py" "$work/ports" "$work/song.m4a" & pids="$pids $!"
 for _ in $(seq 100); do [[ -f "$work/ports" ]] && break; sleep 0.1; done
 read -r _ site stream lrclib < "$work/ports"
 
-app_pid=
-start_app() {  # <program>
-  rm -f "$work/in"; mkfifo "$work/in"
-  LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 \
-    KESTOVA_TEST_PHONE=${phone:-0} "$1" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
-  exec 3>"$work/in"
-  wait_for "probe: ready" 300
-}
-running() { kill -0 "$app_pid" 2>/dev/null || fail "the app ended"; }
-send() { running; echo "$1" >&3 || fail "the app no longer reads its input"; }
-wait_for() {  # <text> <tenths>
-  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; running; sleep 0.1; done
-  fail "no \"$1\""
-}
-ask() {  # <probe query> <expected text> <tenths>: asked again until the answer holds the text
-  for _ in $(seq "$3"); do
-    send "$1"; sleep 0.1
-    grep -q -- "$2" "$work/out" && return 0
-  done
-  fail "$1: no \"$2\""
-}
-# "tap <name>" once: an action is never repeated while the app is slow to answer. Only an answer
-# that found no such item is tried again.
-tap() {  # <object name> <tenths>
-  local seen
-  for _ in $(seq "$2"); do
-    seen=$(grep -c "^probe: tap $1 " "$work/out" || true)
-    send "tap $1"
-    for _ in $(seq 600); do
-      [[ $(grep -c "^probe: tap $1 " "$work/out" || true) -gt $seen ]] && break
-      running; sleep 0.05
-    done
-    grep "^probe: tap $1 " "$work/out" | tail -1 | grep -q " done$" && return 0
-    sleep 0.1
-  done
-  fail "tap $1: no such item"
-}
-# "go <location>" until the router shows it: a page that start-up opens late may still replace it.
-go_to() {  # <location>
-  for _ in $(seq 20); do
-    send "go $1"
-    for _ in $(seq 10); do
-      send "route"; sleep 0.1
-      [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route $1" ]] && return 0
-    done
-  done
-  fail "go $1: the route stays elsewhere"
-}
-stop_app() { send "close-window"; wait "$app_pid" || true; exec 3>&-; }
-shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$theme-$1"; send "screenshot $f"; wait_for "screenshot saved $f" 100; }
-
-data=$APPDATA/org.kestova.media
 # A first start makes the database; then onboarding is done, the outside hosts are on loopback
 # and the stand-in extractor is the active one.
-start_app "$build/runner/kestova_media"; stop_app
+start_app; stop_app
 sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
   insert or replace into settings values('loopbackHosts','{\"lrclib\":\"http://127.0.0.1:$lrclib/api\",\"videoSite\":\"http://127.0.0.1:$site\"}');"
 [[ "$theme" == light ]] && sqlite3 "$data/kestova.db" "insert or replace into playback_state(key, value, updated_at) values('kv:theme','light', 0)" 2>/dev/null || true
@@ -111,7 +32,7 @@ mkdir -p "$data/components/yt-dlp/${digest:0:16}"
 install -m 0755 "$work/yt-dlp" "$data/components/yt-dlp/${digest:0:16}/yt-dlp"
 printf '{"version":"2099.1.1","sha256":"%s"}' "$digest" > "$data/components/yt-dlp/active.json"
 
-start_app "$build/runner/kestova_media"
+start_app
 # Search: the result tiles.
 go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
@@ -160,7 +81,7 @@ stop_app
 
 # The phone layout: pulling the player down flies its cover onto the mini player, hides the mini
 # player's own cover meanwhile, and closes the page when let go.
-phone=1 start_app "$build/runner/kestova_media"
+extra_env=KESTOVA_TEST_PHONE=1 start_app
 send "resize 412 900"
 go_to "/listen/online?q=loopback"
 ask "item tile_0 visible" "item tile_0 visible=true" 300
@@ -183,12 +104,11 @@ done
 [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route /listen/online?q=loopback" ]] || fail "the player did not close"
 ask "item mobileMiniPlayer miniHidden" "item mobileMiniPlayer miniHidden=false" 50
 stop_app
-phone=0
 
 # Without tools: a copy of the program with no tools folder and no active extractor.
 rm -rf "$data/components/yt-dlp"
 mkdir -p "$work/bare"; cp "$build/runner/kestova_media" "$build/runner/libkestova_bridge.so" "$work/bare/"
-start_app "$work/bare/kestova_media"
+program="$work/bare/kestova_media" start_app
 go_to "/listen/online?q=loopback"
 ask "item onlineProblem visible" "item onlineProblem visible=true" 300
 sleep 1.5; shot "online-no-tools.png"

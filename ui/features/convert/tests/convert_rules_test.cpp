@@ -8,6 +8,7 @@
 
 #include "kestova/convert/convert_data.hpp"
 #include "kestova/convert/convert_picker.hpp"
+#include "kestova/convert/convert_rail.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 
 namespace {
@@ -139,6 +140,48 @@ TEST(ConvertData, HelpAndLabelsOfChoices) {
 
 std::vector<ConvertPick> recents() {
     return {pick(C::image, "webp", "high"), pick(C::audio, "mp3", "128"), pick(C::image, "png", "source")};
+}
+
+TEST(ConvertRail, BadgeQueueStatusAndSelectedEntries) {
+    const auto job = [](const char* state) {
+        api::ConvertJob j;
+        j.state = state;
+        return j;
+    };
+    QueueCounts none = queue_counts({});
+    EXPECT_EQ(none.jobs, 0);
+    EXPECT_EQ(queue_status_text(en(), none), "");
+    // A finished job counts in the badge, not in the queue status.
+    QueueCounts done = queue_counts({job("done")});
+    EXPECT_EQ(done.jobs, 1);
+    EXPECT_EQ(queue_status_text(en(), done), "");
+    QueueCounts busy = queue_counts({job("converting"), job("waiting"), job("converting"), job("failed")});
+    EXPECT_EQ(busy.jobs, 4);
+    EXPECT_EQ(queue_status_text(en(), busy), "2 running · 1 waiting");
+    EXPECT_EQ(queue_status_text(fr(), busy), "2 en cours · 1 en attente");
+    EXPECT_EQ(queue_status_text(mg(), busy), "2 mandeha · 1 miandry");
+
+    const std::optional<ConvertChoice> cut = ConvertChoice{C::video, "cut", true};
+    // The tool "cut" moved to the audio category by the screen keeps its row selected.
+    const std::optional<ConvertChoice> audioCut = ConvertChoice{C::audio, "cut", true};
+    struct Case {
+        const char* location;
+        const char* format;  // "" for the general entry
+        std::optional<ConvertChoice> tool;
+        bool selected;
+    } cases[] = {
+        {"/get/convert", "", std::nullopt, true},
+        {"/get/convert", "cut", std::nullopt, false},
+        {"/get/convert", "cut", cut, true},
+        {"/get/convert", "", cut, false},
+        {"/get/convert", "compress", cut, false},
+        {"/get/convert", "cut", audioCut, true},
+        {"/get/recorder", "", std::nullopt, false},
+        {"/get/recorder", "cut", cut, false},
+        {"/get/convert/more", "", std::nullopt, false},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(rail_entry_selected(k.location, k.format, k.tool), k.selected) << k.location << " " << k.format;
 }
 
 TEST(ConvertPicker, StartsOnTheTabOfTheCurrentPick) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kestova/capture/capture_controller.hpp"
+#include "kestova/convert/convert_controller.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/tags_api.hpp"
 #include "kestova/playback/queue_controller.hpp"
@@ -429,6 +430,9 @@ void RecorderScreenModel::play(const QString& path) {
 void RecorderScreenModel::convert(const QString& path) {
     state::Container* c = effective();
     if (!c || !exists_ || !exists_(path)) return;
+    // The recording is handed over in plain conversion: no tool, the file in the pending list.
+    c->notifier(convert::convertToolProvider).set(std::nullopt);
+    c->notifier(convert::convertPendingProvider).set(QStringList{path});
     go(*c, QStringLiteral("/get/convert"));
 }
 void RecorderScreenModel::showInFolder(const QString& path) {

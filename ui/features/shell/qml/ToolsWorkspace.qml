@@ -19,6 +19,19 @@ Item {
     function open(route) {
         if (workspace.router && workspace.location !== route) workspace.router.go(route)
     }
+    // The converter's part (active tool, job count, queue status), from its own module: the shell
+    // cannot link the converter, so it loads the converter's link by its resource path.
+    readonly property QtObject convert: convertLink.item
+    Loader {
+        id: convertLink
+        active: workspace.visible
+        source: "qrc:/Kestova/Convert/ConvertRailLink.qml"
+    }
+    // A converter entry sets the converter's tool (none for the general entry), then shows it.
+    function openConverter(entry) {
+        if (workspace.convert) workspace.convert.choose(entry.category || "", entry.format || "")
+        workspace.open("/get/convert")
+    }
 
     Rectangle {
         id: top
@@ -61,7 +74,25 @@ Item {
                 text: workspace.t.toolsTitle
             }
         }
+        // The converter's queue, while a job converts or waits: "2 running · 1 waiting".
+        Row {
+            objectName: "toolsQueueStatus"
+            visible: workspace.convert !== null && workspace.convert.queueText !== ""
+            anchors.right: windowControls.left
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Rectangle { width: 6; height: 6; radius: 3; color: "#35C9BD"; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: KvType.body.font.family; font.pixelSize: 12
+                color: "#B4B6BB"
+                textFormat: Text.PlainText
+                text: workspace.convert ? workspace.convert.queueText : ""
+            }
+        }
         WindowControls {
+            id: windowControls
             anchors.right: parent.right
             windowLayer: workspace.windowLayer
             buttonWidth: 44
@@ -82,14 +113,14 @@ Item {
         Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: "#2B2D31" }
         readonly property var entries: [
             { heading: workspace.t.toolsSectionConvert },
-            { label: workspace.t.toolsConvert, icon: 0xE094, route: "/get/convert", general: true },
-            { label: workspace.t.toolsCompress, icon: 0xE958, route: "/get/convert" },
-            { label: workspace.t.toolsCut, icon: 0xEAE0, route: "/get/convert" },
-            { label: workspace.t.toolsCrop, icon: 0xE1D4, route: "/get/convert" },
-            { label: workspace.t.toolsJoin, icon: 0xED3E, route: "/get/convert" },
-            { label: workspace.t.toolsExtract, icon: 0xE802, route: "/get/convert" },
-            { label: workspace.t.toolsFrames, icon: 0xE836, route: "/get/convert" },
-            { label: workspace.t.toolsResize, icon: 0xE0A6, route: "/get/convert" },
+            { label: workspace.t.toolsConvert, icon: 0xE094, converter: true, format: "", name: "railConvert" },
+            { label: workspace.t.toolsCompress, icon: 0xE958, converter: true, category: "video", format: "compress", name: "railCompress" },
+            { label: workspace.t.toolsCut, icon: 0xEAE0, converter: true, category: "video", format: "cut", name: "railCut" },
+            { label: workspace.t.toolsCrop, icon: 0xE1D4, converter: true, category: "video", format: "crop", name: "railCrop" },
+            { label: workspace.t.toolsJoin, icon: 0xED3E, converter: true, category: "video", format: "join", name: "railJoin" },
+            { label: workspace.t.toolsExtract, icon: 0xE802, converter: true, category: "audio", format: "extract", name: "railExtract" },
+            { label: workspace.t.toolsFrames, icon: 0xE836, converter: true, category: "video", format: "frames", name: "railFrames" },
+            { label: workspace.t.toolsResize, icon: 0xE0A6, converter: true, category: "image", format: "resize", name: "railResize" },
             { heading: workspace.t.toolsSectionCapture },
             { label: workspace.t.recTitle, icon: 0xE3EE, route: "/get/recorder", name: "railRecorder" },
             { label: workspace.t.toolsScreenshot, icon: 0xE69A, route: "/get/screenshot", name: "railScreenshot" }
@@ -104,9 +135,16 @@ Item {
                 id: row
                 required property var modelData
                 readonly property bool heading: modelData.heading !== undefined
-                // Without the converter's active tool, only its general entry follows the route.
-                readonly property bool selected: !heading && workspace.location === modelData.route
-                                                 && (modelData.route !== "/get/convert" || modelData.general === true)
+                readonly property bool converter: modelData.converter === true
+                // A converter entry follows the converter's active tool on its route (the general
+                // entry: no tool); another entry its route.
+                readonly property bool selected: heading ? false
+                    : converter ? (workspace.convert ? workspace.convert.selected(workspace.location, modelData.format)
+                                                     : workspace.location === "/get/convert" && modelData.format === "")
+                    : workspace.location === modelData.route
+                // Only the general entry has a badge: the number of jobs in the converter's list.
+                readonly property string badge: converter && modelData.format === "" && workspace.convert
+                                                ? workspace.convert.badge : ""
                 width: ListView.view.width
                 height: heading ? 30 : 32
                 Text {
@@ -129,7 +167,7 @@ Item {
                     hoverColor: "#242528"
                     semanticLabel: row.heading ? "" : row.modelData.label
                     selected: row.selected
-                    onTapped: workspace.open(row.modelData.route)
+                    onTapped: row.converter ? workspace.openConverter(row.modelData) : workspace.open(row.modelData.route)
                     Rectangle { anchors.fill: parent; radius: 6; visible: row.selected; color: "#26282B" }
                     Rectangle { visible: row.selected; x: 0; width: 3; height: 16; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: "#35C9BD" }
                     KvIcon {
@@ -141,7 +179,7 @@ Item {
                     }
                     Text {
                         x: 38
-                        width: parent.width - 46
+                        width: parent.width - 46 - (row.badge !== "" ? railBadge.width + 6 : 0)
                         anchors.verticalCenter: parent.verticalCenter
                         font.family: KvType.body.font.family; font.pixelSize: 13
                         font.weight: row.selected ? 600 : 400
@@ -149,6 +187,18 @@ Item {
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                         text: row.heading ? "" : row.modelData.label
+                    }
+                    Text {
+                        id: railBadge
+                        objectName: row.badge !== "" ? "railBadge" : ""
+                        visible: row.badge !== ""
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        font.family: KvType.monoFamily; font.pixelSize: 11; font.weight: 600
+                        color: row.selected ? "#ECEDEE" : "#8A8D93"
+                        textFormat: Text.PlainText
+                        text: row.badge
                     }
                 }
             }

@@ -1,0 +1,114 @@
+# Sourced by the real-app runs: the app under Xvfb and openbox, on a PulseAudio null sink and a
+# private session bus, driven through its test probe (KESTOVA_TEST_PROBE=1: commands on standard
+# input, answers on standard output).
+#
+#   source "$(dirname "$0")/../support/app_session.sh"
+#   app_session_xvfb KV_X_INNER "$0" "$@"   # runs the script again inside xvfb-run and dbus-run-session
+#   build=... out=... lang=...; app_session_begin <name>
+#   start_app [argument...]                 # $program (default: the built app), $extra_env (VAR=value ...)
+#   send / ask / tap / go_to / wait_for / shot / no_qml_warnings / stop_app
+#
+# shot names its file <out>/<language>-<shot_prefix><name> (shot_prefix may be empty). On any failure
+# (a step that fails, or the app ending under a step) the app's exit status and the end of its
+# standard error (the crash report's back trace included) are printed, and its output files are
+# kept in <build dir>/Testing/Temporary.
+
+app_session_xvfb() {  # <guard variable> <script> <arguments...>
+  local guard=$1; shift
+  if [[ -z "${!guard:-}" ]]; then
+    export "$guard"=1
+    exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$@"
+  fi
+}
+
+app_session_begin() {  # <name>
+  session_name=$1
+  work=$(mktemp -d "/tmp/kv-$session_name-XXXXXX")
+  trap app_session_cleanup EXIT
+  # A write to the app's input after it ended fails the step instead of killing the script silently.
+  trap '' PIPE
+  export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
+  openbox >/dev/null 2>&1 & pids="${pids:-} $!"
+  pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load=module-native-protocol-unix \
+    --load="module-null-sink sink_name=speakers" >/dev/null 2>&1
+  data=$APPDATA/org.kestova.media
+  app_pid=
+}
+
+app_session_cleanup() {
+  local rc=$?
+  if [[ $rc -ne 0 ]]; then
+    if [[ -n "${app_pid:-}" ]] && ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid" 2>/dev/null; echo "the app ended with status $?"
+    fi
+    echo "--- the app's standard error (end)"; grep -v "^QFont" "$work/err" 2>/dev/null | tail -60 || true
+    echo "--- playback probes"; grep "probe: playback" "$work/out" 2>/dev/null | tail -5 || true
+    local keep; keep="$build/Testing/Temporary/$session_name-${lang%%.*}-$(date +%H%M%S)"
+    mkdir -p "$keep" && cp "$work"/out "$work"/err "$keep"/ 2>/dev/null && echo "kept in $keep"
+  fi
+  for p in ${pids:-} ${app_pid:-}; do kill "$p" 2>/dev/null || true; done
+  pulseaudio --kill 2>/dev/null || true; rm -rf "$work"
+}
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+start_app() {  # [argument...]
+  rm -f "$work/in"; mkfifo "$work/in"
+  # shellcheck disable=SC2086  # extra_env is a list of VAR=value words
+  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 ${extra_env:-} \
+    "${program:-$build/runner/kestova_media}" "$@" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
+  exec 3>"$work/in"
+  wait_for "probe: ready" 300
+}
+running() { kill -0 "$app_pid" 2>/dev/null || fail "the app ended"; }
+send() { running; echo "$1" >&3 || fail "the app no longer reads its input"; }
+wait_for() {  # <text> <tenths>
+  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; running; sleep 0.1; done
+  fail "no \"$1\""
+}
+ask() {  # <probe query> <expected text> <tenths>: asked again until the answer holds the text
+  for _ in $(seq "$3"); do
+    send "$1"; sleep 0.1
+    grep -q -- "$2" "$work/out" && return 0
+  done
+  fail "$1: no \"$2\""
+}
+# "tap <name>" once: an action is never repeated while the app is slow to answer. Only an answer
+# that found no such item is tried again.
+tap() {  # <object name> <tenths>
+  local seen
+  for _ in $(seq "$2"); do
+    seen=$(grep -c "^probe: tap $1 " "$work/out" || true)
+    send "tap $1"
+    for _ in $(seq 600); do
+      [[ $(grep -c "^probe: tap $1 " "$work/out" || true) -gt $seen ]] && break
+      running; sleep 0.05
+    done
+    grep "^probe: tap $1 " "$work/out" | tail -1 | grep -q " done$" && return 0
+    sleep 0.1
+  done
+  fail "tap $1: no such item"
+}
+# "go <location>" until the router shows it: a page that start-up opens late may still replace it.
+go_to() {  # <location>
+  for _ in $(seq 20); do
+    send "go $1"
+    for _ in $(seq 10); do
+      send "route"; sleep 0.1
+      [[ "$(grep "^probe: route " "$work/out" | tail -1)" == "probe: route $1" ]] && return 0
+    done
+  done
+  fail "go $1: the route stays elsewhere"
+}
+stop_app() { send "close-window"; wait "$app_pid" || true; exec 3>&-; }
+shot() {  # <name>
+  [[ -n "$out" ]] || return 0
+  local f="$out/${lang%%_*}-${shot_prefix:-}$1"
+  send "screenshot $f"; wait_for "screenshot saved $f" 100
+}
+no_qml_warnings() {  # <qrc path prefix, e.g. Kestova/Focus/> <what>: QML warnings name a qrc: file
+  if grep -E "qrc:/${1}.*(Warning|Error|TypeError|ReferenceError|Unable|unavailable|is not)" "$work/err"; then
+    fail "QML warnings on $2"
+  fi
+}
