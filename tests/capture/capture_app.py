@@ -90,7 +90,11 @@ class Run:
                            (language,))
         self.app = App(os.path.join(self.build, "runner", "kestova_media"), env, language)
         self.app.wait_for("probe: ready", 120)
-        time.sleep(1.0)  # the hot keys are registered once the settings are read
+        # The hot keys are registered once the settings are read: a key pressed before reaches nobody.
+        wait(lambda: self.hotkeys() >= 1, 60, "the hot keys registered")
+
+    def hotkeys(self):
+        return int(self.probe("hotkeys", "hotkeys "))
 
     def stop(self):
         if self.app:
@@ -208,12 +212,15 @@ def main():
         run.probe("go /settings/capture", "route /settings/capture")
         time.sleep(0.6)
         run.shot("en-settings")
+        answered = run.hotkeys()
         run.probe("tap captureChange1", "tap captureChange1 done")
-        time.sleep(0.3)
+        # While a shortcut is being recorded the hot keys are released (one registration), and
+        # registered again with the new one when it ends (another).
+        wait(lambda: run.hotkeys() >= answered + 1, 20, "the hot keys released")
         run.shot("en-settings-recording")
         key("ctrl+alt+s")
         wait(lambda: run.item("captureChange1", "text") == "Change", 10, "the recording to end")
-        time.sleep(0.8)
+        wait(lambda: run.hotkeys() >= answered + 2, 20, "the new shortcut registered")
         before = run.files()
         key("alt+shift+c")
         time.sleep(1.5)

@@ -428,6 +428,9 @@ void run_probe_command(const QString& line) {
             QCoreApplication::sendEvent(s.view, &event);
         }
         probe(command + QLatin1Char(' ') + rest);
+    } else if (command == QLatin1String("hotkeys") && s.container) {
+        // "probe: hotkeys <n>": the registrations of the capture hot keys the runner has answered.
+        probe(QStringLiteral("hotkeys %1").arg(s.container->read(capture::captureKeyRegistrationsProvider)));
     } else if (command == QLatin1String("playback") && s.container) {
         // "probe: playback <status> <position ms> <duration ms> <title of the current entry>"
         static const char* const kStatus[] = {"idle", "loading", "playing", "paused", "ended", "error"};

@@ -287,7 +287,9 @@ const state::Provider<bool> captureHotkeysProvider = state::Provider<bool>([](st
        std::shared_ptr<bool> live) -> QCoro::Task<void> {
         try {
             const std::vector<int> refused = co_await t->registerHotkeys(std::move(list));
-            if (editing || !*live) co_return;
+            if (!*live) co_return;
+            c->notifier(captureKeyRegistrationsProvider).answered();
+            if (editing) co_return;
             std::set<CaptureShortcut> failed;
             for (int id : refused) {
                 if (id >= 0 && id <= 2) failed.insert(CaptureShortcut(id));

@@ -96,5 +96,7 @@ const state::NotifierProvider<CaptureKeyEditing> captureKeyEditingProvider =
     state::NotifierProvider<CaptureKeyEditing>().named("captureKeyEditing");
 const state::NotifierProvider<CaptureKeyFailures> captureKeyFailuresProvider =
     state::NotifierProvider<CaptureKeyFailures>().named("captureKeyFailures");
+const state::NotifierProvider<CaptureKeyRegistrations> captureKeyRegistrationsProvider =
+    state::NotifierProvider<CaptureKeyRegistrations>().named("captureKeyRegistrations");
 
 }  // namespace kestova::capture

@@ -25,6 +25,7 @@
 // "go <location>" (the router goes there),
 // "window" (its geometry and whether it is maximised), "resize <w> <h>" and
 // "item <objectName> <property>" (a property of the first item of that name),
+// "hotkeys" (answers "probe: hotkeys <n>", the capture hot keys' registrations answered so far),
 // "playback" (answers "probe: playback <status> <position ms>
 // <duration ms> <title>").
 // With KESTOVA_STARTUP_TIMING=1 the time from process start to the first frame goes to standard

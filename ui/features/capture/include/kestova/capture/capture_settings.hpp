@@ -85,4 +85,13 @@ public:
 };
 extern const state::NotifierProvider<CaptureKeyFailures> captureKeyFailuresProvider;
 
+// How many registrations of the hot keys have been answered by the runner (the test probe's
+// "hotkeys" waits on it: a key pressed before the answer reaches nobody).
+class CaptureKeyRegistrations : public state::Notifier<int> {
+public:
+    int build(state::Ref) override { return 0; }
+    void answered() { setState(state() + 1); }
+};
+extern const state::NotifierProvider<CaptureKeyRegistrations> captureKeyRegistrationsProvider;
+
 }  // namespace kestova::capture
