@@ -112,13 +112,14 @@ ColumnLayout {
         DjSectionTitle { Layout.fillWidth: true; text: root.t.djDeckCueTitle }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 6
+            spacing: 4
             DjFlatButton {
                 objectName: "djDeckStore"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 height: 30
                 expand: true
+                textSize: 9.5
                 label: root.t.djDeckStore
                 accessibilityLabel: root.lettered("djDeckStoreLabel")
                 tapAction: root.view.loaded ? function() { root.view.storeCue() } : null
@@ -129,6 +130,7 @@ ColumnLayout {
                 Layout.preferredWidth: 1
                 height: 30
                 expand: true
+                textSize: 9.5
                 label: root.t.djDeckRecall
                 accessibilityLabel: root.lettered("djDeckRecallLabel")
                 tapAction: root.view.loaded ? function() { root.view.cue() } : null

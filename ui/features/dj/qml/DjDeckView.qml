@@ -193,7 +193,10 @@ Item {
             spacing: 10
 
             DeckInfo {
+                Layout.fillWidth: false
                 Layout.preferredWidth: 192
+                Layout.minimumWidth: 192
+                Layout.maximumWidth: 192
                 Layout.fillHeight: true
                 view: deckModel
                 deck: root.deck
@@ -268,6 +271,8 @@ Item {
 
             ColumnLayout {
                 objectName: "djDeckTempo"
+                Layout.fillWidth: false
+                Layout.minimumWidth: 62
                 Layout.preferredWidth: 62
                 Layout.maximumWidth: 62
                 Layout.fillHeight: true
