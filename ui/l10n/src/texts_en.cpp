@@ -1893,6 +1893,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::djMixNow: return "MIX NOW";
     case Text::djMixCrossfader: return "Crossfader";
     case Text::djMixCrossfaderValue: return "A {a} %, B {b} %";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Waveforms. {lanes}. Sync off.";
+    case Text::djWaveLane: return "Deck {deck}: {state}";
+    case Text::djWaveEmpty: return "empty";
+    case Text::djWavePending: return "analysis pending";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

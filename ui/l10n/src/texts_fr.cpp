@@ -1896,6 +1896,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::djMixNow: return "ENCHAÎNER MAINTENANT";
     case Text::djMixCrossfader: return "Crossfader";
     case Text::djMixCrossfaderValue: return "A {a} %, B {b} %";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Formes d’onde. {lanes}. Synchronisation désactivée.";
+    case Text::djWaveLane: return "Platine {deck} : {state}";
+    case Text::djWaveEmpty: return "vide";
+    case Text::djWavePending: return "analyse en attente";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1895,6 +1895,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::djMixNow: return "AMPIDIRO IZAO";
     case Text::djMixCrossfader: return "Crossfader";
     case Text::djMixCrossfaderValue: return "A {a} %, B {b} %";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Endriky ny onjam-peo. {lanes}. Tsy mampifanaraka.";
+    case Text::djWaveLane: return "Lovia {deck} : {state}";
+    case Text::djWaveEmpty: return "foana";
+    case Text::djWavePending: return "miandry fandinihana";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1921,6 +1921,12 @@ enum class Language { en, fr, mg };
     X(djMixNow) \
     X(djMixCrossfader) \
     X(djMixCrossfaderValue) \
+    /* DJ mixer: wave strip */ \
+    X(djWaveStripLabel) \
+    X(djWaveLane) \
+    X(djWaveEmpty) \
+    X(djWavePending) \
+    X(djWaveSyncOff) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
