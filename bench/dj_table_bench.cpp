@@ -47,7 +47,7 @@ dj::DjState stateWith(const dj::Frozen<std::vector<api::LibraryItem>>& lib) {
     return dj::DjState{}.copy(c);
 }
 
-// Typing "love the" one letter at a time, then erasing it: 16 rebuilds per iteration.
+// Typing "love the" one letter at a time, then erasing it.
 const std::vector<QString>& keystrokes() {
     static const std::vector<QString> k = [] {
         const QString word = QStringLiteral("love the");
@@ -59,6 +59,7 @@ const std::vector<QString>& keystrokes() {
     return k;
 }
 
+// One keystroke per iteration, cycling through the typing and erasing.
 void BM_DjTableKeystroke(benchmark::State& st) {
     const auto lib = library(static_cast<int>(st.range(0)));
     const dj::DjState s = stateWith(lib);
@@ -66,15 +67,32 @@ void BM_DjTableKeystroke(benchmark::State& st) {
     table.setSource(lib);
     table.rebuildWith(s);
     table.setQuery(QStringLiteral("x"));  // the search texts are made once for this source
+    std::size_t k = 0;
     for (auto _ : st) {
-        for (const QString& q : keystrokes()) table.setQuery(q);
+        table.setQuery(keystrokes()[k++ % keystrokes().size()]);
         benchmark::DoNotOptimize(table.count());
     }
-    st.counters["per_keystroke_ms"] = benchmark::Counter(
-        static_cast<double>(keystrokes().size()) * 1e-3, benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DjTableKeystroke)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The browser's form: the source as a list of ids, handed again with every keystroke.
+void BM_DjTableKeystrokeIds(benchmark::State& st) {
+    const auto lib = library(static_cast<int>(st.range(0)));
+    const dj::DjState s = stateWith(lib);
+    QList<qint64> ids;
+    for (const auto& t : *lib) ids.push_back(t.id);
+    dj::DjTrackTable table;
+    table.setTracks(QVariant::fromValue(ids));
+    table.rebuildWith(s);
+    table.setQuery(QStringLiteral("x"));
+    std::size_t k = 0;
+    for (auto _ : st) {
+        table.setTracks(QVariant::fromValue(ids));
+        table.setQuery(keystrokes()[k++ % keystrokes().size()]);
+        benchmark::DoNotOptimize(table.count());
+    }
+}
+BENCHMARK(BM_DjTableKeystrokeIds)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DjTableKeystrokeNewSource(benchmark::State& st) {
     const auto lib = library(static_cast<int>(st.range(0)));
