@@ -139,7 +139,7 @@ private:
     DjTrackTable* table_;
 };
 
-class DjTrackTable : public DjViewModel {
+class DjTrackTable : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariant tracks READ tracks WRITE setTracks NOTIFY changed)
