@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dj_style.hpp"
 #include "dj_view_model.hpp"
 #include "kestova/api/records.hpp"
 #include "kestova/dj/dj_model.hpp"
@@ -49,10 +50,10 @@ inline constexpr std::uint32_t red = 0xFFF07070;
 inline constexpr std::uint32_t amber = 0xFFE8B04B;
 inline constexpr std::uint32_t deckA = 0xFF5FE0D5;
 inline constexpr std::uint32_t deckB = 0xFFFF9166;
-inline constexpr std::uint32_t nearWhite = 0xFFE0E0E0;
-inline constexpr std::uint32_t lightGrey = 0xFFA8A8A8;
-inline constexpr std::uint32_t midGrey = 0xFF8C8C8C;
-inline constexpr std::uint32_t dimGrey = 0xFF5E5E5E;
+inline constexpr std::uint32_t nearWhite = djgrey::nearWhite;
+inline constexpr std::uint32_t lightGrey = djgrey::lightGrey;
+inline constexpr std::uint32_t midGrey = djgrey::midGrey;
+inline constexpr std::uint32_t dimGrey = djgrey::dimGrey;
 }  // namespace djrow
 
 // Corrected, Unavailable, Pending, Reliable (a BPM with a confidence of 0.5 or more), Uncertain.
