@@ -162,7 +162,6 @@ Item {
         // Pointer drags belong to the rows (a row is dragged onto a deck or the queue); the wheel
         // scrolls.
         interactive: false
-        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: TrackRow {
             table: trackTable
