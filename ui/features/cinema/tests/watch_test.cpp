@@ -475,5 +475,7 @@ TEST(WatchEngine, ASubtitleFileNameIsOneArgument) {
     ASSERT_TRUE(wait_until([&] { return w.now().subtitleTracks.size() == 4; }, seconds(20)));
     settle(50);
     EXPECT_FALSE(QFileInfo::exists(mark));
-    if (!existed) EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x")));
+    if (!existed) {
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x")));
+    }
 }
