@@ -9,6 +9,12 @@
 // groups kept in memory. The scene graph runs on the UI thread (QSG_RENDER_LOOP=basic), so the
 // swap of the frame ends the measure. KV_BENCH_PARTS=1 prints each navigation's parts: the screen
 // made, the grid filled, the frame swapped.
+//
+// Refresh: the screen stays open and the library is refreshed (as after a scan's batch, a noted
+// play or a retag: the groups are asked again, through the changes since the last answer), until
+// the grid has taken the answer and a frame was swapped; AfterInsert adds a track before each
+// (outside the measure), AfterPlay notes a play of one. KV_BENCH_TRACKS sets the library's size;
+// KV_BENCH_LIBRARY names a library file made earlier (copied into the run's folder).
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QElapsedTimer>
@@ -20,6 +26,9 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "kestova/app/app_providers.hpp"
@@ -88,6 +97,36 @@ struct World {
             std::printf("created %.1f  grid filled %.1f  swapped %.1f ms\n", created, filled, ms);
         return ms;
     }
+
+    // The open screen's groups asked again: until the model has taken the answer and, when it
+    // changed what the grid shows, a frame was swapped. Answers the milliseconds, or -1.
+    double refresh() {
+        QQuickItem* root = view->rootObject();
+        auto* model = root ? root->findChild<library::GroupsModel*>() : nullptr;
+        if (!model) return -1;
+        const auto groups = library::groupsProvider(library::GroupKind::album);
+        bool shown = false, swapped = false;
+        auto resetConnection = QObject::connect(model, &QAbstractItemModel::modelReset, model, [&] { shown = true; });
+        auto rowsConnection = QObject::connect(model, &QAbstractItemModel::dataChanged, model, [&] { shown = true; });
+        auto swapConnection = QObject::connect(view.get(), &QQuickWindow::frameSwapped, view.get(),
+                                               [&] { swapped = true; }, Qt::DirectConnection);
+        QElapsedTimer clock;
+        clock.start();
+        container->invalidate(groups);
+        const bool answered = spin([&] { return !container->read(groups).isLoading(); }, 10000);
+        QCoreApplication::processEvents();
+        // A changed row out of sight draws nothing by itself: the frame is asked for.
+        if (answered && shown) {
+            view->update();
+            spin([&] { return swapped; }, 2000);
+        }
+        const double ms = clock.nsecsElapsed() / 1e6;
+        QObject::disconnect(resetConnection);
+        QObject::disconnect(rowsConnection);
+        QObject::disconnect(swapConnection);
+        shownAlbums = model->rowCount();
+        return answered ? ms : -1;
+    }
 };
 
 World& world() {
@@ -127,6 +166,62 @@ void Revisit(benchmark::State& state) {
 }
 BENCHMARK(Revisit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The screen opened once in a fresh container, then refreshed; `before` runs ahead of each
+// refresh, outside the measure.
+template <class Before>
+void refreshes(benchmark::State& state, Before before) {
+    World& w = world();
+    w.container = w.fresh();
+    if (w.navigate() < 0) {
+        state.SkipWithError("the grid did not show");
+        return;
+    }
+    for (auto _ : state) {
+        before(w);
+        const double ms = w.refresh();
+        if (ms < 0) {
+            state.SkipWithError("the groups did not answer");
+            return;
+        }
+        state.SetIterationTime(ms / 1e3);
+    }
+    state.counters["albums"] = w.shownAlbums;
+}
+
+// A call into the core from the benchmark, waited for.
+template <class Call>
+void settled(Call call) {
+    bool done = false;
+    [](bool* done, Call call) -> QCoro::Task<void> {
+        co_await call();
+        *done = true;
+    }(&done, std::move(call));
+    spin([&] { return done; }, 10000);
+}
+
+void Refresh(benchmark::State& state) {
+    refreshes(state, [](World&) {});
+}
+BENCHMARK(Refresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void RefreshAfterInsert(benchmark::State& state) {
+    refreshes(state, [](World& w) {
+        static int added = 0;
+        const std::string file = (std::filesystem::path(w.db).parent_path() / ("added-" + std::to_string(++added) + ".mp3")).string();
+        settled([&w, file]() { return ui::CorvaLib::instance().api().libraryAddFile(w.db, file, "Added", false, uint64_t{1000}); });
+    });
+}
+BENCHMARK(RefreshAfterInsert)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+void RefreshAfterPlay(benchmark::State& state) {
+    refreshes(state, [](World& w) {
+        static int64_t played = 0;
+        played = (played + 13) % 1000;
+        settled([&w]() { return ui::CorvaLib::instance().api().libraryNotePlayed(w.db, played + 1); });
+    });
+}
+BENCHMARK(RefreshAfterPlay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +231,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
 
     const bench::ScratchFolder scratch("kv-groups-screen-bench");
-    bench::open_music_library(scratch.path() / "kestova.db").close();
+    if (const char* kept = std::getenv("KV_BENCH_LIBRARY"); kept && *kept) {
+        std::filesystem::copy_file(kept, scratch.path() / "kestova.db");
+    } else {
+        bench::open_music_library(scratch.path() / "kestova.db").close();
+    }
     bool ready = false;
     [](bool* done, std::string* path, std::string folder) -> QCoro::Task<void> {
         ui::CoreLocation where{KV_BRIDGE_LIBRARY, "built core"};

@@ -302,8 +302,8 @@ void run_declared(benchmark::State& state, Declared kind) {
 KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredRemoval, Declared::Removal);
 KV_DECLARED_BENCH(BM_FuzzyAfterDeclaredTagEdit, Declared::TagEdit);
 
-// The search after another connection retagged an older track: the fuzzy rows are read again
-// from every row (compare BM_BareFuzzyRows).
+// The search after a connection of the bench's own retagged an older track: a writer the core
+// does not see, so the fuzzy rows are read again from every row (compare BM_BareFuzzyRows).
 void BM_SearchFuzzyAfterOtherConnectionEdit(benchmark::State& state) {
     static auto other = kestova::storage::open_database(library());
     const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
@@ -321,6 +321,51 @@ void BM_SearchFuzzyAfterOtherConnectionEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchFuzzyAfterOtherConnectionEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// The search after a tag edit or a removal made on the running indexer's connection (the tag
+// editor's save without writing the file, the health screen's removal): the fuzzy rows on the
+// slot's connection read the written row alone. (The bench's own connections above are outside
+// the core's copy of the storage code, so the core takes their writes for another process's.)
+enum class OnIndexer { TagEdit, Removal };
+
+void run_on_indexer(benchmark::State& state, OnIndexer kind) {
+    static const bool started = [] {
+        const fs::path data = scratch() / "indexer-data";
+        fs::create_directories(data);
+        bench::bridge_call<fn::indexerStart>({library(), data.string(), std::nullopt});
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+    const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    call();
+    static int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        if (kind == OnIndexer::TagEdit) {
+            api::TagFields fields;
+            fields.title = "Retagged " + std::to_string(round);
+            fields.artist = "Other";
+            bench::bridge_call<fn::tagsSave>({int64_t{4242}, fields, false, std::nullopt});
+        } else {
+            const std::string file = (scratch() / ("removed-" + std::to_string(round) + ".mp3")).string();
+            const int64_t id = bench::bridge_call<fn::libraryAddFile>({library(), file, "Beatles Sale Again", false, uint64_t{1000}});
+            call();  // the added row is taken in first
+            bench::bridge_call<fn::healthRemove>({std::vector<int64_t>{id}});
+        }
+        state.ResumeTiming();
+        auto hits = call();
+        if (hits.hits.empty()) state.SkipWithError("no hits");
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+#define KV_ON_INDEXER_BENCH(Name, kind)                                 \
+    void Name(benchmark::State& state) { run_on_indexer(state, kind); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true)
+
+KV_ON_INDEXER_BENCH(BM_SearchFuzzyAfterIndexerTagEdit, OnIndexer::TagEdit);
+KV_ON_INDEXER_BENCH(BM_SearchFuzzyAfterIndexerRemoval, OnIndexer::Removal);
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,

@@ -113,8 +113,8 @@ void BM_CoreSearch(benchmark::State& state, const char* query) {
 }
 void BM_RankAndGroups(benchmark::State& state, const char* query) {
     World& w = world();
-    const auto& albums = *w.container->read(library::groupsProvider(library::GroupKind::album)).value();
-    const auto& artists = *w.container->read(library::groupsProvider(library::GroupKind::artist)).value();
+    const auto& albums = **w.container->read(library::groupsProvider(library::GroupKind::album)).value();
+    const auto& artists = **w.container->read(library::groupsProvider(library::GroupKind::artist)).value();
     api::SearchResults none;
     for (auto _ : state) benchmark::DoNotOptimize(library::build_search_data(QString::fromUtf8(query), none, albums, artists));
 }

@@ -32,7 +32,15 @@ struct MediaAppendWatch::State {
     int64_t last_id = 0;
     uint64_t others_commits = 0;    // commits of other connections since the last read began
     std::optional<int64_t> schema_version;
+    // The rows at or below last_id that commits of other connections wrote since the last read,
+    // when they are few (kMaxWrittenRows); more spoil the watch.
+    std::vector<int64_t> written_by_others;
 };
+
+namespace {
+// Past this many rows written by others, reading the result again costs less than reading them.
+constexpr std::size_t kMaxWrittenRows = 4096;
+}  // namespace
 
 // The watches and the writers of one database file.
 struct FileJournal {
@@ -52,6 +60,11 @@ public:
         settle_commit();
         touched_ = true;
         lowest_ = std::min(lowest_, id);
+        if (rows_.size() < kMaxWrittenRows) {
+            rows_.push_back(id);
+        } else {
+            too_many_rows_ = true;
+        }
     }
     void committing() {
         std::lock_guard lock(journal_->mutex);
@@ -59,7 +72,13 @@ public:
         for (MediaAppendWatch::State* w : journal_->watches) {
             const bool own = w->owner == this;
             if (!own) ++w->others_commits;
-            if (touched_ && (w->reading || lowest_ <= w->last_id)) (own ? w->spoilt_by_owner : w->spoilt_by_others) = true;
+            if (!touched_ || (!w->reading && lowest_ > w->last_id)) continue;
+            if (own) {
+                w->spoilt_by_owner = true;
+            } else if (w->reading || !note_rows(*w)) {
+                // While a read runs, it may or may not see this commit's rows.
+                w->spoilt_by_others = true;
+            }
         }
         // Until the commit is over, a read that starts may or may not see it.
         if (touched_) {
@@ -97,11 +116,30 @@ private:
     void forget_rows() {
         touched_ = false;
         lowest_ = std::numeric_limits<int64_t>::max();
+        rows_.clear();
+        too_many_rows_ = false;
+    }
+    // Adds the rows of this commit that `w`'s result holds to those written by others; false when
+    // they are too many to follow one by one. With the journal's lock held.
+    bool note_rows(MediaAppendWatch::State& w) const {
+        if (too_many_rows_ || w.spoilt_by_others) return false;
+        auto& written = w.written_by_others;
+        for (const int64_t id : rows_) {
+            if (id > w.last_id) continue;
+            if (written.size() >= kMaxWrittenRows) {
+                written.clear();
+                return false;
+            }
+            written.push_back(id);
+        }
+        return true;
     }
 
     std::shared_ptr<FileJournal> journal_;
     bool touched_ = false;
     int64_t lowest_ = std::numeric_limits<int64_t>::max();
+    std::vector<int64_t> rows_;   // the media ids written since the last commit, up to kMaxWrittenRows
+    bool too_many_rows_ = false;  // more were written
     bool in_flight_ = false;
     std::shared_ptr<CheckpointReceiver> checkpoints_;
 };
@@ -129,8 +167,9 @@ std::shared_ptr<FileJournal> journal_of(sqlite3* db) {
 void on_preupdate(void* ctx, sqlite3*, int op, const char* schema, const char* table, sqlite3_int64 old_id,
                   sqlite3_int64 new_id) {
     if (std::strcmp(table, "media") != 0 || std::strcmp(schema, "main") != 0) return;
-    const int64_t id = op == SQLITE_INSERT ? new_id : op == SQLITE_DELETE ? old_id : std::min(old_id, new_id);
-    static_cast<MediaWriteTracker*>(ctx)->row_written(id);
+    auto* tracker = static_cast<MediaWriteTracker*>(ctx);
+    if (op != SQLITE_INSERT) tracker->row_written(old_id);
+    if (op != SQLITE_DELETE && (op == SQLITE_INSERT || new_id != old_id)) tracker->row_written(new_id);
 }
 
 int on_commit(void* ctx) {
@@ -202,6 +241,7 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
         if (fresh) {
             s.spoilt_by_owner = s.spoilt_by_others = false;
             s.settled = false;
+            s.written_by_others.clear();
         } else {
             from_id = s.last_id;
         }
@@ -247,8 +287,26 @@ bool MediaAppendWatch::only_appended(bool data_version_moved) const {
     const State& s = *state_;
     if (!s.journal) return false;
     std::lock_guard lock(s.journal->mutex);
-    return s.settled && !s.reading && !s.spoilt_by_owner && !s.spoilt_by_others &&
+    return s.settled && !s.reading && !s.spoilt_by_owner && !s.spoilt_by_others && s.written_by_others.empty() &&
            (!data_version_moved || s.others_commits > 0);
+}
+
+std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_others(Connection& c,
+                                                                                 bool data_version_moved) {
+    State& s = *state_;
+    if (!s.journal) return std::nullopt;
+    if (MediaWriteTracker* tracker = c.media_writes()) tracker->settle_commit();
+    std::lock_guard lock(s.journal->mutex);
+    // A commit that is not over yet may not be seen by the reads of its rows.
+    if (!s.settled || s.reading || s.spoilt_by_owner || s.spoilt_by_others || s.journal->in_flight > 0 ||
+        (data_version_moved && s.others_commits == 0)) {
+        return std::nullopt;
+    }
+    std::vector<int64_t> rows = std::move(s.written_by_others);
+    s.written_by_others.clear();
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
 }
 
 void MediaAppendWatch::writes_declared() {

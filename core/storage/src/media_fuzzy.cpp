@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/fuzzy_match.hpp"
@@ -79,8 +80,22 @@ StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp&
         cache.watch.writes_declared();
         return true;
     }
-    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
-    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) { return scan_rows(c, kRowsAfter, from_id, cache.rows); }));
+    const bool moved = cache.stamp->data_version != stamp.data_version;
+    // The few older rows that other connections wrote (the indexer's tag edits and removals) are
+    // read again alone, as they are now.
+    std::vector<int64_t> written;
+    if (!cache.watch.only_appended(moved)) {
+        auto taken = cache.watch.take_rows_written_by_others(c, moved);
+        if (!taken) return false;
+        written = std::move(*taken);
+    }
+    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
+        for (const int64_t id : written) {
+            cache.rows.remove(id);
+            KV_TRY(scan_rows(c, kOneRow, id, cache.rows, true));
+        }
+        return scan_rows(c, kRowsAfter, from_id, cache.rows);
+    }));
     // A write that landed while the rows were read may have changed rows already taken in.
     return cache.watch.only_appended(false);
 }

@@ -53,6 +53,29 @@ struct Library {
 
 using Titles = std::vector<std::string>;
 
+// Overloads coalesce() on `c` so that its first call runs `sql` (a write of one row) on `other`:
+// the scans read artist and album through it, so the write lands in the middle of a read.
+struct WriteInsideRead {
+    Connection* other;
+    std::string sql;
+    bool done = false;
+    WriteInsideRead(Connection& c, Connection& o, std::string text) : other(&o), sql(std::move(text)) {
+        EXPECT_EQ(sqlite3_create_function(c.handle(), "coalesce", 2, SQLITE_UTF8, this, &call, nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    WriteInsideRead(const WriteInsideRead&) = delete;
+    WriteInsideRead& operator=(const WriteInsideRead&) = delete;
+    static void call(sqlite3_context* ctx, int, sqlite3_value** v) {
+        auto* self = static_cast<WriteInsideRead*>(sqlite3_user_data(ctx));
+        if (!self->done) {
+            self->done = true;
+            auto written = self->other->execute(self->sql);
+            EXPECT_TRUE(written && *written == 1);
+        }
+        sqlite3_result_value(ctx, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
+    }
+};
+
 TEST(MatchExpression, OnlyQuotedRunsOfLettersAndDigits) {
     EXPECT_EQ(fts_match_expression("AC/DC live!"), "\"AC\"* \"DC\"* \"live\"*");
     EXPECT_EQ(fts_match_expression("one two three four five six seven eight nine ten"),
@@ -815,25 +838,51 @@ Step sql_step(std::string text, bool through_other = false) {
     };
 }
 
+// `a`, then `b`, before the result is asked for again.
+Step both(Step a, Step b) {
+    return [a, b](Library& lib, Connection& other) {
+        a(lib, other);
+        b(lib, other);
+    };
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+// SQL run on a connection of the library's file that is none of Connection::open's.
+Step outside(std::string text) {
+    return [text](Library& lib, Connection&) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((lib.dir / "kestova.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+}
+
 // A tag edit (`set`) or, with no `set`, the removal of the row at `path`, declared as the core's
-// tag editor and removal declare theirs.
-Step declared_step(std::string path, std::string set = {}) {
-    return [path, set](Library& lib, Connection&) {
-        auto was = get_media_by_path(lib.c, path);
+// tag editor and removal declare theirs; on the library's connection or the other one (as the
+// indexer's connection makes them).
+Step declared_step(std::string path, std::string set = {}, bool through_other = false) {
+    return [path, set, through_other](Library& lib, Connection& other) {
+        Connection& c = through_other ? other : lib.c;
+        auto was = get_media_by_path(c, path);
         ASSERT_TRUE(was && *was);
         const int64_t id = (*was)->id;
-        const auto before = stamp_before_write(lib.c);
+        const auto before = stamp_before_write(c);
         DeclaredChange change;
         change.media_id = id;
         if (set.empty()) {
             change.kind = ChangeKind::Removed;
-            ASSERT_TRUE(lib.c.execute("DELETE FROM media WHERE id = ?1", id));
+            ASSERT_TRUE(c.execute("DELETE FROM media WHERE id = ?1", id));
         } else {
             change.columns = media_column::kTags;
-            ASSERT_TRUE(lib.c.execute("UPDATE media SET " + set + " WHERE id = ?1", id));
+            ASSERT_TRUE(c.execute("UPDATE media SET " + set + " WHERE id = ?1", id));
         }
         change.was = std::make_shared<const MediaRecord>(std::move(**was));
-        declare_change_since(lib.c, before, std::move(change));
+        declare_change_since(c, before, std::move(change));
     };
 }
 
@@ -955,12 +1004,6 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
 // any other change to an older row counts every filter again. Every total equals a fresh count.
 TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
     const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
-    const auto both = [](Step a, Step b) -> Step {
-        return [a, b](Library& lib, Connection& other) {
-            a(lib, other);
-            b(lib, other);
-        };
-    };
     const std::vector<ChangeCase> cases = {
         {"declared tag edits", {declared_step("/b/1", "title = 'blue love', album = 'Other', artist = 'Q'"),
                                 declared_step("/b/3", "album = 'One', album_artist = 'P'"),
@@ -1045,21 +1088,8 @@ TEST(MediaGroups, UnseenOrConcurrentWritesBuildTheGroupsAgain) {
     // older track to another album in the middle of that read (after the stamp was taken).
     auto other = open_database((lib.dir / "kestova.db").string());
     ASSERT_TRUE(other);
-    struct Hook {
-        Connection* other;
-        bool done = false;
-    } hook{&*other};
-    auto coalesce = [](sqlite3_context* ctx, int, sqlite3_value** v) {
-        auto* h = static_cast<Hook*>(sqlite3_user_data(ctx));
-        if (!h->done) {
-            h->done = true;
-            EXPECT_TRUE(h->other->execute("UPDATE media SET album = 'One' WHERE path = '/u/2'"));
-        }
-        sqlite3_result_value(ctx, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
-    };
     lib.add({"/u/3", "c", "audio", "album = 'Three', artist = 'P'"});
-    ASSERT_EQ(sqlite3_create_function(lib.c.handle(), "coalesce", 2, SQLITE_UTF8, &hook, coalesce, nullptr, nullptr),
-              SQLITE_OK);
+    WriteInsideRead hook(lib.c, *other, "UPDATE media SET album = 'One' WHERE path = '/u/2'");
     EXPECT_EQ(albums(), (Names{"One:1", "Three:1", "Two:1"}));
     EXPECT_TRUE(hook.done);
 }
@@ -1110,21 +1140,7 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
     const int64_t doomed = lib.add({"/m/2", "Beatles Live", "audio", ""});
     auto other = open_database((lib.dir / "kestova.db").string());
     ASSERT_TRUE(other);
-    struct Hook {
-        Connection* other;
-        int64_t id;
-        bool done = false;
-    } hook{&*other, doomed};
-    auto coalesce = [](sqlite3_context* ctx, int, sqlite3_value** v) {
-        auto* h = static_cast<Hook*>(sqlite3_user_data(ctx));
-        if (!h->done) {
-            h->done = true;
-            EXPECT_EQ(*h->other->execute("DELETE FROM media WHERE id = ?1", h->id), 1);
-        }
-        sqlite3_result_value(ctx, sqlite3_value_type(v[0]) == SQLITE_NULL ? v[1] : v[0]);
-    };
-    ASSERT_EQ(sqlite3_create_function(lib.c.handle(), "coalesce", 2, SQLITE_UTF8, &hook, coalesce, nullptr, nullptr),
-              SQLITE_OK);
+    WriteInsideRead hook(lib.c, *other, "DELETE FROM media WHERE id = " + std::to_string(doomed));
     auto hits = fuzzy_search_media(lib.c, "beatles", 10);
     ASSERT_TRUE(hits) << hits.error().message();
     EXPECT_TRUE(hook.done);
@@ -1133,10 +1149,29 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
 }
 
 
+// Rows another connection wrote are read again alone; overloading coalesce() lets that connection
+// retag a further older row while they are read, which must not be lost.
+TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsNotLost) {
+    Library lib;
+    lib.add({"/m/1", "Beatles For Sale", "audio", ""});
+    lib.add({"/m/2", "Other", "audio", ""});
+    auto other = open_database((lib.dir / "kestova.db").string());
+    ASSERT_TRUE(other);
+    ASSERT_EQ(fuzzy_search_media(lib.c, "beatles", 10)->size(), 1u);
+    ASSERT_TRUE(other->execute("UPDATE media SET title = 'Beatles Live' WHERE path = '/m/2'"));
+    WriteInsideRead hook(lib.c, *other, "UPDATE media SET title = 'Help' WHERE path = '/m/1'");
+    auto hits = fuzzy_search_media(lib.c, "beatles", 10);
+    ASSERT_TRUE(hits) << hits.error().message();
+    EXPECT_TRUE(hook.done);
+    ASSERT_EQ(hits->size(), 1u);
+    EXPECT_EQ((*hits)[0].title, "Beatles Live");
+}
+
 // The rows the fuzzy search keeps with a connection follow its declared changes (plays and
-// favourites, tag edits, removals) and take in the rows added since, by this connection or
-// another, without reading every row again; any other change reads them all again. Either way
-// every query answers what a fresh connection answers.
+// favourites, tag edits, removals), take in the rows added since, by this connection or another,
+// and read alone the few older rows another connection wrote, without reading every row again;
+// any other change reads them all again. Either way every query answers what a fresh connection
+// answers.
 TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
     const auto add = add_step;
     const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
@@ -1171,9 +1206,27 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
          false},
         {"declared removals", {declared_step("/b/1"), declared_step("/b/3")}, false},
         {"a declared tag edit of a missing track", {declared_step("/b/6", "title = 'Beatles Lost'")}, false},
-        {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true)}, true},
         {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/4'")}, true},
-        {"an undeclared play by another connection", {sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true)}, true},
+        // Another connection's few writes to older rows are read again alone, whether declared or not.
+        {"tag edits and removals declared by another connection",
+         {declared_step("/b/1", "title = 'Help', album = 'Rubber Soul'", true), declared_step("/b/3", {}, true),
+          declared_step("/b/5", "title = 'Beatles Sunrise'", true),
+          both(declared_step("/b/4", "artist = 'The Beatles'", true), declared_step("/b/2", {}, true))},
+         false},
+        {"another connection's writes to older tracks, with an added one",
+         {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true),
+          sql("UPDATE media SET missing = 0, title = 'Beatles Found' WHERE path = '/b/6'", true),
+          sql("UPDATE media SET play_count = 9 WHERE path = '/b/2'", true),
+          both(sql("UPDATE media SET album = 'Help' WHERE path = '/b/4'", true),
+               add({"/n/1", "Lenon Beatles", "audio", ""}))},
+         false},
+        // Past the rows followed one by one, and a writer the process does not see: all again.
+        {"another connection rewrites the tracks many times in one commit",
+         {sql("BEGIN; " + repeated("UPDATE media SET play_count = play_count + 1;", 700) +
+                  " UPDATE media SET title = 'Help' WHERE path = '/b/1'; COMMIT",
+              true)},
+         true},
+        {"a writer outside the process", {outside("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
     };
     const std::vector<Row> base = {
         {"/b/1", "Beatles For Sale", "audio", "artist = 'The Beatles', album = 'Beatles For Sale'"},

@@ -81,7 +81,7 @@ namespace {
 // library the API reads: a later load asks only for what changed since.
 struct KeptGroups {
     uint64_t token = 0;
-    std::vector<api::LibraryGroup> groups;
+    SharedGroups groups;
 };
 using KeptGroupKinds = std::map<GroupKind, std::shared_ptr<KeptGroups>>;
 
@@ -91,36 +91,42 @@ const state::Provider<std::shared_ptr<KeptGroupKinds>> keptGroupsProvider =
         return std::make_shared<KeptGroupKinds>();
     }).named("keptGroups");
 
-// Brings `kept` up to date and answers a copy. A load that started later may have moved the kept
-// groups meanwhile: the changes answered since the older token are then asked again from the
-// newer one (a few times at most, then the kept groups as they are).
-QCoro::Task<std::vector<api::LibraryGroup>> follow_groups(std::shared_ptr<ui::LibraryApi> api, std::string kind,
-                                                          std::shared_ptr<KeptGroups> kept) {
+// Brings `kept` up to date and answers it: the same list when nothing changed, else a new one
+// (the list answered before stays as it was for those who hold it). A load that started later may
+// have moved the kept groups meanwhile: the changes answered since the older token are then asked
+// again from the newer one (a few times at most, then the kept groups as they are).
+QCoro::Task<SharedGroups> follow_groups(std::shared_ptr<ui::LibraryApi> api, std::string kind,
+                                        std::shared_ptr<KeptGroups> kept) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         const uint64_t sent = kept->token;
         api::LibraryGroupChanges changes = co_await api->groupChanges(kind, sent);
         if (kept->token != sent) continue;
         kept->token = changes.token;
-        api::merge_group_changes(kept->groups, std::move(changes));
+        if (kept->groups && !changes.full && changes.groups.empty() && changes.removed.empty()) break;
+        std::vector<api::LibraryGroup> merged;
+        if (kept->groups && !changes.full) merged = *kept->groups;
+        api::merge_group_changes(merged, std::move(changes));
+        kept->groups = std::make_shared<const std::vector<api::LibraryGroup>>(std::move(merged));
         break;
     }
-    // A copy: QCoro's co_return moves from the expression it is given, even a kept member.
-    std::vector<api::LibraryGroup> shown = kept->groups;
+    if (!kept->groups) kept->groups = std::make_shared<const std::vector<api::LibraryGroup>>();
+    // Named: QCoro's co_return moves from the expression it is given, even a kept member.
+    SharedGroups shown = kept->groups;
     co_return shown;
 }
 
 }  // namespace
 
-const state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind> groupsProvider =
-    state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind>(
-        [](state::Ref ref, const GroupKind& kind) -> QCoro::Task<std::vector<api::LibraryGroup>> {
+const state::FutureFamily<SharedGroups, GroupKind> groupsProvider =
+    state::FutureFamily<SharedGroups, GroupKind>(
+        [](state::Ref ref, const GroupKind& kind) -> QCoro::Task<SharedGroups> {
             std::string name = group_kind_name(kind).toStdString();
             std::shared_ptr<ui::LibraryApi> api = ref.watch(libraryApiProvider);
             std::shared_ptr<KeptGroupKinds> kinds = ref.watch(keptGroupsProvider);
             std::shared_ptr<KeptGroups>& slot = (*kinds)[kind];
             if (!slot) slot = std::make_shared<KeptGroups>();
             std::shared_ptr<KeptGroups> kept = slot;
-            QCoro::Task<std::vector<api::LibraryGroup>> followed =
+            QCoro::Task<SharedGroups> followed =
                 follow_groups(std::move(api), std::move(name), std::move(kept));
             co_return co_await std::move(followed);
         })

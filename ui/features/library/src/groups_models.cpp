@@ -116,10 +116,17 @@ void GroupsModel::start() {
     guarded("groups", [&] {
         watches_.push_back(c->watch(
             groupsProvider(kind_),
-            [this](const state::AsyncValue<std::vector<api::LibraryGroup>>& v) {
+            [this](const state::AsyncValue<SharedGroups>& v) {
+                const QString error = v.hasError() && !v.isLoading() ? v.errorText() : QString();
+                const bool flagsMoved = loading_ != v.isLoading() || hasValue_ != v.hasValue() || error_ != error;
                 loading_ = v.isLoading();
                 hasValue_ = v.hasValue();
-                error_ = v.hasError() && !v.isLoading() ? v.errorText() : QString();
+                error_ = error;
+                // A reload, or an answer that changed nothing, hands the same list again.
+                if (v.value() && *v.value() && *v.value() == groups_) {
+                    if (flagsMoved) emit shownChanged();
+                    return;
+                }
                 recompute(v.value());
             },
             true));
@@ -151,17 +158,61 @@ std::optional<AlbumFilter> GroupsModel::effectiveFilter() const {
     return kind_ == GroupKind::album && !phone_ ? filter_ : std::nullopt;
 }
 
-void GroupsModel::recompute(const std::vector<api::LibraryGroup>* fresh) {
+const std::vector<api::LibraryGroup>& GroupsModel::groups() const {
+    static const auto* none = new std::vector<api::LibraryGroup>();
+    return groups_ ? *groups_ : *none;
+}
+
+void GroupsModel::recompute(const SharedGroups* fresh) {
+    if (fresh && *fresh && groups_ && updateInPlace(*fresh)) return;
     beginResetModel();
-    if (fresh) groups_ = *fresh;
-    order_ = group_order(groups_, effectiveSort(), effectiveFilter());
+    if (fresh && *fresh) groups_ = *fresh;
+    const auto& groups = this->groups();
+    order_ = group_order(groups, effectiveSort(), effectiveFilter());
+    rowOf_.assign(groups.size(), -1);
+    for (std::size_t row = 0; row < order_.size(); ++row) rowOf_[static_cast<std::size_t>(order_[row])] = static_cast<int>(row);
     shownLower_.clear();
     if (kind_ == GroupKind::artist) {
         shownLower_.reserve(order_.size());
-        for (int i : order_) shownLower_.push_back(qs(groups_[static_cast<std::size_t>(i)].name).toLower());
+        for (int i : order_) shownLower_.push_back(qs(groups[static_cast<std::size_t>(i)].name).toLower());
     }
     endResetModel();
     emit shownChanged();
+}
+
+bool GroupsModel::updateInPlace(const SharedGroups& fresh) {
+    const auto& was = groups();
+    const auto& now = *fresh;
+    if (was.size() != now.size() || rowOf_.size() != was.size()) return false;
+    // Past this many, one reset costs less than the announcements.
+    constexpr std::size_t kFewChanged = 64;
+    const GroupSort sort = effectiveSort();
+    const std::optional<AlbumFilter> filter = effectiveFilter();
+    const auto sameKey = [sort](const api::LibraryGroup& a, const api::LibraryGroup& b) {
+        switch (sort) {
+            case GroupSort::added: return a.lastAdded == b.lastAdded;
+            case GroupSort::name: return true;
+            case GroupSort::artist: return a.detail == b.detail;
+            case GroupSort::year: return a.year == b.year;
+            case GroupSort::plays: return a.plays == b.plays;
+            case GroupSort::tracks: return a.trackCount == b.trackCount;
+        }
+        return false;
+    };
+    std::vector<int> changed;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (was[i] == now[i]) continue;
+        if (was[i].name != now[i].name || !sameKey(was[i], now[i]) ||
+            albumMatches(was[i], filter) != albumMatches(now[i], filter) || changed.size() >= kFewChanged)
+            return false;
+        changed.push_back(rowOf_[i]);
+    }
+    groups_ = fresh;
+    for (int row : changed) {
+        if (row >= 0) emit dataChanged(index(row), index(row));
+    }
+    emit shownChanged();
+    return true;
 }
 
 void GroupsModel::playingChanged() {
@@ -170,8 +221,8 @@ void GroupsModel::playingChanged() {
 
 QString GroupsModel::viewState() const {
     if (!error_.isEmpty()) return QStringLiteral("error");
-    if (loading_ && groups_.empty()) return QStringLiteral("loading");
-    if (groups_.empty()) return QStringLiteral("empty");
+    if (loading_ && groups().empty()) return QStringLiteral("loading");
+    if (groups().empty()) return QStringLiteral("empty");
     if (order_.empty()) return QStringLiteral("filtered");
     return list() ? QStringLiteral("list") : QStringLiteral("grid");
 }
@@ -179,7 +230,7 @@ QString GroupsModel::viewState() const {
 bool GroupsModel::list() const { return kind_ == GroupKind::album && !phone_ && view().list; }
 
 QString GroupsModel::title() const { return t(kind_ == GroupKind::artist ? Text::navArtists : Text::navAlbums); }
-QString GroupsModel::summary() const { return group_summary(texts(), kind_, groups_); }
+QString GroupsModel::summary() const { return group_summary(texts(), kind_, groups()); }
 QString GroupsModel::sortLabel() const { return library::sortLabel(texts(), effectiveSort()); }
 QString GroupsModel::sortButtonLabel() const {
     return filled(texts().text(Text::groupSortButton), {{"label", sortLabel()}});
@@ -198,7 +249,7 @@ QVariantList GroupsModel::sorts() const {
 QVariantList GroupsModel::chips() const {
     if (kind_ != GroupKind::album || phone_) return {};
     int noCover = 0;
-    for (const auto& g : groups_)
+    for (const auto& g : groups())
         if (!g.cover) ++noCover;
     auto chip = [](const QString& key, const QString& label, bool selected) {
         return QVariantMap{{QStringLiteral("key"), key}, {QStringLiteral("label"), label},
@@ -378,7 +429,7 @@ void GroupPageModel::start() {
     tracks_.clear();
     tracksLoaded_ = false;
     guarded("group page", [&] {
-        using Groups = state::AsyncValue<std::vector<api::LibraryGroup>>;
+        using Groups = state::AsyncValue<SharedGroups>;
         watches_.push_back(c->watch(
             groupsProvider(key_.kind),
             [this](const Groups& v) {
@@ -432,7 +483,7 @@ QVariantMap GroupPageModel::rowOf(const api::LibraryItem& item, int index, bool 
 }
 
 void GroupPageModel::recompute() {
-    page_ = group_page(texts(), key_, groups_ ? &*groups_ : nullptr, albumGroups_ ? &*albumGroups_ : nullptr, tracks_);
+    page_ = group_page(texts(), key_, groups_.get(), albumGroups_.get(), tracks_);
     const bool album = key_.kind == GroupKind::album;
     tracksList_.clear();
     for (int i = 0; i < static_cast<int>(tracks_.size()); ++i)

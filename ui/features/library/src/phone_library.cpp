@@ -15,9 +15,9 @@ namespace {
 const QString kGridKey = QStringLiteral("phoneTracksGrid");
 
 // The length of a group list, or nullopt while it loads; a failure is rethrown.
-std::optional<int64_t> length_of(const state::AsyncValue<std::vector<api::LibraryGroup>>& groups) {
+std::optional<int64_t> length_of(const state::AsyncValue<SharedGroups>& groups) {
     if (groups.isLoading() && !groups.hasValue() && !groups.hasError()) return std::nullopt;
-    return static_cast<int64_t>(groups.requireValue().size());
+    return static_cast<int64_t>(groups.requireValue()->size());
 }
 
 }  // namespace

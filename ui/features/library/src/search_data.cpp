@@ -190,7 +190,7 @@ const state::FutureFamily<SearchData, QString> searchProvider =
         const std::shared_ptr<SearchApi> api = ref.watch(searchApiProvider);
         const api::SearchResults results = co_await api->search(q);
         // The group lists are watched so that a library refresh searches again.
-        std::vector<api::LibraryGroup> albums, artists;
+        SharedGroups albums, artists;
         {
             const auto provider = groupsProvider(GroupKind::album);
             albums = co_await await_value(ref, provider);
@@ -199,7 +199,7 @@ const state::FutureFamily<SearchData, QString> searchProvider =
             const auto provider = groupsProvider(GroupKind::artist);
             artists = co_await await_value(ref, provider);
         }
-        co_return build_search_data(q, results, albums, artists);
+        co_return build_search_data(q, results, *albums, *artists);
     })
         .keepAlive()
         .named("search");

@@ -69,7 +69,7 @@ protected:
         spin_until([&] { return !container->read(groupsProvider(kind)).isLoading(); });
         const auto& v = container->read(groupsProvider(kind));
         if (v.hasError()) ADD_FAILURE() << v.errorText().toStdString();
-        return v.value() ? *v.value() : std::vector<api::LibraryGroup>();
+        return v.value() ? **v.value() : std::vector<api::LibraryGroup>();
     }
 
     static const api::LibraryGroup* find(const std::vector<api::LibraryGroup>& groups, const std::string& name) {
@@ -199,6 +199,91 @@ private:
     ui::CorvaLibraryApi real_;
 };
 
+// A library API whose group answers are scripted: each call answers the next list, whole.
+class ScriptedGroupsApi final : public ui::LibraryApi {
+public:
+    QCoro::Task<api::LibraryPage> tracks(ui::TracksQuery) override { co_return api::LibraryPage{}; }
+    QCoro::Task<std::optional<api::LibraryItem>> item(int64_t) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<api::LibraryItem>> itemByPath(std::string) override { co_return std::nullopt; }
+    QCoro::Task<std::vector<api::LibraryGroup>> groups(std::string) override { co_return lists.at(next); }
+    QCoro::Task<api::LibraryGroupChanges> groupChanges(std::string, uint64_t) override {
+        api::LibraryGroupChanges answer;
+        answer.full = true;
+        answer.token = next + 1;
+        answer.groups = lists.at(std::min(next, lists.size() - 1));
+        co_return answer;
+    }
+    QCoro::Task<api::LibrarySummary> summary() override { co_return api::LibrarySummary{}; }
+    QCoro::Task<void> notePlayed(int64_t) override { co_return; }
+    QCoro::Task<void> setFavorite(int64_t, bool) override { co_return; }
+    QCoro::Task<int64_t> addFile(std::string, bool) override { co_return 0; }
+
+    std::vector<std::vector<api::LibraryGroup>> lists;
+    std::size_t next = 0;
+};
+
+// A refresh whose groups differ only where the shown order does not look (a cover, the plays under
+// the newest-first order) changes those rows in place; a change of the order's key orders the
+// rows again; an equal answer changes nothing. Each time the rows equal the answer's.
+TEST_F(RealLibrary, AGroupsScreenTakesChangedGroupsInPlaceOrOrdersThemAgain) {
+    auto scripted = std::make_shared<ScriptedGroupsApi>();
+    const auto album = [](const char* name, int64_t added, std::optional<std::string> cover = std::nullopt) {
+        api::LibraryGroup g;
+        g.name = name;
+        g.trackCount = 3;
+        g.lastAdded = added;
+        g.cover = std::move(cover);
+        return g;
+    };
+    auto first = std::vector{album("Alpha", 3), album("Beta", 2), album("Gamma", 1)};
+    auto covered = first;
+    covered[1].cover = "/c/beta.jpg";
+    covered[1].plays = 5;
+    auto moved = covered;
+    moved[2].lastAdded = 9;
+    scripted->lists = {first, covered, moved, moved};
+    auto c = makeContainer({state::overrideWithValue(libraryApiProvider, std::shared_ptr<ui::LibraryApi>(scripted))});
+    GroupsModel m;
+    m.setContainer(c.get());
+    m.setKind("album");
+    m.componentComplete();
+    // The stored views arrive on their own and order the rows again once.
+    ASSERT_TRUE(spin_until([&] { return m.viewState() == "grid" && c->read(groupViewsProvider).has_value(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.sort(), "added");
+    int resets = 0, rowsChanged = 0;
+    QObject::connect(&m, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { ++rowsChanged; });
+    const auto shown = [&] {
+        QStringList rows;
+        for (int r = 0; r < m.rowCount(); ++r)
+            rows << m.data(m.index(r), GroupsModel::NameRole).toString() + ":" +
+                        m.data(m.index(r), GroupsModel::CoverRole).toString();
+        return rows;
+    };
+    struct Step {
+        const char* name;
+        QStringList rows;
+        int resets, rowsChanged;
+    };
+    const Step steps[] = {
+        {"a cover and plays", {"Alpha:", "Beta:/c/beta.jpg", "Gamma:"}, 0, 1},
+        {"a newer track in the last album", {"Gamma:", "Alpha:", "Beta:/c/beta.jpg"}, 1, 0},
+        {"an equal answer", {"Gamma:", "Alpha:", "Beta:/c/beta.jpg"}, 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        resets = rowsChanged = 0;
+        ++scripted->next;
+        c->invalidate(groupsProvider(GroupKind::album));
+        ASSERT_TRUE(spin_until([&] { return !c->read(groupsProvider(GroupKind::album)).isLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shown(), step.rows);
+        EXPECT_EQ(resets, step.resets);
+        EXPECT_EQ(rowsChanged, step.rowsChanged);
+    }
+}
+
 // Every row of a screen, every role.
 QString screen_rows(const GroupsModel& m) {
     QStringList rows;
@@ -291,7 +376,7 @@ TEST_F(Groups, TheScreensShowTheChangesMergedIntoTheKeptGroups) {
             const auto* kept_artists = kept->read(groupsProvider(GroupKind::artist)).value();
             if (!kept_albums || !kept_artists) return false;
             expected = group_fields(*fresh_albums.value) + group_fields(*fresh_artists.value);
-            shown = group_fields(*kept_albums) + group_fields(*kept_artists);
+            shown = group_fields(**kept_albums) + group_fields(**kept_artists);
             if (shown != expected) return false;
             auto fresh = makeContainer();
             auto fresh_album_screen = screen(*fresh, "album");

@@ -51,7 +51,8 @@ protected:
         ASSERT_TRUE(spin_until([&] {
             container->invalidate(groupsProvider(GroupKind::album));
             spin_until([&] { return !container->read(groupsProvider(GroupKind::album)).isLoading(); });
-            const auto* v = container->read(groupsProvider(GroupKind::album)).value();
+            const auto* held = container->read(groupsProvider(GroupKind::album)).value();
+            const auto* v = held ? held->get() : nullptr;
             if (!v) return false;
             int tracks = 0;
             for (const auto& g : *v) tracks += static_cast<int>(g.trackCount);

@@ -171,7 +171,8 @@ TEST_F(PhoneTracks, AnAlbumPageShowsItsPhoneFormWithHeroNumbersAndActions) {
     ASSERT_TRUE(spin_until([&] {
         container->invalidate(groupsProvider(GroupKind::album));
         spin_until([&] { return !container->read(groupsProvider(GroupKind::album)).isLoading(); });
-        const auto* v = container->read(groupsProvider(GroupKind::album)).value();
+        const auto* held = container->read(groupsProvider(GroupKind::album)).value();
+        const auto* v = held ? held->get() : nullptr;
         if (!v) return false;
         for (const auto& g : *v)
             if (g.trackCount >= 2 && g.year) album = g;

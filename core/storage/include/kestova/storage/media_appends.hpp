@@ -11,6 +11,12 @@
 // unspoilt, the present rows above its id, read now, are exactly what the result lacks, including
 // what was written to them since they were inserted.
 //
+// A commit of another connection that wrote only a few rows at or below the watch's id (a tag
+// edit, a removal, a play on the indexer's connection) does not spoil the watch: their ids are
+// kept with it, and a result that can read single rows again takes them (take_rows_written_by_others)
+// and reads those rows as they are now. A result that cannot still sees the watch spoilt
+// (only_appended answers no while such rows wait).
+//
 // Writers outside this process are not seen by the hooks: a change of the data version with no
 // commit of another connection of this process since the result was read is taken for one (the
 // watch answers no); one that lands together with such a commit is not told apart. The
@@ -28,6 +34,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "kestova/storage/sqlite.hpp"
 
@@ -52,6 +60,15 @@ public:
     // watch since its last read, and a change of the data version since then (`data_version_moved`)
     // is borne out by a commit of another connection of this process. False before the first read.
     bool only_appended(bool data_version_moved) const;
+
+    // The ids, ascending, of the rows at or below the watch's id that commits of other connections
+    // of this process wrote (updated or deleted) since the last read, which the watch then
+    // forgets: read them again, as they are now, together with the rows above the watch's id
+    // (read), and the kept result lacks nothing. None when that is not enough: what only_appended
+    // would refuse for other reasons, more rows than the watch follows one by one, or a commit
+    // whose end has not been reported yet (its rows might be read as they were before it). The
+    // connection's thread, before read; `c` is the watch's connection.
+    std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
 
     // The owning connection's writes since the last read were all declared changes, applied to the
     // kept result by its owner (see database_stamp.hpp): they no longer spoil the watch.

@@ -5,9 +5,11 @@
 // album are read once and kept with the connection (about a hundred bytes per row) together with
 // the database stamp (see database_stamp.hpp): a later call on the same connection skips the
 // read while the stamp stays, follows declared changes (plays and favourites change no searched
-// column; a removed row is taken out, a retagged one read again) and reads only the rows added since, by any connection of this process, while nothing
-// else was written to the rows it holds (see media_appends.hpp); any other change reads every
-// row again. Inside a transaction the rows are read afresh and not kept. Scoring runs on several
+// column; a removed row is taken out, a retagged one read again) and reads only the rows added
+// since, by any connection of this process, together with the few rows it holds that other
+// connections of this process wrote since (the indexer's tag edits and removals: read again
+// alone, see media_appends.hpp); any other change (many rows, its own undeclared writes, a writer
+// outside the process) reads every row again. Inside a transaction the rows are read afresh and not kept. Scoring runs on several
 // threads for large libraries (the connection itself is used only by the calling thread); the
 // hits and their order depend neither on the number of threads nor on the order of the rows.
 // A hit whose row was deleted by another connection between the scan and the read is skipped.

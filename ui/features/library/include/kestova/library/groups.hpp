@@ -2,9 +2,11 @@
 // group, how a group page is opened and a whole group played, the albums and artists screen's
 // ordering, filters, grid and remembered views, and the values of a group page.
 //
-// - groupsProvider(kind): the core's groups for "album" or "artist"; kept in memory and loaded
-//   again only after an invalidation, which asks the core only for the groups changed since the
-//   last answer (libraryGroupChanges) and merges them into the groups kept for the library.
+// - groupsProvider(kind): the core's groups for "album" or "artist", shared and never changed in
+//   place; kept in memory and loaded again only after an invalidation, which asks the core only
+//   for the groups changed since the last answer (libraryGroupChanges) and merges them into the
+//   groups kept for the library. An answer that changed nothing gives the same shared list again,
+//   so a view can tell that it has nothing to redo (a million tracks make 83,000 albums).
 // - groupTracksProvider(key): the tracks of one group (one page of 500, album filter for albums,
 //   artist filter for artists); kept like the groups.
 //   Both families are invalidated by every library refresh (refreshLibrary, rank 30), so a page
@@ -28,6 +30,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +55,9 @@ struct GroupKey {
 };
 std::string state_key(const GroupKey& key);
 
-extern const state::FutureFamily<std::vector<api::LibraryGroup>, GroupKind> groupsProvider;
+// Never null once answered.
+using SharedGroups = std::shared_ptr<const std::vector<api::LibraryGroup>>;
+extern const state::FutureFamily<SharedGroups, GroupKind> groupsProvider;
 extern const state::FutureFamily<std::vector<api::LibraryItem>, GroupKey> groupTracksProvider;
 
 // Both families, every member: the library refresh, a saved tag edit and a removal call it.

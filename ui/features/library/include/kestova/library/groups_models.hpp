@@ -86,7 +86,7 @@ public:
 
     QString viewState() const;
     QString error() const { return error_; }
-    int total() const noexcept { return static_cast<int>(groups_.size()); }
+    int total() const noexcept { return static_cast<int>(groups().size()); }
     QString title() const;
     QString summary() const;
     QString sort() const { return sort_name(effectiveSort()); }
@@ -111,7 +111,7 @@ public:
     // C++ and tests.
     // The group of a shown row (0 <= row < rowCount()).
     const api::LibraryGroup& shownAt(int row) const {
-        return groups_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+        return groups()[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
     }
     std::optional<AlbumFilter> activeFilter() const { return filter_; }
 
@@ -126,7 +126,12 @@ private:
     state::Container* effective() const;
     void start();
     // Takes `fresh` as the groups when given, then orders the shown rows again.
-    void recompute(const std::vector<api::LibraryGroup>* fresh = nullptr);
+    void recompute(const SharedGroups* fresh = nullptr);
+    // Takes `fresh` in place of the groups held when it differs from them only in a few groups
+    // that keep their names, their rows in the order shown and their place in or out of the
+    // filter: those rows are announced changed. False when the rows must be ordered again.
+    bool updateInPlace(const SharedGroups& fresh);
+    const std::vector<api::LibraryGroup>& groups() const;
     GroupView view() const;
     GroupSort effectiveSort() const;
     std::optional<AlbumFilter> effectiveFilter() const;
@@ -137,8 +142,9 @@ private:
     GroupKind kind_ = GroupKind::album;
     bool phone_ = false;
     bool started_ = false;
-    std::vector<api::LibraryGroup> groups_;
-    std::vector<int> order_;  // indexes into groups_ of the shown rows
+    SharedGroups groups_;
+    std::vector<int> order_;  // indexes into groups() of the shown rows
+    std::vector<int> rowOf_;  // the shown row of each group, -1 when filtered out
     std::vector<QString> shownLower_;
     bool loading_ = true;
     bool hasValue_ = false;
@@ -229,8 +235,8 @@ private:
     QPointer<state::Container> container_;
     GroupKey key_;
     bool started_ = false;
-    std::optional<std::vector<api::LibraryGroup>> groups_;
-    std::optional<std::vector<api::LibraryGroup>> albumGroups_;
+    SharedGroups groups_;
+    SharedGroups albumGroups_;
     std::vector<api::LibraryItem> tracks_;
     bool tracksLoaded_ = false;
     GroupPage page_;
