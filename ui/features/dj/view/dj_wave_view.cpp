@@ -280,15 +280,17 @@ QString DjWaveStripModel::accessibleLabel() const {
 
 QString DjWaveStripModel::syncOff() const { return qs(l10n::L10nQml::instance()->current().djWaveSyncOff()); }
 
-void DjWaveStripModel::refresh() {
+void DjWaveStripModel::refresh() { takeState(djState()); }
+
+void DjWaveStripModel::takeState(const DjState& state) {
+    state_ = state;
     watchWaves();
     rebuild();
 }
 
 void DjWaveStripModel::watchWaves() {
     std::set<std::int64_t> wanted;
-    const DjState& s = djState();
-    for (const DjDeck& d : *s.decks)
+    for (const DjDeck& d : *state_.decks)
         if (d.item) wanted.insert(d.item->id);
     // Members nobody watches any more are dropped by the container; so are their waves here.
     for (auto it = watches_.begin(); it != watches_.end();) {
@@ -313,7 +315,7 @@ void DjWaveStripModel::watchWaves() {
     }
 }
 
-void DjWaveStripModel::rebuild() { setLanes(djWaveLanes(djState(), waves_)); }
+void DjWaveStripModel::rebuild() { setLanes(djWaveLanes(state_, waves_)); }
 
 void DjWaveStripModel::setLanes(const DjLanes& next) {
     if (next == lanes_) return;

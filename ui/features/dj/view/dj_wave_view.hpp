@@ -111,8 +111,10 @@ public:
     QString syncOff() const;
     // Counts the rebuilds that changed a lane.
     int revision() const { return revision_; }
-    // Tests and benchmarks: lanes handed in without a controller.
+    // Tests and benchmarks: lanes, or a mixer state, handed in without a controller (the waves
+    // of the state's decks are still watched in the container).
     void setLanes(const DjLanes& lanes);
+    void takeState(const DjState& state);
 
 signals:
     void lanesChanged();
@@ -123,6 +125,7 @@ protected:
 private:
     void watchWaves();
     void rebuild();
+    DjState state_;
     DjLanes lanes_{};
     DjWaves waves_;
     std::map<std::int64_t, state::Subscription> watches_;
