@@ -160,12 +160,19 @@ void DjBrowserModel::refresh() {
     state::Container* c = controller() ? effective() : nullptr;
     attach(c);
     const DjState& s = djState();
-    if (s.library.get() != libraryOf_) {
-        libraryOf_ = s.library.get();
+    if (s.library != libraryOf_) {
+        libraryOf_ = s.library;
         rebuild();
     }
 
-    const DjAnalysisFigures figures = djAnalysisFigures(s);
+    if (!analysisKnown_ || s.library != countsLibrary_ || s.analyses != countsAnalyses_ ||
+        s.analysisScope != countsScope_) {
+        counts_ = djAnalysisCounts(s);
+        countsLibrary_ = s.library;
+        countsAnalyses_ = s.analyses;
+        countsScope_ = s.analysisScope;
+    }
+    const DjAnalysisFigures figures = djAnalysisFigures(s, counts_);
     const QString scope = q(djScopeLabel(texts(), s.analysisScope));
     if (!analysisKnown_ || !(figures == figures_) || scope != scopeLabel_ || s.backgroundAnalysis != background_) {
         analysisKnown_ = true;

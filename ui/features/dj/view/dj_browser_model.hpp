@@ -151,7 +151,7 @@ private:
     QPointer<DjFolderPresence> presence_;
     QMetaObject::Connection presenceLink_;
 
-    const void* libraryOf_ = nullptr;
+    Frozen<std::vector<api::LibraryItem>> libraryOf_;
     std::vector<DjWatchedFolder> watched_;
     std::vector<api::PlaylistInfo> playlists_;
     std::optional<api::PlaylistDetail> playlist_;
@@ -159,6 +159,12 @@ private:
     std::vector<DjFolderEntry> folders_;
     QList<qint64> sourceIds_;
 
+    // The counts and what they were taken from (identities and the scope).
+    DjAnalysisCounts counts_;
+    // Held, so that a new collection cannot take an old one's address.
+    Frozen<std::vector<api::LibraryItem>> countsLibrary_;
+    Frozen<std::map<TrackId, DjAnalysis>> countsAnalyses_;
+    std::optional<std::string> countsScope_;
     DjAnalysisFigures figures_;
     DjAnalysisTexts analysisTexts_;
     QString scopeLabel_;

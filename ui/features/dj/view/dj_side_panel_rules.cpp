@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
-#include <map>
+#include <unordered_map>
 
 #include "kestova/dj/dj_mix.hpp"
 
@@ -101,9 +101,19 @@ std::pair<int, int> djLocalHourMinute(DjTime at) {
 }
 
 std::vector<DjHistoryRow> djHistoryRows(const l10n::L10n& texts, const DjState& state, const DjLocalClock& clock) {
-    std::map<TrackId, const api::LibraryItem*> library;
-    for (const api::LibraryItem& t : *state.library) library.emplace(t.id, &t);
     const auto& history = *state.history;
+    // Only the history's tracks are looked up: one pass over the library, ended once all are found.
+    std::unordered_map<TrackId, const api::LibraryItem*> library;
+    for (const DjHistoryEntry& e : history) library.emplace(e.track, nullptr);
+    std::size_t missing = library.size();
+    for (const api::LibraryItem& t : *state.library) {
+        if (missing == 0) break;
+        auto it = library.find(t.id);
+        if (it != library.end() && !it->second) {
+            it->second = &t;
+            --missing;
+        }
+    }
 
     // The newest entry of each deck, and whether that deck plays the entry's track.
     std::array<std::optional<std::size_t>, 2> newest{};
@@ -123,7 +133,7 @@ std::vector<DjHistoryRow> djHistoryRows(const l10n::L10n& texts, const DjState& 
     for (std::size_t k = history.size(); k-- > 0;) {
         const DjHistoryEntry& e = history[k];
         auto it = library.find(e.track);
-        if (it == library.end()) continue;
+        if (it == library.end() || !it->second) continue;
         const api::LibraryItem& item = *it->second;
         DjHistoryRow row;
         row.entry = e.id;

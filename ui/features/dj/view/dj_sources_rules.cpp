@@ -132,14 +132,23 @@ std::vector<TrackId> djSourceTracks(const DjSource& source, const std::vector<ap
     return ids;
 }
 
-DjAnalysisFigures djAnalysisFigures(const DjState& state) {
-    DjAnalysisFigures f;
+DjAnalysisCounts djAnalysisCounts(const DjState& state) {
+    DjAnalysisCounts n;
     const auto tracks = state.analysisTracks();
     for (const api::LibraryItem& t : *tracks) {
         if (t.video) continue;
-        ++f.inScope;
-        if (state.analyses->count(t.id)) ++f.analysed;
+        ++n.inScope;
+        if (state.analyses->count(t.id)) ++n.analysed;
     }
+    return n;
+}
+
+DjAnalysisFigures djAnalysisFigures(const DjState& state) { return djAnalysisFigures(state, djAnalysisCounts(state)); }
+
+DjAnalysisFigures djAnalysisFigures(const DjState& state, const DjAnalysisCounts& counts) {
+    DjAnalysisFigures f;
+    f.analysed = counts.analysed;
+    f.inScope = counts.inScope;
     const bool allAnalysed = f.inScope >= 1 && f.analysed >= f.inScope;
     const auto clamp01 = [](double x) { return std::isfinite(x) ? std::clamp(x, 0.0, 1.0) : 0.0; };
     if (state.analysing && state.analysisTotal > 0)

@@ -97,6 +97,14 @@ struct DjAnalysisFigures {
     bool operator==(const DjAnalysisFigures&) const = default;
 };
 DjAnalysisFigures djAnalysisFigures(const DjState& state);
+// The same from counts taken before: they change only with the library, the analyses and the
+// scope, while the run's counters change with every analysed track.
+struct DjAnalysisCounts {
+    int analysed = 0;
+    int inScope = 0;
+};
+DjAnalysisCounts djAnalysisCounts(const DjState& state);
+DjAnalysisFigures djAnalysisFigures(const DjState& state, const DjAnalysisCounts& counts);
 
 struct DjAnalysisTexts {
     std::string counter;     // "7/10"
