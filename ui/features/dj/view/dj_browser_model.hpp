@@ -36,7 +36,7 @@ namespace kestova::dj {
 
 class DjFolderPresence;
 
-class DjBrowserModel : public DjViewModel {
+class DjBrowserModel : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The browser's state.

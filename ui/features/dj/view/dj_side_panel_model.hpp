@@ -16,7 +16,7 @@
 
 namespace kestova::dj {
 
-class DjSidePanelModel : public DjViewModel {
+class DjSidePanelModel : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int tab READ tab WRITE setTab NOTIFY tabChanged)
