@@ -22,11 +22,20 @@ Rectangle {
         height: parent.height
     }
     Rectangle { x: sources.width; width: 1; height: parent.height; color: "#333333" }
-    Item {
-        id: middle
+    TrackTable {
+        id: table
         x: sources.width + 1
         width: Math.max(0, browser.width - sources.width - side.width - 2)
         height: parent.height
+        tracks: vm.sourceIds
+        query: vm.query
+        closeTempoOnly: vm.closeTempoOnly
+        unplayedOnly: vm.unplayedOnly
+        analysedOnly: vm.analysedOnly
+        onReplaceQuery: (text) => vm.setQuery(text)
+        onReplaceFilters: (closeTempo, notPlayed, analysed) => vm.setFilters(closeTempo, notPlayed, analysed)
+        onLoad: (deck, track) => browser.load(deck, track)
+        onCorrectBpm: (track) => browser.correctBpm(track)
     }
     Rectangle { x: side.x - 1; width: 1; height: parent.height; color: "#333333" }
     SidePanel {

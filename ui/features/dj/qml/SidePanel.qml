@@ -25,6 +25,18 @@ Item {
         djStyle: DjPro.text(12, { c: DjPro.lightGrey })
     }
 
+    // The queue's and the suggestions' rows are dragged with the pointer: their lists scroll by
+    // the wheel only.
+    component WheelScroll: WheelHandler {
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => {
+            const list = target
+            const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 84
+            const most = Math.max(0, list.contentHeight - list.height)
+            list.contentY = Math.max(0, Math.min(most, list.contentY - step))
+        }
+    }
+
     // --- tab bar ---
     Row {
         id: tabBar
@@ -95,14 +107,18 @@ Item {
             anchors.fill: parent
             anchors.topMargin: completeSwitch.y + completeSwitch.height + 8
             clip: true
+            interactive: false
             boundsBehavior: Flickable.StopAtBounds
             model: vm.queueRows
+            WheelScroll {}
             delegate: Rectangle {
                 id: qrow
                 required property var modelData
+                objectName: "djQueueRow" + modelData.index
                 width: ListView.view.width
                 height: 38
                 color: modelData.first ? DjPro.veryDarkGrey : "transparent"
+                TrackDrag { track: qrow.modelData.track }
                 DjText {
                     id: qpos
                     x: 10
@@ -214,13 +230,18 @@ Item {
             anchors.fill: parent
             anchors.topMargin: reference.height
             clip: true
+            interactive: false
             boundsBehavior: Flickable.StopAtBounds
             model: vm.suggestionRows
+            WheelScroll {}
             delegate: Item {
                 id: srow
                 required property var modelData
+                required property int index
+                objectName: "djSuggestionRow" + index
                 width: ListView.view.width
                 height: 44
+                TrackDrag { track: srow.modelData.track }
                 DjText {
                     id: sbpm
                     x: 10
@@ -251,6 +272,7 @@ Item {
                 }
                 DjMiniButton {
                     id: addButton
+                    objectName: "djSuggestionAdd" + srow.index
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

@@ -154,8 +154,37 @@ Item {
                     tapAction: () => clearDialog.open()
                 }
             }
+            Toggle {
+                id: background
+                objectName: "djBackgroundAnalysis"
+                label: sources.t.djSrcBackground
+                on: sources.vm.backgroundAnalysis
+                onTapped: sources.vm.toggleBackground()
+                HoverHandler { id: backgroundHover }
+                // Its tooltip, laid over the window while the pointer rests on the switch.
+                property Item tip: null
+                Timer {
+                    id: backgroundTipTimer
+                    interval: KvTheme.tooltipDelay
+                    onTriggered: {
+                        const win = background.Window.window
+                        if (win && backgroundHover.hovered && !background.tip)
+                            background.tip = tipComponent.createObject(win.contentItem, { target: background, text: sources.t.djSrcBackgroundTip })
+                    }
+                }
+                Connections {
+                    target: backgroundHover
+                    function onHoveredChanged() {
+                        if (backgroundHover.hovered) backgroundTipTimer.restart()
+                        else { backgroundTipTimer.stop(); if (background.tip) { background.tip.destroy(); background.tip = null } }
+                    }
+                }
+                Component.onDestruction: if (tip) tip.destroy()
+            }
         }
     }
+
+    Component { id: tipComponent; KvToolTip {} }
 
     // The confirmation before the analysis cache is cleared: only "CLEAR AND ANALYSE" clears it.
     Popup {

@@ -2,6 +2,13 @@
 // adding a folder, the sources it lists and the tracks it hands to the table.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
@@ -19,6 +26,11 @@
 #include "kestova/library/folders.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/playlists/playlist_data.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DjPlugin)
 
 namespace kestova::dj {
 namespace {
@@ -350,11 +362,74 @@ TEST_F(DjBrowser, SourcesRowsAndTheTablesTracks) {
     EXPECT_EQ(idChanges, 0);
 }
 
+// What only the side panel's view does: a track dropped on the queue tab joins the queue (a queue
+// row dropped there comes a second time), and while the next track is locked nothing can move
+// before it.
+TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
+    library->items = {track(1, "/m/a.mp3"), track(2, "/m/b.mp3"), track(3, "/m/c.mp3")};
+    start();
+    DjController& dj = c->notifier(djProvider);
+    for (qint64 id : {1, 2, 3}) dj.enqueueTrack(id);
+    dj.lockNext(true);
+
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    c->attach(view.engine());
+    view.resize(360, 420);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        import Kestova.Dj
+        Item {
+            width: 360; height: 420
+            SidePanel { width: 360; height: 420 }
+        })", QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    root->setParentItem(view.contentItem());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto find = [&](const QString& name) -> QQuickItem* {
+        std::vector<QQuickItem*> todo{view.contentItem()};
+        while (!todo.empty()) {
+            QQuickItem* i = todo.back();
+            todo.pop_back();
+            if (i->objectName() == name && i->isVisible()) return i;
+            for (QQuickItem* child : i->childItems()) todo.push_back(child);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djQueueRow2")) != nullptr; }));
+    ASSERT_TRUE(find(QStringLiteral("djQueueUp1")) && find(QStringLiteral("djQueueUp2")));
+    EXPECT_FALSE(find(QStringLiteral("djQueueUp1"))->isEnabled());
+    EXPECT_TRUE(find(QStringLiteral("djQueueUp2"))->isEnabled());
+
+    // Row 2 dragged a little down, onto the queue itself.
+    QQuickItem* row = find(QStringLiteral("djQueueRow2"));
+    const QPoint from = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(0, 60);
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i) QTest::mouseMove(&view, from + (to - from) * i / 12);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(waitFor([&] { return c->read(djProvider).queue->size() == 4; }, 3000));
+    const auto& queue = *c->read(djProvider).queue;
+    EXPECT_EQ(queue[2].id, 3);
+    EXPECT_EQ(queue[3].id, 3);
+    EXPECT_FALSE(find(QStringLiteral("djDragChip"))) << "the chip goes with the drag";
+
+    // Moving row 2 up takes it to place 1, behind the locked track.
+    QMetaObject::invokeMethod(find(QStringLiteral("djQueueUp2")), "activate");
+    ASSERT_TRUE(waitFor([&] { return (*c->read(djProvider).queue)[1].id == 3; }, 3000));
+    EXPECT_EQ((*c->read(djProvider).queue)[0].id, 1);
+    root.reset();
+}
+
 }  // namespace
 }  // namespace kestova::dj
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
