@@ -84,14 +84,14 @@ Item {
         id: panel
         anchors.bottom: parent.bottom
         width: parent.width
-        height: panelColumn.height + 20
+        height: panelColumn.height + 16
         Rectangle { width: parent.width; height: 1; color: "#333333" }
         Column {
             id: panelColumn
             x: 10
-            y: 10
+            y: 8
             width: panel.width - 20
-            spacing: 8
+            spacing: 6
             Item {
                 width: parent.width
                 height: title.height
