@@ -365,7 +365,18 @@ TEST_F(DjBrowser, SourcesRowsAndTheTablesTracks) {
 // What only the side panel's view does: a track dropped on the queue tab joins the queue (a queue
 // row dropped there comes a second time), and while the next track is locked nothing can move
 // before it.
+std::vector<std::string>& qmlWarnings() {
+    static std::vector<std::string> seen;
+    return seen;
+}
+void keepQmlWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String(".qml")))
+        qmlWarnings().push_back(text.toStdString());
+}
+
 TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
+    qmlWarnings().clear();
+    const QtMessageHandler before = qInstallMessageHandler(keepQmlWarnings);
     library->items = {track(1, "/m/a.mp3"), track(2, "/m/b.mp3"), track(3, "/m/c.mp3")};
     start();
     DjController& dj = c->notifier(djProvider);
@@ -422,6 +433,9 @@ TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
     ASSERT_TRUE(waitFor([&] { return (*c->read(djProvider).queue)[1].id == 3; }, 3000));
     EXPECT_EQ((*c->read(djProvider).queue)[0].id, 1);
     root.reset();
+    qInstallMessageHandler(before);
+    // A drop that rebuilds the list under the dragged row must not leave the drag half done.
+    EXPECT_TRUE(qmlWarnings().empty()) << qmlWarnings().front();
 }
 
 }  // namespace
