@@ -438,6 +438,69 @@ TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
     EXPECT_TRUE(qmlWarnings().empty()) << qmlWarnings().front();
 }
 
+// What only the sources column's view does: the scope menu opens in the window's overlay and its
+// choice reaches the controller; the clear-cache confirmation clears only through its confirming
+// button, a click outside it leaves the analyses alone.
+TEST_F(DjBrowser, TheScopeMenuAndTheClearConfirmation) {
+    library->items = {track(1, "/m/a.mp3", "Rock"), track(2, "/m/b.mp3", "Jazz")};
+    *folders = QJsonArray{QJsonObject{{"path", "/m"}, {"kind", "music"}}};
+    start();
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    c->attach(view.engine());
+    view.resize(1000, 460);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        import Kestova.Dj
+        Item {
+            width: 1000; height: 460
+            DjBrowserView { width: 1000; height: 460 }
+        })", QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    root->setParentItem(view.contentItem());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto find = [&](const QString& name) -> QQuickItem* {
+        std::vector<QQuickItem*> todo{view.contentItem()};
+        while (!todo.empty()) {
+            QQuickItem* i = todo.back();
+            todo.pop_back();
+            if (i->objectName() == name && i->isVisible()) return i;
+            for (QQuickItem* child : i->childItems()) todo.push_back(child);
+        }
+        return nullptr;
+    };
+    const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); };
+
+    // Menu items: all music, the folder, the divider, Rock, Jazz.
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djScopePicker")) != nullptr; }));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djScopePicker"))));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djScopeItem3")) != nullptr; }, 3000));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djScopeItem3"))));
+    ASSERT_TRUE(waitFor([&] { return c->read(djProvider).analysisScope == std::optional<std::string>("genre:Rock"); }, 3000));
+    EXPECT_FALSE(find(QStringLiteral("djScopeItem3"))) << "the menu closes with the choice";
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djScopePicker"))));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djScopeItem0")) != nullptr; }, 3000));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djScopeItem0"))));
+    ASSERT_TRUE(waitFor([&] { return !c->read(djProvider).analysisScope.has_value(); }, 3000));
+
+    DjController& dj = c->notifier(djProvider);
+    const std::int64_t epoch = dj.epoch();
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djClearAnalysis"))));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djClearConfirm")) != nullptr; }, 3000));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(20, 20));  // outside the dialog
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djClearConfirm")) == nullptr; }, 3000));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(dj.epoch(), epoch);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djClearAnalysis"))));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djClearConfirm")) != nullptr; }, 3000));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djClearConfirm"))));
+    ASSERT_TRUE(waitFor([&] { return dj.epoch() == epoch + 1; }, 5000));
+    root.reset();
+}
+
 }  // namespace
 }  // namespace kestova::dj
 
