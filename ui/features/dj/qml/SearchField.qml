@@ -50,11 +50,6 @@ Rectangle {
         Accessible.name: root.hint
         Component.onCompleted: text = root.initialText
         onTextEdited: root.edited(text)
-        Keys.onEscapePressed: (event) => {
-            if (text === "") { event.accepted = false; return }
-            text = ""
-            root.edited("")
-        }
     }
     DjText {
         anchors.fill: input

@@ -1,6 +1,7 @@
 // One row of the track table, 28 high: number, title, artist, tempo, analysis word, energy, length,
 // place in the party and the buttons A, B and +. The row can be dragged (not a missing track): the
-// drag chip follows the pointer with the offset the grabbed point had, and carries the track. A
+// drag chip follows the pointer with the offset the grabbed point had (within the chip's size), and
+// carries the track. A
 // right press or a long press asks the table for the menu at the pointer; a left click does
 // nothing. Everything shown comes from the table's model; the row only keeps `hovered`.
 import QtQuick
@@ -197,9 +198,13 @@ Item {
             if (active) {
                 const win = row.Window.window
                 if (!win || row.table.dragging) return
-                grab = centroid.pressPosition
-                const at = row.mapToItem(win.contentItem, 0, 0)
-                chip = chipComponent.createObject(win.contentItem, { track: row.track, x: at.x, y: at.y, z: 1000000 })
+                chip = chipComponent.createObject(win.contentItem, { track: row.track, z: 1000000 })
+                // The grabbed point's offset from the row, kept inside the chip so that the chip
+                // stays under the pointer.
+                const press = centroid.pressPosition
+                grab = Qt.point(Math.min(press.x, chip.width - 6), Math.min(press.y, chip.height - 4))
+                chip.x = centroid.scenePressPosition.x - grab.x
+                chip.y = centroid.scenePressPosition.y - grab.y
                 chip.Drag.hotSpot.x = grab.x
                 chip.Drag.hotSpot.y = grab.y
                 chip.Drag.active = true

@@ -68,24 +68,29 @@ Item {
             spacing: 6
             SearchField {
                 objectName: "djSearch"
-                width: 280
+                // 280 wide; a narrow table gives it less so that the count keeps its place.
+                width: Math.max(120, Math.min(280, toolbar.width - 8 - 3 * 6 - closeTempo.width - notPlayed.width
+                                                     - analysed.width - trackCount.implicitWidth - 20))
                 hint: trackTable.texts.djTableSearchHint
                 initialText: trackTable.query
                 onEdited: (text) => trackTable.replaceQuery(text)
             }
             Toggle {
+                id: closeTempo
                 objectName: "djFilterCloseTempo"
                 label: trackTable.texts.djTableCloseTempo
                 on: trackTable.closeTempoOnly
                 onTapped: trackTable.replaceFilters(!trackTable.closeTempoOnly, trackTable.unplayedOnly, trackTable.analysedOnly)
             }
             Toggle {
+                id: notPlayed
                 objectName: "djFilterNotPlayed"
                 label: trackTable.texts.djTableNotPlayed
                 on: trackTable.unplayedOnly
                 onTapped: trackTable.replaceFilters(trackTable.closeTempoOnly, !trackTable.unplayedOnly, trackTable.analysedOnly)
             }
             Toggle {
+                id: analysed
                 objectName: "djFilterAnalysed"
                 label: trackTable.texts.djTableAnalysed
                 on: trackTable.analysedOnly
@@ -93,6 +98,7 @@ Item {
             }
         }
         DjText {
+            id: trackCount
             objectName: "djTrackCount"
             anchors.right: parent.right
             anchors.rightMargin: 10
@@ -136,7 +142,7 @@ Item {
                     horizontalAlignment: modelData.right ? Text.AlignRight : Text.AlignLeft
                     djStyle: DjPro.cap()
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 6
+                    minimumPixelSize: 5
                     maximumLineCount: 1
                     text: modelData.text
                 }
@@ -156,7 +162,6 @@ Item {
         // Pointer drags belong to the rows (a row is dragged onto a deck or the queue); the wheel
         // scrolls.
         interactive: false
-        reuseItems: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: TrackRow {
             table: trackTable

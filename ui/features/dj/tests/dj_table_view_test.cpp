@@ -109,7 +109,14 @@ TEST(DjTableView, ARowDraggedOntoADropAreaHandsOverItsTrack) {
     QQuickItem* row0 = s.item(QStringLiteral("djTrackRow_0"));
     QQuickItem* row2 = s.item(QStringLiteral("djTrackRow_2"));
     ASSERT_TRUE(row0 && row2);
-    s.drag(QPoint(300, s.centre(row0).y()), QPoint(320, 370));
+    // Grabbed far right of its title, the chip still stands under the pointer.
+    const QPoint from(600, s.centre(row0).y()), to(620, 370);
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 12; ++i) QTest::mouseMove(&s.view, from + (to - from) * i / 12);
+    QQuickItem* chip = s.item(QStringLiteral("djDragChip"));
+    ASSERT_TRUE(chip);
+    EXPECT_TRUE(chip->contains(chip->mapFromScene(QPointF(to))));
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, to);
     EXPECT_EQ(s.dropped(), (QVariantList{1}));
     EXPECT_FALSE(s.item(QStringLiteral("djDragChip"))) << "the chip goes with the drag";
     s.drag(QPoint(300, s.centre(row2).y()), QPoint(320, 370));  // a missing file stays put

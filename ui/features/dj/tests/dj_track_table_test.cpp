@@ -305,6 +305,9 @@ TEST(DjTrackTableModel, ASourceOfIdsTakesTheLibrarysTracks) {
     EXPECT_EQ(table.track(0).toMap().value("title").toString(), QStringLiteral("Three"));
     EXPECT_EQ(table.track(1).toMap().value("title").toString(), QStringLiteral("One"));
     EXPECT_EQ(table.track(2).toMap().value("title").toString(), QStringLiteral("Three"));
+    const int builds = table.builds();
+    table.setTracks(QVariant::fromValue(QList<qint64>{3, 1, 99, 3}));  // handed again: no rebuild
+    EXPECT_EQ(table.builds(), builds);
     table.setTracks(QVariantList{2});  // a JS array
     EXPECT_EQ(table.track(0).toMap().value("title").toString(), QStringLiteral("Two"));
 }

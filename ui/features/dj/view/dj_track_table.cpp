@@ -240,11 +240,10 @@ const l10n::L10n& DjTrackTable::texts() const { return l10n::L10nQml::instance()
 void DjTrackTable::setTracks(const QVariant& input) {
     QVariant tracks = input;
     if (tracks.canConvert<QJSValue>()) tracks = tracks.value<QJSValue>().toVariant();
-    tracksInput_ = tracks;
-    source_ = nullptr;
+    Frozen<std::vector<api::LibraryItem>> source;
     std::optional<std::vector<TrackId>> ids;
     if (tracks.metaType() == QMetaType::fromType<Frozen<std::vector<api::LibraryItem>>>()) {
-        source_ = tracks.value<Frozen<std::vector<api::LibraryItem>>>();
+        source = tracks.value<Frozen<std::vector<api::LibraryItem>>>();
     } else if (tracks.metaType() == QMetaType::fromType<QList<qint64>>()) {
         const auto list = tracks.value<QList<qint64>>();
         ids.emplace(list.begin(), list.end());
@@ -252,7 +251,11 @@ void DjTrackTable::setTracks(const QVariant& input) {
         ids.emplace();
         for (const QVariant& v : tracks.toList()) ids->push_back(v.toLongLong());
     }
+    tracksInput_ = tracks;
+    // The browser hands its list again at each of its rebuilds: the same tracks change nothing.
+    if (source == source_ && ids == ids_) return;
     if (ids != ids_) resolved_ = nullptr;
+    source_ = std::move(source);
     ids_ = std::move(ids);
     inputsChanged();
 }
