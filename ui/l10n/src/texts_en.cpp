@@ -1936,6 +1936,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::djRowExcluded: return "EXCLUDED";
     case Text::djRowPlayed: return "PLAYED";
     case Text::djRowError: return "ERROR";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Waveforms. {lanes}. Sync off.";
+    case Text::djWaveLane: return "Deck {deck}: {state}";
+    case Text::djWaveEmpty: return "empty";
+    case Text::djWavePending: return "analysis pending";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1939,6 +1939,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::djRowExcluded: return "EXCLU";
     case Text::djRowPlayed: return "JOUÉ";
     case Text::djRowError: return "ERREUR";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Formes d’onde. {lanes}. Synchronisation désactivée.";
+    case Text::djWaveLane: return "Platine {deck} : {state}";
+    case Text::djWaveEmpty: return "vide";
+    case Text::djWavePending: return "analyse en attente";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

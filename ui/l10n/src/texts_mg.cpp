@@ -1938,6 +1938,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::djRowExcluded: return "NESORINA";
     case Text::djRowPlayed: return "NALEFA";
     case Text::djRowError: return "OLANA";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Endriky ny onjam-peo. {lanes}. Tsy mampifanaraka.";
+    case Text::djWaveLane: return "Lovia {deck} : {state}";
+    case Text::djWaveEmpty: return "foana";
+    case Text::djWavePending: return "miandry fandinihana";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1965,6 +1965,12 @@ enum class Language { en, fr, mg };
     X(djRowExcluded) \
     X(djRowPlayed) \
     X(djRowError) \
+    /* DJ mixer: wave strip */ \
+    X(djWaveStripLabel) \
+    X(djWaveLane) \
+    X(djWaveEmpty) \
+    X(djWavePending) \
+    X(djWaveSyncOff) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {
