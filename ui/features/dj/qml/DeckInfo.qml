@@ -47,7 +47,8 @@ ColumnLayout {
             DjText {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
                 maximumLineCount: 1
                 djStyle: DjPro.cap(undefined, 8)
                 text: box.caption
@@ -77,7 +78,8 @@ ColumnLayout {
             DjText {
                 objectName: "djDeckStatus"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 maximumLineCount: 1
                 djStyle: DjPro.text(11, { weight: 700, c: root.view.statusColor })
                 text: root.view.statusWord
