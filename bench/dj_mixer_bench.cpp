@@ -118,25 +118,7 @@ void BM_DjTransitionTiming(benchmark::State& bench) {
     std::vector<double> errors;
     for (auto _ : bench) {
         // A new controller each time (the analyses come from the store after the first).
-        state::Container c(std::vector<state::Override>{
-            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settings)),
-            state::overrideWithValue(library::libraryApiProvider, std::shared_ptr<ui::LibraryApi>(library)),
-            state::overrideWithValue(djEngineFactoryProvider, DjEngineFactory([] {
-                engine::MpvEngine::Config config;
-                config.options = {{"ao", "null"}, {"vo", "null"}};
-                return std::static_pointer_cast<engine::MediaEngine>(std::make_shared<engine::MpvEngine>(config));
-            })),
-            state::overrideWith(djDecoderProvider, state::FutureProvider<std::optional<std::string>>(
-                                                       [](state::Ref) -> QCoro::Task<std::optional<std::string>> {
-                                                           std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";
-                                                           co_return ffmpeg;
-                                                       })),
-            state::overrideWith(djWaveDirProvider, state::FutureProvider<std::optional<fs::path>>(
-                                                       [waves](state::Ref) -> QCoro::Task<std::optional<fs::path>> {
-                                                           std::optional<fs::path> copy = waves;
-                                                           co_return copy;
-                                                       })),
-        });
+        state::Container c(djRealMixerOverrides(settings, library, waves));
         DjController& dj = c.notifier(djProvider);
         const auto s = [&]() -> const DjState& { return c.read(djProvider); };
         if (!spinUntil([&] { return !s().busy && !dj.analysisActive() && s().analyses->size() == 2; }, 60000)) {

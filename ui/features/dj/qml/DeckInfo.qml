@@ -15,6 +15,48 @@ ColumnLayout {
 
     spacing: 8
 
+    // A value over its caption in a 40 px box (the BPM and the confidence).
+    component InfoBox: Rectangle {
+        id: box
+        property string value
+        property string caption
+        property color colour
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        Layout.preferredHeight: 40
+        radius: 3
+        color: DjPro.veryDarkGrey
+        border.width: 1
+        border.color: "#333333"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: box.caption + " " + box.value
+        Column {
+            anchors.centerIn: parent
+            width: parent.width - 8
+            spacing: 2
+            DjText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 7
+                maximumLineCount: 1
+                djStyle: DjPro.mono(13, { bold: true, c: box.colour })
+                text: box.value
+                Accessible.ignored: true
+            }
+            DjText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 6
+                maximumLineCount: 1
+                djStyle: DjPro.cap(undefined, 8)
+                text: box.caption
+                Accessible.ignored: true
+            }
+        }
+    }
+
     function lettered(key) { return root.t.fill(key, { letter: root.view.letter }) }
 
     ColumnLayout {
@@ -36,7 +78,8 @@ ColumnLayout {
             DjText {
                 objectName: "djDeckStatus"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 maximumLineCount: 1
                 djStyle: DjPro.text(11, { weight: 700, c: root.view.statusColor })
                 text: root.view.statusWord
@@ -58,50 +101,17 @@ ColumnLayout {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
-            Repeater {
-                model: [
-                    { name: "djDeckBpmValue", value: root.view.bpmValue, caption: root.view.bpmCaption,
-                      colour: DjPro.nearWhite },
-                    { name: "djDeckConfidence", value: root.view.confidenceWord, caption: root.t.djDeckConfidence,
-                      colour: root.view.confidenceColor }
-                ]
-                delegate: Rectangle {
-                    required property var modelData
-                    objectName: modelData.name
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.preferredHeight: 40
-                    radius: 3
-                    color: DjPro.veryDarkGrey
-                    border.width: 1
-                    border.color: "#333333"
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.caption + " " + modelData.value
-                    Column {
-                        anchors.centerIn: parent
-                        width: parent.width - 8
-                        spacing: 2
-                        DjText {
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPixelSize: 7
-                            maximumLineCount: 1
-                            djStyle: DjPro.mono(13, { bold: true, c: modelData.colour })
-                            text: modelData.value
-                            Accessible.ignored: true
-                        }
-                        DjText {
-                            width: parent.width
-                            horizontalAlignment: Text.AlignHCenter
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            djStyle: DjPro.cap(undefined, 8)
-                            text: modelData.caption
-                            Accessible.ignored: true
-                        }
-                    }
-                }
+            InfoBox {
+                objectName: "djDeckBpmValue"
+                value: root.view.bpmValue
+                caption: root.view.bpmCaption
+                colour: DjPro.nearWhite
+            }
+            InfoBox {
+                objectName: "djDeckConfidence"
+                value: root.view.confidenceWord
+                caption: root.t.djDeckConfidence
+                colour: root.view.confidenceColor
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <memory>
 
 #include "dj_mixer_view.hpp"
 #include "dj_test_support.hpp"
@@ -138,26 +139,7 @@ protected:
         qInstallMessageHandler(collectQmlWarnings);
         library->items = tracks().items;
         const fs::path waves = dir.path() / "waves";
-        std::vector<state::Override> o{
-            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settings)),
-            state::overrideWithValue(library::libraryApiProvider, std::shared_ptr<ui::LibraryApi>(library)),
-            state::overrideWithValue(djEngineFactoryProvider, DjEngineFactory([] {
-                engine::MpvEngine::Config config;
-                config.options = {{"ao", "null"}, {"vo", "null"}};
-                return std::static_pointer_cast<engine::MediaEngine>(std::make_shared<engine::MpvEngine>(config));
-            })),
-            state::overrideWith(djDecoderProvider, state::FutureProvider<std::optional<std::string>>(
-                                                       [](state::Ref) -> QCoro::Task<std::optional<std::string>> {
-                                                           std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";
-                                                           co_return ffmpeg;
-                                                       })),
-            state::overrideWith(djWaveDirProvider, state::FutureProvider<std::optional<fs::path>>(
-                                                       [waves](state::Ref) -> QCoro::Task<std::optional<fs::path>> {
-                                                           std::optional<fs::path> copy = waves;
-                                                           co_return copy;
-                                                       })),
-        };
-        c = std::make_unique<state::Container>(std::move(o));
+        c = std::make_unique<state::Container>(djRealMixerOverrides(settings, library, waves));
         ASSERT_TRUE(waitFor([&] { return !s().busy && !dj().analysisActive(); }, 60000));
         ASSERT_EQ(s().analyses->size(), 2u);
 
@@ -323,6 +305,58 @@ TEST_F(DeckViews, FadersKnobsAndCrossfaderByPointerAndKeys) {
     EXPECT_EQ(item("deckA", "djDeckTrack")->property("text").toString(), QStringLiteral("Glissez un titre ici"));
     shoot("deck-row-mixer-fr");
     l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+}
+
+// The crossfader alone: a press reports the value under the pointer without taking the focus;
+// with the focus, keys report even when the value cannot move (Left at 0 still reaches the
+// controller, which cancels a running mix), and a key with a modifier is left to others.
+TEST(DjCrossfaderControl, PointerAndKeysReportEveryChange) {
+    QQuickView view;
+    view.engine()->addImportPath(QStringLiteral("qrc:/"));
+    view.resize(320, 60);
+    QQmlComponent component(view.engine());
+    component.setData(R"(
+        import QtQuick
+        import Kestova.Dj
+        Item {
+            width: 320; height: 60
+            property var calls: []
+            property alias fader: xf
+            DjCrossfader {
+                id: xf
+                x: 10; width: 300
+                value: 0
+                changeAction: function(v) { calls = calls.concat([v]) }
+            }
+        })",
+                      QUrl());
+    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    root->setParentItem(view.contentItem());
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* fader = root->property("fader").value<QQuickItem*>();
+    auto calls = [&] { return root->property("calls").toList(); };
+
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10 + 150, 19));
+    ASSERT_EQ(calls().size(), 1);
+    EXPECT_DOUBLE_EQ(calls().last().toDouble(), 0.5);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(10 + 5, 19));
+    EXPECT_EQ(calls().last().toDouble(), 0.0);
+    EXPECT_FALSE(fader->hasActiveFocus());
+
+    fader->forceActiveFocus(Qt::TabFocusReason);
+    const std::pair<Qt::Key, double> keys[] = {{Qt::Key_Left, 0.0}, {Qt::Key_Right, 0.05}, {Qt::Key_End, 1.0},
+                                               {Qt::Key_Home, 0.0}};
+    for (auto [k, want] : keys) {
+        const auto before = calls().size();
+        QTest::keyClick(&view, k);
+        ASSERT_EQ(calls().size(), before + 1) << k;
+        EXPECT_DOUBLE_EQ(calls().last().toDouble(), want) << k;
+    }
+    const auto before = calls().size();
+    QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(calls().size(), before);
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "kestova/core_client/stores.hpp"
+#include "kestova/dj/dj_controller.hpp"
+#include "kestova/engine/mpv_engine.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/playback/stores.hpp"
 
@@ -70,5 +74,31 @@ public:
     QCoro::Task<void> setFavorite(int64_t, bool) override { co_return; }
     QCoro::Task<int64_t> addFile(std::string, bool) override { co_return 0; }
 };
+
+// The mixer over real parts: the given store and library, libmpv deck engines without sound
+// output, the system's converter and the caller's wave folder.
+inline std::vector<state::Override> djRealMixerOverrides(std::shared_ptr<MemorySettings> settings,
+                                                         std::shared_ptr<ScriptedLibrary> library,
+                                                         std::filesystem::path waves) {
+    using Folder = std::optional<std::filesystem::path>;
+    return {
+        state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settings)),
+        state::overrideWithValue(library::libraryApiProvider, std::shared_ptr<ui::LibraryApi>(library)),
+        state::overrideWithValue(djEngineFactoryProvider, DjEngineFactory([] {
+            engine::MpvEngine::Config config;
+            config.options = {{"ao", "null"}, {"vo", "null"}};
+            return std::static_pointer_cast<engine::MediaEngine>(std::make_shared<engine::MpvEngine>(config));
+        })),
+        state::overrideWith(djDecoderProvider, state::FutureProvider<std::optional<std::string>>(
+                                                   [](state::Ref) -> QCoro::Task<std::optional<std::string>> {
+                                                       std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";
+                                                       co_return ffmpeg;
+                                                   })),
+        state::overrideWith(djWaveDirProvider, state::FutureProvider<Folder>([waves](state::Ref) -> QCoro::Task<Folder> {
+                                Folder copy = waves;
+                                co_return copy;
+                            })),
+    };
+}
 
 }  // namespace kestova::dj

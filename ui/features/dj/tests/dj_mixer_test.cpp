@@ -111,24 +111,8 @@ protected:
     void start(bool waitForAnalyses = true) {
         c.reset();
         const fs::path waves = dir.path() / "waves";
-        std::vector<state::Override> o{
-            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settings)),
-            state::overrideWithValue(library::libraryApiProvider, std::shared_ptr<ui::LibraryApi>(library)),
-            state::overrideWithValue(playback::clockProvider, std::shared_ptr<playback::Clock>(clock)),
-            state::overrideWithValue(djEngineFactoryProvider, DjEngineFactory([] {
-                return std::static_pointer_cast<engine::MediaEngine>(std::make_shared<engine::MpvEngine>(quiet()));
-            })),
-            state::overrideWith(djDecoderProvider, state::FutureProvider<std::optional<std::string>>(
-                                                       [](state::Ref) -> QCoro::Task<std::optional<std::string>> {
-                                                           std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";
-                                                           co_return ffmpeg;
-                                                       })),
-            state::overrideWith(djWaveDirProvider, state::FutureProvider<std::optional<fs::path>>(
-                                                       [waves](state::Ref) -> QCoro::Task<std::optional<fs::path>> {
-                                                           std::optional<fs::path> copy = waves;
-                                                           co_return copy;
-                                                       })),
-        };
+        std::vector<state::Override> o = djRealMixerOverrides(settings, library, waves);
+        o.push_back(state::overrideWithValue(playback::clockProvider, std::shared_ptr<playback::Clock>(clock)));
         if (player) o.push_back(state::overrideWithValue(playback::mediaEngineProvider, player));
         c = std::make_unique<state::Container>(std::move(o));
         c->read(mixerProvider);

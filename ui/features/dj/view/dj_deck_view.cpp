@@ -365,37 +365,66 @@ void DjJogPainter::onTick() {
 void DjJogPainter::paint(QPainter* painter) {
     painted_ = position();
     const double side = std::min(width(), height());
+    if (side <= 0) return;
     painter->save();
     painter->translate((width() - side) / 2, (height() - side) / 2);
-    draw(*painter, side, deck_, painted_, length_, loaded_);
+    // The turning marker and the ring change from frame to frame; the disc under them does not, so
+    // it is drawn once per size and deck and laid down as an image.
+    const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (face_.isNull() || faceSide_ != side || faceDeck_ != deck_ || face_.devicePixelRatioF() != dpr) {
+        const int pixels = static_cast<int>(std::ceil(side * dpr));
+        face_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+        face_.setDevicePixelRatio(dpr);
+        face_.fill(Qt::transparent);
+        QPainter fp(&face_);
+        drawFace(fp, side, deck_);
+        faceSide_ = side;
+        faceDeck_ = deck_;
+    }
+    drawRim(*painter, side, deck_, painted_, length_, loaded_);
+    painter->drawImage(QPointF(0, 0), face_);
+    drawMarker(*painter, side, painted_, loaded_);
     painter->restore();
 }
 
 void DjJogPainter::draw(QPainter& p, double side, int deck, double position, double length, bool loaded) {
+    drawRim(p, side, deck, position, length, loaded);
+    drawFace(p, side, deck);
+    drawMarker(p, side, position, loaded);
+}
+
+namespace {
+void disc(QPainter& p, double r, double radius, QRgb colour) {
+    if (radius <= 0) return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromRgba(colour));
+    p.drawEllipse(QPointF(r, r), radius, radius);
+}
+}  // namespace
+
+// The outer disc and, with a track, the progress ring clockwise from the top.
+void DjJogPainter::drawRim(QPainter& p, double side, int deck, double position, double length, bool loaded) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double r = side / 2;
+    disc(p, r, r, djgrey::darkerGrey);
+    if (!loaded) return;
+    const double progress = djJogProgress(position, length);
+    if (progress <= 0) return;
+    QPen ring(djDeckColor(deck), 3.0);
+    ring.setCapStyle(Qt::FlatCap);
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    const double rr = r - 1.5;
+    // Qt counts angles anticlockwise from three o'clock in sixteenths of a degree.
+    p.drawArc(QRectF(r - rr, r - rr, 2 * rr, 2 * rr), 90 * 16, -static_cast<int>(std::lround(progress * 360.0 * 16.0)));
+}
+
+// Everything inside the ring: ticks, grooves, the label and the spindle.
+void DjJogPainter::drawFace(QPainter& p, double side, int deck) {
     p.setRenderHint(QPainter::Antialiasing, true);
     const double r = side / 2;
     const QPointF c(r, r);
-    auto disc = [&](double radius, QRgb colour) {
-        if (radius <= 0) return;
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(colour));
-        p.drawEllipse(c, radius, radius);
-    };
-    disc(r, djgrey::darkerGrey);
-    if (loaded) {
-        const double progress = djJogProgress(position, length);
-        if (progress > 0) {
-            QPen ring(djDeckColor(deck), 3.0);
-            ring.setCapStyle(Qt::FlatCap);
-            p.setPen(ring);
-            p.setBrush(Qt::NoBrush);
-            const double rr = r - 1.5;
-            // Qt counts angles anticlockwise from three o'clock in sixteenths of a degree.
-            p.drawArc(QRectF(c.x() - rr, c.y() - rr, 2 * rr, 2 * rr), 90 * 16,
-                      -static_cast<int>(std::lround(progress * 360.0 * 16.0)));
-        }
-    }
-    disc(r - 3, djgrey::nearBlack);
+    disc(p, r, r - 3, djgrey::nearBlack);
     QPen tick(QColor::fromRgba(djgrey::darkGrey), 1.6);
     tick.setCapStyle(Qt::FlatCap);
     p.setPen(tick);
@@ -404,19 +433,24 @@ void DjJogPainter::draw(QPainter& p, double side, int deck, double position, dou
         const QPointF dir(std::sin(a), -std::cos(a));
         p.drawLine(c + dir * (r - 9), c + dir * (r - 17));
     }
-    disc(r - 19, djgrey::nearBlack);
+    disc(p, r, r - 19, djgrey::nearBlack);
     p.setPen(QPen(QColor::fromRgba(djgrey::veryDarkGrey), 1.0));
     p.setBrush(Qt::NoBrush);
     for (double g = r - 27; g > 3 + 0.36 * r; g -= 4) p.drawEllipse(c, g, g);
-    disc(0.36 * r, kJogLabel[deck == 0 ? 0 : 1]);
-    disc(4, djgrey::nearBlack);
+    disc(p, r, 0.36 * r, kJogLabel[deck == 0 ? 0 : 1]);
+    disc(p, r, 4, djgrey::nearBlack);
+}
+
+// The marker, turned by 198° per second of position (33 turns a minute); it points up at 0.
+void DjJogPainter::drawMarker(QPainter& p, double side, double position, bool loaded) {
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const double r = side / 2;
     p.save();
-    p.translate(c);
+    p.translate(r, r);
     p.rotate(std::fmod(position * 198.0, 360.0));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgba(loaded ? djgrey::white : djgrey::dimGrey));
-    const double top = -(r - 21);
-    p.drawRoundedRect(QRectF(-2, top, 4, 18), 1, 1);
+    p.drawRoundedRect(QRectF(-2, -(r - 21), 4, 18), 1, 1);
     p.restore();
 }
 

@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -236,6 +237,9 @@ public:
     void paint(QPainter* painter) override;
     // Draws the disc for a position into a square of side `side` at the painter's origin.
     static void draw(QPainter& p, double side, int deck, double position, double length, bool loaded);
+    static void drawRim(QPainter& p, double side, int deck, double position, double length, bool loaded);
+    static void drawFace(QPainter& p, double side, int deck);
+    static void drawMarker(QPainter& p, double side, double position, bool loaded);
 
 signals:
     void inputsChanged();
@@ -249,6 +253,9 @@ private:
     double length_ = 0;
     bool loaded_ = false;
     double painted_ = -1;
+    QImage face_;
+    double faceSide_ = -1;
+    int faceDeck_ = -1;
 };
 
 }  // namespace kestova::dj
