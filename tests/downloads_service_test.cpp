@@ -143,15 +143,6 @@ TEST(DownloadsService, FinishedDownloadIsALibraryRowWithItsPictureAndHistory) {
     EXPECT_TRUE(core.value<fn::getHistory>(uint32_t{200}).empty());
 }
 
-// Waits for the task's first progress with bytes (its download under way).
-bool under_way(DownloadsCore& core, const std::string& id) {
-    return core
-        .next_event([&](const GetEvent& e) {
-            return e.kind == kestova::api::GetEventKind::progress && e.taskId == id && e.downloaded > 0;
-        })
-        .has_value();
-}
-
 // The number one query answers on the test's own connection.
 int64_t count_of(DownloadsCore& core, const std::string& sql) {
     auto c = core.open();
@@ -259,16 +250,17 @@ TEST(DownloadsService, PauseAllLeavesAProcessingTaskAlone) {
     Files files;
     const auto busy = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
     const auto plain = core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB, 64 * 1024), "B"));
-    for (const auto& id : {busy.id, plain.id}) ASSERT_TRUE(under_way(core, id));
+    ASSERT_TRUE(core.all_under_way({busy.id, plain.id})) << core.events_read();
     {
         auto c = core.open();  // as the runner does when post-processing begins
         ASSERT_TRUE(c.execute("UPDATE tasks SET state = 'processing' WHERE id = ?1", busy.id));
     }
     ASSERT_EQ(core.call<fn::getPauseAll>(true), Bytes{0});
-    ASSERT_TRUE(core.task_state(plain.id, "paused"));
+    ASSERT_TRUE(core.task_state(plain.id, "paused")) << core.events_read();
     // A told runner fails the task at once; the untold one stays until its stalled answer times out.
     EXPECT_FALSE(core.next_event([&](const GetEvent& e) { return e.task && e.task->id == busy.id; },
-                                 std::chrono::seconds(3)));
+                                 std::chrono::seconds(3)))
+        << core.events_read();
     EXPECT_EQ(count_of(core, "SELECT COUNT(*) FROM tasks WHERE state = 'processing'"), 1);
 }
 
@@ -281,7 +273,7 @@ TEST(DownloadsService, NoTaskStartsOnceShutdownBegan) {
     core.value<fn::getSetConcurrency>(uint32_t{1});
     Files files;
     const auto running = core.value<fn::getStartDownload>(http_request(files.add("a.mp3", kMiB, 64 * 1024), "A"));
-    ASSERT_TRUE(under_way(core, running.id));
+    ASSERT_TRUE(core.all_under_way({running.id})) << core.events_read();
     core.value<fn::getStartDownload>(http_request(files.add("b.mp3", kMiB), "B"));
     ASSERT_EQ(core.call<fn::appShutdown>(), Bytes{0});
     ASSERT_TRUE(files.server.wait_for_idle());  // the running download let go of its answer

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "kestova/storage/database.hpp"
@@ -57,11 +59,28 @@ public:
             if (frame->empty() || (*frame)[0] != 0) continue;  // the end of the stream
             api::Reader r(frame->data() + 1, frame->size() - 1);
             auto event = api::read<api::GetEvent>(r);
+            note(event);
             if (match(event)) return event;
         }
     }
     std::optional<api::GetEvent> task_state(const std::string& id, const std::string& state) {
         return next_event([&](const api::GetEvent& e) { return e.task && e.task->id == id && e.task->state == state; });
+    }
+
+    // True once every one of `ids` has reported bytes. The tasks run side by side, so their
+    // first bytes arrive in any order; a task whose answer then stalls reports them only once.
+    bool all_under_way(std::set<std::string> ids) {
+        return ids.empty() || next_event([&](const api::GetEvent& e) {
+                                  if (e.kind == api::GetEventKind::progress && e.downloaded > 0) ids.erase(e.taskId);
+                                  return ids.empty();
+                              }).has_value();
+    }
+
+    // The last events read from the stream, one a line, for failure messages.
+    std::string events_read() const {
+        std::string out;
+        for (const auto& line : log_) out += line + "\n";
+        return out;
     }
 
     // A connection of the test's own to the core's database, for what no call shows.
@@ -72,11 +91,25 @@ public:
     }
 
 private:
+    void note(const api::GetEvent& e) {
+        std::string line(api::enum_names<api::GetEventKind>()[static_cast<std::size_t>(e.kind)]);
+        if (e.task) {
+            line += " " + e.task->id + " " + e.task->state;
+        } else {
+            line += " " + e.taskId;
+            if (e.kind == api::GetEventKind::progress) line += " " + std::to_string(e.downloaded) + " bytes";
+            if (e.kind == api::GetEventKind::retrying) line += " in " + std::to_string(e.retryInSecs) + " s";
+        }
+        log_.push_back(std::move(line));
+        if (log_.size() > 60) log_.pop_front();
+    }
+
     std::string data_;
     // Ports are never reused within a process, whatever the number of cores made in it.
     static inline std::atomic<int64_t> next_port_{100};
     int64_t events_port_ = 0;
     std::size_t seen_ = 0;
+    std::deque<std::string> log_;
 };
 
 }  // namespace kestova::testing
