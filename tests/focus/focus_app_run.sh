@@ -13,47 +13,12 @@ if [[ -z "${KV_FOCUS_INNER:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
 fi
 build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
-work=$(mktemp -d /tmp/kv-focus-XXXXXX)
-cleanup() { for p in ${pids:-}; do kill "$p" 2>/dev/null || true; done; pulseaudio --kill 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -2 "$work/out" 2>/dev/null || true; grep -v "^QFont" "$work/err" 2>/dev/null | tail -20 || true; exit 1; }
-export XDG_RUNTIME_DIR=$work/run HOME=$work/home APPDATA=$work/data
-mkdir -m 0700 "$XDG_RUNTIME_DIR"; mkdir -p "$HOME" "$APPDATA"
-openbox >/dev/null 2>&1 & pids="$!"
-pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load=module-native-protocol-unix \
-  --load="module-null-sink sink_name=speakers" >/dev/null 2>&1
+source "$(dirname "$(realpath "$0")")/../support/app_probe.sh"
+probe_session focus
 
 fixture=/tmp/kestova-focus-app-fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
 
-app_pid=
-start_app() {  # <extra env...>
-  rm -f "$work/in"; mkfifo "$work/in"
-  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 KESTOVA_TEST_PROBE=1 "$@" \
-    "$build/runner/kestova_media" <"$work/in" >"$work/out" 2>"$work/err" & app_pid=$!
-  exec 3>"$work/in"
-  wait_for "probe: ready" 300
-}
-wait_for() {  # <text> <tenths>
-  for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; sleep 0.1; done
-  fail "no \"$1\""
-}
-ask() {  # <probe command> <expected text> <tenths>
-  for _ in $(seq "$3"); do
-    echo "$1" >&3; sleep 0.1
-    grep -q -- "$2" "$work/out" && return 0
-  done
-  fail "$1: no \"$2\""
-}
-stop_app() { echo "close-window" >&3; wait "$app_pid" || true; exec 3>&-; }
-shot() { [[ -n "$out" ]] || return 0; local f="$out/${lang%%_*}-$1"; echo "screenshot $f" >&3; wait_for "screenshot saved $f" 100; }
-no_qml_warnings() {  # QML warnings name a qrc: file
-  if grep -E "qrc:/Kestova/Focus/.*(Warning|Error|TypeError|ReferenceError|Unable|unavailable|is not)" "$work/err"; then
-    fail "QML warnings on the focus screens"
-  fi
-}
-
-data=$APPDATA/org.kestova.media
 start_app; stop_app
 # Plain music folders: the core finds the spoken programmes by their genre, their folder's name
 # or the .m4b format alone.
@@ -70,7 +35,7 @@ for layout in desktop phone; do
     grep -q "launch scan failed" "$work/err" && fail "the launch scan failed: $(grep 'launch scan failed' "$work/err" | head -1)"
   done
   grep -q "item focusProgram_4 visible=true" "$work/out" || fail "the focus programmes did not appear"
-  no_qml_warnings
+  no_qml_warnings Focus
   if [[ $layout == desktop ]]; then
     ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 3 audiobooks\|item focusSummary text=1 podcast · 1 cours · 3 livres audio" 300
   fi
@@ -84,7 +49,7 @@ for layout in desktop phone; do
   ask "item focusHeader text" "item focusHeader text=COURSE 1 OF 3\|item focusHeader text=COURS 1 SUR 3" 100
   echo "key B" >&3
   ask "item focusMark_0 visible" "item focusMark_0 visible=true" 100
-  no_qml_warnings
+  no_qml_warnings Focus
   sleep 1; shot "player-$layout.png"
   ask "tap focusTab_text" "tap focusTab_text done" 20
   ask "item focusTranscript visible" "item focusTranscript visible=true" 100
@@ -99,7 +64,7 @@ for layout in desktop phone; do
     sleep 0.5; shot "player-chapters-$layout.png"
     ask "tap focusTimer" "tap focusTimer done" 20
   fi
-  no_qml_warnings
+  no_qml_warnings Focus
   stop_app
 done
 echo "focus app run: ok"

@@ -15,7 +15,7 @@
 
 namespace kestova::dj {
 
-class DjScreenModel : public DjViewModel {
+class DjScreenModel : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     // The fixed texts of the screen in the current language, by DjScreenText name ("back").

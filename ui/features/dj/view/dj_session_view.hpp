@@ -12,7 +12,7 @@
 
 namespace kestova::dj {
 
-class DjSessionPickerModel : public DjViewModel {
+class DjSessionPickerModel : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name NOTIFY changed)
@@ -48,7 +48,7 @@ private:
     QVariantMap texts_;
 };
 
-class DjSessionBarModel : public DjViewModel {
+class DjSessionBarModel : public kestova::dj::DjViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY changed)
