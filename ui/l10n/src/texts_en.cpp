@@ -1835,6 +1835,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::djReasonFavorite: return "favourite";
     case Text::djReasonOftenPlayed: return "often played";
     case Text::djReasonNotPlayed: return "not played yet";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Waveforms. {lanes}. Sync off.";
+    case Text::djWaveLane: return "Deck {deck}: {state}";
+    case Text::djWaveEmpty: return "empty";
+    case Text::djWavePending: return "analysis pending";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1838,6 +1838,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::djReasonFavorite: return "favori";
     case Text::djReasonOftenPlayed: return "souvent écouté";
     case Text::djReasonNotPlayed: return "pas encore joué";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Formes d’onde. {lanes}. Synchronisation désactivée.";
+    case Text::djWaveLane: return "Platine {deck} : {state}";
+    case Text::djWaveEmpty: return "vide";
+    case Text::djWavePending: return "analyse en attente";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1837,6 +1837,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::djReasonFavorite: return "tiako indrindra";
     case Text::djReasonOftenPlayed: return "matetika henoina";
     case Text::djReasonNotPlayed: return "mbola tsy nalefa";
+    // DJ mixer: wave strip
+    case Text::djWaveStripLabel: return "Endriky ny onjam-peo. {lanes}. Tsy mampifanaraka.";
+    case Text::djWaveLane: return "Lovia {deck} : {state}";
+    case Text::djWaveEmpty: return "foana";
+    case Text::djWavePending: return "miandry fandinihana";
+    case Text::djWaveSyncOff: return "SYNC OFF";
     }
     return {};
 }

@@ -1862,6 +1862,12 @@ enum class Language { en, fr, mg };
     X(djReasonFavorite) \
     X(djReasonOftenPlayed) \
     X(djReasonNotPlayed) \
+    /* DJ mixer: wave strip */ \
+    X(djWaveStripLabel) \
+    X(djWaveLane) \
+    X(djWaveEmpty) \
+    X(djWavePending) \
+    X(djWaveSyncOff) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

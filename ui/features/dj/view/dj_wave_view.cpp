@@ -1,0 +1,376 @@
+#include "dj_wave_view.hpp"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "dj_style.hpp"
+#include "kestova/dj/dj_controller.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+
+namespace kestova::dj {
+
+namespace {
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QColor rgba(QRgb v) { return QColor::fromRgba(v); }
+constexpr double kStripSeconds = 24;
+constexpr double kTickRow = 6;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lanes and texts
+
+DjLanes djWaveLanes(const DjState& state, const DjWaves& waves) {
+    DjLanes lanes{};
+    for (int k = 0; k < 2; ++k) {
+        DjLane& lane = lanes[static_cast<std::size_t>(k)];
+        lane.deck = k;
+        if (!state.decks || static_cast<std::size_t>(k) >= state.decks->size()) continue;
+        const DjDeck& deck = (*state.decks)[static_cast<std::size_t>(k)];
+        if (!deck.item) continue;
+        const TrackId id = deck.item->id;
+        lane.loaded = true;
+        lane.title = QString::fromStdString(deck.item->title);
+        if (auto w = waves.find(id); w != waves.end()) lane.wave = w->second;
+        if (auto a = state.analyses->find(id); a != state.analyses->end()) {
+            lane.analysed = true;
+            lane.peaks = a->second.waveform;
+            lane.seconds = a->second.seconds;
+            lane.bpm = a->second.bpm;
+            lane.beatOffset = a->second.beatOffset;
+        }
+        if (auto o = state.bpmOverrides->find(id); o != state.bpmOverrides->end()) lane.bpm = o->second;
+    }
+    return lanes;
+}
+
+QString djLaneCorner(const DjLane& lane) {
+    const QString letter = lane.deck == 0 ? QStringLiteral("A") : QStringLiteral("B");
+    return letter + QStringLiteral("  ") + (lane.loaded ? lane.title.toUpper() : QStringLiteral("\u2014"));
+}
+
+QString djWaveStripLabel(const DjLanes& lanes, const l10n::L10n& t) {
+    std::string texts;
+    for (const DjLane& lane : lanes) {
+        std::string state;
+        if (!lane.loaded) {
+            state = std::string(t.djWaveEmpty());
+        } else {
+            state = lane.title.toStdString();
+            if (!lane.analysed) state += ", " + std::string(t.djWavePending());
+        }
+        if (!texts.empty()) texts += ". ";
+        texts += l10n::fill(t.djWaveLane(), {{"deck", lane.deck == 0 ? "A" : "B"}, {"state", state}});
+    }
+    return QString::fromStdString(l10n::fill(t.djWaveStripLabel(), {{"lanes", texts}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting the strip
+
+std::pair<double, double> djLaneSample(const DjLane& lane, double t) {
+    if (!(t >= 0)) return {0, 0};
+    if (lane.wave && !lane.wave->amplitude.empty()) {
+        const DjWave& w = *lane.wave;
+        const std::size_t n = std::min(w.amplitude.size(), w.treble.size());
+        const double c = t * w.columnsPerSecond;
+        const double fi = std::floor(c);
+        if (n > 0 && fi < static_cast<double>(n)) {
+            const auto i = static_cast<std::size_t>(fi);
+            const std::size_t j = std::min(i + 1, n - 1);
+            const double f = c - fi;
+            return {(w.amplitude[i] * (1 - f) + w.amplitude[j] * f) / 255.0,
+                    (w.treble[i] * (1 - f) + w.treble[j] * f) / 255.0};
+        }
+        return {0, 0};
+    }
+    if (!lane.peaks.empty() && lane.seconds > 0 && t <= lane.seconds) {
+        const double last = static_cast<double>(lane.peaks.size() - 1);
+        // std::round rounds halves away from zero.
+        const double index = std::clamp(std::round(t / lane.seconds * last), 0.0, last);
+        const double a = lane.peaks[static_cast<std::size_t>(index)];
+        return {a, a * 0.5};
+    }
+    return {0, 0};
+}
+
+std::vector<DjTick> djLaneTicks(const DjLane& lane, double s, double width) {
+    std::vector<DjTick> ticks;
+    if (width <= 0) return ticks;
+    const double p = width / kStripSeconds;
+    const double half = width / 2;
+    const double t0 = s - half / p;
+    const double t1 = s + half / p;
+    const auto at = [&](double time) { return (time - s) * p + half; };
+    if (lane.wave && !lane.wave->beats.empty()) {
+        const auto& beats = lane.wave->beats;
+        const double from = std::floor(t0 * 1000);
+        const double to = std::ceil(t1 * 1000);
+        // Beats are in milliseconds, ascending; the first visible one by binary search.
+        auto it = from <= 0 ? beats.begin()
+                            : std::lower_bound(beats.begin(), beats.end(), from,
+                                               [](std::uint32_t b, double v) { return b < v; });
+        for (; it != beats.end() && *it <= to; ++it) {
+            const auto index = static_cast<std::size_t>(it - beats.begin());
+            ticks.push_back({at(*it / 1000.0), index % 4 == 0});
+        }
+        return ticks;
+    }
+    if (lane.bpm && *lane.bpm > 0) {
+        const double period = 60.0 / *lane.bpm;
+        const double o = lane.beatOffset.value_or(0);
+        for (double v = std::ceil((t0 - o) / period);; v += 1) {
+            const double time = o + v * period;
+            if (time > t1) break;
+            if (time < 0) continue;
+            const auto beat = static_cast<long long>(v);
+            ticks.push_back({at(time), beat % 4 == 0});
+        }
+    }
+    return ticks;
+}
+
+namespace {
+// The shape of the values `ys` (one per pixel column) mirrored about y0.
+QPainterPath mirrored(const std::vector<double>& ys, double y0) {
+    QPainterPath path;
+    if (ys.empty()) return path;
+    path.moveTo(0, ys[0]);
+    for (std::size_t x = 1; x < ys.size(); ++x) path.lineTo(static_cast<double>(x), ys[x]);
+    for (std::size_t x = ys.size(); x-- > 0;) path.lineTo(static_cast<double>(x), 2 * y0 - ys[x]);
+    path.closeSubpath();
+    return path;
+}
+}  // namespace
+
+void djPaintStrip(QPainter& p, double w, double h, const DjLanes& lanes, std::array<double, 2> positions) {
+    const QColor nearBlack = rgba(djgrey::nearBlack);
+    const double L = h / 2;
+    const double half = (L - kTickRow) / 2;
+    const int columns = w > 0 ? static_cast<int>(std::floor(w)) + 1 : 0;
+    std::vector<double> amp(static_cast<std::size_t>(columns)), tre(static_cast<std::size_t>(columns));
+    for (const DjLane& lane : lanes) {
+        const int k = lane.deck == 0 ? 0 : 1;
+        const double top = k * L;
+        const double y0 = top + half;
+        const double s = positions[static_cast<std::size_t>(k)];
+        p.fillRect(QRectF(0, top + L - kTickRow, w, kTickRow), nearBlack);
+        if (!lane.loaded) continue;
+        const double pps = w / kStripSeconds;
+        bool any = false;
+        for (int x = 0; x < columns; ++x) {
+            const auto [a, b] = djLaneSample(lane, (x - w / 2) / pps + s);
+            any = any || a > 0;
+            amp[static_cast<std::size_t>(x)] = y0 - a * (half - 1);
+            tre[static_cast<std::size_t>(x)] = y0 - b * (half - 1);
+        }
+        if (any) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(djDeckDim(k));
+            p.drawPath(mirrored(amp, y0));
+            p.setBrush(djDeckWave(k));
+            p.drawPath(mirrored(tre, y0));
+        } else if (!lane.analysed) {
+            QColor faint = djDeckDim(k);
+            faint.setAlphaF(0.6f);
+            p.fillRect(QRectF(0, y0 - 0.5, w, 1), faint);
+        }
+        const QColor tick = rgba(djgrey::darkGrey);
+        for (const DjTick& t : djLaneTicks(lane, s, w))
+            p.fillRect(QRectF(t.x - 0.5, top + L - kTickRow, 1, t.bar ? 6 : 3), tick);
+    }
+    p.fillRect(QRectF(0, L - 0.5, w, 1), nearBlack);
+    p.fillRect(QRectF(w / 2 - 0.5, 0, 1, h), rgba(djgrey::white));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The overview
+
+std::vector<double> djOverviewBars(const std::vector<double>& peaks) {
+    std::vector<double> bars;
+    const std::size_t n = peaks.size();
+    if (n == 0) return bars;
+    bars.reserve(kOverviewBars);
+    for (int i = 0; i < kOverviewBars; ++i) {
+        const auto first = static_cast<std::size_t>(std::floor(static_cast<double>(i) / kOverviewBars * n));
+        std::size_t end = static_cast<std::size_t>(std::floor(static_cast<double>(i + 1) / kOverviewBars * n));
+        end = std::min(std::max(end, first + 1), n);
+        double peak = 0;
+        for (std::size_t j = std::min(first, n); j < end; ++j) peak = std::max(peak, peaks[j]);
+        bars.push_back(peak);
+    }
+    return bars;
+}
+
+void djPaintOverview(QPainter& p, double w, double h, int deck, const std::vector<double>& peaks,
+                     double duration, double cue, double position) {
+    p.fillRect(QRectF(0, 0, w, h), rgba(djgrey::nearBlack));
+    const double g = duration > 0 ? std::clamp(position / duration, 0.0, 1.0) : 0;
+    if (peaks.empty()) {
+        p.fillRect(QRectF(0, h / 2 - 0.5, w, 1), djDeckDim(deck));
+    } else {
+        const std::vector<double> bars = djOverviewBars(peaks);
+        const double q = w / kOverviewBars;
+        const double bw = std::max(q - 0.6, 1.0);
+        const QColor full = djDeckColor(deck);
+        QColor played = full;
+        played.setAlphaF(0.45f);
+        for (int i = 0; i < kOverviewBars; ++i) {
+            const double bh = std::max(bars[static_cast<std::size_t>(i)] * (h - 2), 1.0);
+            const bool ahead = (i + 0.5) / kOverviewBars > g;
+            p.fillRect(QRectF(i * q, (h - bh) / 2, bw, bh), ahead ? full : played);
+        }
+    }
+    if (duration > 0) {
+        p.fillRect(QRectF(g * w - 1, 0, 2, h), rgba(djgrey::white));
+        const double x = std::clamp(cue / duration, 0.0, 1.0) * w;
+        QPainterPath marker;
+        marker.moveTo(x - 4, 0);
+        marker.lineTo(x + 4, 0);
+        marker.lineTo(x, 6);
+        marker.closeSubpath();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(marker, rgba(kDjAmber));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// DjWaveStripModel
+
+DjWaveStripModel::DjWaveStripModel(QObject* parent) : DjViewModel(parent) {
+    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &DjWaveStripModel::changed);
+}
+
+QString DjWaveStripModel::accessibleLabel() const {
+    return djWaveStripLabel(lanes_, l10n::L10nQml::instance()->current());
+}
+
+QString DjWaveStripModel::syncOff() const { return qs(l10n::L10nQml::instance()->current().djWaveSyncOff()); }
+
+void DjWaveStripModel::refresh() {
+    watchWaves();
+    rebuild();
+}
+
+void DjWaveStripModel::watchWaves() {
+    std::set<std::int64_t> wanted;
+    const DjState& s = djState();
+    for (const DjDeck& d : *s.decks)
+        if (d.item) wanted.insert(d.item->id);
+    // Members nobody watches any more are dropped by the container; so are their waves here.
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        if (wanted.count(it->first)) { ++it; continue; }
+        waves_.erase(it->first);
+        it = watches_.erase(it);
+    }
+    state::Container* c = effective();
+    if (!c) return;
+    for (const std::int64_t id : wanted) {
+        if (watches_.count(id)) continue;
+        const auto take = [this, id](const state::AsyncValue<std::optional<DjWave>>& v) {
+            const std::optional<DjWave>* w = v.value();
+            if (w && *w) waves_[id] = std::make_shared<const DjWave>(**w);
+            else if (!v.isLoading()) waves_.erase(id);
+        };
+        watches_.emplace(id, c->watch(djWaveProvider(id), [this, take](const auto& v) {
+            take(v);
+            rebuild();
+        }));
+        take(c->read(djWaveProvider(id)));
+    }
+}
+
+void DjWaveStripModel::rebuild() { setLanes(djWaveLanes(djState(), waves_)); }
+
+void DjWaveStripModel::setLanes(const DjLanes& next) {
+    if (next == lanes_) return;
+    lanes_ = next;
+    ++revision_;
+    emit lanesChanged();
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The painters
+
+DjPlayheadsPainter::DjPlayheadsPainter(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setOpaquePainting(true);
+    setFillColor(rgba(djgrey::nearBlack));
+}
+
+void DjPlayheadsPainter::setPlayheads(DjPlayheadsView* p) {
+    if (p == playheads_) return;
+    QObject::disconnect(headsLink_);
+    playheads_ = p;
+    // A step that moved nothing shown changes no pixel.
+    if (p) headsLink_ = connect(p, &DjPlayheadsView::ticked, this, [this] {
+        if (moved()) update();
+    });
+    changedInput();
+}
+
+void DjPlayheadsPainter::changedInput() {
+    update();
+    emit inputsChanged();
+}
+
+void DjPlayheadsPainter::countPaint() {
+    ++paints_;
+    emit painted();
+}
+
+DjStripPainter::DjStripPainter(QQuickItem* parent) : DjPlayheadsPainter(parent) {}
+
+void DjStripPainter::setModel(DjWaveStripModel* m) {
+    if (m == model_) return;
+    QObject::disconnect(modelLink_);
+    model_ = m;
+    if (m) modelLink_ = connect(m, &DjWaveStripModel::lanesChanged, this, [this] { update(); });
+    changedInput();
+}
+
+void DjStripPainter::paint(QPainter* painter) {
+    static const DjLanes none{DjLane{0}, DjLane{1}};
+    shown_ = positions();
+    djPaintStrip(*painter, width(), height(), model_ ? model_->lanes() : none, shown_);
+    countPaint();
+}
+
+DjOverviewPainter::DjOverviewPainter(QQuickItem* parent) : DjPlayheadsPainter(parent) { setImplicitHeight(18); }
+
+void DjOverviewPainter::setDeck(int d) {
+    if (d == deck_) return;
+    deck_ = d;
+    changedInput();
+}
+
+void DjOverviewPainter::setPeaks(const QList<double>& p) {
+    std::vector<double> next(p.begin(), p.end());
+    if (next == peaks_) return;
+    peaks_ = std::move(next);
+    changedInput();
+}
+
+void DjOverviewPainter::setDuration(double d) {
+    if (d == duration_) return;
+    duration_ = d;
+    changedInput();
+}
+
+void DjOverviewPainter::setCue(double c) {
+    const double whole = std::isfinite(c) ? std::round(c * 1000) / 1000 : 0;
+    if (whole == cue_) return;
+    cue_ = whole;
+    changedInput();
+}
+
+void DjOverviewPainter::paint(QPainter* painter) {
+    shown_ = seconds(deck_);
+    djPaintOverview(*painter, width(), height(), deck_, peaks_, duration_, cue_, shown_);
+    countPaint();
+}
+
+}  // namespace kestova::dj
