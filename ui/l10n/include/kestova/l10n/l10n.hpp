@@ -1868,6 +1868,46 @@ enum class Language { en, fr, mg };
     X(djWaveEmpty) \
     X(djWavePending) \
     X(djWaveSyncOff) \
+    /* DJ mixer: the track table and its rows */ \
+    X(djTableSearchHint) \
+    X(djTableCloseTempo) \
+    X(djTableNotPlayed) \
+    X(djTableAnalysed) \
+    X(djTableCountOne) \
+    X(djTableCountOther) \
+    X(djTableColTitle) \
+    X(djTableColArtist) \
+    X(djTableColBpm) \
+    X(djTableColAnalysis) \
+    X(djTableColEnergy) \
+    X(djTableColLength) \
+    X(djTableColState) \
+    X(djTableColLoad) \
+    X(djTableEmptyLibrary) \
+    X(djTableNoMatch) \
+    X(djTableLoadOnA) \
+    X(djTableLoadOnB) \
+    X(djTableAddToQueue) \
+    X(djTableCorrectBpm) \
+    X(djTableAnalyseAgain) \
+    X(djTableLeaveOut) \
+    X(djTableLeaveArtistOut) \
+    X(djTableUnknownArtist) \
+    X(djTableUnknownTempo) \
+    X(djTableEnergy) \
+    X(djTableEnergyUnknown) \
+    X(djWordCorrected) \
+    X(djWordUnavailable) \
+    X(djWordPending) \
+    X(djWordReliable) \
+    X(djWordUncertain) \
+    X(djRowMissing) \
+    X(djRowOnA) \
+    X(djRowOnB) \
+    X(djRowQueued) \
+    X(djRowExcluded) \
+    X(djRowPlayed) \
+    X(djRowError) \
     /* new keys go above this line, each ending in a backslash */
 
 enum class Text : int {

@@ -1,0 +1,175 @@
+// What only the track table's view does: a row dragged onto a drop area hands over its track (a
+// missing one cannot be dragged), a right press opens the menu at the pointer with the artist's
+// choice only for a real artist, a choice reaches the screen's operation, the A button loads and
+// is disabled for a missing file, and typing in the search field hands every text to the browser.
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "dj_track_table.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DjPlugin)
+
+namespace kestova::dj {
+namespace {
+
+api::LibraryItem track(TrackId id, std::string title, std::optional<std::string> artist, bool missing = false) {
+    api::LibraryItem i;
+    i.id = id;
+    i.title = std::move(title);
+    i.path = "/music/" + std::to_string(id) + ".mp3";
+    i.artist = std::move(artist);
+    i.missing = missing;
+    i.duration = 187.4;
+    return i;
+}
+
+struct TableScene {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    QQuickItem* table = nullptr;
+    TableScene() {
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.resize(1000, 420);
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+            import QtQuick
+            import Kestova.Dj
+            Item {
+                width: 1000; height: 420
+                property var drops: []
+                property var log: []
+                TrackTable {
+                    objectName: "table"
+                    width: 1000; height: 300
+                    onLoad: (deck, track) => log = log.concat(["load " + deck + " " + track.id])
+                    onCorrectBpm: (track) => log = log.concat(["bpm " + track.id])
+                    onReplaceQuery: (text) => log = log.concat(["query " + text])
+                    onReplaceFilters: (a, b, c) => log = log.concat(["filters " + a + b + c])
+                }
+                DropArea {
+                    x: 0; y: 320; width: 1000; height: 100
+                    keys: ["kestova/dj-track"]
+                    onDropped: (drop) => drops = drops.concat([drop.source.track.id])
+                }
+            })",
+                          QUrl());
+        root = qobject_cast<QQuickItem*>(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root) return;
+        root->setParentItem(view.contentItem());
+        table = root->findChild<QQuickItem*>(QStringLiteral("table"));
+        auto* model = root->findChild<DjTrackTable*>();
+        EXPECT_TRUE(model);
+        DjStateChange c;
+        c.library = freeze(std::vector<api::LibraryItem>{track(1, "Night Drive", "Kora Lane"),
+                                                         track(2, "Blank artist", "  "),
+                                                         track(3, "Gone", "Kora Lane", true)});
+        if (model) model->rebuildWith(DjState{}.copy(c));
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.requestActivate();
+    }
+    ~TableScene() { delete root; }
+    QStringList log() const { return root->property("log").toStringList(); }
+    std::string logText() const { return log().join(" | ").toStdString(); }
+    QVariantList dropped() const { return root->property("drops").toList(); }
+    QQuickItem* item(const QString& name) const {
+        std::vector<QQuickItem*> todo{view.contentItem()};
+        while (!todo.empty()) {
+            QQuickItem* i = todo.back();
+            todo.pop_back();
+            if (i->objectName() == name && i->isVisible()) return i;
+            for (QQuickItem* c : i->childItems()) todo.push_back(c);
+        }
+        return nullptr;
+    }
+    QPoint centre(QQuickItem* i) const { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
+    // Press at `from`, move in steps to `to`, release.
+    void drag(QPoint from, QPoint to) {
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 12; ++i) QTest::mouseMove(&view, from + (to - from) * i / 12);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+    }
+};
+
+
+TEST(DjTableView, ARowDraggedOntoADropAreaHandsOverItsTrack) {
+    TableScene s;
+    ASSERT_TRUE(s.root);
+    QQuickItem* row0 = s.item(QStringLiteral("djTrackRow_0"));
+    QQuickItem* row2 = s.item(QStringLiteral("djTrackRow_2"));
+    ASSERT_TRUE(row0 && row2);
+    s.drag(QPoint(300, s.centre(row0).y()), QPoint(320, 370));
+    EXPECT_EQ(s.dropped(), (QVariantList{1}));
+    EXPECT_FALSE(s.item(QStringLiteral("djDragChip"))) << "the chip goes with the drag";
+    s.drag(QPoint(300, s.centre(row2).y()), QPoint(320, 370));  // a missing file stays put
+    EXPECT_EQ(s.dropped(), (QVariantList{1}));
+}
+
+TEST(DjTableView, TheMenuOpensAtTheRightPressAndItsChoiceReachesTheScreen) {
+    TableScene s;
+    ASSERT_TRUE(s.root);
+    QQuickItem* row1 = s.item(QStringLiteral("djTrackRow_1"));
+    ASSERT_TRUE(row1);
+    QTest::mousePress(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row1).y()));
+    QTest::mouseRelease(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row1).y()));
+    QQuickItem* bpm = s.item(QStringLiteral("djTrackMenu_bpm"));
+    ASSERT_TRUE(bpm);
+    EXPECT_FALSE(s.item(QStringLiteral("djTrackMenu_artist"))) << "a blank artist is no artist";
+    const QPointF top = s.item(QStringLiteral("djTrackMenu_A"))->mapToScene(QPointF(0, 0));
+    EXPECT_NEAR(top.y(), s.centre(row1).y(), 12);  // the menu stands at the pointer
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(bpm));
+    EXPECT_EQ(s.log(), (QStringList{"bpm 2"}));
+    EXPECT_FALSE(s.item(QStringLiteral("djTrackMenu_bpm"))) << "the menu closes with a choice";
+
+    // A missing track's menu offers everything, its load included.
+    QQuickItem* row2 = s.item(QStringLiteral("djTrackRow_2"));
+    QTest::mousePress(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row2).y()));
+    QTest::mouseRelease(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row2).y()));
+    QTest::qWait(20);  // the old menu's items go
+    ASSERT_TRUE(s.item(QStringLiteral("djTrackMenu_artist")));
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(s.item(QStringLiteral("djTrackMenu_B"))));
+    EXPECT_EQ(s.log(), (QStringList{"bpm 2", "load 1 3"})) << s.logText();
+}
+
+TEST(DjTableView, ButtonsAndSearchReachTheirOperations) {
+    TableScene s;
+    ASSERT_TRUE(s.root);
+    QQuickItem* row0 = s.item(QStringLiteral("djTrackRow_0"));
+    QQuickItem* row2 = s.item(QStringLiteral("djTrackRow_2"));
+    ASSERT_TRUE(row0 && row2);
+    const auto button = [](QQuickItem* row, const char* name) {
+        return row->findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(button(row0, "djLoadB")));
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(button(row2, "djLoadA")));  // disabled
+    EXPECT_EQ(s.log(), (QStringList{"load 1 1"}));
+
+    QQuickItem* input = s.item(QStringLiteral("djSearchInput"));
+    ASSERT_TRUE(input);
+    input->forceActiveFocus();
+    QTest::keyClick(&s.view, Qt::Key_K);
+    QTest::keyClick(&s.view, Qt::Key_O);
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(s.item(QStringLiteral("djFilterAnalysed"))));
+    EXPECT_EQ(s.log(), (QStringList{"load 1 1", "query k", "query ko", "filters falsefalsetrue"}));
+}
+
+}  // namespace
+}  // namespace kestova::dj
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
