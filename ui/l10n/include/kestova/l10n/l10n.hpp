@@ -1862,6 +1862,65 @@ enum class Language { en, fr, mg };
     X(djReasonFavorite) \
     X(djReasonOftenPlayed) \
     X(djReasonNotPlayed) \
+    /* DJ mixer: deck panels and the mixer column */ \
+    X(djDeckDropHere) \
+    X(djDeckTab) \
+    X(djDeckTabAudible) \
+    X(djDeckBpm) \
+    X(djDeckLeft) \
+    X(djDeckCue) \
+    X(djDeckCueLabel) \
+    X(djDeckSync) \
+    X(djDeckSyncLabel) \
+    X(djDeckSyncTip) \
+    X(djDeckTempo) \
+    X(djDeckTempoLabel) \
+    X(djDeckRange) \
+    X(djDeckReset) \
+    X(djDeckResetLabel) \
+    X(djDeckStateTitle) \
+    X(djDeckStatusEmpty) \
+    X(djDeckStatusLoaded) \
+    X(djDeckStatusPreparing) \
+    X(djDeckStatusMuted) \
+    X(djDeckStatusAudible) \
+    X(djDeckStatusError) \
+    X(djDeckStateLabel) \
+    X(djDeckAnalysisTitle) \
+    X(djDeckBpmOriginal) \
+    X(djDeckBpmCorrected) \
+    X(djDeckConfidence) \
+    X(djDeckReliable) \
+    X(djDeckUncertain) \
+    X(djDeckPending) \
+    X(djDeckUnavailable) \
+    X(djDeckCueTitle) \
+    X(djDeckStore) \
+    X(djDeckStoreLabel) \
+    X(djDeckRecall) \
+    X(djDeckRecallLabel) \
+    X(djDeckAutoTitle) \
+    X(djDeckManual) \
+    X(djDeckKindFade) \
+    X(djDeckKindShort) \
+    X(djDeckIn) \
+    X(djDeckOut) \
+    X(djDeckOutIn) \
+    X(djDeckPreloaded) \
+    X(djDeckPreparingNext) \
+    X(djDeckQueueEmpty) \
+    X(djMixHeader) \
+    X(djMixTransition) \
+    X(djMixMaster) \
+    X(djMixFade) \
+    X(djMixVol) \
+    X(djMixVolLabel) \
+    X(djMixSide) \
+    X(djMixSimpleFade) \
+    X(djMixShortTransition) \
+    X(djMixNow) \
+    X(djMixCrossfader) \
+    X(djMixCrossfaderValue) \
     /* DJ mixer: wave strip */ \
     X(djWaveStripLabel) \
     X(djWaveLane) \

@@ -1,0 +1,319 @@
+// The two deck panels and the mixer column in a real window over the real controller with two
+// real deck engines (ao=null) on generated beat tracks: a track dropped on a deck loads there,
+// and the transport, the tempo fader, the cue, the faders, the knobs and the crossfader act on the
+// mixer through the pointer and the keys. Screenshots of the row go to $KV_DJ_SHOTS when set.
+#include <gtest/gtest.h>
+
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickView>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+#include "dj_mixer_view.hpp"
+#include "dj_test_support.hpp"
+#include "fixture_library.hpp"
+#include "kestova/dj/dj_controller.hpp"
+#include "kestova/engine/engine_factory.hpp"
+#include "kestova/engine/mpv_engine.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/library/library_data.hpp"
+#include "kestova/playback/playback_core.hpp"
+#include "temp_folder.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_DjPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ViewsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_CoversPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_StatePlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_L10nPlugin)
+Q_IMPORT_QML_PLUGIN(Kestova_RouterPlugin)
+
+namespace fs = std::filesystem;
+
+namespace kestova::dj {
+namespace {
+
+using engine::PlaybackStatus;
+using namespace std::chrono_literals;
+
+QQuickItem* find(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find(child, name)) return found;
+    return nullptr;
+}
+
+struct Tracks {
+    TempFolder dir;
+    std::vector<api::LibraryItem> items;
+    Tracks() {
+        const double tempos[] = {124, 128};
+        for (int i = 0; i < 2; ++i) {
+            fixtures::BeatTrack t;
+            t.bpm = tempos[i];
+            t.seconds = 30;
+            t.silenceBefore = 1.5;
+            t.silenceAfter = 1;
+            const fs::path file = dir.path() / ("beat" + std::to_string(i + 1) + ".wav");
+            fixtures::make_beat_track(file, t);
+            api::LibraryItem item;
+            item.id = 201 + i;
+            item.title = "Beat " + std::to_string(i + 1);
+            item.path = file.string();
+            item.duration = 32.5;
+            item.artist = "Artist " + std::to_string(i + 1);
+            items.push_back(item);
+        }
+    }
+};
+
+const char* kRow = R"(
+    import QtQuick
+    import Kestova.Dj
+    Item {
+        id: row
+        width: 1200; height: 358
+        property alias heads: heads
+        function dragOnto(name) {
+            const target = row.children[1].children[name === "deckA" ? 0 : 2]
+            const p = target.mapToItem(row, target.width / 2, target.height / 2)
+            chip.x = p.x; chip.y = p.y
+            chip.Drag.active = true
+            chip.x = p.x + 1
+        }
+        function dropNow() { const r = chip.Drag.drop(); chip.Drag.active = false; return r }
+        Rectangle { anchors.fill: parent; color: "#101010" }
+        Row {
+            DjDeckView {
+                objectName: "deckA"; deck: 0; width: 450; height: 358; playheads: heads
+                dropAction: function(track) { heads.controller.loadTrack(0, track.id, false) }
+            }
+            DjMixerView { objectName: "mixer"; width: 300; height: 358; playheads: heads }
+            DjDeckView {
+                objectName: "deckB"; deck: 1; width: 450; height: 358; playheads: heads
+                dropAction: function(track) { heads.controller.loadTrack(1, track.id, false) }
+            }
+        }
+        DjPlayheads { id: heads }
+        Item {
+            id: chip
+            objectName: "chip"
+            property var track: ({ id: 201, title: "Beat 1" })
+            width: 10; height: 10
+            Drag.keys: ["kestova/dj-track"]
+            Drag.hotSpot.x: 5; Drag.hotSpot.y: 5
+        }
+    })";
+
+class DeckViews : public ::testing::Test {
+protected:
+    static Tracks& tracks() {
+        static auto* t = new Tracks();
+        return *t;
+    }
+    TempFolder dir;
+    std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();
+    std::shared_ptr<ScriptedLibrary> library = std::make_shared<ScriptedLibrary>();
+    std::unique_ptr<state::Container> c;
+    std::unique_ptr<QQuickView> view;
+    QQuickItem* root = nullptr;
+
+    void SetUp() override {
+        library->items = tracks().items;
+        const fs::path waves = dir.path() / "waves";
+        std::vector<state::Override> o{
+            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(settings)),
+            state::overrideWithValue(library::libraryApiProvider, std::shared_ptr<ui::LibraryApi>(library)),
+            state::overrideWithValue(djEngineFactoryProvider, DjEngineFactory([] {
+                engine::MpvEngine::Config config;
+                config.options = {{"ao", "null"}, {"vo", "null"}};
+                return std::static_pointer_cast<engine::MediaEngine>(std::make_shared<engine::MpvEngine>(config));
+            })),
+            state::overrideWith(djDecoderProvider, state::FutureProvider<std::optional<std::string>>(
+                                                       [](state::Ref) -> QCoro::Task<std::optional<std::string>> {
+                                                           std::optional<std::string> ffmpeg = "/usr/bin/ffmpeg";
+                                                           co_return ffmpeg;
+                                                       })),
+            state::overrideWith(djWaveDirProvider, state::FutureProvider<std::optional<fs::path>>(
+                                                       [waves](state::Ref) -> QCoro::Task<std::optional<fs::path>> {
+                                                           std::optional<fs::path> copy = waves;
+                                                           co_return copy;
+                                                       })),
+        };
+        c = std::make_unique<state::Container>(std::move(o));
+        ASSERT_TRUE(waitFor([&] { return !s().busy && !dj().analysisActive(); }, 60000));
+        ASSERT_EQ(s().analyses->size(), 2u);
+
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        c->attach(view->engine());
+        view->resize(1200, 358);
+        QQmlComponent component(view->engine());
+        component.setData(kRow, QUrl());
+        root = qobject_cast<QQuickItem*>(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        root->setParentItem(view->contentItem());
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override {
+        if (c && c->exists(djProvider)) finish(dj().release());
+        delete root;
+        view.reset();
+        c.reset();
+    }
+
+    DjController& dj() { return c->notifier(djProvider); }
+    const DjState& s() { return c->read(djProvider); }
+    const DjDeck& deck(int i) { return (*s().decks)[static_cast<std::size_t>(i)]; }
+    double position(int d) { return std::chrono::duration<double>(deck(d).snapshot.position).count(); }
+    QQuickItem* item(const char* deckName, const char* name) {
+        QQuickItem* d = find(root, QString::fromLatin1(deckName));
+        return d ? find(d, QString::fromLatin1(name)) : nullptr;
+    }
+    QPoint at(QQuickItem* i, double fx = 0.5, double fy = 0.5) {
+        return i->mapToScene(QPointF(i->width() * fx, i->height() * fy)).toPoint();
+    }
+    void click(QQuickItem* i, double fx = 0.5, double fy = 0.5) {
+        ASSERT_NE(i, nullptr);
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, at(i, fx, fy));
+    }
+    void key(QQuickItem* i, Qt::Key k) {
+        i->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), k);
+    }
+    void drop(const char* deckName, TrackId id) {
+        QQuickItem* chip = find(root, QStringLiteral("chip"));
+        QVariantMap track{{QStringLiteral("id"), QVariant::fromValue<qint64>(id)}};
+        chip->setProperty("track", track);
+        QMetaObject::invokeMethod(root, "dragOnto", Q_ARG(QVariant, QString::fromLatin1(deckName)));
+        ASSERT_TRUE(item(deckName, "djDeckDropFrame")->isVisible());
+        QMetaObject::invokeMethod(root, "dropNow");
+    }
+    void shoot(const char* name) {
+        const QByteArray folder = qgetenv("KV_DJ_SHOTS");
+        if (folder.isEmpty()) return;
+        view->grabWindow().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name) + ".png");
+    }
+};
+
+TEST_F(DeckViews, DropPlayTempoAndCueOnADeck) {
+    shoot("deck-row-empty-en");
+    drop("deckA", 201);
+    ASSERT_TRUE(waitFor([&] { return deck(0).item && deck(0).item->id == 201 && !deck(0).loading; }));
+    EXPECT_FALSE(deck(1).item);
+    auto* model = item("deckA", "djDeckTitle");
+    ASSERT_NE(model, nullptr);
+    EXPECT_TRUE(waitFor([&] { return item("deckA", "djDeckTrack")->property("text").toString() == "Beat 1"; }));
+    EXPECT_EQ(item("deckA", "djDeckArtist")->property("text").toString(), QStringLiteral("Artist 1 \u2013 "));
+
+    // Play by the play button; the status turns audible and the meter of deck A lights.
+    click(item("deckA", "djDeckPlay"));
+    ASSERT_TRUE(waitFor([&] { return deck(0).snapshot.status == PlaybackStatus::playing; }));
+    EXPECT_TRUE(waitFor([&] { return item("deckA", "djDeckStatus")->property("text").toString() == "AUDIBLE"; }));
+    auto* meters = qobject_cast<DjMeterPainter*>(find(root, QStringLiteral("djMeters")));
+    ASSERT_NE(meters, nullptr);
+    EXPECT_TRUE(waitFor([&] { return meters->lit()[0] > 0; })) << "no level on a playing deck";
+    EXPECT_EQ(meters->lit()[1], 0);
+
+    // Tempo: one Up step is 0.1 %, Page Up four more; "0 %" resets.
+    QQuickItem* fader = item("deckA", "djDeckTempoFader");
+    key(fader, Qt::Key_Up);
+    EXPECT_TRUE(waitFor([&] { return std::abs(deck(0).snapshot.speed - 1.001) < 1e-6; })) << deck(0).snapshot.speed;
+    key(fader, Qt::Key_PageUp);
+    EXPECT_TRUE(waitFor([&] { return std::abs(deck(0).snapshot.speed - 1.005) < 1e-6; })) << deck(0).snapshot.speed;
+    EXPECT_EQ(item("deckA", "djDeckTempoReadout")->property("text").toString(), QStringLiteral("+0.5%"));
+    click(item("deckA", "djDeckTempoReset"));
+    EXPECT_TRUE(waitFor([&] { return deck(0).snapshot.speed == 1.0; }));
+
+    // CUE goes back to the stored cue (the analysed start); STORE keeps a later one.
+    ASSERT_TRUE(waitFor([&] { return position(0) > 4.0; }));
+    const auto cue = deck(0).cue;
+    click(item("deckA", "djDeckCue"));
+    EXPECT_TRUE(waitFor([&] { return std::abs(position(0) - cue.count() / 1000.0) < 0.5; })) << position(0);
+    ASSERT_TRUE(waitFor([&] { return position(0) > 3.5; }));
+    click(item("deckA", "djDeckStore"));
+    EXPECT_TRUE(waitFor([&] { return deck(0).cue > cue + 1500ms; }));
+    shoot("deck-row-playing-en");
+
+    // The SYNC button never acts; the play button pauses again.
+    click(item("deckA", "djDeckSync"));
+    click(item("deckA", "djDeckPlay"));
+    EXPECT_TRUE(waitFor([&] { return deck(0).snapshot.status == PlaybackStatus::paused; }));
+    EXPECT_EQ(deck(0).snapshot.speed, 1.0);
+}
+
+TEST_F(DeckViews, FadersKnobsAndCrossfaderByPointerAndKeys) {
+    drop("deckB", 202);
+    ASSERT_TRUE(waitFor([&] { return deck(1).item && deck(1).item->id == 202 && !deck(1).loading; }));
+    QQuickItem* mixer = find(root, QStringLiteral("mixer"));
+    auto inMixer = [&](const char* name) { return find(mixer, QString::fromLatin1(name)); };
+
+    // Crossfader: a press at the middle is 0.5, 5 px from the left end 0; keys step by 0.05.
+    QQuickItem* xf = inMixer("djCrossfader");
+    click(xf);
+    EXPECT_TRUE(waitFor([&] { return std::abs(s().crossfader - 0.5) < 1e-9; })) << s().crossfader;
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, xf->mapToScene(QPointF(5, 19)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return s().crossfader == 0.0; }));
+    key(xf, Qt::Key_Right);
+    EXPECT_TRUE(waitFor([&] { return std::abs(s().crossfader - 0.05) < 1e-9; }));
+    key(xf, Qt::Key_End);
+    EXPECT_TRUE(waitFor([&] { return s().crossfader == 1.0; }));
+    EXPECT_TRUE(waitFor([&] { return inMixer("djSideB")->property("text").toString() == "B 100 %"; }));
+    key(xf, Qt::Key_Left);
+    EXPECT_TRUE(waitFor([&] { return std::abs(s().crossfader - 0.95) < 1e-9; }));
+
+    // Volume fader B: the top 11 px are 1, the bottom 11 px 0; Page Up is 0.08.
+    QQuickItem* volume = inMixer("djVolumeB");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, volume->mapToScene(QPointF(22, volume->height() - 4)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return deck(1).volume == 0.0; }));
+    key(volume, Qt::Key_PageUp);
+    EXPECT_TRUE(waitFor([&] { return std::abs(deck(1).volume - 0.08) < 1e-9; }));
+    EXPECT_TRUE(waitFor([&] { return inMixer("djVolumeTextB")->property("text").toString() == "8"; }));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, volume->mapToScene(QPointF(22, 3)).toPoint());
+    EXPECT_TRUE(waitFor([&] { return deck(1).volume == 1.0; }));
+
+    // Master: an upward drag of 80 px from 0.8 stops at 1; Down steps 0.02.
+    QQuickItem* master = inMixer("djMaster");
+    const QPoint start = master->mapToScene(QPointF(master->width() / 2, 25)).toPoint();
+    QTest::mousePress(view.get(), Qt::LeftButton, {}, start);
+    for (int dy = 10; dy <= 80; dy += 10) QTest::mouseMove(view.get(), start - QPoint(0, dy));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, {}, start - QPoint(0, 80));
+    EXPECT_TRUE(waitFor([&] { return s().master == 1.0; })) << s().master;
+    key(master, Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return std::abs(s().master - 0.98) < 1e-9; }));
+
+    // Fade: whole seconds from 2 to 20.
+    QQuickItem* fade = inMixer("djFade");
+    key(fade, Qt::Key_End);
+    EXPECT_TRUE(waitFor([&] { return s().fadeSeconds == 20.0; }));
+    key(fade, Qt::Key_Down);
+    EXPECT_TRUE(waitFor([&] { return s().fadeSeconds == 19.0; }));
+    key(fade, Qt::Key_Home);
+    EXPECT_TRUE(waitFor([&] { return s().fadeSeconds == 2.0; }));
+    EXPECT_TRUE(waitFor([&] { return inMixer("djFadeDescription")->property("text").toString() == "simple fade 2 s"; }));
+    shoot("deck-row-mixer-en");
+
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    EXPECT_TRUE(waitFor([&] { return inMixer("djFadeDescription")->property("text").toString() == "fondu simple 2 s"; }));
+    EXPECT_EQ(item("deckA", "djDeckTrack")->property("text").toString(), QStringLiteral("Glissez un titre ici"));
+    shoot("deck-row-mixer-fr");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+}
+
+}  // namespace
+}  // namespace kestova::dj
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    kestova::engine::init_media_layer();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
