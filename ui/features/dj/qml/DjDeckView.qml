@@ -12,7 +12,7 @@ Item {
     id: root
 
     property int deck: 0
-    property var playheads: null
+    property DjPlayheads playheads: null
     // A function taking the dropped track (the row's item as a map, with its `id`).
     property var dropAction: null
 
@@ -126,10 +126,16 @@ Item {
                             }
                         }
                     }
-                    Item {
+                    DjOverview {
                         objectName: "djDeckOverview"
                         Layout.fillWidth: true
                         Layout.preferredHeight: 18
+                        deck: root.deck
+                        peaks: deckModel.peaks
+                        duration: deckModel.lengthSeconds
+                        cue: deckModel.cueSeconds
+                        playheads: root.playheads
+                        seekAction: deckModel.loaded ? function(seconds) { deckModel.seek(seconds) } : null
                     }
                 }
             }

@@ -8,7 +8,7 @@ import Kestova.Dj
 Item {
     id: root
 
-    property var playheads: null
+    property DjPlayheads playheads: null
 
     readonly property var t: L10n.texts
 

@@ -42,6 +42,15 @@ namespace {
 using engine::PlaybackStatus;
 using namespace std::chrono_literals;
 
+// QML warnings of the views, collected by the message handler while a test runs.
+QStringList& qmlWarnings() {
+    static QStringList list;
+    return list;
+}
+void collectQmlWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtDebugMsg && type != QtInfoMsg && message.contains(QLatin1String(".qml"))) qmlWarnings() << message;
+}
+
 QQuickItem* find(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems())
@@ -125,6 +134,8 @@ protected:
     QQuickItem* root = nullptr;
 
     void SetUp() override {
+        qmlWarnings().clear();
+        qInstallMessageHandler(collectQmlWarnings);
         library->items = tracks().items;
         const fs::path waves = dir.path() / "waves";
         std::vector<state::Override> o{
@@ -167,6 +178,8 @@ protected:
         delete root;
         view.reset();
         c.reset();
+        qInstallMessageHandler(nullptr);
+        EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join(QLatin1Char('\n')).toStdString();
     }
 
     DjController& dj() { return c->notifier(djProvider); }
@@ -241,6 +254,11 @@ TEST_F(DeckViews, DropPlayTempoAndCueOnADeck) {
     click(item("deckA", "djDeckStore"));
     EXPECT_TRUE(waitFor([&] { return deck(0).cue > cue + 1500ms; }));
     shoot("deck-row-playing-en");
+
+    // A press on the overview seeks there.
+    click(item("deckA", "djDeckOverview"), 0.5);
+    const double half = std::chrono::duration<double>(deck(0).snapshot.duration).count() / 2;
+    EXPECT_TRUE(waitFor([&] { return std::abs(position(0) - half) < 1.0; })) << position(0) << " / " << half;
 
     // The SYNC button never acts; the play button pauses again.
     click(item("deckA", "djDeckSync"));

@@ -257,7 +257,7 @@ void DjDeckViewModel::refresh() {
         if (auto it = s.analyses->find(d.item->id); it != s.analyses->end()) analysis = &it->second;
         if (auto it = s.analysisErrors->find(d.item->id); it != s.analysisErrors->end()) error = &it->second;
     }
-    QVariantList peaks;
+    QList<double> peaks;
     if (analysis) {
         peaks.reserve(static_cast<qsizetype>(analysis->waveform.size()));
         for (double v : analysis->waveform) peaks.append(v);

@@ -124,7 +124,7 @@ class DjDeckViewModel : public DjViewModel {
     Q_PROPERTY(double lengthSeconds READ lengthSeconds NOTIFY changed)
     Q_PROPERTY(double cueSeconds READ cueSeconds NOTIFY changed)
     // The analysis waveform (0..1 each, empty without analysis); notifies only when it changes.
-    Q_PROPERTY(QVariantList peaks READ peaks NOTIFY peaksChanged)
+    Q_PROPERTY(QList<double> peaks READ peaks NOTIFY peaksChanged)
     // The moving parts, rebuilt on every playheads notification.
     Q_PROPERTY(QString timeLeft READ timeLeft NOTIFY moved)
     Q_PROPERTY(bool timeLeftWarns READ timeLeftWarns NOTIFY moved)
@@ -167,7 +167,7 @@ public:
     bool showJogs() const { return showJogs_; }
     double lengthSeconds() const { return length_; }
     double cueSeconds() const { return cueSeconds_; }
-    QVariantList peaks() const { return peaks_; }
+    QList<double> peaks() const { return peaks_; }
     QString timeLeft() const { return timeLeft_; }
     bool timeLeftWarns() const { return timeLeftWarns_; }
     QString positionLength() const { return positionLength_; }
@@ -206,7 +206,7 @@ private:
         confidence_, cueTime_;
     DjTone confidenceTone_ = DjTone::dim;
     double speed_ = 1.0, length_ = 0, cueSeconds_ = 0;
-    QVariantList peaks_;
+    QList<double> peaks_;
     QString timeLeft_, positionLength_, autoLine_;
     bool timeLeftWarns_ = false;
 };
