@@ -19,7 +19,7 @@ dj_open QT_LOGGING_RULES="qt.scenegraph.time.renderloop=true"
 
 echo "drag djTrackRow_0 djDeckA" >&3; wait_for "drag djTrackRow_0 djDeckA done" 100
 echo "drag djTrackRow_1 djDeckB" >&3; wait_for "drag djTrackRow_1 djDeckB done" 100
-ask "item djDeckB/djDeckTitle visible" "item djDeckB/djDeckTitle visible=true" 100
+ask "item djDeckB/djDeckTrack text" "item djDeckB/djDeckTrack text=Kick 120" 150
 sleep 2
 ask "tap djDeckA/djDeckPlay" "tap djDeckA/djDeckPlay done" 20
 ask "item djDeckA/djDeckPlay playing" "item djDeckA/djDeckPlay playing=true" 150

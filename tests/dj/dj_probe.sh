@@ -2,25 +2,26 @@
 # a library of six rhythmic tracks of 90 s made by the fixture generator, indexed by the core, and
 # the DJ screen opened on it at 1200 × 720.
 #
-#   dj_library     makes the tracks, starts the app once for its database and sets the library folder
-#   dj_open [VAR=value...]   starts the app, waits for the six tracks, opens /listen/dj and waits
-#                  for the track table's rows
+#   dj_library     makes the tracks, starts the app once for its database, sets the library folder
+#                  and lets a second start index the six tracks
+#   dj_open [VAR=value...]   starts the app, opens /listen/dj and waits for the track table's rows
 dj_library() {
   beats=/tmp/kestova-dj-beats
   "$build/tests/kv_make_fixture_library" --beats "$beats" >/dev/null
   start_app KESTOVA_NO_DJ_BACKGROUND=1; stop_app
   sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
     insert or replace into settings values('libraryFolders','[{\"path\":\"$beats\",\"kind\":\"music\"}]');"
+  start_app KESTOVA_NO_DJ_BACKGROUND=1
+  for _ in $(seq 600); do
+    [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] && break
+    sleep 0.1
+  done
+  [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] || fail "the six tracks were not indexed"
+  stop_app
 }
 dj_open() {
   start_app KESTOVA_NO_DJ_BACKGROUND=1 "$@"
   echo "resize 1200 720" >&3
-  echo "go /listen/music/tracks" >&3
-  for _ in $(seq 600); do
-    echo "item tracksCount text" >&3; sleep 0.1
-    grep -q "item tracksCount text=6 " "$work/out" && break
-  done
-  grep -q "item tracksCount text=6 " "$work/out" || fail "the six tracks were not indexed"
   echo "go /listen/dj" >&3
   ask "item djTrackRow_5 visible" "item djTrackRow_5 visible=true" 300
 }

@@ -49,7 +49,7 @@ Rectangle {
     }
     // Asks for and stores a BPM correction of `track`.
     function correctBpm(track) {
-        _ask(bpmDialog, { headline: vm.trackTitle(track), initialText: vm.bpmInitialText(track) }, (value) => {
+        _ask(bpmDialog, { vm: vm, headline: vm.trackTitle(track), initialText: vm.bpmInitialText(track) }, (value) => {
             if (value !== undefined) vm.bpmChosen(track, value)
         })
     }
@@ -59,7 +59,7 @@ Rectangle {
         d.open()
     }
     Component { id: replaceDialog; ReplaceDialog {} }
-    Component { id: bpmDialog; BpmDialog { vm: vm } }
+    Component { id: bpmDialog; BpmDialog {} }
 
     // --- the regions ---------------------------------------------------------------------------
 
@@ -92,7 +92,7 @@ Rectangle {
                 height: active ? 128 : 0
                 active: vm.showWaves
                 visible: active
-                sourceComponent: Item {}
+                sourceComponent: DjWaveStrip { playheads: heads }
             }
             DjMessageBar {
                 width: parent.width
@@ -106,15 +106,36 @@ Rectangle {
                 objectName: "djDeckRow"
                 width: parent.width
                 height: 358
-                Item { objectName: "djDeckA"; width: (deckRow.width - 300) / 2; height: parent.height }
-                Item { objectName: "djMixer"; width: 300; height: parent.height }
-                Item { objectName: "djDeckB"; width: (deckRow.width - 300) / 2; height: parent.height }
+                DjDeckView {
+                    objectName: "djDeckA"
+                    deck: 0
+                    width: (deckRow.width - 300) / 2
+                    height: parent.height
+                    playheads: heads
+                    dropAction: (track) => screen.load(0, track)
+                }
+                DjMixerView {
+                    objectName: "djMixer"
+                    width: 300
+                    height: parent.height
+                    playheads: heads
+                }
+                DjDeckView {
+                    objectName: "djDeckB"
+                    deck: 1
+                    width: (deckRow.width - 300) / 2
+                    height: parent.height
+                    playheads: heads
+                    dropAction: (track) => screen.load(1, track)
+                }
             }
             Rectangle { width: parent.width; height: 1; color: "#222222" }
-            Item {
+            DjBrowserView {
                 objectName: "djBrowser"
                 width: parent.width
                 height: Math.max(0, page.height - y - status.height)
+                onLoad: (deck, track) => screen.load(deck, track)
+                onCorrectBpm: (track) => screen.correctBpm(track)
             }
             StatusBar {
                 id: status

@@ -111,7 +111,7 @@ Rectangle {
         }
         Item { width: 8; height: 1 }
         DjHFader {
-            objectName: "djMaster"
+            objectName: "djMasterFader"
             anchors.verticalCenter: parent.verticalCenter
             value: bar.vm ? bar.vm.master : 0
             label: bar.t.masterLabel || ""

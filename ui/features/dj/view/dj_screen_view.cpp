@@ -1,6 +1,7 @@
 #include "dj_screen_view.hpp"
 
 #include <QtCore/QLoggingCategory>
+#include <QtQml/QJSValue>
 
 #include <cmath>
 
@@ -44,6 +45,7 @@ l10n::Language DjScreenModel::language() const { return l10n::L10nQml::instance(
 
 std::optional<TrackId> DjScreenModel::trackIdOf(const QVariant& track) {
     QVariant v = track;
+    if (v.metaType() == QMetaType::fromType<QJSValue>()) v = v.value<QJSValue>().toVariant();
     if (v.typeId() == QMetaType::QVariantMap) v = v.toMap().value(QStringLiteral("id"));
     else if (QObject* o = v.value<QObject*>()) v = o->property("id");
     bool ok = false;
