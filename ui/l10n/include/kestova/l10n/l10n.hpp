@@ -1927,6 +1927,69 @@ enum class Language { en, fr, mg };
     X(djWaveEmpty) \
     X(djWavePending) \
     X(djWaveSyncOff) \
+    /* DJ track browser: sources column and side panel */ \
+    X(djSideQueueTab) \
+    X(djSideSuggestionsTab) \
+    X(djSideHistoryTab) \
+    X(djSideKeepQueue) \
+    X(djSideAutoComplete) \
+    X(djSideEmptyQueue) \
+    X(djSideLocked) \
+    X(djSideNextTrack) \
+    X(djSideLockTip) \
+    X(djSideUnlockTip) \
+    X(djSideMoveUpTip) \
+    X(djSideRemoveTip) \
+    X(djSideNoReference) \
+    X(djSideReference) \
+    X(djSideEnergy) \
+    X(djSideNoSuggestions) \
+    X(djSideAddTip) \
+    X(djSideEmptyHistory) \
+    X(djSideDeck) \
+    X(djSidePlaying) \
+    X(djSidePreloaded) \
+    X(djSidePlayed) \
+    X(djSideSkipped) \
+    X(djSideError) \
+    X(djSideExcludedOne) \
+    X(djSideExcludedMany) \
+    X(djSideExcludedArtists) \
+    X(djSideReset) \
+    X(djSrcLibrary) \
+    X(djSrcAllMusic) \
+    X(djSrcPlaylists) \
+    X(djSrcFolders) \
+    X(djSrcGenres) \
+    X(djSrcAddFolder) \
+    X(djSrcAdding) \
+    X(djSrcAddFolderLabel) \
+    X(djSrcNotConnected) \
+    X(djSrcRowLabel) \
+    X(djSrcAddedOne) \
+    X(djSrcAddedMany) \
+    X(djSrcAddedNone) \
+    X(djSrcAnalysisTitle) \
+    X(djSrcAnalysisLabel) \
+    X(djSrcAnalysisValue) \
+    X(djSrcGenreScope) \
+    X(djSrcScopeTip) \
+    X(djSrcScopeCaption) \
+    X(djSrcRunning) \
+    X(djSrcDone) \
+    X(djSrcPaused) \
+    X(djSrcPause) \
+    X(djSrcRunAgain) \
+    X(djSrcResume) \
+    X(djSrcPauseLabel) \
+    X(djSrcAnalyseLabel) \
+    X(djSrcClearTip) \
+    X(djSrcBackground) \
+    X(djSrcBackgroundTip) \
+    X(djSrcClearTitle) \
+    X(djSrcClearText) \
+    X(djSrcCancel) \
+    X(djSrcClearConfirm) \
     /* DJ mixer: the track table and its rows */ \
     X(djTableSearchHint) \
     X(djTableCloseTempo) \
