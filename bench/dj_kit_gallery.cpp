@@ -35,6 +35,7 @@ namespace {
 const char* kScene = R"(
 import QtQuick
 import QtQuick.Layouts
+import Kestova.Design
 import Kestova.Dj
 
 Rectangle {
@@ -67,7 +68,7 @@ Rectangle {
             DjPlayButton { deck: 0 }
             DjMiniButton { text: "A"; color: DjPro.light(0); tooltip: "Load on deck A"; tapAction: () => {} }
             DjMiniButton { text: "B"; color: DjPro.light(1); tooltip: "Load on deck B" }
-            DjMiniButton { icon: 0xE5CD; tooltip: "Remove"; tapAction: () => {} }
+            DjMiniButton { icon: KvIcons.database; tooltip: "Analysis"; tapAction: () => {} }
         }
         Row {
             x: 16; spacing: 24

@@ -4,7 +4,7 @@
 // of a playing deck, as the engines report them. Four-minute waves with a beat every 0.48 s.
 // Run under Xvfb with software GL:
 //   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
-//     build/bench/dj_wave_bench [seconds per phase]
+//     build/bench/dj_wave_bench [seconds per phase] [window height: 720, or 128 for the strip alone]
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -73,9 +73,11 @@ struct Phase {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    // The window's height: 720 (the app's smallest window) by default, 128 for the strip alone.
+    const int windowHeight = argc > 2 ? std::atoi(argv[2]) : 720;
 
     QQuickView view;
-    QQuickItem* root = show_scene(view, kScene, {1200, 720});
+    QQuickItem* root = show_scene(view, kScene, {1200, windowHeight});
     if (!root) return 1;
 
     auto* heads = root->property("heads").value<DjPlayheadsView*>();
@@ -92,6 +94,17 @@ int main(int argc, char** argv) {
         l.bpm = 125;
     }
     model->setLanes(lanes);
+
+    // Building what one paint draws, alone.
+    {
+        QElapsedTimer t;
+        t.start();
+        const int rounds = 200;
+        std::size_t batches = 0;
+        for (int i = 0; i < rounds; ++i) batches += djStripLayers(1200, 128, lanes, {30.0 + i * 0.03, 70.0 + i * 0.03}).size();
+        std::printf("djStripLayers 1200x128: %.3f ms a paint (%zu batches)\n",
+                    static_cast<double>(t.nsecsElapsed()) / 1e6 / rounds, batches / rounds);
+    }
 
     int frames = 0;
     QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
@@ -142,6 +155,7 @@ int main(int argc, char** argv) {
     report();
     const Phase idle = measure(seconds);
 
+    std::printf("window 1200x%d\n", windowHeight);
     std::printf("wave strip 1200x128, both decks playing (%.0f s): %.1f paints/s, %.1f frames/s, CPU %.1f %% of a core\n",
                 seconds, run.paintsPerSecond, run.framesPerSecond, run.cpuPercent);
     std::printf("both decks paused (%.0f s):                     %.1f paints/s, %.1f frames/s, CPU %.1f %% of a core\n",

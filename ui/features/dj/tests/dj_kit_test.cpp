@@ -265,7 +265,7 @@ TEST(DjPlayheadsObject, StepsOnlyWhileADeckPlaysAndAnimationsAreAllowed) {
     now = 500;
     ticks.clear();
     QTest::qWait(200);
-    EXPECT_GE(ticks.size(), 3);  // 30 ms pace: about six in 200 ms, leave room for a loaded machine
+    EXPECT_GE(ticks.size(), 3);  // 36 ms pace: five or six in 200 ms; room for a loaded machine
     EXPECT_LE(ticks.size(), 8);
     EXPECT_NEAR(heads.seconds(1), 2.53, 1e-9);
     EXPECT_EQ(heads.seconds(0), 10);

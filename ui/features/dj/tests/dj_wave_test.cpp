@@ -4,6 +4,9 @@
 #include "dj_playheads_view.hpp"
 #include "dj_style.hpp"
 #include "dj_view_test_support.hpp"
+#include "kestova/dj/dj_controller.hpp"
+#include "kestova/dj/dj_wave_cache.hpp"
+#include "temp_folder.hpp"
 #include "dj_wave_view.hpp"
 
 #include <QtGui/QGuiApplication>
@@ -72,6 +75,36 @@ TEST(DjWaveLanes, LanesTakeTrackAnalysisCorrectionAndWave) {
     const DjLanes empty = djWaveLanes(stateWith(std::nullopt, std::nullopt), {});
     EXPECT_FALSE(empty[0].loaded);
     EXPECT_EQ(djLaneCorner(empty[0]), QString::fromUtf8("A  \u2014"));
+}
+
+TEST(DjWaveLanes, TheStripWatchesTheWavesOfItsDecksInTheCache) {
+    TempFolder dir;
+    DjWave wave{50, {10, 200, 30}, {5, 6, 7}, {0, 20}};
+    writeWaveFile(djWavePath(dir.path(), 7), wave);
+    const std::filesystem::path folder = dir.path();
+    state::Container c({state::overrideWith(djWaveDirProvider, state::FutureProvider<std::optional<std::filesystem::path>>(
+                                                                  [folder](state::Ref) -> QCoro::Task<std::optional<std::filesystem::path>> {
+                                                                      std::optional<std::filesystem::path> copy = folder;
+                                                                      co_return copy;
+                                                                  }))});
+    DjWaveStripModel model;
+    model.setContainer(&c);
+    // Track 7 has a wave file, track 8 none: A's lane gets the wave once read, B's stays without.
+    model.takeState(stateWith(track(7, "Seven"), track(8, "Eight")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.lanes()[0].wave != nullptr; }, 5000));
+    ASSERT_NE(model.lanes()[0].wave, nullptr);
+    EXPECT_EQ(model.lanes()[0].wave->amplitude, wave.amplitude);
+    EXPECT_EQ(model.lanes()[1].wave, nullptr);
+    EXPECT_TRUE(model.lanes()[1].loaded);
+    // A wave written later reaches the lane when the cache says so (the run invalidates it).
+    writeWaveFile(djWavePath(dir.path(), 8), wave);
+    c.invalidate(djWaveProvider(8));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.lanes()[1].wave != nullptr; }, 5000));
+    // A deck that lets its track go drops the wave with it.
+    model.takeState(stateWith(std::nullopt, track(8, "Eight")));
+    EXPECT_EQ(model.lanes()[0].wave, nullptr);
+    EXPECT_FALSE(model.lanes()[0].loaded);
+    EXPECT_NE(model.lanes()[1].wave, nullptr);
 }
 
 TEST(DjWaveLanes, StripLabelInEveryLanguage) {

@@ -4,9 +4,9 @@
 // positions from. The screen makes it once and hands it down.
 //
 // It takes in the decks of every new mixer state (a new decks list, by identity) and, while a
-// deck plays and animations are allowed, steps at a fixed pace (`interval`, 30 ms by default:
-// about 33 steps a second, the pace the waves need to move smoothly, well below the display's
-// frame rate). Each step emits `ticked`, and so does a snapshot that moves a deck while nothing
+// deck plays and animations are allowed, steps at a fixed pace (`interval`, 36 ms by default:
+// about 28 steps a second, enough for the waves to move smoothly and well below the display's
+// frame rate, which keeps the cost of repainting the waves with software GL in bounds). Each step emits `ticked`, and so does a snapshot that moves a deck while nothing
 // steps (a stop, a seek while paused); with both decks stopped nothing runs, so an idle mixer
 // draws nothing. UI thread only.
 #include <QtCore/QBasicTimer>
@@ -63,7 +63,7 @@ private:
     Frozen<std::vector<DjDeck>> decks_;
     QBasicTimer timer_;
     bool animate_ = true;
-    int interval_ = 30;
+    int interval_ = 36;
     int frame_ = 0;
 };
 

@@ -133,57 +133,83 @@ std::vector<DjTick> djLaneTicks(const DjLane& lane, double s, double width) {
     return ticks;
 }
 
-namespace {
-// The shape of the values `ys` (one per pixel column) mirrored about y0.
-QPainterPath mirrored(const std::vector<double>& ys, double y0) {
-    QPainterPath path;
-    if (ys.empty()) return path;
-    path.moveTo(0, ys[0]);
-    for (std::size_t x = 1; x < ys.size(); ++x) path.lineTo(static_cast<double>(x), ys[x]);
-    for (std::size_t x = ys.size(); x-- > 0;) path.lineTo(static_cast<double>(x), 2 * y0 - ys[x]);
-    path.closeSubpath();
-    return path;
+void djPaintLayers(QPainter& p, const DjLayers& layers) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    for (const DjLayer& layer : layers) {
+        for (const QRectF& r : layer.rects) p.fillRect(r, layer.colour);
+        if (!layer.columns.empty()) {
+            // Column x spans top to bottom: one batch of vertical one-pixel lines, the pixels of the
+            // outline through the column tops at a small part of a path fill's cost.
+            std::vector<QLine> spans;
+            spans.reserve(layer.columns.size());
+            for (std::size_t x = 0; x < layer.columns.size(); ++x) {
+                const auto [top, bottom] = layer.columns[x];
+                if (bottom <= top) continue;
+                const int y0 = static_cast<int>(std::lround(top));
+                const int y1 = std::max(y0, static_cast<int>(std::lround(bottom)) - 1);
+                spans.emplace_back(static_cast<int>(x), y0, static_cast<int>(x), y1);
+            }
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(layer.colour, 0));
+            p.drawLines(spans.data(), static_cast<int>(spans.size()));
+            p.restore();
+        }
+        for (std::size_t i = 0; i + 2 < layer.triangles.size(); i += 3) {
+            const QPointF t[3] = {layer.triangles[i], layer.triangles[i + 1], layer.triangles[i + 2]};
+            p.setBrush(layer.colour);
+            p.drawPolygon(t, 3);
+        }
+    }
+    p.restore();
 }
-}  // namespace
 
-void djPaintStrip(QPainter& p, double w, double h, const DjLanes& lanes, std::array<double, 2> positions) {
+DjLayers djStripLayers(double w, double h, const DjLanes& lanes, std::array<double, 2> positions) {
+    DjLayers out;
     const QColor nearBlack = rgba(djgrey::nearBlack);
     const double L = h / 2;
     const double half = (L - kTickRow) / 2;
     const int columns = w > 0 ? static_cast<int>(std::floor(w)) + 1 : 0;
-    std::vector<double> amp(static_cast<std::size_t>(columns)), tre(static_cast<std::size_t>(columns));
+    const double pps = w / kStripSeconds;
     for (const DjLane& lane : lanes) {
         const int k = lane.deck == 0 ? 0 : 1;
         const double top = k * L;
         const double y0 = top + half;
         const double s = positions[static_cast<std::size_t>(k)];
-        p.fillRect(QRectF(0, top + L - kTickRow, w, kTickRow), nearBlack);
+        out.push_back({nearBlack, {QRectF(0, top + L - kTickRow, w, kTickRow)}, {}, {}});
         if (!lane.loaded) continue;
-        const double pps = w / kStripSeconds;
+        // The amplitude shape and the treble shape over it, each mirrored about the centre line.
+        DjLayer amp{djDeckDim(k), {}, {}, {}}, tre{djDeckWave(k), {}, {}, {}};
+        amp.columns.reserve(static_cast<std::size_t>(columns));
+        tre.columns.reserve(static_cast<std::size_t>(columns));
         bool any = false;
         for (int x = 0; x < columns; ++x) {
             const auto [a, b] = djLaneSample(lane, (x - w / 2) / pps + s);
             any = any || a > 0;
-            amp[static_cast<std::size_t>(x)] = y0 - a * (half - 1);
-            tre[static_cast<std::size_t>(x)] = y0 - b * (half - 1);
+            amp.columns.emplace_back(y0 - a * (half - 1), y0 + a * (half - 1));
+            tre.columns.emplace_back(y0 - b * (half - 1), y0 + b * (half - 1));
         }
         if (any) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(djDeckDim(k));
-            p.drawPath(mirrored(amp, y0));
-            p.setBrush(djDeckWave(k));
-            p.drawPath(mirrored(tre, y0));
+            out.push_back(std::move(amp));
+            out.push_back(std::move(tre));
         } else if (!lane.analysed) {
             QColor faint = djDeckDim(k);
             faint.setAlphaF(0.6f);
-            p.fillRect(QRectF(0, y0 - 0.5, w, 1), faint);
+            out.push_back({faint, {QRectF(0, y0 - 0.5, w, 1)}, {}, {}});
         }
-        const QColor tick = rgba(djgrey::darkGrey);
+        DjLayer ticks{rgba(djgrey::darkGrey), {}, {}, {}};
         for (const DjTick& t : djLaneTicks(lane, s, w))
-            p.fillRect(QRectF(t.x - 0.5, top + L - kTickRow, 1, t.bar ? 6 : 3), tick);
+            ticks.rects.emplace_back(t.x - 0.5, top + L - kTickRow, 1, t.bar ? 6 : 3);
+        if (!ticks.rects.empty()) out.push_back(std::move(ticks));
     }
-    p.fillRect(QRectF(0, L - 0.5, w, 1), nearBlack);
-    p.fillRect(QRectF(w / 2 - 0.5, 0, 1, h), rgba(djgrey::white));
+    out.push_back({nearBlack, {QRectF(0, L - 0.5, w, 1)}, {}, {}});
+    out.push_back({rgba(djgrey::white), {QRectF(w / 2 - 0.5, 0, 1, h)}, {}, {}});
+    return out;
+}
+
+void djPaintStrip(QPainter& p, double w, double h, const DjLanes& lanes, std::array<double, 2> positions) {
+    djPaintLayers(p, djStripLayers(w, h, lanes, positions));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,36 +231,40 @@ std::vector<double> djOverviewBars(const std::vector<double>& peaks) {
     return bars;
 }
 
-void djPaintOverview(QPainter& p, double w, double h, int deck, const std::vector<double>& peaks,
-                     double duration, double cue, double position) {
-    p.fillRect(QRectF(0, 0, w, h), rgba(djgrey::nearBlack));
+DjLayers djOverviewLayers(double w, double h, int deck, const std::vector<double>& peaks, double duration,
+                          double cue, double position) {
+    DjLayers out;
+    out.push_back({rgba(djgrey::nearBlack), {QRectF(0, 0, w, h)}, {}, {}});
     const double g = duration > 0 ? std::clamp(position / duration, 0.0, 1.0) : 0;
     if (peaks.empty()) {
-        p.fillRect(QRectF(0, h / 2 - 0.5, w, 1), djDeckDim(deck));
+        out.push_back({djDeckDim(deck), {QRectF(0, h / 2 - 0.5, w, 1)}, {}, {}});
     } else {
         const std::vector<double> bars = djOverviewBars(peaks);
         const double q = w / kOverviewBars;
         const double bw = std::max(q - 0.6, 1.0);
-        const QColor full = djDeckColor(deck);
-        QColor played = full;
-        played.setAlphaF(0.45f);
+        DjLayer ahead{djDeckColor(deck), {}, {}, {}};
+        QColor dimmed = djDeckColor(deck);
+        dimmed.setAlphaF(0.45f);
+        DjLayer played{dimmed, {}, {}, {}};
         for (int i = 0; i < kOverviewBars; ++i) {
             const double bh = std::max(bars[static_cast<std::size_t>(i)] * (h - 2), 1.0);
-            const bool ahead = (i + 0.5) / kOverviewBars > g;
-            p.fillRect(QRectF(i * q, (h - bh) / 2, bw, bh), ahead ? full : played);
+            const bool beyond = (i + 0.5) / kOverviewBars > g;
+            (beyond ? ahead : played).rects.emplace_back(i * q, (h - bh) / 2, bw, bh);
         }
+        out.push_back(std::move(played));
+        out.push_back(std::move(ahead));
     }
     if (duration > 0) {
-        p.fillRect(QRectF(g * w - 1, 0, 2, h), rgba(djgrey::white));
+        out.push_back({rgba(djgrey::white), {QRectF(g * w - 1, 0, 2, h)}, {}, {}});
         const double x = std::clamp(cue / duration, 0.0, 1.0) * w;
-        QPainterPath marker;
-        marker.moveTo(x - 4, 0);
-        marker.lineTo(x + 4, 0);
-        marker.lineTo(x, 6);
-        marker.closeSubpath();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(marker, rgba(kDjAmber));
+        out.push_back({rgba(kDjAmber), {}, {}, {QPointF(x - 4, 0), QPointF(x + 4, 0), QPointF(x, 6)}});
     }
+    return out;
+}
+
+void djPaintOverview(QPainter& p, double w, double h, int deck, const std::vector<double>& peaks,
+                     double duration, double cue, double position) {
+    djPaintLayers(p, djOverviewLayers(w, h, deck, peaks, duration, cue, position));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,15 +280,17 @@ QString DjWaveStripModel::accessibleLabel() const {
 
 QString DjWaveStripModel::syncOff() const { return qs(l10n::L10nQml::instance()->current().djWaveSyncOff()); }
 
-void DjWaveStripModel::refresh() {
+void DjWaveStripModel::refresh() { takeState(djState()); }
+
+void DjWaveStripModel::takeState(const DjState& state) {
+    state_ = state;
     watchWaves();
     rebuild();
 }
 
 void DjWaveStripModel::watchWaves() {
     std::set<std::int64_t> wanted;
-    const DjState& s = djState();
-    for (const DjDeck& d : *s.decks)
+    for (const DjDeck& d : *state_.decks)
         if (d.item) wanted.insert(d.item->id);
     // Members nobody watches any more are dropped by the container; so are their waves here.
     for (auto it = watches_.begin(); it != watches_.end();) {
@@ -283,7 +315,7 @@ void DjWaveStripModel::watchWaves() {
     }
 }
 
-void DjWaveStripModel::rebuild() { setLanes(djWaveLanes(djState(), waves_)); }
+void DjWaveStripModel::rebuild() { setLanes(djWaveLanes(state_, waves_)); }
 
 void DjWaveStripModel::setLanes(const DjLanes& next) {
     if (next == lanes_) return;
@@ -317,6 +349,11 @@ void DjPlayheadsPainter::changedInput() {
     emit inputsChanged();
 }
 
+void DjPlayheadsPainter::paint(QPainter* painter) {
+    djPaintLayers(*painter, layers());
+    countPaint();
+}
+
 void DjPlayheadsPainter::countPaint() {
     ++paints_;
     emit painted();
@@ -332,11 +369,10 @@ void DjStripPainter::setModel(DjWaveStripModel* m) {
     changedInput();
 }
 
-void DjStripPainter::paint(QPainter* painter) {
+DjLayers DjStripPainter::layers() {
     static const DjLanes none{DjLane{0}, DjLane{1}};
     shown_ = positions();
-    djPaintStrip(*painter, width(), height(), model_ ? model_->lanes() : none, shown_);
-    countPaint();
+    return djStripLayers(width(), height(), model_ ? model_->lanes() : none, shown_);
 }
 
 DjOverviewPainter::DjOverviewPainter(QQuickItem* parent) : DjPlayheadsPainter(parent) { setImplicitHeight(18); }
@@ -367,10 +403,9 @@ void DjOverviewPainter::setCue(double c) {
     changedInput();
 }
 
-void DjOverviewPainter::paint(QPainter* painter) {
+DjLayers DjOverviewPainter::layers() {
     shown_ = seconds(deck_);
-    djPaintOverview(*painter, width(), height(), deck_, peaks_, duration_, cue_, shown_);
-    countPaint();
+    return djOverviewLayers(width(), height(), deck_, peaks_, duration_, cue_, shown_);
 }
 
 }  // namespace kestova::dj

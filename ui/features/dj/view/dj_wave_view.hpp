@@ -67,12 +67,28 @@ struct DjTick {
 };
 // The beat ticks of a lane for a strip `width` wide around position s.
 std::vector<DjTick> djLaneTicks(const DjLane& lane, double s, double width);
-// Draws the whole strip in a box of w × h with the decks at `positions` (seconds).
+// What a view draws, in paint order: batches of one colour, each made of rectangles, of a shape
+// given per pixel column (column x spans top to bottom; neighbouring columns are joined by
+// straight edges) and of triangles. The scene graph draws them; djPaintLayers draws the same on
+// a QPainter (the reference the tests look at).
+struct DjLayer {
+    QColor colour;
+    std::vector<QRectF> rects;
+    std::vector<std::pair<double, double>> columns;
+    std::vector<QPointF> triangles;  // three points each
+};
+using DjLayers = std::vector<DjLayer>;
+void djPaintLayers(QPainter& p, const DjLayers& layers);
+
+// The whole strip in a box of w × h with the decks at `positions` (seconds).
+DjLayers djStripLayers(double w, double h, const DjLanes& lanes, std::array<double, 2> positions);
 void djPaintStrip(QPainter& p, double w, double h, const DjLanes& lanes, std::array<double, 2> positions);
 
 inline constexpr int kOverviewBars = 150;
 // The peak of each of the 150 bars (empty without peaks).
 std::vector<double> djOverviewBars(const std::vector<double>& peaks);
+DjLayers djOverviewLayers(double w, double h, int deck, const std::vector<double>& peaks, double duration,
+                          double cue, double position);
 void djPaintOverview(QPainter& p, double w, double h, int deck, const std::vector<double>& peaks,
                      double duration, double cue, double position);
 
@@ -95,8 +111,10 @@ public:
     QString syncOff() const;
     // Counts the rebuilds that changed a lane.
     int revision() const { return revision_; }
-    // Tests and benchmarks: lanes handed in without a controller.
+    // Tests and benchmarks: lanes, or a mixer state, handed in without a controller (the waves
+    // of the state's decks are still watched in the container).
     void setLanes(const DjLanes& lanes);
+    void takeState(const DjState& state);
 
 signals:
     void lanesChanged();
@@ -107,14 +125,17 @@ protected:
 private:
     void watchWaves();
     void rebuild();
+    DjState state_;
     DjLanes lanes_{};
     DjWaves waves_;
     std::map<std::int64_t, state::Subscription> watches_;
     int revision_ = 0;
 };
 
-// What the two painters share: the playheads they follow, repainting on a step only when
-// `moved()` says that what they show has moved, and a count of their paints.
+// What the two painters share: their layers painted into the item's image (with software GL this
+// costs far less than handing thousands of one-pixel triangles to the rasteriser), the playheads
+// they follow, repainting on a step only when `moved()` says that what they show has moved, and a
+// count of their paints.
 class DjPlayheadsPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -130,6 +151,11 @@ signals:
     void painted();
 protected:
     virtual bool moved() const = 0;
+    // The layers for the current size.
+    virtual DjLayers layers() = 0;
+public:
+    void paint(QPainter* painter) override;
+protected:
     double seconds(int deck) const { return playheads_ ? playheads_->seconds(deck) : 0; }
     // Repaints and tells QML that an input changed.
     void changedInput();
@@ -148,9 +174,9 @@ public:
     explicit DjStripPainter(QQuickItem* parent = nullptr);
     DjWaveStripModel* model() const { return model_; }
     void setModel(DjWaveStripModel* m);
-    void paint(QPainter* painter) override;
 protected:
     bool moved() const override { return positions() != shown_; }
+    DjLayers layers() override;
 private:
     std::array<double, 2> positions() const { return {seconds(0), seconds(1)}; }
     QPointer<DjWaveStripModel> model_;
@@ -176,9 +202,9 @@ public:
     void setDuration(double d);
     double cue() const { return cue_; }
     void setCue(double c);
-    void paint(QPainter* painter) override;
 protected:
     bool moved() const override { return seconds(deck_) != shown_; }
+    DjLayers layers() override;
 private:
     int deck_ = 0;
     std::vector<double> peaks_;
