@@ -4,6 +4,7 @@
 # waves scrolling, then with everything paused. For each phase one line: the app's processor time
 # in per cent of one core, the frames drawn per second and the playhead steps per second (each
 # step moves the waves, the jogs and the deck times), over `seconds` after 3 s of settling.
+# KESTOVA_THREADS=1 adds the busiest threads while both decks play.
 set -euo pipefail
 if [[ -z "${KV_DJ_BENCH_INNER:-}" ]]; then
   export KV_DJ_BENCH_INNER=1
@@ -45,6 +46,11 @@ phase() {
     'BEGIN { printf "%-22s cpu %6.1f %%  frames %6.1f/s  playhead steps %6.1f/s\n", n, 100 * c / t / s, f / s, h / s }'
 }
 phase "both decks playing"
+if [[ -n "${KESTOVA_THREADS:-}" ]]; then  # the busiest threads over two seconds
+  for t in /proc/$app_pid/task/*; do echo "$(awk '{print $14 + $15}' $t/stat) $(cat $t/comm)"; done >"$work/t0"; sleep 2
+  for t in /proc/$app_pid/task/*; do echo "$(awk '{print $14 + $15}' $t/stat) $(cat $t/comm)"; done >"$work/t1"
+  paste "$work/t0" "$work/t1" | awk -v t="$ticks" '{ printf "%6.1f %%  %s\n", 100 * ($3 - $1) / t / 2, $2 }' | sort -rn | head -8
+fi
 ask "tap djPauseAll" "tap djPauseAll done" 20
 ask "item djDeckB/djDeckPlay playing" "item djDeckB/djDeckPlay playing=false" 100
 phase "paused"
