@@ -318,9 +318,21 @@ void install_open_with_handler() {
         });
 }
 
-// The first item of the view named `name` (only a visible one when `visible`).
+// The first item of the view named `name` (only a visible one when `visible`). A name of the form
+// "outer/inner" is the first item named inner inside the first item named outer (views that
+// repeat their names, such as the two decks of the DJ screen).
+QQuickItem* probe_item_in(QQuickItem* root, const QString& name, bool visible);
 QQuickItem* probe_item(QQuickView* view, const QString& name, bool visible) {
-    std::vector<QQuickItem*> todo{view->contentItem()};
+    return probe_item_in(view->contentItem(), name, visible);
+}
+QQuickItem* probe_item_in(QQuickItem* root, const QString& path, bool visible) {
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash > 0) {
+        QQuickItem* outer = probe_item_in(root, path.left(slash), visible);
+        return outer ? probe_item_in(outer, path.mid(slash + 1), visible) : nullptr;
+    }
+    const QString& name = path;
+    std::vector<QQuickItem*> todo{root};
     while (!todo.empty()) {
         QQuickItem* item = todo.back();
         todo.pop_back();
@@ -329,6 +341,32 @@ QQuickItem* probe_item(QQuickView* view, const QString& name, bool visible) {
         for (QQuickItem* child : item->childItems()) todo.push_back(child);
     }
     return nullptr;
+}
+
+// Presses the left button at `from`, moves the mouse to `to` in `steps` moves 16 ms apart (so that
+// drag handlers and drop areas see a real gesture), lets go there and then reports `done`.
+void probe_mouse_route(QQuickView* view, QPointF from, QPointF to, int steps, QString done) {
+    auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    QPointer<QQuickView> guard(view);
+    for (int i = 1; i <= steps; ++i) {
+        QTimer::singleShot(16 * i, view, [guard, send, from, to, i, steps] {
+            if (guard) send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::LeftButton);
+        });
+    }
+    QTimer::singleShot(16 * (steps + 2), view, [guard, send, to, done] {
+        if (!guard) return;
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        probe(done);
+    });
+}
+
+QPointF probe_point(QQuickItem* item, double fx, double fy) {
+    return item->mapToScene(QPointF(item->width() * fx, item->height() * fy));
 }
 
 void run_probe_command(const QString& line) {
@@ -418,13 +456,47 @@ void run_probe_command(const QString& line) {
         QQuickItem* item = probe_item(s.view, rest, true);
         const bool done = item && QMetaObject::invokeMethod(item, "longPressed");
         probe(QStringLiteral("long-press %1 %2").arg(rest, done ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("drag")) {
+        // "drag <from> <to>": a mouse drag from the middle of the first visible item named <from>
+        // to the middle of the one named <to>; "probe: drag <from> <to> done" after the release.
+        QQuickItem* from = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        QQuickItem* to = probe_item(s.view, rest.section(QLatin1Char(' '), 1, 1), true);
+        if (from && to) probe_mouse_route(s.view, probe_point(from, 0.5, 0.5), probe_point(to, 0.5, 0.5), 30,
+                                          QStringLiteral("drag %1 done").arg(rest));
+        else probe(QStringLiteral("drag %1 <none>").arg(rest));
+    } else if (command == QLatin1String("slide")) {
+        // "slide <name> <fx0> <fy0> <fx1> <fy1>": a drag inside one item between two points given
+        // as fractions of its width and height ("click" is a slide that does not move).
+        QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
+        auto f = [&rest](int i) { return rest.section(QLatin1Char(' '), i, i).toDouble(); };
+        if (item) probe_mouse_route(s.view, probe_point(item, f(1), f(2)), probe_point(item, f(3), f(4)), 10,
+                                    QStringLiteral("slide %1 done").arg(rest));
+        else probe(QStringLiteral("slide %1 <none>").arg(rest));
+    } else if (command == QLatin1String("context")) {
+        // "context <name>": a right click in the middle of the first visible item of that name.
+        QQuickItem* item = probe_item(s.view, rest, true);
+        if (item) {
+            const QPointF at = probe_point(item, 0.5, 0.5);
+            for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent event(type, at, s.view->mapToGlobal(at), Qt::RightButton,
+                                  type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.view, &event);
+            }
+        }
+        probe(QStringLiteral("context %1 %2").arg(rest, item ? QStringLiteral("done") : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("focus")) {
+        // "focus <name>": the keyboard focus to the first visible item of that name, as by Tab.
+        QQuickItem* item = probe_item(s.view, rest, true);
+        if (item) item->forceActiveFocus(Qt::TabFocusReason);
+        probe(QStringLiteral("focus %1 %2").arg(rest, item && item->hasActiveFocus() ? QStringLiteral("done") : QStringLiteral("<none>")));
     } else if (command == QLatin1String("type") || command == QLatin1String("key")) {
         // "type <text>": the text typed into the focused item; "key <name>": one key ("Return").
         const bool typed = command == QLatin1String("type");
         const QKeySequence sequence = typed ? QKeySequence() : QKeySequence::fromString(rest);
         const int key = typed || sequence.isEmpty() ? 0 : sequence[0].key();
+        const Qt::KeyboardModifiers modifiers = typed || sequence.isEmpty() ? Qt::NoModifier : sequence[0].keyboardModifiers();
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, key, Qt::NoModifier, typed ? rest : QString());
+            QKeyEvent event(type, key, modifiers, typed ? rest : QString());
             QCoreApplication::sendEvent(s.view, &event);
         }
         probe(command + QLatin1Char(' ') + rest);

@@ -559,4 +559,9 @@ QCoro::Task<void> DjController::readBeats(TrackId id) {
     beats_.emplace_back(id, std::move(wave->beats));
 }
 
+bool DjController::ownsAudio() const {
+    return container_ && owner_ && container_->exists(playback::djAudioOwnerProvider) &&
+           container_->read(playback::djAudioOwnerProvider) == owner_;
+}
+
 }  // namespace kestova::dj

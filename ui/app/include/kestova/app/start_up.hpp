@@ -24,7 +24,10 @@
 // "routes" (every location of the route table, as router::visit_locations lists them),
 // "go <location>" (the router goes there),
 // "window" (its geometry and whether it is maximised), "resize <w> <h>" and
-// "item <objectName> <property>" (a property of the first item of that name),
+// "item <objectName> <property>" (a property of the first item of that name), "drag <from> <to>"
+// and "slide <name> <fx0> <fy0> <fx1> <fy1>" (mouse drags), "context <name>" (a right click),
+// "focus <name>", "key <sequence>" (modifiers included, "Ctrl+Right"); a name "outer/inner" is an
+// item named inner inside the first one named outer;
 // "hotkeys" (answers "probe: hotkeys <n>", the capture hot keys' registrations answered so far),
 // "playback" (answers "probe: playback <status> <position ms>
 // <duration ms> <title>").

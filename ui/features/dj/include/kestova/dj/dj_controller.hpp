@@ -188,6 +188,8 @@ public:
     // Milliseconds of the planned start of the last Auto DJ transition on the outgoing track's
     // timeline, and the stopwatch reading at which the incoming deck was told to play.
     std::optional<double> lastPlannedMixOut() const noexcept { return plannedMixOut_; }
+    // Whether the app's audio owner is this controller (the mix has the audio output).
+    bool ownsAudio() const;
 
     // --- for QML (track ids of the mixer's library; results arrive in the state) ---
     Q_INVOKABLE void loadTrack(int deck, qint64 trackId, bool replace);

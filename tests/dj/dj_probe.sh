@@ -1,0 +1,27 @@
+# Sourced after tests/support/app_session.sh by the DJ screen's whole-app run and its benchmark:
+# a library of six rhythmic tracks of 90 s made by the fixture generator, indexed by the core, and
+# the DJ screen opened on it at 1200 × 720.
+#
+#   dj_library     makes the tracks, starts the app once for its database, sets the library folder
+#                  and lets a second start index the six tracks
+#   dj_open [VAR=value...]   starts the app, opens /listen/dj and waits for the track table's rows
+dj_library() {
+  beats=/tmp/kestova-dj-beats
+  "$build/tests/kv_make_fixture_library" --beats "$beats" >/dev/null
+  extra_env=KESTOVA_NO_DJ_BACKGROUND=1 start_app; stop_app
+  sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
+    insert or replace into settings values('libraryFolders','[{\"path\":\"$beats\",\"kind\":\"music\"}]');"
+  extra_env=KESTOVA_NO_DJ_BACKGROUND=1 start_app
+  for _ in $(seq 600); do
+    [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] && break
+    sleep 0.1
+  done
+  [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] || fail "the six tracks were not indexed"
+  stop_app
+}
+dj_open() {
+  extra_env="KESTOVA_NO_DJ_BACKGROUND=1 $*" start_app
+  echo "resize 1200 720" >&3
+  echo "go /listen/dj" >&3
+  ask "item djTrackRow_5 visible" "item djTrackRow_5 visible=true" 300
+}
