@@ -326,21 +326,19 @@ QQuickItem* probe_item(QQuickView* view, const QString& name, bool visible) {
     return probe_item_in(view->contentItem(), name, visible);
 }
 QQuickItem* probe_item_in(QQuickItem* root, const QString& path, bool visible) {
-    const qsizetype slash = path.indexOf(QLatin1Char('/'));
-    if (slash > 0) {
-        QQuickItem* outer = probe_item_in(root, path.left(slash), visible);
-        return outer ? probe_item_in(outer, path.mid(slash + 1), visible) : nullptr;
-    }
-    const QString& name = path;
+    // A name that holds a slash itself ("nav:/listen/music/tracks") is taken whole first.
     std::vector<QQuickItem*> todo{root};
     while (!todo.empty()) {
         QQuickItem* item = todo.back();
         todo.pop_back();
         if (!item) continue;
-        if (item->objectName() == name && (!visible || item->isVisible())) return item;
+        if (item->objectName() == path && (!visible || item->isVisible())) return item;
         for (QQuickItem* child : item->childItems()) todo.push_back(child);
     }
-    return nullptr;
+    const qsizetype slash = path.indexOf(QLatin1Char('/'));
+    if (slash <= 0) return nullptr;
+    QQuickItem* outer = probe_item_in(root, path.left(slash), visible);
+    return outer ? probe_item_in(outer, path.mid(slash + 1), visible) : nullptr;
 }
 
 // Presses the left button at `from`, moves the mouse to `to` in `steps` moves 16 ms apart (so that
