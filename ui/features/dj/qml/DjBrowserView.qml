@@ -13,11 +13,11 @@ Rectangle {
     signal load(int deck, var track)
     signal correctBpm(var track)
 
-    DjBrowserModel { id: vm }
+    DjBrowserModel { id: browserVm }
 
     Sources {
         id: sources
-        vm: vm
+        vm: browserVm
         width: 200
         height: parent.height
     }
@@ -27,13 +27,13 @@ Rectangle {
         x: sources.width + 1
         width: Math.max(0, browser.width - sources.width - side.width - 2)
         height: parent.height
-        tracks: vm.sourceIds
-        query: vm.query
-        closeTempoOnly: vm.closeTempoOnly
-        unplayedOnly: vm.unplayedOnly
-        analysedOnly: vm.analysedOnly
-        onReplaceQuery: (text) => vm.setQuery(text)
-        onReplaceFilters: (closeTempo, notPlayed, analysed) => vm.setFilters(closeTempo, notPlayed, analysed)
+        tracks: browserVm.sourceIds
+        query: browserVm.query
+        closeTempoOnly: browserVm.closeTempoOnly
+        unplayedOnly: browserVm.unplayedOnly
+        analysedOnly: browserVm.analysedOnly
+        onReplaceQuery: (text) => browserVm.setQuery(text)
+        onReplaceFilters: (closeTempo, notPlayed, analysed) => browserVm.setFilters(closeTempo, notPlayed, analysed)
         onLoad: (deck, track) => browser.load(deck, track)
         onCorrectBpm: (track) => browser.correctBpm(track)
     }

@@ -1,6 +1,7 @@
 // Dragging a track out of a row: while the pointer drags, a DragChip follows it with the offset
-// the grabbed point had and carries the track, so that a deck or the queue (DropArea with the keys
-// ["kestova/dj-track"]) takes it from `drop.source.track`. Put it in the row as a handler.
+// the grabbed point had (within the chip's size) and carries the track, so that a deck or the
+// queue (DropArea with the keys ["kestova/dj-track"]) takes it from `drop.source.track`. A missing
+// track is not dragged. Put it in the row as a handler.
 import QtQuick
 import Kestova.Dj
 
@@ -19,9 +20,13 @@ DragHandler {
         if (active) {
             const win = row ? row.Window.window : null
             if (!win || chip) return
-            grab = centroid.pressPosition
-            const at = row.mapToItem(win.contentItem, 0, 0)
-            chip = chipComponent.createObject(win.contentItem, { track: drag.track, x: at.x, y: at.y, z: 1000000 })
+            chip = chipComponent.createObject(win.contentItem, { track: drag.track, z: 1000000 })
+            // The grabbed point's offset from the row, kept inside the chip so that the chip
+            // stays under the pointer wherever the row was grabbed.
+            const press = centroid.pressPosition
+            grab = Qt.point(Math.min(press.x, chip.width - 6), Math.min(press.y, chip.height - 4))
+            chip.x = centroid.scenePressPosition.x - grab.x
+            chip.y = centroid.scenePressPosition.y - grab.y
             chip.Drag.hotSpot.x = grab.x
             chip.Drag.hotSpot.y = grab.y
             chip.Drag.active = true

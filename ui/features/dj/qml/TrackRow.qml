@@ -187,44 +187,8 @@ Item {
         onLongPressed: row.table.openMenu(row.index, row.track, row.mapToItem(row.table, point.position.x, point.position.y))
     }
 
-    DragHandler {
-        id: drag
+    TrackDrag {
         objectName: "djRowDrag"
-        enabled: !row.missing
-        target: null
-        property Item chip: null
-        property point grab
-        onActiveChanged: {
-            if (active) {
-                const win = row.Window.window
-                if (!win || row.table.dragging) return
-                chip = chipComponent.createObject(win.contentItem, { track: row.track, z: 1000000 })
-                // The grabbed point's offset from the row, kept inside the chip so that the chip
-                // stays under the pointer.
-                const press = centroid.pressPosition
-                grab = Qt.point(Math.min(press.x, chip.width - 6), Math.min(press.y, chip.height - 4))
-                chip.x = centroid.scenePressPosition.x - grab.x
-                chip.y = centroid.scenePressPosition.y - grab.y
-                chip.Drag.hotSpot.x = grab.x
-                chip.Drag.hotSpot.y = grab.y
-                chip.Drag.active = true
-                row.table.dragging = true
-            } else if (chip) {
-                chip.Drag.drop()
-                chip.destroy()
-                chip = null
-                row.table.dragging = false
-            }
-        }
-        onCentroidChanged: {
-            if (!chip) return
-            chip.x = centroid.scenePosition.x - grab.x
-            chip.y = centroid.scenePosition.y - grab.y
-        }
+        track: row.track
     }
-    Component {
-        id: chipComponent
-        DragChip {}
-    }
-    Component.onDestruction: if (drag.chip) { drag.chip.destroy(); row.table.dragging = false }
 }

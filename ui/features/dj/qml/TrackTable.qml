@@ -21,7 +21,6 @@ Item {
     signal load(int deck, var track)
     signal correctBpm(var track)
 
-    property bool dragging: false
     readonly property var widths: vm.columnWidths(width)
     readonly property var texts: L10n.texts
     readonly property alias tableModel: vm

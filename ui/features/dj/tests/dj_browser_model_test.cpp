@@ -17,10 +17,12 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "dj_browser_model.hpp"
 #include "dj_folder_presence.hpp"
 #include "dj_test_support.hpp"
+#include "dj_view_test_support.hpp"
 #include "temp_folder.hpp"
 #include "kestova/dj/dj_controller.hpp"
 #include "kestova/library/folders.hpp"
@@ -365,18 +367,8 @@ TEST_F(DjBrowser, SourcesRowsAndTheTablesTracks) {
 // What only the side panel's view does: a track dropped on the queue tab joins the queue (a queue
 // row dropped there comes a second time), and while the next track is locked nothing can move
 // before it.
-std::vector<std::string>& qmlWarnings() {
-    static std::vector<std::string> seen;
-    return seen;
-}
-void keepQmlWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
-    if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String(".qml")))
-        qmlWarnings().push_back(text.toStdString());
-}
-
 TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
-    qmlWarnings().clear();
-    const QtMessageHandler before = qInstallMessageHandler(keepQmlWarnings);
+    std::optional<viewtest::QmlWarnings> kept(std::in_place);
     library->items = {track(1, "/m/a.mp3"), track(2, "/m/b.mp3"), track(3, "/m/c.mp3")};
     start();
     DjController& dj = c->notifier(djProvider);
@@ -433,9 +425,10 @@ TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
     ASSERT_TRUE(waitFor([&] { return (*c->read(djProvider).queue)[1].id == 3; }, 3000));
     EXPECT_EQ((*c->read(djProvider).queue)[0].id, 1);
     root.reset();
-    qInstallMessageHandler(before);
+    const std::vector<std::string> warnings = kept->all();
+    kept.reset();
     // A drop that rebuilds the list under the dragged row must not leave the drag half done.
-    EXPECT_TRUE(qmlWarnings().empty()) << qmlWarnings().front();
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
 }
 
 // What only the sources column's view does: the scope menu opens in the window's overlay and its

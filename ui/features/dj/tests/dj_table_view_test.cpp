@@ -2,6 +2,8 @@
 // missing one cannot be dragged), a right press opens the menu at the pointer with the artist's
 // choice only for a real artist, a choice reaches the screen's operation, the A button loads and
 // is disabled for a missing file, and typing in the search field hands every text to the browser.
+#include <algorithm>
+
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "dj_track_table.hpp"
+#include "dj_view_test_support.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_ControlsPlugin)
@@ -48,7 +51,10 @@ struct TableScene {
                 width: 1000; height: 420
                 property var drops: []
                 property var log: []
+                // Ids the table shows after a drop (a drop that changes the list, as the queue's does).
+                property var afterDrop: null
                 TrackTable {
+                    id: table
                     objectName: "table"
                     width: 1000; height: 300
                     onLoad: (deck, track) => log = log.concat(["load " + deck + " " + track.id])
@@ -59,7 +65,10 @@ struct TableScene {
                 DropArea {
                     x: 0; y: 320; width: 1000; height: 100
                     keys: ["kestova/dj-track"]
-                    onDropped: (drop) => drops = drops.concat([drop.source.track.id])
+                    onDropped: (drop) => {
+                        drops = drops.concat([drop.source.track.id])
+                        if (afterDrop) table.tracks = afterDrop
+                    }
                 }
             })",
                           QUrl());
@@ -83,15 +92,41 @@ struct TableScene {
     QStringList log() const { return root->property("log").toStringList(); }
     std::string logText() const { return log().join(" | ").toStdString(); }
     QVariantList dropped() const { return root->property("drops").toList(); }
-    QQuickItem* item(const QString& name) const {
-        std::vector<QQuickItem*> todo{view.contentItem()};
+    std::vector<QQuickItem*> items(const QString& name) const {
+        std::vector<QQuickItem*> found, todo{view.contentItem()};
         while (!todo.empty()) {
             QQuickItem* i = todo.back();
             todo.pop_back();
-            if (i->objectName() == name && i->isVisible()) return i;
+            if (i->objectName() == name && i->isVisible()) found.push_back(i);
             for (QQuickItem* c : i->childItems()) todo.push_back(c);
         }
-        return nullptr;
+        return found;
+    }
+    QQuickItem* item(const QString& name) const {
+        const auto found = items(name);
+        return found.empty() ? nullptr : found.front();
+    }
+    // The menu's item once the menu has laid it out. Its column places the items on the next
+    // frame, not when the menu opens (the panel is sized and placed from the column), and the
+    // items of a menu opened before go with the next deferred deletion.
+    QQuickItem* menuItem(const QString& value) const {
+        const QString name = QStringLiteral("djTrackMenu_") + value;
+        const auto laidOut = [&] {
+            QQuickItem* panel = item(QStringLiteral("overlayPanel"));
+            const auto found = items(name);
+            if (!panel || found.size() != 1) return false;
+            QQuickItem* column = found.front()->parentItem();
+            std::vector<qreal> tops;
+            for (QQuickItem* c : column->childItems())
+                if (c->isVisible() && c->objectName().startsWith(QLatin1String("djTrackMenu_"))) tops.push_back(c->y());
+            std::sort(tops.begin(), tops.end());
+            for (std::size_t k = 0; k < tops.size(); ++k)
+                if (tops[k] != 32.0 * k) return false;
+            QQuickItem* i = found.front();
+            return column->height() == 32.0 * tops.size() &&
+                   panel->contains(panel->mapFromItem(i, QPointF(i->width() / 2, i->height() / 2)));
+        };
+        return QTest::qWaitFor(laidOut) ? item(name) : nullptr;
     }
     QPoint centre(QQuickItem* i) const { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); }
     // Press at `from`, move in steps to `to`, release.
@@ -123,6 +158,27 @@ TEST(DjTableView, ARowDraggedOntoADropAreaHandsOverItsTrack) {
     EXPECT_EQ(s.dropped(), (QVariantList{1}));
 }
 
+// A drop that rebuilds the table destroys the dragged row before the drop returns: the drag
+// must be over by then, with no QML error and no chip left behind.
+TEST(DjTableView, ADropThatRebuildsTheTableEndsTheDragCleanly) {
+    std::vector<std::string> warnings;
+    {
+        const viewtest::QmlWarnings kept;
+        TableScene s;
+        ASSERT_TRUE(s.root);
+        s.root->setProperty("afterDrop", QVariant::fromValue(QVariantList{2}));
+        QQuickItem* row0 = s.item(QStringLiteral("djTrackRow_0"));
+        ASSERT_TRUE(row0);
+        s.drag(s.centre(row0), QPoint(500, 370));
+        EXPECT_EQ(s.dropped(), (QVariantList{1}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !s.item(QStringLiteral("djTrackRow_1")); }));
+        EXPECT_FALSE(s.item(QStringLiteral("djDragChip")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old rows go
+        warnings = kept.all();
+    }
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+}
+
 TEST(DjTableView, TheMenuOpensAtTheRightPressAndItsChoiceReachesTheScreen) {
     TableScene s;
     ASSERT_TRUE(s.root);
@@ -130,10 +186,10 @@ TEST(DjTableView, TheMenuOpensAtTheRightPressAndItsChoiceReachesTheScreen) {
     ASSERT_TRUE(row1);
     QTest::mousePress(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row1).y()));
     QTest::mouseRelease(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row1).y()));
-    QQuickItem* bpm = s.item(QStringLiteral("djTrackMenu_bpm"));
+    QQuickItem* bpm = s.menuItem(QStringLiteral("bpm"));
     ASSERT_TRUE(bpm);
     EXPECT_FALSE(s.item(QStringLiteral("djTrackMenu_artist"))) << "a blank artist is no artist";
-    const QPointF top = s.item(QStringLiteral("djTrackMenu_A"))->mapToScene(QPointF(0, 0));
+    const QPointF top = s.menuItem(QStringLiteral("A"))->mapToScene(QPointF(0, 0));
     EXPECT_NEAR(top.y(), s.centre(row1).y(), 12);  // the menu stands at the pointer
     QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(bpm));
     EXPECT_EQ(s.log(), (QStringList{"bpm 2"}));
@@ -143,9 +199,10 @@ TEST(DjTableView, TheMenuOpensAtTheRightPressAndItsChoiceReachesTheScreen) {
     QQuickItem* row2 = s.item(QStringLiteral("djTrackRow_2"));
     QTest::mousePress(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row2).y()));
     QTest::mouseRelease(&s.view, Qt::RightButton, {}, QPoint(400, s.centre(row2).y()));
-    QTest::qWait(20);  // the old menu's items go
-    ASSERT_TRUE(s.item(QStringLiteral("djTrackMenu_artist")));
-    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(s.item(QStringLiteral("djTrackMenu_B"))));
+    ASSERT_TRUE(s.menuItem(QStringLiteral("artist")));
+    QQuickItem* loadB = s.menuItem(QStringLiteral("B"));
+    ASSERT_TRUE(loadB);
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(loadB));
     EXPECT_EQ(s.log(), (QStringList{"bpm 2", "load 1 3"})) << s.logText();
 }
 

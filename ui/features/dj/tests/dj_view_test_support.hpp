@@ -2,6 +2,9 @@
 // have (keys, drags, focus), and the pointer and key helpers they use.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -57,6 +60,28 @@ struct Scene {
     // What the snippet's `reported` list holds.
     QVariantList reported() const { return root->property("reported").toList(); }
     double last() const { return reported().isEmpty() ? -1 : reported().last().toDouble(); }
+};
+
+// Keeps the QML warnings written while it lives (the tests that a view writes none).
+class QmlWarnings {
+public:
+    QmlWarnings() : before_(qInstallMessageHandler(keep)) { seen().clear(); }
+    ~QmlWarnings() { qInstallMessageHandler(before_); }
+    QmlWarnings(const QmlWarnings&) = delete;
+    QmlWarnings& operator=(const QmlWarnings&) = delete;
+    static const std::vector<std::string>& all() { return seen(); }
+    static std::string first() { return seen().empty() ? std::string() : seen().front(); }
+
+private:
+    static std::vector<std::string>& seen() {
+        static std::vector<std::string> kept;
+        return kept;
+    }
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String(".qml")))
+            seen().push_back(text.toStdString());
+    }
+    QtMessageHandler before_;
 };
 
 }  // namespace kestova::dj::viewtest
