@@ -17,6 +17,7 @@
 #include "kestova/library/tags_api.hpp"
 #include "kestova/library/track_queue.hpp"
 #include "kestova/router/router.hpp"
+#include "kestova/views/open_media.hpp"
 #include "kestova/views/toasts.hpp"
 
 Q_LOGGING_CATEGORY(kvTracks, "kestova.library.tracks")
@@ -112,6 +113,24 @@ void TracksModel::watchState() {
             emit missingCountChanged();
         },
         true));
+    // The library's change events (the indexer's scans, removals, tag edits elsewhere): the list
+    // follows them without a reset, so the rows on screen and the selection stay.
+    watches_.push_back(c->watch(views::libraryRevisionProvider, [this](const int&) { refresh(); }));
+}
+
+void TracksModel::refresh() {
+    if (!started_) return;
+    ++generation_;  // an answer in flight was read before the change
+    running_.reset();
+    waiting_.clear();
+    stale_.clear();
+    for (const auto& [page, items] : pages_) stale_.insert(page);
+    // An empty list has no row a view would read again: its first page is asked here. Otherwise
+    // the view reads its rows again and each stale page it shows is fetched anew.
+    if (total_ == 0)
+        want(0);
+    else
+        emit dataChanged(index(0), index(total_ - 1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,7 +163,7 @@ QVariant TracksModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (!index.isValid() || row < 0 || row >= total_) return {};
     const int page = row / kPageSize;
-    if (!pages_.count(page)) want(page);
+    if (!pages_.count(page) || stale_.count(page)) want(page);
     if (row % kPageSize >= kPageSize - kLookAhead && (page + 1) * kPageSize < total_ && !pages_.count(page + 1))
         want(page + 1);
     const api::LibraryItem* item = itemAt(row);
@@ -220,7 +239,7 @@ void TracksModel::pump() {
     if (running_ || waiting_.empty()) return;
     const int page = waiting_.back();  // the latest wish first: what is on screen now
     waiting_.pop_back();
-    if (pages_.count(page)) return pump();
+    if (pages_.count(page) && !stale_.count(page)) return pump();
     running_ = page;
     logged(fetch(page, generation_), "page");
 }
@@ -251,6 +270,7 @@ QCoro::Task<void> TracksModel::fetch(int page, int generation) {
                 beginInsertRows({}, total_, total - 1);
                 total_ = total;
                 pages_[page] = std::move(answer->items);
+                stale_.erase(page);
                 endInsertRows();
             } else {
                 if (total < total_) {
@@ -260,6 +280,7 @@ QCoro::Task<void> TracksModel::fetch(int page, int generation) {
                     endRemoveRows();
                 }
                 pages_[page] = std::move(answer->items);
+                stale_.erase(page);
                 const int last = std::min(total_, first + kPageSize) - 1;
                 if (first <= last) emit dataChanged(index(first), index(last));
             }
@@ -278,6 +299,7 @@ void TracksModel::reload() {
     ++generation_;
     beginResetModel();
     pages_.clear();
+    stale_.clear();
     total_ = 0;
     endResetModel();
     waiting_.clear();

@@ -98,6 +98,31 @@ TEST_F(LibraryData, PagesLoadOnDemandPastTwoHundredRows) {
     EXPECT_EQ(fresh.model.loadedCount(), 250);  // pages 0 and 2, not the one between
 }
 
+TEST_F(LibraryData, TheListFollowsTheLibrarysChangesAndKeepsTheSelection) {
+    // The launch scan writes into a library the list has already shown empty.
+    ModelHarness h(*container);
+    ASSERT_TRUE(h.settled());
+    EXPECT_EQ(h.model.total(), 0);
+    addRows(6, "Track");
+    refreshLibrary(*container);
+    ASSERT_TRUE(spin_until([&] { return h.model.total() == 6; }));
+    EXPECT_EQ(h.model.countText(), "6 tracks");
+
+    // Rows already held: the change reaches them in place, the chosen rows stay chosen.
+    h.model.pointerDown(2, false, false);
+    h.model.click(2);
+    const int gen = h.model.generation();
+    addRows(2, "Alpha");  // sorted before the held rows
+    refreshLibrary(*container);
+    EXPECT_GT(h.model.generation(), gen);
+    h.show(0);
+    ASSERT_TRUE(spin_until([&] { return h.model.total() == 8; }));
+    h.show(0);
+    EXPECT_EQ(h.model.data(h.model.index(0), TracksModel::TitleRole).toString(), "Alpha 000");
+    EXPECT_EQ(h.model.data(h.model.index(7), TracksModel::TitleRole).toString(), "Track 005");
+    EXPECT_EQ(h.model.chosenCount(), 1);
+}
+
 TEST_F(LibraryData, FilterSortAndChipsReloadFromTheFirstPage) {
     addRows(30, "Alpha");
     addRows(5, "Beta");

@@ -27,6 +27,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -197,6 +198,7 @@ private:
     QString unknownArtist() const;
     void toast(const QString& text);
     void watchState();
+    void refresh();
     void go(const QString& location);
     QCoro::Task<void> runEnqueue(bool next);
     QCoro::Task<void> runFavorite(int64_t id, bool favorite);
@@ -213,6 +215,7 @@ private:
     int generation_ = 0;
     int total_ = 0;
     std::unordered_map<int, std::vector<api::LibraryItem>> pages_;
+    std::set<int> stale_;  // held pages the library changed under since they were fetched
     mutable std::deque<int> waiting_;
     std::optional<int> running_;
     bool pumpQueued_ = false;
