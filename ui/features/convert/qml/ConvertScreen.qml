@@ -29,12 +29,12 @@ Item {
     Item {
         id: body
         anchors { left: parent.left; right: parent.right; top: parent.top; bottom: footer.top }
-        readonly property bool showInspector: width >= 1000
+        readonly property bool showJobDetails: width >= 1000
 
         Item {
             id: main
             anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-            width: body.showInspector ? body.width - 300 : body.width
+            width: body.showJobDetails ? body.width - 300 : body.width
 
             Column {
                 id: head
@@ -209,8 +209,8 @@ Item {
             }
         }
 
-        Inspector {
-            visible: body.showInspector
+        JobDetails {
+            visible: body.showJobDetails
             anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
             width: 300
             model: convert

@@ -152,7 +152,7 @@ void ConvertJobsModel::relabel() {
 ConvertScreenModel::ConvertScreenModel(QObject* parent) : QObject(parent), jobs_(this) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
         jobs_.relabel();
-        refreshInspector();
+        refreshJobDetails();
         emit stateChanged();
     });
 }
@@ -204,7 +204,7 @@ void ConvertScreenModel::attach() {
     state_ = c->read(convertProvider);
     tool_ = c->read(convertToolProvider);
     jobs_.show(state_);
-    refreshInspector();
+    refreshJobDetails();
     disconnect(endConnection_);
     endConnection_ = connect(controller(), &ConvertController::ended, this, [this](ConvertEnd end) {
         spawn("the end of a run", [this, end, alive = alive_]() -> QCoro::Task<void> {
@@ -234,16 +234,16 @@ void ConvertScreenModel::showLater() {
         if (!c) return;
         state_ = c->read(convertProvider);
         jobs_.show(state_);
-        refreshInspector();
+        refreshJobDetails();
         emit stateChanged();
     }, Qt::QueuedConnection);
 }
 
-void ConvertScreenModel::refreshInspector() {
-    QVariantMap next = makeInspector();
-    if (next == inspector_) return;
-    inspector_ = std::move(next);
-    emit inspectorChanged();
+void ConvertScreenModel::refreshJobDetails() {
+    QVariantMap next = makeJobDetails();
+    if (next == jobDetails_) return;
+    jobDetails_ = std::move(next);
+    emit jobDetailsChanged();
 }
 
 void ConvertScreenModel::takePending() {
@@ -287,7 +287,7 @@ QString ConvertScreenModel::allTitle() const { return pick_title(texts(), state_
 QString ConvertScreenModel::toolLabel() const { return tool_ ? choice_label(texts(), *tool_) : QString(); }
 QString ConvertScreenModel::toolHelp() const { return tool_ ? choice_help(texts(), *tool_) : QString(); }
 
-QVariantMap ConvertScreenModel::makeInspector() const {
+QVariantMap ConvertScreenModel::makeJobDetails() const {
     if (!state_.selected) return {};
     const api::ConvertJob* j = state_.job(*state_.selected);
     if (!j) return {};

@@ -91,7 +91,7 @@ class ConvertScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int toolIcon READ toolIcon NOTIFY stateChanged)
     Q_PROPERTY(bool toolSwitches READ toolSwitches NOTIFY stateChanged)
     // The side panel's job, as a map (empty without a selection).
-    Q_PROPERTY(QVariantMap inspector READ inspector NOTIFY inspectorChanged)
+    Q_PROPERTY(QVariantMap jobDetails READ jobDetails NOTIFY jobDetailsChanged)
     Q_PROPERTY(kestova::convert::ConvertPicker* picker READ picker NOTIFY pickerChanged)
     Q_PROPERTY(QPointF pickerAt READ pickerAt NOTIFY pickerChanged)
     Q_PROPERTY(kestova::convert::ConvertOptionsModel* options READ options NOTIFY optionsChanged)
@@ -128,7 +128,7 @@ public:
     QString toolHelp() const;
     int toolIcon() const { return tool_icon(toolFormat()); }
     bool toolSwitches() const { return tool_ && (tool_->format == QLatin1String("cut") || tool_->format == QLatin1String("join")); }
-    QVariantMap inspector() const { return inspector_; }
+    QVariantMap jobDetails() const { return jobDetails_; }
     ConvertPicker* picker() const { return picker_.get(); }
     QPointF pickerAt() const { return pickerAt_; }
     ConvertOptionsModel* options() const { return options_.get(); }
@@ -171,7 +171,7 @@ signals:
     void viewChanged();
     void stateChanged();
     // Only when the side panel's values changed (not at every progress step of another job).
-    void inspectorChanged();
+    void jobDetailsChanged();
     void pickerChanged();
     void optionsChanged();
     // The end-of-run shutdown was scheduled: the screen shows its dialog.
@@ -190,9 +190,9 @@ private:
     // The controller's state at this moment (the shown one may be a turn behind).
     const ConvertState& now() const;
     bool showQueued_ = false;
-    QVariantMap makeInspector() const;
-    void refreshInspector();
-    QVariantMap inspector_;
+    QVariantMap makeJobDetails() const;
+    void refreshJobDetails();
+    QVariantMap jobDetails_;
 
     QPointer<state::Container> container_;
     QPointer<QQuickItem> view_;

@@ -10,7 +10,7 @@ Rectangle {
     id: panel
     property ConvertScreenModel model
     property var texts
-    readonly property var job: model ? model.inspector : ({})
+    readonly property var job: model ? model.jobDetails : ({})
     readonly property bool has: job.id !== undefined
     signal chooseOutput(string jobId, Item item)
 
@@ -34,7 +34,7 @@ Rectangle {
         width: parent.width - 1
         height: 52
         TkText {
-            objectName: "inspectorName"
+            objectName: "jobDetailsName"
             x: 16
             width: parent.width - 32
             anchors.verticalCenter: parent.verticalCenter
@@ -104,7 +104,7 @@ Rectangle {
             }
             TkSelectBox {
                 id: outputBox
-                objectName: "inspectorOutput"
+                objectName: "jobDetailsOutput"
                 visible: panel.has && panel.job.hasPick === true
                 width: parent.width
                 height: 44
