@@ -364,6 +364,36 @@ TEST_F(DjBrowser, SourcesRowsAndTheTablesTracks) {
     EXPECT_EQ(idChanges, 0);
 }
 
+// A snippet of the DJ module shown in a window whose engine sees the test's container.
+struct ShownView {
+    QQuickView view;
+    std::unique_ptr<QQuickItem> root;
+    ShownView(state::Container& c, QSize size, const QByteArray& qml) {
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        c.attach(view.engine());
+        view.resize(size);
+        QQmlComponent component(view.engine());
+        component.setData(qml, QUrl());
+        root.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root) return;
+        root->setParentItem(view.contentItem());
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    // The first visible item of that name in the window, pop-ups included.
+    QQuickItem* find(const QString& name) const {
+        std::vector<QQuickItem*> todo{view.contentItem()};
+        while (!todo.empty()) {
+            QQuickItem* i = todo.back();
+            todo.pop_back();
+            if (i->objectName() == name && i->isVisible()) return i;
+            for (QQuickItem* child : i->childItems()) todo.push_back(child);
+        }
+        return nullptr;
+    }
+};
+
 // What only the side panel's view does: a track dropped on the queue tab joins the queue (a queue
 // row dropped there comes a second time), and while the next track is locked nothing can move
 // before it.
@@ -375,33 +405,16 @@ TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
     for (qint64 id : {1, 2, 3}) dj.enqueueTrack(id);
     dj.lockNext(true);
 
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    c->attach(view.engine());
-    view.resize(360, 420);
-    QQmlComponent component(view.engine());
-    component.setData(R"(
+    ShownView shown(*c, {360, 420}, R"(
         import QtQuick
         import Kestova.Dj
         Item {
             width: 360; height: 420
             SidePanel { width: 360; height: 420 }
-        })", QUrl());
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    root->setParentItem(view.contentItem());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const auto find = [&](const QString& name) -> QQuickItem* {
-        std::vector<QQuickItem*> todo{view.contentItem()};
-        while (!todo.empty()) {
-            QQuickItem* i = todo.back();
-            todo.pop_back();
-            if (i->objectName() == name && i->isVisible()) return i;
-            for (QQuickItem* child : i->childItems()) todo.push_back(child);
-        }
-        return nullptr;
-    };
+        })");
+    ASSERT_TRUE(shown.root);
+    const auto find = [&](const QString& name) { return shown.find(name); };
+    QQuickView& view = shown.view;
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djQueueRow2")) != nullptr; }));
     ASSERT_TRUE(find(QStringLiteral("djQueueUp1")) && find(QStringLiteral("djQueueUp2")));
     EXPECT_FALSE(find(QStringLiteral("djQueueUp1"))->isEnabled());
@@ -424,7 +437,7 @@ TEST_F(DjBrowser, TheQueueTabTakesDroppedTracksAndKeepsTheLockedTrackFirst) {
     QMetaObject::invokeMethod(find(QStringLiteral("djQueueUp2")), "activate");
     ASSERT_TRUE(waitFor([&] { return (*c->read(djProvider).queue)[1].id == 3; }, 3000));
     EXPECT_EQ((*c->read(djProvider).queue)[0].id, 1);
-    root.reset();
+    shown.root.reset();
     const std::vector<std::string> warnings = kept->all();
     kept.reset();
     // A drop that rebuilds the list under the dragged row must not leave the drag half done.
@@ -438,33 +451,16 @@ TEST_F(DjBrowser, TheScopeMenuAndTheClearConfirmation) {
     library->items = {track(1, "/m/a.mp3", "Rock"), track(2, "/m/b.mp3", "Jazz")};
     *folders = QJsonArray{QJsonObject{{"path", "/m"}, {"kind", "music"}}};
     start();
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    c->attach(view.engine());
-    view.resize(1000, 460);
-    QQmlComponent component(view.engine());
-    component.setData(R"(
+    ShownView shown(*c, {1000, 460}, R"(
         import QtQuick
         import Kestova.Dj
         Item {
             width: 1000; height: 460
             DjBrowserView { width: 1000; height: 460 }
-        })", QUrl());
-    std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    root->setParentItem(view.contentItem());
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    const auto find = [&](const QString& name) -> QQuickItem* {
-        std::vector<QQuickItem*> todo{view.contentItem()};
-        while (!todo.empty()) {
-            QQuickItem* i = todo.back();
-            todo.pop_back();
-            if (i->objectName() == name && i->isVisible()) return i;
-            for (QQuickItem* child : i->childItems()) todo.push_back(child);
-        }
-        return nullptr;
-    };
+        })");
+    ASSERT_TRUE(shown.root);
+    const auto find = [&](const QString& name) { return shown.find(name); };
+    QQuickView& view = shown.view;
     const auto centre = [](QQuickItem* i) { return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint(); };
 
     // Menu items: all music, the folder, the divider, Rock, Jazz.
@@ -491,7 +487,7 @@ TEST_F(DjBrowser, TheScopeMenuAndTheClearConfirmation) {
     ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("djClearConfirm")) != nullptr; }, 3000));
     QTest::mouseClick(&view, Qt::LeftButton, {}, centre(find(QStringLiteral("djClearConfirm"))));
     ASSERT_TRUE(waitFor([&] { return dj.epoch() == epoch + 1; }, 5000));
-    root.reset();
+    shown.root.reset();
 }
 
 }  // namespace
