@@ -31,6 +31,9 @@ QString djAnalysisKey(TrackId id) { return QStringLiteral("dj.analysis.") + QStr
 
 namespace {
 
+// How long quick results of an analysis run may wait to be published together, in milliseconds.
+constexpr qint64 kPublishEvery = 250;
+
 // ---------------------------------------------------------------------------------------------
 // The converter's integrity
 
@@ -199,6 +202,34 @@ int DjController::analysisCount() const {
     return static_cast<int>(ids.size());
 }
 
+int DjController::runTotal() {
+    const DjState& s = state();
+    TotalOf of{s.decks.get(), s.queue.get(), s.library.get(), s.analysisScope, analysisFirst_};
+    if (!total_ || !(total_->first == of)) total_.emplace(std::move(of), analysisCount());
+    return total_->second;
+}
+
+void DjController::publishResults(DjStateChange change) {
+    if (!pending_.analyses.empty()) {
+        auto analyses = std::make_shared<std::map<TrackId, DjAnalysis>>(*state().analyses);
+        for (auto& [id, analysis] : pending_.analyses) (*analyses)[id] = std::move(analysis);
+        change.analyses = Frozen<std::map<TrackId, DjAnalysis>>(std::move(analyses));
+    }
+    if (!pending_.analyses.empty() || !pending_.errors.empty()) {
+        auto errors = std::make_shared<std::map<TrackId, std::string>>(*state().analysisErrors);
+        for (const auto& entry : pending_.analyses) errors->erase(entry.first);
+        for (auto& [id, error] : pending_.errors) (*errors)[id] = std::move(error);
+        change.analysisErrors = Frozen<std::map<TrackId, std::string>>(std::move(errors));
+    }
+    if (pending_.analysed >= 0) {
+        change.analysed = pending_.analysed;
+        change.analysisTotal = std::max(runTotal(), pending_.analysed);
+    }
+    pending_ = {};
+    published_.start();
+    update(change);
+}
+
 std::optional<api::LibraryItem> DjController::nextToAnalyse() {
     const DjState& s = state();
     if (libraryIndexOf_ != s.library.get()) {
@@ -262,11 +293,14 @@ QCoro::Task<void> DjController::analyseLibrary() {
                 if (*token && !stale(run)) {
                     attempted_.clear();
                     tracks_.reset();
+                    total_.reset();
                     DjStateChange start;
                     start.analysing = true;
                     start.analysed = 0;
-                    start.analysisTotal = analysisCount();
+                    start.analysisTotal = runTotal();
                     update(start);
+                    published_.start();
+                    int analysed = 0;
                     while (*token && !stale(run)) {
                         const std::optional<api::LibraryItem> next = nextToAnalyse();
                         if (!next) break;
@@ -276,11 +310,10 @@ QCoro::Task<void> DjController::analyseLibrary() {
                             analysisFirst_.erase(it);
                         const FileOutcome outcome = co_await analyseOne(*next, run, *decoder, waveDir);
                         if (!*token || outcome == FileOutcome::stale) break;
-                        const int analysed = state().analysed + 1;
-                        DjStateChange progress;
-                        progress.analysed = analysed;
-                        progress.analysisTotal = std::max(analysisCount(), analysed);
-                        update(progress);
+                        pending_.analysed = ++analysed;
+                        const bool onDeck = std::any_of(state().decks->begin(), state().decks->end(),
+                                                        [&](const DjDeck& d) { return d.item && d.item->id == next->id; });
+                        if (onDeck || published_.elapsed() >= kPublishEvery) publishResults();
                     }
                 }
             }
@@ -293,7 +326,11 @@ QCoro::Task<void> DjController::analyseLibrary() {
     if (!stale(run)) {
         DjStateChange end;
         end.analysing = false;
-        update(end);
+        publishResults(end);
+    } else {
+        // What was analysed before the run went stale still holds; its count belongs to the run.
+        pending_.analysed = -1;
+        if (!pending_.analyses.empty() || !pending_.errors.empty()) publishResults();
     }
     startTrim(kWaveCacheLimit);
     if (failure) std::rethrow_exception(failure);
@@ -355,6 +392,8 @@ QCoro::Task<DjController::FileOutcome> DjController::analyseOne(api::LibraryItem
             analysis = DjAnalysis::fromJson(*data);
             if (!analysis) throw std::runtime_error("the stored analysis is malformed");
         } else {
+            // A real analysis takes a while: what came before it shows meanwhile.
+            if (!pending_.analyses.empty() || !pending_.errors.empty() || pending_.analysed >= 0) publishResults();
             DjCancel signal;
             analysisCancel_ = signal;
             const DjAnalyser analyser = c->read(djAnalyserProvider);
@@ -387,24 +426,14 @@ QCoro::Task<DjController::FileOutcome> DjController::analyseOne(api::LibraryItem
             analysis = std::move(result.analysis);
         }
         if (isStale()) co_return FileOutcome::stale;
-        auto analyses = std::make_shared<std::map<TrackId, DjAnalysis>>(*state().analyses);
-        (*analyses)[track.id] = *analysis;
-        auto errors = std::make_shared<std::map<TrackId, std::string>>(*state().analysisErrors);
-        errors->erase(track.id);
-        DjStateChange change;
-        change.analyses = Frozen<std::map<TrackId, DjAnalysis>>(std::move(analyses));
-        change.analysisErrors = Frozen<std::map<TrackId, std::string>>(std::move(errors));
-        update(change);
+        pending_.errors.erase(track.id);
+        pending_.analyses[track.id] = std::move(*analysis);
         co_return FileOutcome::done;
     } catch (...) {
         if (isStale()) co_return FileOutcome::stale;
         qCInfo(kvDj) << "track" << track.id << "was not analysed:" << state::error_text(std::current_exception());
     }
-    auto errors = std::make_shared<std::map<TrackId, std::string>>(*state().analysisErrors);
-    (*errors)[track.id] = kAnalysisFailed;
-    DjStateChange change;
-    change.analysisErrors = Frozen<std::map<TrackId, std::string>>(std::move(errors));
-    update(change);
+    pending_.errors[track.id] = kAnalysisFailed;
     co_return FileOutcome::done;
 }
 

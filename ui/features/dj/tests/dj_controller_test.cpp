@@ -207,6 +207,29 @@ TEST_F(DjRun, FailuresAreMarkedAndTheRunGoesOn) {
     EXPECT_EQ(called(), (std::vector<std::string>{"bad.mp3"}));
 }
 
+TEST_F(DjRun, QuickOutcomesOfALargeLibraryArePublishedTogether) {
+    // Missing files and stored analyses come back at once; each publication copies the maps of
+    // the whole library, so publishing them one by one made a run over a large library quadratic.
+    constexpr int kTracks = 2000;
+    for (int i = 1; i <= kTracks; ++i) {
+        api::LibraryItem gone;
+        gone.id = i;
+        gone.title = "gone";
+        gone.path = (music / ("gone" + std::to_string(i) + ".mp3")).string();
+        library->items.push_back(gone);
+    }
+    library->items.push_back(track(kTracks + 1, "a", "real.mp3"));
+    start();
+    int published = 0;
+    QObject::connect(&dj(), &TestDj::stateChanged, [&] { ++published; });
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_EQ(s().analysisErrors->size(), static_cast<std::size_t>(kTracks));
+    EXPECT_EQ(s().analyses->count(kTracks + 1), 1u);
+    EXPECT_EQ(s().analysed, kTracks + 1);
+    EXPECT_EQ(s().analysisTotal, kTracks + 1);
+    EXPECT_LT(published, kTracks / 10);
+}
+
 TEST_F(DjRun, NoDecoderPostsTheNotice) {
     decoder.reset();
     library->items = {track(1, "a", "a.mp3")};

@@ -29,6 +29,7 @@
 // still current and the controller alive; a controller destroyed during a run drops its result.
 #pragma once
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -321,6 +322,29 @@ private:
     std::optional<std::string> tracksScope_;
     Frozen<std::vector<api::LibraryItem>> tracks_;
     std::size_t tracksCursor_ = 0;
+    // The run's results not yet in the state. Quick outcomes (a stored analysis still valid, a
+    // missing file) come many to the millisecond, and each publication copies the maps of the
+    // whole library: they are published together, at most every kPublishEvery, before a real
+    // analysis starts, for a track on a deck, and when the run ends.
+    struct PendingResults {
+        std::map<TrackId, DjAnalysis> analyses;
+        std::map<TrackId, std::string> errors;
+        int analysed = -1;  // the run's count to publish, -1: unchanged
+    };
+    PendingResults pending_;
+    QElapsedTimer published_;
+    void publishResults(DjStateChange change = {});
+    // The run's total, counted again only when what it counts changes.
+    struct TotalOf {
+        const void* decks = nullptr;
+        const void* queue = nullptr;
+        const void* library = nullptr;
+        std::optional<std::string> scope;
+        std::vector<TrackId> first;
+        bool operator==(const TotalOf&) const = default;
+    };
+    std::optional<std::pair<TotalOf, int>> total_;
+    int runTotal();
 
     // decks and Auto DJ
     std::vector<std::shared_ptr<engine::MediaEngine>> engines_;
