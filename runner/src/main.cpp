@@ -17,6 +17,7 @@
 #include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/covers/covers_qml.hpp"
+#include "platform/drawing.hpp"
 #include "platform_open.hpp"
 #include "runner_channels.hpp"
 #include "screen_tools_channel.hpp"
@@ -102,6 +103,9 @@ int main(int argc, char** argv) {
     if (single.claim(QCoreApplication::applicationFilePath(), arguments) ==
         kestova::runner::SingleInstance::Outcome::handedOver)
         return 0;
+
+    kestova::runner::platform::choose_drawing();  // before the first window
+    kestova::app::startup_mark("drawing");
 
     // The main window stays hidden until the UI module has its first screen.
     kestova::app::startup_mark("window");

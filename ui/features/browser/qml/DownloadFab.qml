@@ -22,7 +22,20 @@ Item {
     implicitWidth: row.implicitWidth + 44
     implicitHeight: 52
 
+    // The software renderer has no shader effects: there the glow is a plain, wider translucent pill.
+    readonly property bool plain: GraphicsInfo.api === GraphicsInfo.Software
+
+    Rectangle {
+        visible: root.plain
+        anchors.fill: pill
+        anchors.margins: -3
+        anchors.topMargin: -1
+        anchors.bottomMargin: -5
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, KvTheme.colors.dark ? 0.35 : 0.14)
+    }
     RectangularGlow {
+        visible: !root.plain
         anchors.fill: pill
         glowRadius: 10
         spread: 0.1

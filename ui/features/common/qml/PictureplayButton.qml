@@ -11,14 +11,27 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
+    // The software renderer has no shader effects: there the disc is drawn as it is, over a plain
+    // offset shadow.
+    readonly property bool plain: GraphicsInfo.api === GraphicsInfo.Software
+
+    Rectangle {
+        visible: root.plain
+        anchors.fill: parent
+        anchors.topMargin: 6
+        anchors.bottomMargin: -6
+        radius: width / 2
+        color: "#33000000"
+    }
     Rectangle {
         id: disc
         anchors.fill: parent
         radius: width / 2
         color: KvTheme.colors.play
-        visible: false
+        visible: root.plain
     }
     DropShadow {
+        visible: !root.plain
         anchors.fill: disc
         source: disc
         horizontalOffset: 0

@@ -63,7 +63,11 @@ Pressable {
                 anchors.fill: parent
                 active: tile.progress > 0
                 sourceComponent: Item {
-                    layer.enabled: true
+                    id: barArea
+                    // The software renderer has no shader effects: there the bar runs along the
+                    // straight part of the lower edge, between the rounded corners.
+                    readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
+                    layer.enabled: masked
                     layer.effect: OpacityMask {
                         maskSource: Rectangle { width: cover.width; height: cover.height; radius: tile.tileRadius }
                     }
@@ -71,6 +75,8 @@ Pressable {
                         objectName: "tileProgress"
                         anchors.left: parent.left
                         anchors.right: parent.right
+                        anchors.leftMargin: barArea.masked ? 0 : tile.tileRadius
+                        anchors.rightMargin: barArea.masked ? 0 : tile.tileRadius
                         anchors.bottom: parent.bottom
                         value: tile.progress
                         height: 4

@@ -142,7 +142,11 @@ TEST(PillViews, TileMenuOnlyWhenGivenAndBarClamped) {
     auto* fill = Scene::search(plain, [](QQuickItem* i) { return i->objectName() == QLatin1String("progressFill"); });
     ASSERT_TRUE(fill);
     EXPECT_TRUE(fill->parentItem()->parentItem()->isVisible());
-    EXPECT_DOUBLE_EQ(fill->width(), 160.0);
+    // Clamped to the whole bar (which the software renderer keeps between the rounded corners).
+    auto* bar = Scene::search(plain, [](QQuickItem* i) { return i->objectName() == QLatin1String("tileProgress"); });
+    ASSERT_TRUE(bar);
+    EXPECT_DOUBLE_EQ(fill->width(), bar->width());
+    EXPECT_GT(bar->width(), 160.0 * 0.8);
     auto* none = Scene::search(withMenu, [](QQuickItem* i) { return i->objectName() == QLatin1String("tileProgress"); });
     EXPECT_FALSE(none && none->isVisible() && none->parentItem()->isVisible());
 }
