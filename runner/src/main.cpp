@@ -2,11 +2,16 @@
 // same executable path, or opens the main window and runs the UI module in it.
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <memory>
+#include <utility>
 
 #include <malloc.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringConverter>
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtQml/QQmlEngine>
@@ -70,6 +75,8 @@ QStringList arguments_utf8(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kestova::runner::platform::kCheckDrawing) == 0)
+        return kestova::runner::platform::check_drawing(argc, argv);
     // Before any thread starts: threads share two malloc arenas instead of taking one each (the
     // core's pool has a thread per processor), which kept about 25 MB of freed pages resident.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
@@ -83,7 +90,10 @@ int main(int argc, char** argv) {
     // pixel of every frame. What is drawn is the same.
     if (!qEnvironmentVariableIsSet("QSG_NO_DEPTH_BUFFER")) qputenv("QSG_NO_DEPTH_BUFFER", "1");
     const QStringList arguments = arguments_utf8(argc, argv);
-    kestova::browser::prepare_web_engine();  // before the application object
+    // Before the application object: the software renderer where this machine was found to need
+    // it, else OpenGL with the shared contexts the web engine needs.
+    const auto drawing = kestova::runner::platform::prepare_drawing();
+    if (drawing != kestova::runner::platform::Drawing::software) kestova::browser::prepare_web_engine();
     kestova::app::startup_mark("application");
     const auto app = kestova::runner::open_application(argc, argv);
     // The core and its libraries load while the window and the UI module get ready; the module's
@@ -104,7 +114,7 @@ int main(int argc, char** argv) {
         kestova::runner::SingleInstance::Outcome::handedOver)
         return 0;
 
-    kestova::runner::platform::choose_drawing();  // before the first window
+    kestova::runner::platform::choose_drawing(drawing);  // before the first window
     kestova::app::startup_mark("drawing");
 
     // The main window stays hidden until the UI module has its first screen.
@@ -122,6 +132,16 @@ int main(int argc, char** argv) {
     QObject::connect(&single, &kestova::runner::SingleInstance::argumentsReceived, &window,
                      [&window](const QStringList& args) { kestova::runner::forward_arguments(&window, args); });
 
+    if (drawing == kestova::runner::platform::Drawing::software) {
+        // The remembered answer is checked again once the start is well over.
+        auto first = std::make_shared<QMetaObject::Connection>();
+        *first = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, first] {
+            if (!*first) return;
+            QObject::disconnect(*first);
+            *first = {};
+            QTimer::singleShot(std::chrono::seconds(10), &window, [] { kestova::runner::platform::start_drawing_check(); });
+        }, Qt::QueuedConnection);
+    }
     kestova::app::run_app(&window, arguments, [&window] { window.show(); });
     return app->exec();
 }

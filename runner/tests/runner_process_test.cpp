@@ -47,6 +47,7 @@ public:
         env.insert("KESTOVA_TEST_PROBE", "1");
         env.insert("APPDATA", home + "/appdata");
         env.insert("XDG_RUNTIME_DIR", home + "/run");
+        if (!env.contains("LOCALAPPDATA")) env.insert("LOCALAPPDATA", home + "/local");
         env.insert("KESTOVA_STARTUP_TIMING", "1");
         if (!env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("KESTOVA_CORE_DIR");
@@ -706,6 +707,54 @@ bool wait_item(App& app, const QString& name, const QString& property, const QSt
 }
 
 }  // namespace
+
+// Under Xvfb OpenGL is Mesa's software rasteriser: the first start asks it and draws with Qt
+// Quick's software renderer, and remembers that; the next start draws so at once, without loading
+// any OpenGL driver, and a web page still shows.
+TEST(RunnerWindow, ASoftwareRasteriserIsRememberedAndTheNextStartLoadsNoOpenGL) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run through with_openbox.sh)";
+    QTemporaryDir home;
+    const QString memo = home.path() + "/local/org.kestova.media/drawing";
+    const auto mapped = [](qint64 pid) {
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
+    {
+        App first(kRunner, home.path());
+        ASSERT_TRUE(first.waitFor("probe: first-frame")) << first.err().toStdString();
+        EXPECT_TRUE(first.err().contains("drawing with Qt Quick's software renderer: OpenGL here is llvmpipe"))
+            << first.err().toStdString();
+        EXPECT_TRUE(mapped(first.pid()).contains("_dri.so"));  // the probe loaded the driver
+        first.send("close-window");
+        ASSERT_EQ(first.finish(kExitLimitMs), 0);
+    }
+    QFile remembered(memo);
+    ASSERT_TRUE(remembered.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(remembered.readAll().startsWith("software\nllvmpipe"));
+
+    kestova::testing::HttpTestServer server([](const kestova::testing::SeenRequest&) {
+        kestova::testing::ScriptedReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        reply.body = "<!doctype html><title>Loopback</title><h1>A page</h1>";
+        return reply;
+    });
+    QProcessEnvironment env;
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update "
+                                             "--disable-domain-reliability --disable-sync --no-pings --disable-breakpad");
+    App second(kRunner, home.path(), {}, env);
+    ASSERT_TRUE(second.waitFor("probe: first-frame")) << second.err().toStdString();
+    const QByteArray before = mapped(second.pid());
+    EXPECT_FALSE(before.contains("_dri.so"));
+    EXPECT_FALSE(before.contains("libGLX_mesa"));
+    second.send("go /get/browser");
+    ASSERT_TRUE(wait_item(second, "browser-address", "visible", "true"));
+    second.send("tap browser-address");
+    second.send("type " + QString::fromStdString(server.base()) + "/");
+    second.send("key Return");
+    EXPECT_TRUE(wait_item(second, "tabLabel", "text", "Loopback")) << second.err().toStdString();
+}
 
 TEST(RunnerWindow, PhoneBrowserLoadsALoopbackPageAndOpensItsSheets) {
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))

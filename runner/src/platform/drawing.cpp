@@ -2,13 +2,19 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QtGlobal>
+#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRendererInterface>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace kestova::runner::platform {
 
@@ -27,15 +33,82 @@ bool is_software_renderer(std::string_view renderer) {
                        [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
-Drawing choose_drawing() {
-    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"))
-        return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? Drawing::software : Drawing::hardware;
+namespace {
+
+bool qt_decides() { return qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND"); }
+
+Drawing from_qt() {
+    return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software") ? Drawing::software : Drawing::hardware;
+}
+
+// The memo's first line is "software" or "hardware", its second the renderer it was told by.
+std::optional<Drawing> remembered() {
+    const std::string path = drawing_memo_path();
+    if (path.empty()) return std::nullopt;
+    std::ifstream in(path);
+    std::string first;
+    if (!std::getline(in, first)) return std::nullopt;
+    if (first == "software") return Drawing::software;
+    if (first == "hardware") return Drawing::hardware;
+    return std::nullopt;
+}
+
+void remember(Drawing drawing, const std::string& renderer) {
+    const std::string path = drawing_memo_path();
+    if (path.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    // Written aside, then renamed over: a start that reads it meanwhile sees the old answer or the new.
+    const std::string aside = path + ".new";
+    {
+        std::ofstream out(aside, std::ios::trunc);
+        out << (drawing == Drawing::software ? "software" : "hardware") << '\n' << renderer << '\n';
+        if (!out) return;
+    }
+    std::filesystem::rename(aside, path, ec);
+}
+
+Drawing probe_and_remember() {
     const std::string renderer = opengl_renderer();
-    if (!is_software_renderer(renderer)) return Drawing::hardware;
-    qCInfo(kvDrawing, "drawing with Qt Quick's software renderer: OpenGL here is %s",
-           renderer.empty() ? "not available" : renderer.c_str());
+    const Drawing drawing = is_software_renderer(renderer) ? Drawing::software : Drawing::hardware;
+    remember(drawing, renderer);
+    if (drawing == Drawing::software)
+        qCInfo(kvDrawing, "drawing with Qt Quick's software renderer: OpenGL here is %s",
+               renderer.empty() ? "not available" : renderer.c_str());
+    return drawing;
+}
+
+}  // namespace
+
+Drawing prepare_drawing() {
+    if (qt_decides()) return from_qt();
+    if (remembered() != Drawing::software) return Drawing::undecided;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     return Drawing::software;
+}
+
+Drawing choose_drawing(Drawing prepared) {
+    if (qt_decides()) return from_qt();
+    if (prepared == Drawing::software) return prepared;
+    const Drawing drawing = probe_and_remember();
+    if (drawing == Drawing::software) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    return drawing;
+}
+
+void start_drawing_check() {
+    QProcess check;
+    check.setProgram(QCoreApplication::applicationFilePath());
+    check.setArguments({QString::fromLatin1(kCheckDrawing)});
+    check.setStandardInputFile(QProcess::nullDevice());
+    check.setStandardOutputFile(QProcess::nullDevice());
+    check.setStandardErrorFile(QProcess::nullDevice());
+    check.startDetached();
+}
+
+int check_drawing(int& argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    probe_and_remember();
+    return 0;
 }
 
 }  // namespace kestova::runner::platform

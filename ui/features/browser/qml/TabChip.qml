@@ -46,6 +46,7 @@ Pressable {
             KvIcon { anchors.centerIn: parent; visible: !chip.tab.loading; icon: KvIcons.regular(0xE230); size: 16 }
         }
         KvText {
+            objectName: "tabLabel"
             anchors.verticalCenter: parent.verticalCenter
             width: chip.width - 10 - 24 - (badge.visible ? badge.width + 8 : 0) - 36
             style: KvType.label

@@ -18,6 +18,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtGui/QOpenGLContext>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
@@ -28,6 +29,10 @@
 
 // Off unless asked for (QT_LOGGING_RULES): when a page view shows, for frame measurements.
 Q_LOGGING_CATEGORY(kvPageViews, "kestova.browser.views", QtInfoMsg)
+
+// Qt's own setter of the contexts' shared context, which QGuiApplication calls when it is built
+// with Qt::AA_ShareOpenGLContexts; exported by Qt GUI without a public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace kestova::browser {
 namespace {
@@ -107,6 +112,26 @@ void prepare_web_engine() {
     if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
 }
+
+namespace {
+
+// Drawn by the software renderer, the application may start without OpenGL's shared contexts
+// (loading OpenGL costs the start about 100 ms there, and nothing else draws with it); the web
+// engine needs them, so they are made before its first page view.
+// True once the contexts are there.
+bool share_contexts_late() {
+    if (QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts) || QOpenGLContext::globalShareContext()) return true;
+    if (QQuickWindow::sceneGraphBackend() != QLatin1String("software")) return false;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (!context->create()) {
+        delete context;
+        return false;  // no OpenGL at all: the browser is unavailable
+    }
+    qt_gl_set_global_share_context(context);
+    return true;
+}
+
+}  // namespace
 
 bool may_navigate(const QUrl& url) { return is_web(url) || url == QUrl(QStringLiteral("about:blank")); }
 
@@ -210,7 +235,7 @@ void PageViews::releaseProfiles() {
 }
 
 QString PageViews::createView(uint32_t tab, const QString& dataFolder) {
-    if (forced_off() || !layer_ || !QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts)) {
+    if (forced_off() || !layer_ || !share_contexts_late()) {
         emit unavailable();
         return QStringLiteral("unavailable");
     }
