@@ -5,7 +5,8 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" build/bench/video_view_bench [seconds] [rounds]
 // Each measure is a process of its own (a process draws one way): after 3 s of settling, the
 // process's CPU time over `seconds` (20) in per cent of one core, the window's frames per second
-// and the player's dropped frames; the ways alternate for `rounds` (3) rounds, so that the load of
+// (scene-graph frames: on the software path a video frame offered ahead of its time takes two, one
+// that finds it early and one that draws it) and the player's dropped frames; the ways alternate for `rounds` (3) rounds, so that the load of
 // a shared machine falls on both alike. One line per way: the median and the range.
 #include <sys/resource.h>
 

@@ -3,6 +3,7 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
@@ -13,6 +14,7 @@
 #include <QtQuick/QSGRendererInterface>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "engine_log.hpp"
@@ -53,6 +55,23 @@ public:
     mpv_render_context* context(mpv_render_param* params, const char* failure) {
         if (player_ && !context_ && !player_->rendered.exchange(true)) create(params, failure);
         return context_;
+    }
+
+    // How long until the frame that the player offers is due (zero for a redraw or without one).
+    std::chrono::microseconds untilDue() const {
+        mpv_render_frame_info info{};
+        if (!context_ || mpv_render_context_get_info(context_, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0) return {};
+        if (!(info.flags & MPV_RENDER_FRAME_INFO_PRESENT) || (info.flags & MPV_RENDER_FRAME_INFO_REDRAW) || info.target_time <= 0)
+            return {};
+        return std::chrono::microseconds(info.target_time - mpv_get_time_us(player_->handle));
+    }
+
+    // Asks the item for an update after `delay`.
+    void updateIn(std::chrono::milliseconds delay) const {
+        std::lock_guard guard(link_->lock);
+        if (VideoView* item = link_->item)
+            QMetaObject::invokeMethod(item, [item, delay] { QTimer::singleShot(delay, Qt::PreciseTimer, item, &QQuickItem::update); },
+                                      Qt::QueuedConnection);
     }
 
     // The render context goes before the player handle may be destroyed.
@@ -124,6 +143,8 @@ private:
 };
 
 constexpr quint32 kBackground = 0xFF080808;
+// The player gives up on a frame 200 ms after its time if it is not drawn by then.
+constexpr std::chrono::milliseconds kLongestWait{200};
 
 // What the software renderer draws into: 32-bit pixels (Format_RGB32) in memory whose lines and
 // start are aligned to 64 bytes, as libmpv's fastest code wants them.
@@ -206,6 +227,17 @@ public:
         if (!picture_.memory) return;
         // The player's news is taken on every update, so that a frame it offers is not held back.
         const bool fresh = context && (mpv_render_context_update(context) & MPV_RENDER_UPDATE_FRAME);
+        // The player offers a frame ahead of its time (by up to its timing offset, some 30 ms),
+        // and the OpenGL path waits for that time in the render call on the scene-graph thread.
+        // This may be the UI thread: the frame is drawn on an update at its time instead.
+        using namespace std::chrono;
+        if (fresh && !stale) {
+            const microseconds due = output_.untilDue();
+            if (due >= 1ms) {
+                output_.updateIn(std::min(ceil<milliseconds>(due), kLongestWait));
+                return;
+            }
+        }
         if (fresh || (stale && framed_)) {
             framed_ = draw(context);
         } else if (stale) {
