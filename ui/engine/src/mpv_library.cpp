@@ -30,7 +30,8 @@
     X(mpv_set_wakeup_callback) X(mpv_set_property_async) X(mpv_command_async) X(mpv_wait_event)     \
     X(mpv_observe_property) X(mpv_get_property_async) X(mpv_command_node_async)                     \
     X(mpv_render_context_create) X(mpv_render_context_set_update_callback)                         \
-    X(mpv_render_context_render) X(mpv_render_context_free)                                         \
+    X(mpv_render_context_render) X(mpv_render_context_free) X(mpv_render_context_update)           \
+    X(mpv_render_context_get_info) X(mpv_get_time_us)                                              \
     X(mpv_create_client) X(mpv_destroy) X(mpv_request_event)
 
 namespace kestova::engine {
@@ -177,6 +178,11 @@ int mpv_render_context_render(mpv_render_context* ctx, mpv_render_param* params)
     return mpv().mpv_render_context_render(ctx, params);
 }
 void mpv_render_context_free(mpv_render_context* ctx) { mpv().mpv_render_context_free(ctx); }
+uint64_t mpv_render_context_update(mpv_render_context* ctx) { return mpv().mpv_render_context_update(ctx); }
+int mpv_render_context_get_info(mpv_render_context* ctx, mpv_render_param param) {
+    return mpv().mpv_render_context_get_info(ctx, param);
+}
+int64_t mpv_get_time_us(mpv_handle* h) { return mpv().mpv_get_time_us(h); }
 mpv_handle* mpv_create_client(mpv_handle* h, const char* name) { return mpv().mpv_create_client(h, name); }
 void mpv_destroy(mpv_handle* h) { mpv().mpv_destroy(h); }
 int mpv_request_event(mpv_handle* h, mpv_event_id event, int enable) { return mpv().mpv_request_event(h, event, enable); }

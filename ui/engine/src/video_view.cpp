@@ -1,13 +1,21 @@
 #include "kestova/engine/video_view.hpp"
 
+#include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 #include <QtOpenGL/QOpenGLFramebufferObject>
 #include <QtQuick/QQuickOpenGLUtils>
 #include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGRendererInterface>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include "engine_log.hpp"
 #include "kestova/engine/keep_awake.hpp"
@@ -22,62 +30,48 @@ void* proc_address(void*, const char* name) {
     return gl ? reinterpret_cast<void*>(gl->getProcAddress(QByteArray(name))) : nullptr;
 }
 
-// Lives on the scene-graph thread; owns the render context of one player.
-class MpvRenderer final : public QQuickFramebufferObject::Renderer {
+// The render context of the item's player, on the scene-graph thread. It is made on first use
+// when no other view holds the player's one context, and it is freed before the player handle may
+// be destroyed. The player's update callback only asks the item for a new frame. No advanced
+// control: the player then never waits for this thread to serve its requests (direct rendering),
+// which only a scene-graph frame could do.
+class PlayerOutput {
 public:
-    explicit MpvRenderer(std::shared_ptr<VideoView::UpdateLink> link) : link_(std::move(link)) {}
-    ~MpvRenderer() override { release(); }
+    explicit PlayerOutput(std::shared_ptr<VideoView::UpdateLink> link) : link_(std::move(link)) {}
+    ~PlayerOutput() { release(); }
+    PlayerOutput(const PlayerOutput&) = delete;
+    PlayerOutput& operator=(const PlayerOutput&) = delete;
 
-    void synchronize(QQuickFramebufferObject* item) override {
-        auto next = static_cast<VideoView*>(item)->player();
-        if (next != player_) {
-            release();
-            player_ = std::move(next);
-        }
+    // Takes the item's player (read while the UI thread is blocked); answers whether it changed.
+    bool follow(std::shared_ptr<MpvPlayer> player) {
+        if (player == player_) return false;
+        release();
+        player_ = std::move(player);
+        return true;
     }
 
-    void render() override {
-        if (player_ && !context_ && !player_->rendered.exchange(true)) create();
-        QOpenGLFramebufferObject* fbo = framebufferObject();
-        if (!context_) {
-            QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
-            f->glClearColor(8 / 255.f, 8 / 255.f, 8 / 255.f, 1.f);
-            f->glClear(GL_COLOR_BUFFER_BIT);
-            return;
-        }
-        mpv_opengl_fbo target{static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0};
-        int flip = 0;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
-                                     {MPV_RENDER_PARAM_FLIP_Y, &flip},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context_render(context_, params);
-        QQuickOpenGLUtils::resetOpenGLState();
+    // The render context, made now from `params` if need be; null without a player, while another
+    // view holds its context, or when the player refuses (said by `failure`, tried again later).
+    mpv_render_context* context(mpv_render_param* params, const char* failure) {
+        if (player_ && !context_ && !player_->rendered.exchange(true)) create(params, failure);
+        return context_;
     }
 
-private:
-    void create() {
-        // No advanced control: the player then never waits for this thread to serve its requests
-        // (direct rendering), which only a scene-graph frame could do.
-        mpv_opengl_init_params gl{&proc_address, nullptr};
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-                                     {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&context_, player_->handle, params) < 0) {
-            qCWarning(kvEngine, "the video output cannot be drawn here (no OpenGL render context)");
-            context_ = nullptr;
-            player_->rendered = false;
-            return;
-        }
-        mpv_render_context_set_update_callback(context_, &MpvRenderer::frameReady, link_.get());
+    // How long until the frame that the player offers is due (zero for a redraw or without one).
+    std::chrono::microseconds untilDue() const {
+        mpv_render_frame_info info{};
+        if (!context_ || mpv_render_context_get_info(context_, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info}) < 0) return {};
+        if (!(info.flags & MPV_RENDER_FRAME_INFO_PRESENT) || (info.flags & MPV_RENDER_FRAME_INFO_REDRAW) || info.target_time <= 0)
+            return {};
+        return std::chrono::microseconds(info.target_time - mpv_get_time_us(player_->handle));
+    }
+
+    // Asks the item for an update after `delay`.
+    void updateIn(std::chrono::milliseconds delay) const {
         std::lock_guard guard(link_->lock);
-        if (VideoView* item = link_->item) QMetaObject::invokeMethod(item, [item] { item->outputReady(); }, Qt::QueuedConnection);
-    }
-
-    // Any thread of the player: ask the item for a new frame.
-    static void frameReady(void* data) {
-        auto* link = static_cast<VideoView::UpdateLink*>(data);
-        std::lock_guard guard(link->lock);
-        if (VideoView* item = link->item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+        if (VideoView* item = link_->item)
+            QMetaObject::invokeMethod(item, [item, delay] { QTimer::singleShot(delay, Qt::PreciseTimer, item, &QQuickItem::update); },
+                                      Qt::QueuedConnection);
     }
 
     // The render context goes before the player handle may be destroyed.
@@ -90,9 +84,208 @@ private:
         player_.reset();
     }
 
+private:
+    void create(mpv_render_param* params, const char* failure) {
+        if (mpv_render_context_create(&context_, player_->handle, params) < 0) {
+            qCWarning(kvEngine, "the video output cannot be drawn here (%s)", failure);
+            context_ = nullptr;
+            player_->rendered = false;
+            return;
+        }
+        mpv_render_context_set_update_callback(context_, &PlayerOutput::frameReady, link_.get());
+        std::lock_guard guard(link_->lock);
+        if (VideoView* item = link_->item) QMetaObject::invokeMethod(item, [item] { item->outputReady(); }, Qt::QueuedConnection);
+    }
+
+    // Any thread of the player: ask the item for a new frame.
+    static void frameReady(void* data) {
+        auto* link = static_cast<VideoView::UpdateLink*>(data);
+        std::lock_guard guard(link->lock);
+        if (VideoView* item = link->item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+    }
+
     std::shared_ptr<VideoView::UpdateLink> link_;
     std::shared_ptr<MpvPlayer> player_;
     mpv_render_context* context_ = nullptr;
+};
+
+// The OpenGL path: draws into the item's framebuffer on every update of the item.
+class MpvRenderer final : public QQuickFramebufferObject::Renderer {
+public:
+    explicit MpvRenderer(std::shared_ptr<VideoView::UpdateLink> link) : output_(std::move(link)) {}
+
+    void synchronize(QQuickFramebufferObject* item) override { output_.follow(static_cast<VideoView*>(item)->player()); }
+
+    void render() override {
+        mpv_opengl_init_params gl{&proc_address, nullptr};
+        mpv_render_param init[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+                                   {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context* context = output_.context(init, "no OpenGL render context");
+        if (!context) {
+            QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+            f->glClearColor(8 / 255.f, 8 / 255.f, 8 / 255.f, 1.f);
+            f->glClear(GL_COLOR_BUFFER_BIT);
+            return;
+        }
+        QOpenGLFramebufferObject* fbo = framebufferObject();
+        mpv_opengl_fbo target{static_cast<int>(fbo->handle()), fbo->width(), fbo->height(), 0};
+        int flip = 0;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_OPENGL_FBO, &target},
+                                     {MPV_RENDER_PARAM_FLIP_Y, &flip},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context_render(context, params);
+        QQuickOpenGLUtils::resetOpenGLState();
+    }
+
+private:
+    PlayerOutput output_;
+};
+
+constexpr quint32 kBackground = 0xFF080808;
+// The player gives up on a frame 200 ms after its time if it is not drawn by then.
+constexpr std::chrono::milliseconds kLongestWait{200};
+
+// What the software renderer draws into: 32-bit pixels (Format_RGB32) in memory whose lines and
+// start are aligned to 64 bytes, as libmpv's fastest code wants them.
+struct Picture {
+    struct Free {
+        void operator()(uchar* p) const { std::free(p); }
+    };
+    QSize size;
+    qsizetype stride = 0;
+    std::unique_ptr<uchar, Free> memory;
+
+    quint32* line(int y) const { return reinterpret_cast<quint32*>(memory.get() + y * stride); }
+    void fill(quint32 pixel) const {
+        for (int y = 0; y < size.height(); ++y) std::fill(line(y), line(y) + size.width(), pixel);
+    }
+};
+
+Picture make_picture(QSize size) {
+    Picture p;
+    p.size = size;
+    p.stride = (size.width() * 4 + 63) / 64 * 64;
+    p.memory.reset(static_cast<uchar*>(std::aligned_alloc(64, static_cast<size_t>(p.stride * size.height()))));
+    return p;
+}
+
+// libmpv's software renderer leaves at zero the byte that Format_RGB32 holds at 0xFF, and it
+// clears what lies around the picture to black instead of the player's background. Both are set
+// here, so that the picture is opaque wherever Qt composes it (a layer keeps that byte as alpha)
+// and has the same surround as the OpenGL output. The surround is found as whole rows and columns
+// of zero from the edges inwards; a picture's own black edge becomes background too, which is
+// indistinguishable.
+void finish_picture(const Picture& p) {
+    const int w = p.size.width(), h = p.size.height();
+    const auto blankRow = [&](int y) { return std::all_of(p.line(y), p.line(y) + w, [](quint32 c) { return c == 0; }); };
+    int top = 0, bottom = h;
+    while (top < h && blankRow(top)) ++top;
+    while (bottom > top && blankRow(bottom - 1)) --bottom;
+    const auto blankColumn = [&](int x) {
+        for (int y = top; y < bottom; ++y)
+            if (p.line(y)[x] != 0) return false;
+        return true;
+    };
+    int left = 0, right = w;
+    while (left < w && blankColumn(left)) ++left;
+    while (right > left && blankColumn(right - 1)) --right;
+    for (int y = 0; y < h; ++y) {
+        quint32* line = p.line(y);
+        if (y < top || y >= bottom) {
+            std::fill(line, line + w, kBackground);
+            continue;
+        }
+        std::fill(line, line + left, kBackground);
+        for (int x = left; x < right; ++x) line[x] |= 0xFF000000u;
+        std::fill(line + right, line + w, kBackground);
+    }
+}
+
+// The software path, the item's node on the scene-graph thread: the player draws through libmpv's
+// software renderer into a picture of the item's pixels, shown by an image node whose texture
+// reads the picture's memory in place. A frame is drawn while the item's node is updated (with the
+// UI thread blocked, or on the UI thread itself with the basic render loop), only when the player
+// has a new one or the picture's size changed; the memory stays while the size does.
+class SoftwareVideoNode final : public QSGNode {
+public:
+    SoftwareVideoNode(std::shared_ptr<VideoView::UpdateLink> link, QSGImageNode* image)
+        : output_(std::move(link)), image_(image) {
+        image_->setFiltering(QSGTexture::Nearest);  // the picture has the item's pixels
+        appendChildNode(image_);
+    }
+    ~SoftwareVideoNode() override { output_.release(); }
+
+    void update(QQuickWindow& window, std::shared_ptr<MpvPlayer> player, QSize pixels, const QRectF& rect) {
+        bool stale = output_.follow(std::move(player));
+        mpv_render_param init[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
+                                   {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context* context = output_.context(init, "no software render context");
+        if (stale || !context) framed_ = false;
+        if (!pixels.isEmpty() && pixels != picture_.size) stale = reshape(window, pixels) || stale;
+        image_->setRect(rect);
+        if (!picture_.memory) return;
+        // The player's news is taken on every update, so that a frame it offers is not held back.
+        const bool fresh = context && (mpv_render_context_update(context) & MPV_RENDER_UPDATE_FRAME);
+        // The player offers a frame ahead of its time (by up to its timing offset, some 30 ms),
+        // and the OpenGL path waits for that time in the render call on the scene-graph thread.
+        // This may be the UI thread: the frame is drawn on an update at its time instead.
+        using namespace std::chrono;
+        if (fresh && !stale) {
+            const microseconds due = output_.untilDue();
+            if (due >= 1ms) {
+                output_.updateIn(std::min(ceil<milliseconds>(due), kLongestWait));
+                return;
+            }
+        }
+        if (fresh || (stale && framed_)) {
+            framed_ = draw(context);
+        } else if (stale) {
+            picture_.fill(kBackground);
+        } else {
+            return;
+        }
+        image_->markDirty(QSGNode::DirtyMaterial);
+    }
+
+private:
+    bool reshape(QQuickWindow& window, QSize pixels) {
+        Picture next = make_picture(pixels);
+        if (!next.memory) return false;
+        next.fill(kBackground);
+        // The texture shares the image's memory, which is ours: it is written in place later.
+        const QImage image(next.memory.get(), pixels.width(), pixels.height(), next.stride, QImage::Format_RGB32);
+        std::unique_ptr<QSGTexture> texture(window.createTextureFromImage(image));
+        image_->setTexture(texture.get());
+        texture_ = std::move(texture);  // the old texture goes before the memory it reads
+        picture_ = std::move(next);
+        return true;
+    }
+
+    // Answers whether the player drew (the picture is background otherwise).
+    bool draw(mpv_render_context* context) {
+        int size[2] = {picture_.size.width(), picture_.size.height()};
+        size_t stride = static_cast<size_t>(picture_.stride);
+        int block = 0;  // this may be the UI thread: it does not wait for the frame's time to come
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, size},
+                                     {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
+                                     {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                     {MPV_RENDER_PARAM_SW_POINTER, picture_.memory.get()},
+                                     {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_render(context, params) < 0) {
+            picture_.fill(kBackground);
+            return false;
+        }
+        finish_picture(picture_);
+        return true;
+    }
+
+    PlayerOutput output_;
+    QSGImageNode* image_;  // a child, owned as such
+    Picture picture_;
+    std::unique_ptr<QSGTexture> texture_;
+    bool framed_ = false;  // the render context has drawn a frame into the picture
 };
 
 }  // namespace
@@ -119,6 +312,21 @@ VideoView::~VideoView() {
 }
 
 QQuickFramebufferObject::Renderer* VideoView::createRenderer() const { return new MpvRenderer(link_); }
+
+QSGNode* VideoView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    QQuickWindow* w = window();
+    if (w->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return QQuickFramebufferObject::updatePaintNode(old, data);
+    const qreal ratio = w->effectiveDevicePixelRatio();
+    const QSize pixels(qRound(width() * ratio), qRound(height() * ratio));
+    auto* node = static_cast<SoftwareVideoNode*>(old);
+    if (!node) {
+        if (pixels.isEmpty()) return nullptr;
+        node = new SoftwareVideoNode(link_, w->createImageNode());
+    }
+    node->update(*w, player_, pixels, boundingRect());
+    return node;
+}
 
 void VideoView::outputReady() {
     if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->videoOutputReady();

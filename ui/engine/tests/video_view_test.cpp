@@ -1,9 +1,12 @@
-// The video item in a real OpenGL scene (Xvfb with Mesa's software OpenGL) on a session bus with
-// a stand-in screen saver: the picture is drawn, the display is held awake while playing, and an
-// engine disposed under a live view takes nothing down.
+// The video item in a real window under Xvfb, once per way the scene graph draws (CMakeLists.txt:
+// OpenGL with Mesa's software OpenGL, and Qt Quick's software scene graph with its basic and its
+// threaded render loop), on a session bus with a stand-in screen saver: the picture is drawn and
+// follows the item's size and fit, the display is held awake while playing, and an engine disposed
+// under a live view takes nothing down.
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -11,6 +14,11 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtQuick/QSGRendererInterface>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "engine_support.hpp"
 #include "kestova/engine/engine_factory.hpp"
@@ -60,6 +68,62 @@ QString video_with_subtitles() {
                                     "-c:s", "srt", "-metadata:s:s:0", "language=fre"});
 }
 
+// The graphics API this run is meant to draw with (KV_GRAPHICS, set by the test's table).
+QSGRendererInterface::GraphicsApi wanted_api() {
+    return qgetenv("KV_GRAPHICS").startsWith("software") ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL;
+}
+
+// Where a screenshot of this run goes: named after the case of the table.
+QString screenshot(const QString& name) {
+    return qEnvironmentVariable("KESTOVA_SCREENSHOT_DIR", QDir::currentPath()) + "/" + name + "_" +
+           qEnvironmentVariable("KV_GRAPHICS", "opengl") + ".png";
+}
+
+// The harness window with the item of `engine` in it, shown.
+struct HarnessWindow {
+    QQuickView window;
+    VideoView* view = nullptr;
+
+    explicit HarnessWindow(MediaEngine& engine, bool translucent = false) {
+        if (translucent) {
+            QSurfaceFormat format = window.format();
+            format.setAlphaBufferSize(8);
+            window.setFormat(format);
+            window.setColor(Qt::transparent);
+        }
+        window.setResizeMode(QQuickView::SizeRootObjectToView);
+        window.setSource(QUrl::fromLocalFile(QStringLiteral(KV_HARNESS_QML)));
+        if (window.status() == QQuickView::Ready) view = window.rootObject()->findChild<VideoView*>("video");
+        if (view) view->setEngine(&engine);
+        window.show();
+    }
+};
+
+enum class Hue { background, red, blue };
+
+bool looks(QColor c, Hue hue) {
+    if (c.alpha() != 255) return false;
+    switch (hue) {
+    case Hue::background: return std::abs(c.red() - 8) <= 3 && std::abs(c.green() - 8) <= 3 && std::abs(c.blue() - 8) <= 3;
+    case Hue::red: return c.red() > 200 && c.green() < 16 && c.blue() < 16;
+    case Hue::blue: return c.red() < 16 && c.green() < 16 && c.blue() > 200;
+    }
+    return false;
+}
+
+// Waits until the window's picture has `hue` at `at` (looking every 20 ms); `seen` keeps the last
+// colour found there.
+bool shows(QQuickWindow& window, QPoint at, Hue hue, QColor& seen) {
+    QElapsedTimer since;
+    bool found = false;
+    return wait_until([&] {
+        if (found || (since.isValid() && since.elapsed() < 20)) return found;
+        since.start();
+        seen = window.grabWindow().pixelColor(at);
+        return found = looks(seen, hue);
+    }, seconds(10));
+}
+
 TEST(VideoView, DrawsTheVideoAndHoldsTheDisplayAwakeWhilePlaying) {
     ScreenSaver saver;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -70,14 +134,10 @@ TEST(VideoView, DrawsTheVideoAndHoldsTheDisplayAwakeWhilePlaying) {
     MpvEngine::Config config;
     config.options = {{"ao", "null"}};
     auto engine = std::make_unique<MpvEngine>(config);
-    QQuickView window;
-    window.setResizeMode(QQuickView::SizeRootObjectToView);
-    window.setSource(QUrl::fromLocalFile(QStringLiteral(KV_HARNESS_QML)));
-    ASSERT_EQ(window.status(), QQuickView::Ready);
-    auto* view = window.rootObject()->findChild<VideoView*>("video");
+    HarnessWindow harness(*engine);
+    QQuickView& window = harness.window;
+    VideoView* view = harness.view;
     ASSERT_TRUE(view);
-    view->setEngine(engine.get());
-    window.show();
 
     Recorder rec(*engine);
     EnginePreferences prefs;
@@ -92,8 +152,7 @@ TEST(VideoView, DrawsTheVideoAndHoldsTheDisplayAwakeWhilePlaying) {
 
     spin(milliseconds(300));
     const QImage shot = window.grabWindow();
-    const QString out = qEnvironmentVariable("KESTOVA_SCREENSHOT_DIR", QDir::currentPath()) + "/video_view.png";
-    shot.save(out);
+    shot.save(screenshot("video_view"));
     // testsrc2 fills the frame with colour bars, red on the left, under a dark clock box at the
     // top left: the picture is drawn, and the right way up.
     const QColor clockBox = shot.pixelColor(4, 4), leftBar = shot.pixelColor(4, 300);
@@ -111,6 +170,63 @@ TEST(VideoView, DrawsTheVideoAndHoldsTheDisplayAwakeWhilePlaying) {
     spin(milliseconds(200));
     window.grabWindow();
     EXPECT_EQ(saver.inhibits, 1);
+}
+
+// A red second, then blue, at 16:9: the item's 640 × 360 shows it whole. The picture follows
+// the frames, the item's size (also while paused, without a new frame) and its fit. The window
+// is translucent, so its picture keeps the alpha that the item draws: the video must be opaque.
+TEST(VideoView, ShowsEachFrameAndFollowsTheItemsSizeAndFit) {
+    const QString video = make_media("red_then_blue.mkv",
+                                     {"-f", "lavfi", "-i",
+                                      "color=c=red:s=320x180:r=25:d=1[r];color=c=blue:s=320x180:r=25:d=20[b];"
+                                      "[r][b]concat=n=2:v=1:a=0",
+                                      "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    MpvEngine::Config config;
+    config.options = {{"ao", "null"}};
+    MpvEngine engine(config);
+    HarnessWindow harness(engine, true);
+    ASSERT_TRUE(harness.view);
+    QQuickView& window = harness.window;
+    VideoView& view = *harness.view;
+    ASSERT_TRUE(wait_until([&] { return window.isExposed() && window.rendererInterface(); }));
+    ASSERT_EQ(window.rendererInterface()->graphicsApi(), wanted_api()) << "the run draws with another graphics API";
+
+    const QPoint centre(320, 180), leftEdge(40, 180), wideCentre(450, 180), wideLeftOfPicture(140, 180),
+        tallBottom(450, 500), tallCorner(20, 20);
+    struct Probe {
+        QPoint at;
+        Hue hue;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<Probe> probes;
+    } steps[] = {
+        {"before the first frame: the background", [] {}, {{centre, Hue::background}}},
+        {"the first frames", [&] { run(engine.open(MediaSource::file(video, "video"))); }, {{centre, Hue::red}}},
+        {"a later frame", [] {}, {{centre, Hue::blue}}},
+        {"wider: contained between bars of background", [&] { window.resize(900, 400); },
+         {{leftEdge, Hue::background}, {wideLeftOfPicture, Hue::blue}, {wideCentre, Hue::blue}}},
+        {"paused, covering: the width filled",
+         [&] {
+             run(engine.pause());
+             view.setFit(VideoView::Cover);
+         },
+         {{leftEdge, Hue::blue}}},
+        // The player has no new frame for this: the item draws the one it has again.
+        {"paused, taller", [&] { window.resize(900, 600); }, {{tallBottom, Hue::blue}, {tallCorner, Hue::blue}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        for (const Probe& probe : step.probes) {
+            QColor seen;
+            EXPECT_TRUE(shows(window, probe.at, probe.hue, seen))
+                << "at " << probe.at.x() << "," << probe.at.y() << ": " << qPrintable(seen.name(QColor::HexArgb));
+        }
+    }
+    window.grabWindow().save(screenshot("video_view_cover"));
+    engine.dispose();
 }
 
 TEST(VideoView, BuiltByTheEngineShowsItsOutput) {

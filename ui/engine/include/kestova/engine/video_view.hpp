@@ -1,16 +1,19 @@
 // VideoView: the Qt Quick item that shows an engine's video output (QML: Kestova.Engine VideoView).
 //
-// It draws through libmpv's render API with OpenGL into the item's framebuffer, on the
-// scene-graph thread, which calls only mpv_render_* functions; subtitles are drawn by the player
-// into the same picture. The player draws the picture centred on a 0xFF080808 background with the
-// given fit (contain keeps the whole picture, cover fills the item and crops) and aspect ratio
-// (0: the media's own). A player has one render context, so a second view of the same engine
-// shows the background only.
+// It draws through libmpv's render API on the scene-graph thread, which calls only mpv_render_*
+// functions (and the player's clock): with OpenGL into the item's framebuffer when the window's
+// scene graph uses OpenGL, and with libmpv's software renderer into a picture of the item's pixels
+// when it draws in software (QSGRendererInterface::Software, with the basic or the threaded render
+// loop; there a frame is drawn only when the player has a new one, at its time, or when the item's
+// size changed). Subtitles are drawn by the player into the same picture. The player draws the
+// picture centred on a 0xFF080808 background with the given fit (contain keeps the whole picture,
+// cover fills the item and crops) and aspect ratio (0: the media's own). A player has one render
+// context, so a second view of the same engine shows the background only.
 //
 // While the engine plays and the view is visible the display is kept awake (ScreenKeepAwake);
 // when the application is suspended the engine is paused, and it is not resumed on return.
 //
-// The scene graph must use OpenGL (the default on Linux). Threads: properties on the UI thread.
+// Other graphics APIs show nothing. Threads: properties on the UI thread.
 #pragma once
 
 #include <QtCore/QPointer>
@@ -43,6 +46,7 @@ public:
     ~VideoView() override;
 
     Renderer* createRenderer() const override;
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
     QObject* engineObject() const { return engine_; }
     void setEngineObject(QObject* engine);
