@@ -4,8 +4,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
@@ -18,38 +21,67 @@
 namespace kestova::downloads {
 
 namespace {
+bool french(std::string_view lang) { return lang == "fr"; }
 bool french(const QString& lang) { return lang == QLatin1String("fr"); }
 
 // `value` with `decimals` decimals, halves away from zero, in the language's decimal mark.
-QString decimal(double value, int decimals, const QString& lang) {
+std::string decimal(double value, int decimals, bool fr) {
     const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(value * scale) / scale;  // std::round: halves away from zero
-    QString text = QString::number(rounded, 'f', decimals);
-    if (french(lang)) text.replace(QLatin1Char('.'), QLatin1Char(','));
+    const double scaled = std::round(value * scale);  // std::round: halves away from zero
+    if (!(std::fabs(scaled) < 1e12)) {  // far beyond any byte count (or not a number)
+        char buffer[400];  // the widest double in fixed notation
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, scaled / scale, std::chars_format::fixed, decimals);
+        std::string text(buffer, ec == std::errc() ? end : buffer);
+        if (fr) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    }
+    // The digits of the scaled whole number, with the mark put in.
+    std::string text = std::to_string(static_cast<int64_t>(std::fabs(scaled)));
+    if (decimals > 0) {
+        const auto places = static_cast<std::size_t>(decimals);
+        if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');
+        text.insert(text.size() - places, 1, fr ? ',' : '.');
+    }
+    if (std::signbit(scaled)) text.insert(0, 1, '-');
     return text;
+}
+
+QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string bytes_text(int64_t bytes, bool fr) {
+    const double x = static_cast<double>(bytes);
+    if (x >= 1073741824.0) return decimal(x / 1073741824.0, 2, fr) + (fr ? " Go" : " GB");
+    if (x >= 1048576.0) return decimal(x / 1048576.0, 0, fr) + (fr ? " Mo" : " MB");
+    if (x >= 1024.0) return decimal(x / 1024.0, 0, fr) + (fr ? " Ko" : " KB");
+    return std::to_string(bytes) + (fr ? " o" : " B");
 }
 }  // namespace
 
-QString formatBytes(int64_t bytes, const QString& lang) {
-    const bool fr = french(lang);
-    const double x = static_cast<double>(bytes);
-    if (x >= 1073741824.0) return decimal(x / 1073741824.0, 2, lang) + (fr ? u" Go"_qs : u" GB"_qs);
-    if (x >= 1048576.0) return decimal(x / 1048576.0, 0, lang) + (fr ? u" Mo"_qs : u" MB"_qs);
-    if (x >= 1024.0) return decimal(x / 1024.0, 0, lang) + (fr ? u" Ko"_qs : u" KB"_qs);
-    return QString::number(bytes) + (fr ? u" o"_qs : u" B"_qs);
-}
+std::string bytesText(int64_t bytes, std::string_view lang) { return bytes_text(bytes, french(lang)); }
+
+QString formatBytes(int64_t bytes, const QString& lang) { return latin1(bytes_text(bytes, french(lang))); }
 
 QString formatSpeed(const QString& lang, double bytesPerSec) {
-    return decimal(bytesPerSec / 1048576.0, 1, lang) + (french(lang) ? u" Mo/s"_qs : u" MB/s"_qs);
+    const bool fr = french(lang);
+    return latin1(decimal(bytesPerSec / 1048576.0, 1, fr) + (fr ? " Mo/s" : " MB/s"));
 }
 
-QString etaLabel(int64_t secs) {
+std::string etaText(int64_t secs) {
     if (secs < 0) secs = 0;
     const int64_t h = secs / 3600, m = (secs % 3600) / 60, s = secs % 60;
-    auto two = [](int64_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    if (h == 0) return QString::number(m) + u':' + two(s);
-    return QString::number(h) + u':' + two(m) + u':' + two(s);
+    std::string out = std::to_string(h == 0 ? m : h);
+    auto two = [&out](int64_t v) {
+        out += ':';
+        out += static_cast<char>('0' + v / 10);
+        out += static_cast<char>('0' + v % 10);
+    };
+    if (h != 0) two(m);
+    two(s);
+    return out;
 }
+
+QString etaLabel(int64_t secs) { return latin1(etaText(secs)); }
 
 int64_t retryIn(const ui::DownloadTask& task, int64_t nowMs) {
     if (!task.retryInSecs || !task.retryAtMs) return 0;

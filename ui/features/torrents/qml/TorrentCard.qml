@@ -14,6 +14,7 @@ Rectangle {
     required property string status
     required property real progress
     required property var stats
+    required property var statValues
     required property string mainLabel
     required property string mainAction
     required property bool mainEnabled
@@ -128,7 +129,8 @@ Rectangle {
             width: parent.width
             visible: card.stats.length > 0
             spacing: 20
-            // Counted, so that new figures update the rows in place instead of making them again.
+            // Counted, so that new figures update the rows in place instead of making them again;
+            // the values are apart from the rest, so that new figures re-read only the values.
             Repeater {
                 model: card.stats.length
                 Row {
@@ -150,13 +152,20 @@ Rectangle {
                         }
                         color: KvTheme.colors.textMuted
                     }
-                    KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.caption; color: KvTheme.colors.textMuted; text: modelData.label }
                     KvText {
+                        objectName: "torrentStatLabel"
+                        anchors.verticalCenter: parent.verticalCenter
+                        style: KvType.caption
+                        color: KvTheme.colors.textMuted
+                        text: modelData.label
+                    }
+                    KvText {
+                        objectName: "torrentStatValue"
                         anchors.verticalCenter: parent.verticalCenter
                         style: KvType.mono
                         color: modelData.tone === "sharing" ? KvTheme.colors.accent
                              : modelData.tone === "download" ? KvTheme.colors.play : KvTheme.colors.text
-                        text: modelData.value
+                        text: card.statValues[index] ?? ""
                     }
                 }
             }

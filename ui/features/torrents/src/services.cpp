@@ -13,10 +13,10 @@ QCoro::Task<void> services_started(state::Container& container) {
 
 CardFormat card_format() {
     CardFormat f;
-    f.size = [lang = downloads::lang()](uint64_t bytes) {
-        return downloads::formatBytes(ui::saturate_i64(bytes), lang).toStdString();
+    f.size = [lang = downloads::lang().toStdString()](uint64_t bytes) {
+        return downloads::bytesText(ui::saturate_i64(bytes), lang);
     };
-    f.eta = [](int64_t secs) { return downloads::etaLabel(secs).toStdString(); };
+    f.eta = [](int64_t secs) { return downloads::etaText(secs); };
     return f;
 }
 

@@ -1,8 +1,8 @@
 #include "kestova/torrents/torrent_rules.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "kestova/core_client/client_rules.hpp"
 
@@ -27,11 +27,14 @@ uint64_t whole_number(std::string_view typed) {
     return value;
 }
 
-std::string one_decimal(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    return buffer;
+// `value` in fixed notation with `decimals` decimals, rounded as printf rounds ("%.1f").
+std::string fixed(double value, int decimals) {
+    char buffer[400];  // the widest double in fixed notation
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, ec == std::errc() ? end : buffer);
 }
+
+std::string one_decimal(double value) { return fixed(value, 1); }
 
 }  // namespace
 
@@ -47,16 +50,12 @@ CardState card_state(std::string_view state) noexcept {
 std::string rate_text(double bytesPerSec, const l10n::L10n& texts) {
     const bool french = texts.language() == l10n::Language::fr;
     if (!(bytesPerSec >= 0)) bytesPerSec = 0;
-    if (bytesPerSec >= 1048576) {
-        std::string value = one_decimal(bytesPerSec / 1048576);
-        if (french)
-            for (char& c : value)
-                if (c == '.') c = ',';
-        return value + " " + std::string(texts.torrentMiBs());
-    }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.0f", std::round(bytesPerSec / 1024));
-    return std::string(buffer) + " " + std::string(texts.torrentKiBs());
+    const bool mebibytes = bytesPerSec >= 1048576;
+    std::string text = mebibytes ? one_decimal(bytesPerSec / 1048576) : fixed(std::round(bytesPerSec / 1024), 0);
+    if (french && mebibytes) std::replace(text.begin(), text.end(), '.', ',');
+    text += ' ';
+    text += mebibytes ? texts.torrentMiBs() : texts.torrentKiBs();
+    return text;
 }
 
 std::string row_ratio_text(const api::TorrentRow& row) {

@@ -1,9 +1,11 @@
 #include "kestova/torrents/torrents_screen_model.hpp"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QStringList>
 #include <QtQml/QQmlEngine>
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "kestova/core_client/client_rules.hpp"
 #include "kestova/core_client/corva_lib.hpp"
@@ -70,14 +72,39 @@ QString state_name(CardState s) {
     return QStringLiteral("downloading");
 }
 
-bool same_view(const CardView& a, const CardView& b) {
-    if (a.state != b.state || a.status != b.status || a.progress != b.progress || a.mainLabel != b.mainLabel ||
-        a.mainEnabled != b.mainEnabled || a.folderEnabled != b.folderEnabled || a.removeEnabled != b.removeEnabled ||
-        a.stats.size() != b.stats.size())
-        return false;
-    for (std::size_t i = 0; i < a.stats.size(); ++i)
-        if (a.stats[i].label != b.stats[i].label || a.stats[i].value != b.stats[i].value) return false;
-    return true;
+using Card = TorrentCardsModel::Card;
+
+constexpr uint32_t role_bit(int role) { return 1u << (role - Qt::UserRole); }
+
+// The roles whose values differ between two cards of one torrent, a bit each.
+uint32_t changed_roles(const Card& a, const Card& b) {
+    using R = TorrentCardsModel;
+    uint32_t bits = 0;
+    auto mark = [&bits](bool differs, std::initializer_list<int> roles) {
+        if (differs)
+            for (int r : roles) bits |= role_bit(r);
+    };
+    mark(a.row.name != b.row.name, {R::NameRole, R::RemoveTipRole});
+    mark(a.row.folder != b.row.folder, {R::FolderRole});
+    const CardView &va = a.view, &vb = b.view;
+    mark(va.state != vb.state, {R::StateRole});
+    mark(va.status != vb.status, {R::StatusRole});
+    mark(va.progress != vb.progress, {R::ProgressRole});
+    mark(va.mainLabel != vb.mainLabel, {R::MainLabelRole});
+    mark(va.mainAction != vb.mainAction, {R::MainActionRole});
+    mark(va.mainEnabled != vb.mainEnabled, {R::MainEnabledRole});
+    mark(va.folderEnabled != vb.folderEnabled, {R::FolderEnabledRole});
+    mark(va.removeEnabled != vb.removeEnabled, {R::RemoveEnabledRole});
+    if (va.stats.size() != vb.stats.size()) {
+        mark(true, {R::StatsRole, R::StatValuesRole});
+    } else {
+        for (std::size_t i = 0; i < va.stats.size(); ++i) {
+            const CardStat &x = va.stats[i], &y = vb.stats[i];
+            mark(x.label != y.label || x.tone != y.tone, {R::StatsRole});
+            mark(x.value != y.value, {R::StatValuesRole});
+        }
+    }
+    return bits;
 }
 
 }  // namespace
@@ -105,10 +132,15 @@ QVariant TorrentCardsModel::data(const QModelIndex& index, int role) const {
         QVariantList stats;
         for (const CardStat& st : c.view.stats)
             stats.push_back(QVariantMap{{QStringLiteral("label"), q(t.text(st.label))},
-                                        {QStringLiteral("value"), q(st.value)},
                                         {QStringLiteral("tone"), tone_name(st.tone)},
                                         {QStringLiteral("kind"), stat_kind(st.label)}});
         return stats;
+    }
+    case StatValuesRole: {
+        QStringList values;
+        values.reserve(static_cast<qsizetype>(c.view.stats.size()));
+        for (const CardStat& st : c.view.stats) values.push_back(q(st.value));
+        return values;
     }
     case MainLabelRole: return q(c.view.mainLabel);
     case MainActionRole: return q(c.view.mainAction);
@@ -124,13 +156,14 @@ QHash<int, QByteArray> TorrentCardsModel::roleNames() const {
     return {{HashRole, "hash"},           {NameRole, "name"},
             {FolderRole, "folder"},       {StateRole, "state"},
             {StatusRole, "status"},       {ProgressRole, "progress"},
-            {StatsRole, "stats"},         {MainLabelRole, "mainLabel"},
+            {StatsRole, "stats"},         {StatValuesRole, "statValues"},
+            {MainLabelRole, "mainLabel"},
             {MainActionRole, "mainAction"}, {MainEnabledRole, "mainEnabled"},
             {FolderEnabledRole, "folderEnabled"}, {RemoveEnabledRole, "removeEnabled"},
             {RemoveTipRole, "removeTip"}};
 }
 
-void TorrentCardsModel::update(std::vector<Card> cards) {
+void TorrentCardsModel::update(std::vector<Card> cards, bool retranslated) {
     const bool sameRows = cards.size() == cards_.size() &&
                           std::equal(cards.begin(), cards.end(), cards_.begin(), [](const Card& a, const Card& b) {
                               return a.row.hash == b.row.hash;
@@ -141,18 +174,24 @@ void TorrentCardsModel::update(std::vector<Card> cards) {
         endResetModel();
         return;
     }
-    // One report over the changed stretch: the views refresh only the rows they show.
+    // One report over the changed stretch with the roles that changed in it: the views refresh
+    // only those, and only in the rows they show (new figures leave names, actions and labels be).
     int first = -1, last = -1;
+    uint32_t bits = 0;
     for (std::size_t i = 0; i < cards.size(); ++i) {
-        Card& old = cards_[i];
-        const bool changed = !same_view(old.view, cards[i].view) || old.row.name != cards[i].row.name ||
-                             old.row.folder != cards[i].row.folder;
-        old = std::move(cards[i]);
+        const uint32_t changed = retranslated ? ~0u : changed_roles(cards_[i], cards[i]);
+        cards_[i] = std::move(cards[i]);
         if (!changed) continue;
         if (first < 0) first = static_cast<int>(i);
         last = static_cast<int>(i);
+        bits |= changed;
     }
-    if (first >= 0) emit dataChanged(index(first), index(last));
+    if (first < 0) return;
+    QList<int> roles;  // empty: every role
+    if (!retranslated)
+        for (int r = HashRole; r <= RemoveTipRole; ++r)
+            if (bits & role_bit(r)) roles.push_back(r);
+    emit dataChanged(index(first), index(last), roles);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -164,7 +203,7 @@ TorrentsScreenModel::TorrentsScreenModel(QObject* parent) : QObject(parent), car
         if (auto n = requests_.tick()) list(*n);
     });
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
-        rebuildCards();
+        rebuildCards(true);
         emit snapshotChanged();
         emit previewChanged();
     });
@@ -230,7 +269,7 @@ void TorrentsScreenModel::applySnapshot(api::TorrentSnapshot snapshot) {
     emit snapshotChanged();
 }
 
-void TorrentsScreenModel::rebuildCards() {
+void TorrentsScreenModel::rebuildCards(bool retranslated) {
     if (!snapshot_) return;
     const l10n::L10n& t = texts();
     const CardFormat format = card_format();
@@ -240,7 +279,7 @@ void TorrentsScreenModel::rebuildCards() {
     for (const api::TorrentRow& row : snapshot_->torrents) {
         cards.push_back({row, card_view(row, busy_, on, t, format)});
     }
-    cards_.update(std::move(cards));
+    cards_.update(std::move(cards), retranslated);
 }
 
 bool TorrentsScreenModel::sessionOn() const { return snapshot_ && snapshot_->running; }

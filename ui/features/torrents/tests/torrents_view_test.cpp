@@ -1,17 +1,21 @@
 // What only the views of the torrents screen do: a limits field commits when Enter is pressed in
 // it and when it loses the focus; the magnet field's Enter sends nothing for a text of spaces; the
-// remove dialog opens in the window's top layer and only "Remove" leads to the action. The list
-// answers come from a recording stand-in of the session (no core is loaded here).
+// remove dialog opens in the window's top layer and only "Remove" leads to the action; a poll
+// reports only the roles that changed and the card shows them. The list answers come from a
+// recording stand-in of the session (no core is loaded here).
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -66,8 +70,9 @@ public:
         r.hash = "abc";
         r.name = "<b>not bold</b>";
         r.folder = "/tmp";
-        r.state = "downloading";
+        r.state = state;
         r.totalBytes = 100;
+        r.downloadRate = downRate;
         s.torrents.push_back(r);
         co_return s;
     }
@@ -78,6 +83,8 @@ public:
         co_return;
     }
     uint64_t downLimit = 0;
+    std::string state = "downloading";
+    double downRate = 1024;
 };
 
 class TorrentsViewTest : public ::testing::Test {
@@ -106,6 +113,17 @@ protected:
     void click(QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(view_.get(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    // The texts of the items named `name`, in the order of the item tree.
+    QStringList texts(const QString& name) {
+        QStringList out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == name) out.push_back(item->property("text").toString());
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(view_->rootObject());
+        return out;
     }
 
     std::shared_ptr<RecordingTorrents> api_;
@@ -166,6 +184,50 @@ TEST_F(TorrentsViewTest, RemoveAsksInTheTopLayerAndOnlyRemoveActs) {
     click(find(dialog, "removeConfirm"));
     // No core is loaded here: the action runs and fails with the generic message.
     ASSERT_TRUE(spin_until([&] { return model_->error() == "The operation could not be completed."; }));
+}
+
+TEST_F(TorrentsViewTest, PollsReportOnlyTheChangedRolesAndTheCardShowsThem) {
+    using R = TorrentCardsModel;
+    QSignalSpy changed(model_->cards(), &QAbstractItemModel::dataChanged);
+    auto poll = [&] {
+        const auto before = changed.count();
+        model_->poll();
+        return spin_until([&] { return changed.count() > before; });
+    };
+    auto roles = [&] {
+        QList<int> r = changed.last().at(2).value<QList<int>>();
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    ASSERT_TRUE(spin_until([&] { return texts("torrentStatValue").contains("1 KB/s"); }));
+
+    // New figures: only the values; the name, the actions and the labels are left alone.
+    api_->downRate = 2048;
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(roles(), QList<int>{R::StatValuesRole});
+    EXPECT_TRUE(spin_until([&] { return texts("torrentStatValue").contains("2 KB/s"); }));
+
+    // A new state: its status line, statistics and action, not the name or the folder.
+    api_->state = "paused";
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(roles(), (QList<int>{R::StateRole, R::StatusRole, R::StatsRole, R::StatValuesRole, R::MainLabelRole,
+                                   R::MainActionRole}));
+    EXPECT_TRUE(spin_until([&] { return texts("torrentStatLabel") == QStringList{"Ratio"}; }));
+
+    // A new language: every role, also the labels whose key stayed the same.
+    api_->state = "downloading";
+    ASSERT_TRUE(poll());
+    const std::string_view down = l10n::lookup_l10n(l10n::Language::fr).text(l10n::Text::torrentStatDown);
+    const QString frDown = QString::fromUtf8(down.data(), static_cast<qsizetype>(down.size()));
+    const auto before = changed.count();
+    l10n::L10nQml::instance()->setPreferredLanguage("fr");
+    const bool reported = spin_until([&] { return changed.count() > before; });
+    const QList<int> frRoles = reported ? changed.last().at(2).value<QList<int>>() : QList<int>{-1};
+    const bool frShown = spin_until([&] { return texts("torrentStatLabel").contains(frDown); });
+    l10n::L10nQml::instance()->setPreferredLanguage("en");
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(frRoles.isEmpty()) << "an empty list names every role";
+    EXPECT_TRUE(frShown);
 }
 
 }  // namespace

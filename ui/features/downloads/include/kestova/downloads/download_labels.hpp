@@ -29,10 +29,13 @@ namespace api = kestova::api;
 // Binary multiples under the names B, KB, MB, GB (two decimals for GB, none below), rounded half
 // away from zero; a negative count reads as bytes.
 QString formatBytes(int64_t bytes, const QString& lang);
+// The same as UTF-8 ("fr" or another language code), for callers that keep std::string.
+std::string bytesText(int64_t bytes, std::string_view lang);
 // Mebibytes per second with one decimal: "1.5 MB/s", French "1,5 Mo/s".
 QString formatSpeed(const QString& lang, double bytesPerSec);
 // "4:05", "1:00:00"; a negative value counts as 0; hours are not capped.
 QString etaLabel(int64_t secs);
+std::string etaText(int64_t secs);
 // Whole seconds left of an announced retry at `nowMs`, rounded up; 0 when none or run out.
 int64_t retryIn(const ui::DownloadTask& task, int64_t nowMs);
 // The label up to its first " ·", or all of it.

@@ -10,7 +10,9 @@
 // until a start, a cancel or a session stop closes the preview.
 //
 // TorrentCardsModel holds one card per torrent of the last snapshot, in its order: rows keep their
-// place when only their figures change, and only changed rows are reported.
+// place when only their figures change, and only changed rows are reported, naming the roles
+// that changed. A card's statistics are two roles: `stats` ({label, tone, kind} each, which
+// change with the state) and `statValues` (their texts, which change with the figures).
 //
 // Once the model is destroyed, answers that still arrive change nothing. UI thread only.
 #pragma once
@@ -42,7 +44,7 @@ class TorrentCardsModel : public QAbstractListModel {
 public:
     enum Role {
         HashRole = Qt::UserRole + 1, NameRole, FolderRole, StateRole, StatusRole, ProgressRole, StatsRole,
-        MainLabelRole, MainActionRole, MainEnabledRole, FolderEnabledRole, RemoveEnabledRole, RemoveTipRole
+        StatValuesRole, MainLabelRole, MainActionRole, MainEnabledRole, FolderEnabledRole, RemoveEnabledRole, RemoveTipRole
     };
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -53,7 +55,9 @@ public:
         api::TorrentRow row;
         CardView view;
     };
-    void update(std::vector<Card> cards);
+    // Takes the cards of a new snapshot. `retranslated`: the language changed, so every role of
+    // every row is reported (a label's key stays the same while its text does not).
+    void update(std::vector<Card> cards, bool retranslated = false);
     const std::vector<Card>& cards() const { return cards_; }
 
 private:
@@ -74,7 +78,7 @@ class TorrentsScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
     Q_PROPERTY(bool hasPreview READ hasPreview NOTIFY previewChanged)
     Q_PROPERTY(QString previewName READ previewName NOTIFY previewChanged)
-    // {index, path, size (text), selected}; the cards' stats are {label, value, tone, kind}
+    // {index, path, size (text), selected}
     Q_PROPERTY(QVariantList previewFiles READ previewFiles NOTIFY previewChanged)
     Q_PROPERTY(bool canStart READ canStart NOTIFY previewChanged)
     Q_PROPERTY(bool sequential READ sequential WRITE setSequential NOTIFY previewChanged)
@@ -147,7 +151,7 @@ private:
     QCoro::Task<void> refreshTask();
     void inspect(std::optional<std::string> magnet, std::optional<std::string> file);
     void applySnapshot(api::TorrentSnapshot snapshot);
-    void rebuildCards();
+    void rebuildCards(bool retranslated = false);
 
     QPointer<state::Container> container_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
