@@ -4,14 +4,17 @@
 //                  silent samples in the captured output is the silence inserted at the seam
 //   open to play   open() of a local MP3 until the first `playing` snapshot (ao=null), median of 25
 //   CPU ratio      process CPU time of playing 60 s of FLAC through the engine, over plain libmpv
-//                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds),
-//                  with the UI thread's wake-ups per second (its voluntary context switches)
+//                  with the same options, in the same run (ao=null, real time, median of three interleaved rounds
+//                  after an unmeasured warm-up of each), with the UI thread's own CPU time (the engine's
+//                  share; the rest is the player's threads) and its wake-ups per second (its voluntary
+//                  context switches)
 //
 // Not part of the test run: build/bench/engine_bench [--quick | --ratio <seconds> [--hidden]] (--quick
 // plays 10 s for the ratio; --ratio measures only the ratio, over the given length; --hidden tells
 // the engine that nothing shows the position, as the application does while its window is hidden).
 #include <mpv/client.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -77,8 +80,16 @@ long thread_wakeups() {
     return u.ru_nvcsw;
 }
 
+// CPU time of this (the UI) thread so far, in seconds.
+double thread_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 struct Played {
     double cpu = 0;      // process CPU seconds
+    double uiCpu = 0;    // of them, the UI thread's
     long wakeups = 0;    // of the UI thread
 };
 
@@ -197,7 +208,7 @@ void open_to_playing(const QTemporaryDir& dir) {
 // without load-stats-overlay, load-osd-console and load-auto-profiles, plain libmpv would start
 // three Lua scripts that cost it some 50 ms of CPU per player), driven by mpv_wait_event.
 Played play_plain(const QString& flac) {
-    const double start = cpu_seconds();
+    const double start = cpu_seconds(), uiStart = thread_cpu_seconds();
     const long woken = thread_wakeups();
     mpv_handle* h = mpv_create();
     const char* opts[][2] = {{"ao", "null"}, {"vo", "null"}, {"ytdl", "no"}, {"load-scripts", "no"}, {"config", "no"},
@@ -226,11 +237,11 @@ Played play_plain(const QString& flac) {
         (e->reply_userdata == 1 ? eof : paused) = *static_cast<int*>(p->data) != 0;
     }
     mpv_terminate_destroy(h);
-    return {cpu_seconds() - start, thread_wakeups() - woken};
+    return {cpu_seconds() - start, thread_cpu_seconds() - uiStart, thread_wakeups() - woken};
 }
 
 Played play_engine(const QString& flac, int seconds, bool shown) {
-    const double start = cpu_seconds();
+    const double start = cpu_seconds(), uiStart = thread_cpu_seconds();
     const long woken = thread_wakeups();
     {
         MpvEngine::Config config;
@@ -246,12 +257,17 @@ Played play_engine(const QString& flac, int seconds, bool shown) {
         if (w.last.status != PlaybackStatus::ended) loop.exec();
         engine.dispose();
     }
-    return {cpu_seconds() - start, thread_wakeups() - woken};
+    return {cpu_seconds() - start, thread_cpu_seconds() - uiStart, thread_wakeups() - woken};
 }
 
 void cpu_ratio(const QTemporaryDir& dir, int seconds, bool shown) {
     const QString flac = make(dir, "long.flac", {"-f", "lavfi", "-i", QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
                                                  "-ac", "2", "-sample_fmt", "s16"});
+    // The process's first play pays for loading the decoders and touching the libraries: one short
+    // play of each side first, unmeasured, so that the first round's plain run does not carry it.
+    const QString warmUp = tone(dir, "warm_up.flac", 2.0, 440);
+    play_plain(warmUp);
+    play_engine(warmUp, 2, shown);
     // Interleaved rounds, so that neither side runs only on a cold or only on a busy machine; the
     // median of the rounds' ratios is the figure, the sums are shown beside it.
     constexpr int kRounds = 3;
@@ -260,8 +276,10 @@ void cpu_ratio(const QTemporaryDir& dir, int seconds, bool shown) {
     for (int round = 0; round < kRounds; ++round) {
         const Played plainRun = play_plain(flac), engineRun = play_engine(flac, seconds, shown);
         const double p = plainRun.cpu, e = engineRun.cpu;
-        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f; UI-thread wake-ups per second: engine %.1f, plain %.1f\n",
-                    round + 1, e, p, e / p, engineRun.wakeups / double(seconds), plainRun.wakeups / double(seconds));
+        std::printf("  round %d: engine %.3f s, plain libmpv %.3f s, ratio %.3f; UI thread: engine %.1f ms, plain %.1f ms, "
+                    "wake-ups per second: engine %.1f, plain %.1f\n",
+                    round + 1, e, p, e / p, engineRun.uiCpu * 1e3, plainRun.uiCpu * 1e3, engineRun.wakeups / double(seconds),
+                    plainRun.wakeups / double(seconds));
         plain += p;
         through += e;
         ratios.push_back(e / p);

@@ -104,8 +104,13 @@ void open_library() {
     tell_waiting();
 }
 
+// Every libmpv call passes here, several for each position reading: once the library has been
+// opened, one load answers.
 const Mpv& mpv() {
+    static std::atomic<const Mpv*> opened{nullptr};
+    if (const Mpv* m = opened.load(std::memory_order_acquire)) return *m;
     std::call_once(once(), open_library);
+    opened.store(&table(), std::memory_order_release);
     return table();
 }
 

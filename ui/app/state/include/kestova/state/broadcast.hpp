@@ -72,7 +72,8 @@ private:
         QObject context;  // posts die with the broadcast
         std::vector<std::shared_ptr<Listener>> listeners;
         bool closed = false;
-        void post(std::function<void()> step) { QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection); }
+        template <class Step>
+        void post(Step step) { QMetaObject::invokeMethod(&context, std::move(step), Qt::QueuedConnection); }
     };
     // One listener: registers itself when listened to, unregisters on cancel.
     class Source final : public StreamSource<T> {
