@@ -8,6 +8,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 #include "fake_screen_tools.hpp"
@@ -289,6 +290,15 @@ TEST(CaptureSession, ScreensFollowTheOriginAndTheZoneCentre) {
 
 TEST(CaptureController, FullScreenSavesCopiesAndSoundsWithoutLeavingFiles) {
     test::app();
+    // The clipboard's private folders are made in a temporary folder of this test's own: other
+    // tests running meanwhile (the whole app's capture run) make theirs in the shared one.
+    QTemporaryDir privateTemp;
+    const QByteArray sharedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", privateTemp.path().toLocal8Bit());
+    const auto restoreTemp = qScopeGuard([&] {
+        if (sharedTemp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", sharedTemp);
+    });
     Rig r;
     r.tools->screen = FakeScreenTools::solid(40, 20, QColor(10, 200, 30));
     r.tools->origin = {0, 0, 40, 20};
