@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
-#include <memory>
-#include <utility>
 
 #include <malloc.h>
 
@@ -134,13 +132,10 @@ int main(int argc, char** argv) {
 
     if (drawing == kestova::runner::platform::Drawing::software) {
         // The remembered answer is checked again once the start is well over.
-        auto first = std::make_shared<QMetaObject::Connection>();
-        *first = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&window, first] {
-            if (!*first) return;
-            QObject::disconnect(*first);
-            *first = {};
-            QTimer::singleShot(std::chrono::seconds(10), &window, [] { kestova::runner::platform::start_drawing_check(); });
-        }, Qt::QueuedConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &window,
+            [&window] { QTimer::singleShot(std::chrono::seconds(10), &window, &kestova::runner::platform::start_drawing_check); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     }
     kestova::app::run_app(&window, arguments, [&window] { window.show(); });
     return app->exec();

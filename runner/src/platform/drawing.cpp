@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace kestova::runner::platform {
@@ -59,10 +60,16 @@ void remember(Drawing drawing, const std::string& renderer) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     // Written aside, then renamed over: a start that reads it meanwhile sees the old answer or the new.
+    const std::string memo = std::string(drawing == Drawing::software ? "software" : "hardware") + '\n' + renderer + '\n';
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (kept == memo) return;  // the same answer as last time: nothing to write
+    }
     const std::string aside = path + ".new";
     {
         std::ofstream out(aside, std::ios::trunc);
-        out << (drawing == Drawing::software ? "software" : "hardware") << '\n' << renderer << '\n';
+        out << memo;
         if (!out) return;
     }
     std::filesystem::rename(aside, path, ec);
