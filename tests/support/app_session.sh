@@ -6,7 +6,7 @@
 #   app_session_xvfb KV_X_INNER "$0" "$@"   # runs the script again inside xvfb-run and dbus-run-session
 #   build=... out=... lang=...; app_session_begin <name>
 #   start_app [argument...]                 # $program (default: the built app), $extra_env (VAR=value ...)
-#   send / ask / tap / go_to / wait_for / shot / no_qml_warnings / stop_app
+#   send / ask / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
 #
 # shot names its file <out>/<language>-<shot_prefix><name> (shot_prefix may be empty). On any failure
 # (a step that fails, or the app ending under a step) the app's exit status and the end of its
@@ -89,6 +89,28 @@ tap() {  # <object name> <tenths>
     sleep 0.1
   done
   fail "tap $1: no such item"
+}
+# A person's click on the first visible item of that name: the pointer moves there through the X
+# server (xdotool), rests, presses and releases, so the press goes through the same input path as a
+# hand's (handlers above a control can take a real release while the probe's tap still works).
+click() {  # <object name> [<button>]
+  local at seen button=${2:-1}
+  for _ in $(seq 50); do
+    seen=$(grep -c "^probe: where $1 " "$work/out" || true)
+    send "where $1"
+    for _ in $(seq 100); do
+      [[ $(grep -c "^probe: where $1 " "$work/out" || true) -gt $seen ]] && break
+      running; sleep 0.05
+    done
+    at=$(grep "^probe: where $1 " "$work/out" | tail -1 | cut -d' ' -f4-)
+    [[ -n "$at" && "$at" != "<none>" ]] && break
+    at=; sleep 0.1
+  done
+  [[ -n "$at" ]] || fail "click $1: no such item"
+  # shellcheck disable=SC2086  # "x y"
+  xdotool mousemove $at; sleep 0.3
+  xdotool mousemove_relative 1 0 sleep 0.1 mousemove_relative -- -1 0; sleep 0.2
+  xdotool mousedown "$button"; sleep 0.08; xdotool mouseup "$button"
 }
 # "go <location>" until the router shows it: a page that start-up opens late may still replace it.
 go_to() {  # <location>

@@ -404,6 +404,18 @@ void run_probe_command(const QString& line) {
         QQuickItem* found = probe_item(s.view, name, false);
         probe(QStringLiteral("item %1 %2=%3").arg(name, property,
                                                   found ? found->property(property.toUtf8().constData()).toString() : QStringLiteral("<none>")));
+    } else if (command == QLatin1String("where")) {
+        // "where <objectName>": the screen point (global pixels) at the middle of the first visible
+        // item of that name, for a real pointer (xdotool) to press: "where <name> <x> <y>" or "<none>".
+        const QString name = rest.section(QLatin1Char(' '), 0, 0);
+        QQuickItem* item = probe_item(s.view, name, true);
+        if (!item) {
+            probe(QStringLiteral("where %1 <none>").arg(name));
+        } else {
+            const QPointF middle = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            const QPoint at = s.view->mapToGlobal(middle.toPoint());
+            probe(QStringLiteral("where %1 %2 %3").arg(name).arg(at.x()).arg(at.y()));
+        }
     } else if (command == QLatin1String("tap")) {
         // "tap <objectName>": activates the first visible item of that name (a Pressable), or
         // clicks in its middle when it has no activation of its own.
