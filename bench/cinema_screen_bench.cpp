@@ -24,7 +24,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/cinema/cinema_models.hpp"
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/state/container.hpp"

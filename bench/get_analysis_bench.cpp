@@ -12,7 +12,7 @@
 #include <string>
 
 #include "http_server.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/downloads/get_analysis_model.hpp"

@@ -31,7 +31,7 @@
 #include <string>
 #include <memory>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/groups_models.hpp"
 #include "kestova/state/container.hpp"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/home/home_data.hpp"
 #include "kestova/home/phone_home.hpp"

@@ -9,7 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtGui/QGuiApplication>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/groups.hpp"
 #include "kestova/library/search_data.hpp"

@@ -28,7 +28,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/tracks_model.hpp"
 #include "kestova/state/container.hpp"

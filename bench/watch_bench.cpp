@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "fixture_library.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/engine/mpv_engine.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/queue_controller.hpp"

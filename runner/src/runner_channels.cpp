@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 
 namespace kestova::runner {
 

@@ -40,7 +40,7 @@
 #include <QtCore/QVariant>
 #include <QtGui/QWindow>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "platform/hotkeys.hpp"
 #include "platform/screen_rect.hpp"
 #include "platform/window_mode.hpp"

@@ -4,7 +4,7 @@
 #include <QtCore/QVariantMap>
 
 #include "channel_args.hpp"
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 
 namespace kestova::runner {
 

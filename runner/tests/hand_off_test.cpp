@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 
 #include "runner_channels.hpp"
 #include "single_instance.hpp"

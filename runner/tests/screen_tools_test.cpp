@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "channel_args.hpp"
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "platform/clipboard_image.hpp"
 #include "platform/displays.hpp"
 #include "platform/hotkeys.hpp"

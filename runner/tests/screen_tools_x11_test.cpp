@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "platform/screen_capture.hpp"
 #include "screen_tools_channel.hpp"
 

@@ -5,7 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QVariantMap>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "taskbar_buttons.hpp"
 
 using namespace kestova::runner;

@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 
 namespace kestova::app {

@@ -41,10 +41,10 @@
 #include <string>
 #include <vector>
 
-#include "kestova/app/app_providers.hpp"
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/app_providers.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/app/exit_guard.hpp"
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/app/system_theme.hpp"
 #include "kestova/browser/browser_controller.hpp"
 #include "kestova/browser/page_views.hpp"

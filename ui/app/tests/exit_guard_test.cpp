@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/app/exit_guard.hpp"
 
 using namespace std::chrono_literals;

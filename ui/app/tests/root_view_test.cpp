@@ -12,7 +12,8 @@
 
 #include <memory>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app/start_up.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/design/design_qml.hpp"
 #include "kestova/router/router.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 
 namespace kestova::capture {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/capture/screen_tools.hpp"
 
 using namespace kestova::capture;

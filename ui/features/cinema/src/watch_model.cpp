@@ -4,7 +4,7 @@
 #include <QtCore/QMetaObject>
 #include <QtCore/QUrl>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/engine/video_view.hpp"

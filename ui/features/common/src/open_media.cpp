@@ -7,8 +7,8 @@
 
 #include <exception>
 
-#include "kestova/app/app_providers.hpp"
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/app_providers.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"

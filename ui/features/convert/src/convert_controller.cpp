@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/library/folders.hpp"

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "fixture_library.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/convert/convert_controller.hpp"
 #include "kestova/convert/convert_screen_model.hpp"
 #include "kestova/core_client/corva_lib.hpp"

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "dj_test_support.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/dj/dj_controller.hpp"
 

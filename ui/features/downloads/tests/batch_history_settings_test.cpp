@@ -16,7 +16,7 @@
 #include <string>
 
 #include "http_server.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/downloads/batch_links_model.hpp"
 #include "kestova/downloads/download_labels.hpp"

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "http_server.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/downloads/download_labels.hpp"
 #include "kestova/downloads/downloads.hpp"

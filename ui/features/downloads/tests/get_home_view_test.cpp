@@ -9,7 +9,7 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/state/container.hpp"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "kestova/app/app_providers.hpp"
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/app_providers.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/views/open_media.hpp"
 

@@ -3,7 +3,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtQml/QQmlEngine>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/qml_values.hpp"
 #include "kestova/l10n/l10n_qml.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fixture_library.hpp"
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/library/library_data.hpp"

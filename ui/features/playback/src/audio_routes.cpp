@@ -3,7 +3,7 @@
 #include <QtCore/QHashFunctions>
 #include <QtCore/QTimer>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/playback/playback_core.hpp"
 
 namespace kestova::playback {

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <exception>
 
-#include "kestova/app/app_providers.hpp"
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/app_providers.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/core_client/client_rules.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"

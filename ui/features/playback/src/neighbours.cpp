@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/playback/queue_controller.hpp"
 

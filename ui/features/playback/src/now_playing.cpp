@@ -9,7 +9,7 @@
 #include <cmath>
 #include <exception>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "kestova/playback/vinyl.hpp"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 
 namespace kestova::playback {

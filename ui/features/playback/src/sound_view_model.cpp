@@ -8,7 +8,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_core.hpp"
 

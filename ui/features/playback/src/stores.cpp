@@ -1,6 +1,6 @@
 #include "kestova/playback/stores.hpp"
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/stores.hpp"
 
 #include <stdexcept>

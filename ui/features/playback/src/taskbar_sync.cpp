@@ -6,7 +6,7 @@
 
 #include <exception>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 
 namespace kestova::playback {

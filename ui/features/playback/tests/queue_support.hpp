@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "scripted_engine.hpp"
 

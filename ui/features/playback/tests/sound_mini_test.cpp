@@ -6,7 +6,7 @@
 
 #include <limits>
 
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/sound_view_model.hpp"
 #include "kestova/playback/taskbar_sync.hpp"

@@ -14,8 +14,8 @@
 #include <cmath>
 #include <limits>
 
-#include "kestova/app/app_providers.hpp"
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/app_providers.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "kestova/l10n/l10n_qml.hpp"

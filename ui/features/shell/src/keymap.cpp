@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 

@@ -6,7 +6,7 @@
 
 #include <mutex>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/router/router.hpp"
 

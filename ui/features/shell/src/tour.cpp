@@ -12,7 +12,7 @@
 #include <exception>
 #include <map>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/router/router.hpp"
 
 Q_LOGGING_CATEGORY(kvTour, "kestova.tour")

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestova/app/app_providers.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "kestova/router/router.hpp"

@@ -47,6 +47,8 @@ class QQuickView;
 
 namespace kestova::app {
 
+struct AppearancePrefs;
+
 QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function<void()> contentReady);
 
 // Milliseconds since the process started (from /proc), or -1 when unknown.
@@ -55,5 +57,9 @@ double process_age_ms();
 // With KESTOVA_STARTUP_TIMING=1: "kestova: start <step> at <n> ms" on standard error, the process's
 // age when a step of the start begins; nothing otherwise.
 void startup_mark(const char* step);
+
+// Hands an appearance record to the theme (mode, play colour, density), the text scale, the motion
+// setting (which the router's page transitions follow) and the texts. UI thread only.
+void apply_appearance(const AppearancePrefs& prefs);
 
 }  // namespace kestova::app

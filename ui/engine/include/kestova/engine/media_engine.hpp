@@ -29,7 +29,7 @@
 #include <optional>
 #include <vector>
 
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 #include "kestova/state/broadcast.hpp"
 #include "kestova/state/container.hpp"
 

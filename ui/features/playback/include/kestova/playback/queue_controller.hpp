@@ -32,7 +32,7 @@
 #include <optional>
 #include <vector>
 
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 #include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/playback/seeded_random.hpp"

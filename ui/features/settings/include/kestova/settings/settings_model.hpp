@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "kestova/api/records.hpp"
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 #include "kestova/engine/media_engine.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/state/container.hpp"

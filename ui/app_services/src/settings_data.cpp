@@ -1,4 +1,4 @@
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 
 #include <QtCore/QDebug>
 

@@ -1,4 +1,4 @@
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/launch_args.hpp"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

@@ -2,15 +2,14 @@
 //
 // databasePathProvider is overridden by start-up with the opened database's path. The preference
 // providers build their controller once per database path and start loading it at once; until it
-// has loaded, value() holds the defaults. apply_appearance() hands an appearance record to the
-// theme (mode, play colour, density), the text scale, the motion setting (which the router's page
-// transitions follow) and the texts. UI thread only.
+// has loaded, value() holds the defaults (start-up hands each appearance record to the theme).
+// UI thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::app {
@@ -32,6 +31,5 @@ inline const state::Provider<std::shared_ptr<PlaybackPrefsController>> playbackP
         return c;
     }).named("playbackPrefs");
 
-void apply_appearance(const AppearancePrefs& prefs);
 
 }  // namespace kestova::app

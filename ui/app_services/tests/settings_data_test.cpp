@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestova/app/settings_data.hpp"
+#include "kestova/app_services/settings_data.hpp"
 
 using namespace kestova::app;
 using namespace std::chrono_literals;

@@ -1,4 +1,4 @@
-#include "kestova/app/channels.hpp"
+#include "kestova/app_services/channels.hpp"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>

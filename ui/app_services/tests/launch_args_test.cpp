@@ -2,7 +2,7 @@
 
 #include <QtCore/QSet>
 
-#include "kestova/app/launch_args.hpp"
+#include "kestova/app_services/launch_args.hpp"
 
 using kestova::app::LaunchArgs;
 
