@@ -80,7 +80,8 @@ TEST(DjFolderPresence, AHangingFolderDelaysOnlyItsOwnAnswerAndKeepsItsLastValue)
     EXPECT_EQ(changes, 1);
     EXPECT_TRUE(presence.checking("/share"));
     EXPECT_TRUE(presence.online("/share"));
-    EXPECT_EQ(probe->calls.load(), 2);
+    // Each look-up counts itself on its own thread, which a loaded machine may start late.
+    EXPECT_TRUE(waitFor([&] { return probe->calls.load() == 2; })) << probe->calls.load();
 
     // The same answer again changes nothing; a new answer is told once.
     presence.check({"/local"});
