@@ -774,13 +774,12 @@ QCoro::Task<void> DjController::tick() {
     if (auto it = state().analyses->find(out.item->id); it != state().analyses->end()) a = &it->second;
     const double speed = std::clamp(snap.speed, 0.1, 4.0);
     const double f = state().fadeSeconds;
-    const double end = std::min(a && a->endAt ? *a->endAt : d, d);
-    const double outro = std::min(a && a->outroAt ? *a->outroAt : end, end);
-    double mixOut = end - outro > f ? outro - f / 2 : end - f;
-    mixOut = std::max(mixOut, 0.0);
-    if (a && a->confidence >= 0.5)
-        for (const auto& [id, beats] : beats_)
-            if (id == out.item->id) mixOut = djSnapMixOut(beats, mixOut, a->startAt.value_or(0.0));
+    const std::vector<std::uint32_t>* beats = nullptr;
+    for (const auto& [id, list] : beats_)
+        if (id == out.item->id) beats = &list;
+    const DjMixOut point = djMixOutPoint(d, a, beats, f);
+    const double end = point.end;
+    const double mixOut = point.at;
     const bool ended = snap.status == PlaybackStatus::ended;
     if (!ended && p < mixOut) {
         // The planned point falls before the next tick: wait for it here rather than a tick late.
@@ -791,7 +790,7 @@ QCoro::Task<void> DjController::tick() {
         p = mixOut;
     }
     plannedMixOut_ = mixOut;
-    const double length = std::max(std::min(f, (end - p) / speed), 0.25);
+    const double length = djTransitionLength(f, end, p, speed);
     co_await startTransition(audible, *next, length);
 }
 
@@ -1000,7 +999,7 @@ void DjController::clearHistory() {
     DjStateChange change;
     change.played = freeze(std::set<TrackId>{});
     change.excluded = freeze(std::set<TrackId>{});
-    change.excludedArtists = freeze(std::set<std::string>{});
+    change.excludedArtists = freeze(DjArtists{});
     change.history = freeze(std::vector<DjHistoryEntry>{});
     update(change);
     save();
@@ -1032,7 +1031,7 @@ void DjController::excludeArtist(const api::LibraryItem& track) {
     change.lockedNext = state().lockedNext && !(!queue.empty() && djArtistKey(queue.front()) == artist);
     change.queue = freeze(std::move(q));
     change.excludedArtists =
-        with<std::set<std::string>>(state().excludedArtists, [&](auto& e) { e.insert(artist); });
+        with<DjArtists>(state().excludedArtists, [&](auto& e) { e.insert(artist); });
     update(change);
     setPrepared(std::nullopt);
     ++autoEpoch_;

@@ -82,7 +82,7 @@ TEST(DjScreenRules, NoticesReadInEachLanguageWithTheirDetail) {
     EXPECT_EQ(djMessageText(Language::en, {DjNotice::actionFailed, std::string("{detail}")}), "Action failed: {detail}");
     EXPECT_EQ(djMessageText(Language::fr, {DjNotice::focusRefused, std::nullopt}),
               "La sortie audio est occupée (un appel ?) : rien ne joue.");
-    for (int n = 0; n <= static_cast<int>(DjNotice::focusRefused); ++n)
+    for (int n = 0; n <= static_cast<int>(DjNotice::sessionSetAside); ++n)
         for (Language l : {Language::en, Language::fr, Language::mg})
             EXPECT_FALSE(djMessageText(l, {static_cast<DjNotice>(n), std::nullopt}).empty()) << n;
 }
