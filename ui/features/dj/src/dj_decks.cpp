@@ -215,6 +215,9 @@ QCoro::Task<void> DjController::ensureEnginesAsync() {
 void DjController::onSnapshot(int deck, const PlaybackSnapshot& s) {
     const DjDeck d = deckAt(deck);
     if (d.item && !holds(s, *d.item)) return;  // a report of another track
+    // An empty deck (a new party, a deck never loaded) keeps its idle face: the engine may still
+    // hold the track of the party before.
+    if (!d.item && !d.loading) return;
     const bool newError = s.error && !d.snapshot.error;
     // Audible play is counted from report to report while the deck plays above the audible volume.
     const std::int64_t now = nowMs();
@@ -814,6 +817,9 @@ QCoro::Task<void> DjController::startTransition(int outgoing, api::LibraryItem t
     change.autoMix = true;
     change.transitioning = true;
     change.transitionSeconds = seconds;
+    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue ||
+                            state().message->notice == DjNotice::nextDeckPlaying))
+        change.clearMessage = true;
     update(change);
 }
 
@@ -891,6 +897,8 @@ QCoro::Task<void> DjController::nextAction(std::int64_t epoch) {
     }
     co_await loadOnDeck(1 - audible, *track);
     if (!*token || autoEpoch_ != epoch) co_return;
+    // The incoming deck is the prepared one (its panel reads "In"); no preloaded entry is marked.
+    setPrepared(track->id);
     co_await startTransition(audible, *track, state().fadeSeconds);
 }
 
@@ -943,6 +951,9 @@ void DjController::enqueue(const api::LibraryItem& track) {
     if (state().excluded->count(track.id)) return post(DjNotice::titleExcluded);
     DjStateChange change;
     change.queue = with<std::vector<api::LibraryItem>>(state().queue, [&](auto& q) { q.push_back(track); });
+    // A notice about the empty queue no longer holds.
+    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue))
+        change.clearMessage = true;
     update(change);
     save();
 }

@@ -239,6 +239,28 @@ TEST_F(AutoDj, NextMixesToTheNextTrackFromEachCallerOrSaysWhyNot) {
         if (k.notice) {
             EXPECT_EQ(engine(1).opens.size(), opensOnB) << "nothing loads";
             EXPECT_FALSE(s().transitioning);
+            if (k.notice != DjNotice::queueIsEmpty) continue;
+            // The notice goes once the queue is filled, and with the transition that follows.
+            dj().enqueue(track(2));
+            EXPECT_EQ(notice(), std::nullopt);
+            next(k.caller);
+            EXPECT_TRUE(s().transitioning);
+            if (k.caller == Caller::mixNow) continue;
+            // Auto DJ's own hand-over clears it too.
+            start();
+            playOnA(1);
+            finish(dj().setAuto(true));
+            dj().setComplement(false);
+            next(k.caller);
+            ASSERT_EQ(notice(), DjNotice::queueIsEmpty);
+            ASSERT_TRUE(s().autoMix);
+            DjStateChange q;
+            q.queue = freeze(std::vector<api::LibraryItem>{track(3)});
+            dj().put(q);  // filled without an edit
+            finish(dj().engineOf(0)->seek(at(195)));
+            ASSERT_TRUE(waitFor([&] { return s().prepared == 3 || s().transitioning; }));
+            ASSERT_TRUE(waitFor([&] { return s().transitioning; }));
+            EXPECT_EQ(notice(), std::nullopt);
             continue;
         }
         EXPECT_TRUE(status(1, PlaybackStatus::playing));
@@ -246,6 +268,7 @@ TEST_F(AutoDj, NextMixesToTheNextTrackFromEachCallerOrSaysWhyNot) {
         EXPECT_TRUE(s().autoMix);
         ASSERT_TRUE(s().transitionSeconds);
         EXPECT_EQ(*s().transitionSeconds, 8.0);
+        EXPECT_EQ(s().prepared, k.incoming) << "the incoming deck reads In, the other Out";
         EXPECT_TRUE(s().history->empty()) << "a manual next marks nothing preloaded";
 
         // While the transition runs, another next does nothing at all.
@@ -405,6 +428,26 @@ TEST_F(AutoDj, TheHistoryKeepsItsNewest300EntriesAndIdsGoOnAfterItIsCleared) {
     failOnA();
     ASSERT_TRUE(waitFor([&] { return !s().history->empty(); }));
     EXPECT_EQ(s().history->back().id, 302);
+}
+
+TEST_F(AutoDj, ANewPartyStartsWithIdleDecksThoughTheEnginesStillHoldTheOldTracks) {
+    start();
+    playOnA(1, 50);
+    finish(dj().load(1, track(2)));
+    finish(dj().seek(1, at(80)));
+    finish(dj().newSession("Late"));
+    ASSERT_FALSE(on(0));
+    ASSERT_FALSE(on(1));
+    // The engines report again on their old tracks: the empty decks stay at 0.
+    engine(0).at(at(51), PlaybackStatus::paused);
+    engine(1).at(at(81), PlaybackStatus::paused);
+    finish(dj().writeNow());
+    waitFor([] { return false; }, 50);
+    for (int d = 0; d < 2; ++d) {
+        EXPECT_EQ(deck(d).snapshot.position, microseconds(0)) << d;
+        EXPECT_EQ(deck(d).snapshot.status, PlaybackStatus::idle) << d;
+        EXPECT_FALSE(deck(d).snapshot.source) << d;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
