@@ -15,9 +15,13 @@ Pressable {
     height: 24
     radius: 3
     hoverColor: "#262626"
-    tooltip: vm.texts.tooltip || ""
+    // No tooltip over the open menu: it would cover the first entry.
+    tooltip: menu.open ? "" : (vm.texts.tooltip || "")
     semanticLabel: vm.name
-    onTapped: menu.open = !menu.open
+    onTapped: {
+        picker._hideTip()
+        menu.open = !menu.open
+    }
 
     DjSessionPickerModel { id: vm }
 
