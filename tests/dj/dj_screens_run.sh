@@ -82,17 +82,14 @@ until_value djSessionPicker visible true 20
 echo "hover djSessionPicker" >&3; sleep 1.5
 click djSessionPicker
 sleep 1.5; shot "dj-picker-1400.png"
-echo "key Escape" >&3; sleep 0.5
 
-# New party (the decks stop first): empty decks without the old playhead.
-ask "tap djSessionPicker" "tap djSessionPicker done" 20
-sleep 0.5
+# New party from the open menu (the decks stop first): empty decks without the old playhead.
 ask "tap djSessionEntry_2" "tap djSessionEntry_2 done" 20
 ask "item djNameField visible" "item djNameField visible=true" 50
 echo "type Late" >&3; echo "key Return" >&3
 ask "item djPlayingContinue visible" "item djPlayingContinue visible=true" 50
 ask "tap djPlayingContinue" "tap djPlayingContinue done" 20
-until_value "djDeckA/djDeckTrack" loaded false 100 2>/dev/null || true
+until_value djScreen queueLength 0 50
 sleep 1.5; shot "dj-new-party-1400.png"
 echo "resize 1280 800" >&3; sleep 1; shot "dj-new-party-1280.png"
 no_qml_warnings Kestova/Dj/ "the DJ screen"
