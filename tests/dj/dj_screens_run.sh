@@ -49,6 +49,8 @@ sleep 0.5
 click "djDeckA/djDeckPlay"
 until_value "djDeckA/djDeckPlay" playing true 150
 sleep 1; shot "dj-default-1280.png"
+# Deck B's Auto DJ line ("Empty queue: stops after this track") stays whole.
+until_value "djDeckB/djDeckAutoLine" truncated false 20
 
 # MIX NOW with an empty queue: its notice, gone once a track is queued.
 ask "tap djMixNow" "tap djMixNow done" 20
@@ -82,6 +84,7 @@ until_value djSessionPicker visible true 20
 echo "hover djSessionPicker" >&3; sleep 1.5
 click djSessionPicker
 sleep 1.5; shot "dj-picker-1400.png"
+[[ "$(value kvToolTip visible)" != "true" ]] || fail "the picker's tooltip covers its open menu"
 
 # New party from the open menu (the decks stop first): empty decks without the old playhead.
 ask "tap djSessionEntry_2" "tap djSessionEntry_2 done" 20

@@ -421,19 +421,25 @@ QCoro::Task<void> DjController::writeNow() {
 QCoro::Task<void> DjController::keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key) {
     if (!asideKeys_.count(key)) co_return;
     std::shared_ptr<bool> token = alive_;
-    asideKeys_.erase(key);
     std::optional<QString> text;
     try {
         text = co_await settings->readText(key);
     } catch (...) {
         qCWarning(kvDj) << key << "is still unreadable and is replaced:" << state::error_text(std::current_exception());
+        if (*token) asideKeys_.erase(key);
         co_return;
     }
-    if (!*token || !text || *text == QStringLiteral("null")) co_return;
-    // Kept as it was when it is JSON, else as a JSON text.
-    const QString kept = parseJson(text->toStdString()) ? *text : QString::fromStdString(JsonOut(text->toStdString()).dump());
-    const QString aside = key + QStringLiteral(".aside.") + QString::number(wallNow().time_since_epoch().count());
-    co_await settings->writeText(aside, kept);
+    if (!*token) co_return;
+    if (text && *text != QStringLiteral("null")) {
+        // Kept as it was when it is JSON, else as a JSON text. A failed write leaves the key to
+        // be kept aside at the next save (this one stops before replacing it).
+        const QString kept =
+            parseJson(text->toStdString()) ? *text : QString::fromStdString(JsonOut(text->toStdString()).dump());
+        const QString aside = key + QStringLiteral(".aside.") + QString::number(wallNow().time_since_epoch().count());
+        co_await settings->writeText(aside, kept);
+        if (!*token) co_return;
+    }
+    asideKeys_.erase(key);
 }
 
 // ---------------------------------------------------------------------------------------------
