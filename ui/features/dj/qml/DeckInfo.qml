@@ -180,6 +180,9 @@ ColumnLayout {
             DjText {
                 objectName: "djDeckAutoLine"
                 Layout.fillWidth: true
+                // Shrinks a little to stay whole; the ellipsis only past that.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 djStyle: DjPro.text(11, { weight: 500, c: root.view.autoOn ? DjPro.nearWhite : DjPro.lightGrey })

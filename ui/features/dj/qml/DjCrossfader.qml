@@ -6,13 +6,15 @@ import QtQuick
 import Kestova.L10n
 import Kestova.Dj
 
-Item {
+FocusScope {
     id: root
 
     property real value: 0
     property var changeAction: null
-    // The value as read out ("A 88 %, B 13 %").
+    // The value as read out ("A 88 %, B 13 %"), and as it would read one step either way.
     property string valueText
+    property string increasedValueText
+    property string decreasedValueText
 
     readonly property bool active: typeof changeAction === "function"
 
@@ -24,25 +26,35 @@ Item {
         if (active) changeAction(Math.max(0, Math.min(1, v)))
     }
 
-    Accessible.role: Accessible.Slider
-    Accessible.name: L10n.texts.djMixCrossfader
-    Accessible.description: valueText
-    Accessible.focusable: active
-    Accessible.onIncreaseAction: report(value + 0.05)
-    Accessible.onDecreaseAction: report(value - 0.05)
+    // The accessibility node: it holds the focus within the control and reads its value as text.
+    Item {
+        objectName: "djCrossfaderNode"
+        anchors.fill: parent
+        focus: true
+        property string value: root.valueText
+        property string increasedValue: root.increasedValueText
+        property string decreasedValue: root.decreasedValueText
 
-    Keys.onPressed: (event) => {
-        if (!active || event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) return
-        let next
-        switch (event.key) {
-        case Qt.Key_Left: next = value - 0.05; break
-        case Qt.Key_Right: next = value + 0.05; break
-        case Qt.Key_Home: next = 0; break
-        case Qt.Key_End: next = 1; break
-        default: return
+        Accessible.role: Accessible.Slider
+        Accessible.name: L10n.texts.djMixCrossfader
+        Accessible.description: root.valueText
+        Accessible.focusable: root.active
+        Accessible.onIncreaseAction: root.report(root.value + 0.05)
+        Accessible.onDecreaseAction: root.report(root.value - 0.05)
+
+        Keys.onPressed: (event) => {
+            if (!root.active || event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) return
+            let next
+            switch (event.key) {
+            case Qt.Key_Left: next = root.value - 0.05; break
+            case Qt.Key_Right: next = root.value + 0.05; break
+            case Qt.Key_Home: next = 0; break
+            case Qt.Key_End: next = 1; break
+            default: return
+            }
+            event.accepted = true
+            root.report(next)
         }
-        event.accepted = true
-        report(next)
     }
 
     DjCrossfaderPainter {

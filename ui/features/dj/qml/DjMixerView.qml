@@ -113,6 +113,8 @@ Item {
             Layout.fillWidth: true
             value: mixerModel.crossfader
             valueText: mixerModel.crossfaderText
+            increasedValueText: mixerModel.crossfaderTextAt(Math.min(1, mixerModel.crossfader + 0.05))
+            decreasedValueText: mixerModel.crossfaderTextAt(Math.max(0, mixerModel.crossfader - 0.05))
             changeAction: function(v) { mixerModel.setCrossfader(v) }
         }
 

@@ -1,8 +1,7 @@
 // The session menu of the DJ screen's top bar: a 210 × 24 menu button with the current party's
 // name; its menu opens another saved party, starts a new one, renames this one or forgets
-// another one. Opening and starting ask first while music plays (the decks stop); the flows that
-// open or start a party stop when the screen was left meanwhile, a confirmed rename or forget is
-// applied all the same.
+// another one. Its model runs the flows (opening and starting ask first while music plays, Cancel
+// and Escape keep everything); the view shows the dialog the model names.
 import QtQuick
 import Kestova.Controls
 import Kestova.Design
@@ -16,15 +15,15 @@ Pressable {
     height: 24
     radius: 3
     hoverColor: "#262626"
-    tooltip: vm.texts.tooltip || ""
+    // No tooltip over the open menu: it would cover the first entry.
+    tooltip: menu.open ? "" : (vm.texts.tooltip || "")
     semanticLabel: vm.name
-    onTapped: menu.open = !menu.open
+    onTapped: {
+        picker._hideTip()
+        menu.open = !menu.open
+    }
 
     DjSessionPickerModel { id: vm }
-
-    // Cleared when the picker leaves the screen: the flows look at it before each question.
-    readonly property var _token: ({ shown: true })
-    Component.onDestruction: _token.shown = false
 
     Rectangle {
         anchors.fill: parent
@@ -95,7 +94,7 @@ Pressable {
                             semanticLabel: row.modelData.label
                             onTapped: {
                                 menu.open = false
-                                picker.chosen(row.modelData.value)
+                                vm.choose(row.modelData.value)
                             }
                             KvIcon {
                                 x: 10
@@ -121,43 +120,19 @@ Pressable {
         }
     }
 
-    // --- the flows ---------------------------------------------------------------------------
+    // --- the flows: the model says which dialog asks, the dialog's value goes back to it ---------
 
-    function _ask(component, properties, done) {
-        const win = picker.Window.window
-        const d = component.createObject(win ? win.contentItem : picker, properties)
-        d.closed.connect((value) => { d.destroy(); done(value) })
-        d.open()
-    }
-    // Gives true at once when nothing plays; otherwise asks and gives true only for "Continue".
-    function stopFirst(question, done) {
-        if (!vm.playing) { done(true); return }
-        _ask(playingDialog, { headline: question }, (value) => done(value === true))
-    }
-
-    function chosen(value) {
-        const token = picker._token
-        const c = vm.controller
-        if (!c) return
-        if (value.startsWith("open:")) {
-            const id = value.slice(5)
-            if (!token.shown) return
-            stopFirst(vm.openQuestion(id), (ok) => { if (ok) c.openSession(id) })
-        } else if (value === "new") {
-            if (!token.shown) return
-            _ask(nameDialog, { caption: vm.texts.newCaption, headline: vm.texts.nameHeadline, initialText: "" }, (name) => {
-                if (name === undefined || !token.shown) return
-                stopFirst(vm.startQuestion(name), (ok) => { if (ok) c.startSession(name) })
-            })
-        } else if (value === "rename") {
-            if (!token.shown) return
-            _ask(nameDialog, { caption: vm.texts.renameCaption, headline: vm.texts.nameHeadline, initialText: vm.sessionName }, (name) => {
-                if (name !== undefined) c.nameSession(name)
-            })
-        } else if (value.startsWith("delete:")) {
-            const id = value.slice(7)
-            if (!token.shown) return
-            _ask(forgetDialog, { headline: vm.forgetHeadline(id) }, (ok) => { if (ok === true) c.forgetSession(id) })
+    Connections {
+        target: vm
+        function onFlowChanged() {
+            const kind = vm.dialog
+            if (kind === "") return
+            const component = kind === "name" ? nameDialog : kind === "playing" ? playingDialog : forgetDialog
+            // Owned by the picker, shown in the window's top layer: it goes with the picker.
+            const d = component.createObject(picker, {
+                caption: vm.dialogCaption, headline: vm.dialogHeadline, initialText: vm.dialogText })
+            d.closed.connect((value) => { d.destroy(); vm.answer(value) })
+            d.open()
         }
     }
 
@@ -169,7 +144,7 @@ Pressable {
         id: playingDialog
         DjDialog {
             id: d
-            caption: vm.texts.playingCaption
+            property string initialText
             body: vm.texts.playingBody
             initialFocus: goOn
             actions: [
@@ -182,7 +157,7 @@ Pressable {
         id: forgetDialog
         DjDialog {
             id: f
-            caption: vm.texts.forgetCaption
+            property string initialText
             body: vm.texts.forgetBody
             initialFocus: forgetCancel
             actions: [

@@ -50,13 +50,24 @@ Rectangle {
         }
     }
 
-    DjText {
+    // Over deck B's wave on the same backing as the corner labels, so that the wave never covers it.
+    Rectangle {
+        objectName: "djSyncOffBacking"
         anchors.right: parent.right
-        anchors.rightMargin: 6
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 2
-        djStyle: DjPro.mono(9.5, { c: DjPro.dimGrey })
-        text: strip.syncOff
-        Accessible.ignored: true
+        width: syncOff.implicitWidth + 10
+        height: syncOff.implicitHeight + 4
+        color: Qt.rgba(DjPro.nearBlack.r, DjPro.nearBlack.g, DjPro.nearBlack.b, 0.7)
+        DjText {
+            id: syncOff
+            objectName: "djSyncOff"
+            anchors.right: parent.right
+            anchors.rightMargin: 6
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 2
+            djStyle: DjPro.mono(9.5, { c: DjPro.dimGrey })
+            text: strip.syncOff
+            Accessible.ignored: true
+        }
     }
 }

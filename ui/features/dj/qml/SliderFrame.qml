@@ -1,12 +1,14 @@
 // The keyboard and accessibility frame of the knob and the faders: one node of the slider kind
-// (label, value text from `valueFormat`, increase and decrease actions of one step), enabled and
-// focusable (through Tab only; the pointer never moves the focus) exactly when `changeAction` (a
-// function taking the new value) is given; then the slider keys work while it has the focus.
+// (label; value text from `valueFormat`, and the texts one step up and down; increase and decrease
+// actions of one step), enabled and focusable (through Tab only; the pointer never moves the
+// focus) exactly when `changeAction` (a function taking the new value) is given; then the slider
+// keys work while it has the focus. The node's value is the value text, so that assistive
+// technology speaks "8 s" rather than a fraction.
 // It keeps no value: every change goes to `changeAction` and the caller's next value shows it.
 import QtQuick
 import Kestova.Dj
 
-Item {
+FocusScope {
     id: root
 
     property string label
@@ -18,10 +20,9 @@ Item {
 
     readonly property bool active: typeof changeAction === "function"
     readonly property bool focused: activeFocus && active
-    // Read by assistive technology as the slider's range.
-    readonly property real minimumValue: 0
-    readonly property real maximumValue: 1
-    readonly property real stepSize: step
+    readonly property string valueText: format(value)
+    readonly property string increasedValueText: format(DjPro.clamp01(value + step))
+    readonly property string decreasedValueText: format(DjPro.clamp01(value - step))
 
     function format(v) {
         return typeof valueFormat === "function" ? String(valueFormat(v)) : String(Math.round(v * 100))
@@ -33,18 +34,29 @@ Item {
     enabled: active
     activeFocusOnTab: active
 
-    Accessible.role: Accessible.Slider
-    Accessible.name: label
-    Accessible.description: format(value)
-    Accessible.focusable: active
-    Accessible.onIncreaseAction: report(value + step)
-    Accessible.onDecreaseAction: report(value - step)
+    // The accessibility node: it holds the focus within the frame and reads its value as text.
+    Item {
+        id: node
+        objectName: "djSliderNode"
+        anchors.fill: parent
+        focus: true
+        property string value: root.valueText
+        property string increasedValue: root.increasedValueText
+        property string decreasedValue: root.decreasedValueText
 
-    Keys.onPressed: (event) => {
-        if (!active) return
-        const next = DjPro.sliderKey(event.key, event.modifiers, value, step)
-        if (next === undefined) return
-        event.accepted = true
-        changeAction(next)
+        Accessible.role: Accessible.Slider
+        Accessible.name: root.label
+        Accessible.description: root.valueText
+        Accessible.focusable: root.active
+        Accessible.onIncreaseAction: root.report(root.value + root.step)
+        Accessible.onDecreaseAction: root.report(root.value - root.step)
+
+        Keys.onPressed: (event) => {
+            if (!root.active) return
+            const next = DjPro.sliderKey(event.key, event.modifiers, root.value, root.step)
+            if (next === undefined) return
+            event.accepted = true
+            root.changeAction(next)
+        }
     }
 }

@@ -95,8 +95,20 @@ Item {
             Item {
                 width: parent.width
                 height: title.height
-                DjText { id: title; djStyle: DjPro.cap(); text: sources.t.djSrcAnalysisTitle }
+                // A long title (Malagasy) shrinks, then ends in an ellipsis, before the counter.
                 DjText {
+                    id: title
+                    objectName: "djAnalysisTitle"
+                    width: Math.max(0, parent.width - counter.implicitWidth - 8)
+                    maximumLineCount: 1
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 7
+                    elide: Text.ElideRight
+                    djStyle: DjPro.cap()
+                    text: sources.t.djSrcAnalysisTitle
+                }
+                DjText {
+                    id: counter
                     objectName: "djAnalysisCounter"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter

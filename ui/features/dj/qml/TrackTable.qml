@@ -3,6 +3,7 @@
 // tracks, the search text and the filters, and takes every change back through replaceQuery and
 // replaceFilters; loads and BPM corrections go to the screen through load and correctBpm.
 import QtQuick
+import QtQuick.Controls.Basic as Basic
 import Kestova.L10n
 import Kestova.Dj
 
@@ -158,31 +159,62 @@ Item {
         clip: true
         visible: vm.count > 0
         model: vm.rows
-        // Pointer drags belong to the rows (a row is dragged onto a deck or the queue); the wheel
-        // scrolls.
+        // Pointer drags belong to the rows (a row is dragged onto a deck or the queue); the wheel,
+        // the keys (with the focus, taken through Tab) and the scroll bar scroll.
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
+        activeFocusOnTab: true
         delegate: TrackRow {
             table: trackTable
+        }
+        function scrollTo(y) {
+            contentY = Math.max(0, Math.min(Math.max(0, contentHeight - height), y))
         }
         WheelHandler {
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
             onWheel: (event) => {
                 const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 84
-                const most = Math.max(0, list.contentHeight - list.height)
-                list.contentY = Math.max(0, Math.min(most, list.contentY - step))
+                list.scrollTo(list.contentY - step)
+            }
+        }
+        // One row, a page (less one row, which stays in view) or to either end.
+        Keys.onPressed: (event) => {
+            if (event.modifiers !== Qt.NoModifier && event.modifiers !== Qt.KeypadModifier) return
+            const page = Math.max(28, list.height - 28)
+            switch (event.key) {
+            case Qt.Key_Up: list.scrollTo(list.contentY - 28); break
+            case Qt.Key_Down: list.scrollTo(list.contentY + 28); break
+            case Qt.Key_PageUp: list.scrollTo(list.contentY - page); break
+            case Qt.Key_PageDown: list.scrollTo(list.contentY + page); break
+            case Qt.Key_Home: list.scrollTo(0); break
+            case Qt.Key_End: list.scrollTo(list.contentHeight); break
+            default: return
+            }
+            event.accepted = true
+        }
+        Basic.ScrollBar.vertical: Basic.ScrollBar {
+            objectName: "djTrackScrollBar"
+            policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
+            width: 8
+            padding: 2
+            minimumSize: 16 / Math.max(1, list.height)
+            background: null
+            contentItem: Rectangle {
+                implicitWidth: 4
+                radius: 2
+                color: parent.pressed ? DjPro.midGrey : parent.hovered ? DjPro.dimGrey : DjPro.darkGrey
             }
         }
     }
-    // A thin indicator of the shown part of a long list.
+    // The keyboard focus on the list: a thin outline.
     Rectangle {
-        visible: list.visible && list.contentHeight > list.height
-        x: parent.width - 4
-        y: list.y + list.visibleArea.yPosition * list.height
-        width: 3
-        height: Math.max(16, list.visibleArea.heightRatio * list.height)
-        radius: 1.5
-        color: DjPro.darkGrey
+        visible: list.visible && list.activeFocus
+        x: list.x
+        y: list.y
+        width: list.width
+        height: list.height
+        color: "transparent"
+        border.color: DjPro.dimGrey
     }
 
     DjText {

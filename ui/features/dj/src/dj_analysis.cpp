@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace kestova::dj {
@@ -104,6 +105,21 @@ std::optional<DjAnalysis> DjAnalysis::fromJson(const json::Value& value) {
     optional("endAt", a.endAt);
     optional("outroAt", a.outroAt);
     if (!ok) return std::nullopt;
+    // A value outside its range shows a foreign or damaged record: it reads as no analysis.
+    // Times have no upper bound here: a long file's record stays valid. Tempos keep to the mixer's
+    // range of 30 to 300 BPM, which holds every estimate of the analysis.
+    constexpr double kNoBound = std::numeric_limits<double>::max();
+    const auto within = [](double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; };
+    const auto withinOr = [&](const std::optional<double>& v, double lo, double hi) {
+        return !v || within(*v, lo, hi);
+    };
+    if (!within(a.confidence, 0, 1) || !within(a.energy, 0, 1) || !within(a.seconds, 0, kNoBound) ||
+        !std::all_of(a.waveform.begin(), a.waveform.end(), [&](double v) { return within(v, 0, 1); }) ||
+        !withinOr(a.bpm, 30, 300) || !withinOr(a.stability, 0, 1) ||
+        !withinOr(a.beatOffset, 0, kNoBound) || !withinOr(a.startAt, 0, kNoBound) ||
+        !withinOr(a.endAt, 0, kNoBound) || !withinOr(a.outroAt, 0, kNoBound) ||
+        (a.lufs && !std::isfinite(*a.lufs)) || (a.truePeak && !std::isfinite(*a.truePeak)))
+        return std::nullopt;
     return a;
 }
 

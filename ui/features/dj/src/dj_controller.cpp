@@ -551,6 +551,7 @@ QCoro::Task<void> DjController::correctBpm(TrackId id, std::optional<double> bpm
     std::shared_ptr<playback::SettingsStore> settings = store();
     std::function<QCoro::Task<void>()> step = [settings, text, token, this]() -> QCoro::Task<void> {
         try {
+            co_await keepAside(settings, kBpmOverridesKey);
             co_await settings->writeText(kBpmOverridesKey, QString::fromStdString(text));
         } catch (...) {
             if (*token) post(DjNotice::bpmNotSaved);

@@ -215,6 +215,9 @@ QCoro::Task<void> DjController::ensureEnginesAsync() {
 void DjController::onSnapshot(int deck, const PlaybackSnapshot& s) {
     const DjDeck d = deckAt(deck);
     if (d.item && !holds(s, *d.item)) return;  // a report of another track
+    // An empty deck (a new party, a deck never loaded) keeps its idle face: the engine may still
+    // hold the track of the party before.
+    if (!d.item && !d.loading) return;
     const bool newError = s.error && !d.snapshot.error;
     // Audible play is counted from report to report while the deck plays above the audible volume.
     const std::int64_t now = nowMs();
@@ -774,13 +777,12 @@ QCoro::Task<void> DjController::tick() {
     if (auto it = state().analyses->find(out.item->id); it != state().analyses->end()) a = &it->second;
     const double speed = std::clamp(snap.speed, 0.1, 4.0);
     const double f = state().fadeSeconds;
-    const double end = std::min(a && a->endAt ? *a->endAt : d, d);
-    const double outro = std::min(a && a->outroAt ? *a->outroAt : end, end);
-    double mixOut = end - outro > f ? outro - f / 2 : end - f;
-    mixOut = std::max(mixOut, 0.0);
-    if (a && a->confidence >= 0.5)
-        for (const auto& [id, beats] : beats_)
-            if (id == out.item->id) mixOut = djSnapMixOut(beats, mixOut, a->startAt.value_or(0.0));
+    const std::vector<std::uint32_t>* beats = nullptr;
+    for (const auto& [id, list] : beats_)
+        if (id == out.item->id) beats = &list;
+    const DjMixOut point = djMixOutPoint(d, a, beats, f);
+    const double end = point.end;
+    const double mixOut = point.at;
     const bool ended = snap.status == PlaybackStatus::ended;
     if (!ended && p < mixOut) {
         // The planned point falls before the next tick: wait for it here rather than a tick late.
@@ -791,7 +793,7 @@ QCoro::Task<void> DjController::tick() {
         p = mixOut;
     }
     plannedMixOut_ = mixOut;
-    const double length = std::max(std::min(f, (end - p) / speed), 0.25);
+    const double length = djTransitionLength(f, end, p, speed);
     co_await startTransition(audible, *next, length);
 }
 
@@ -815,6 +817,9 @@ QCoro::Task<void> DjController::startTransition(int outgoing, api::LibraryItem t
     change.autoMix = true;
     change.transitioning = true;
     change.transitionSeconds = seconds;
+    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue ||
+                            state().message->notice == DjNotice::nextDeckPlaying))
+        change.clearMessage = true;
     update(change);
 }
 
@@ -892,6 +897,8 @@ QCoro::Task<void> DjController::nextAction(std::int64_t epoch) {
     }
     co_await loadOnDeck(1 - audible, *track);
     if (!*token || autoEpoch_ != epoch) co_return;
+    // The incoming deck is the prepared one (its panel reads "In"); no preloaded entry is marked.
+    setPrepared(track->id);
     co_await startTransition(audible, *track, state().fadeSeconds);
 }
 
@@ -944,6 +951,9 @@ void DjController::enqueue(const api::LibraryItem& track) {
     if (state().excluded->count(track.id)) return post(DjNotice::titleExcluded);
     DjStateChange change;
     change.queue = with<std::vector<api::LibraryItem>>(state().queue, [&](auto& q) { q.push_back(track); });
+    // A notice about the empty queue no longer holds.
+    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue))
+        change.clearMessage = true;
     update(change);
     save();
 }
@@ -1000,7 +1010,7 @@ void DjController::clearHistory() {
     DjStateChange change;
     change.played = freeze(std::set<TrackId>{});
     change.excluded = freeze(std::set<TrackId>{});
-    change.excludedArtists = freeze(std::set<std::string>{});
+    change.excludedArtists = freeze(DjArtists{});
     change.history = freeze(std::vector<DjHistoryEntry>{});
     update(change);
     save();
@@ -1032,7 +1042,7 @@ void DjController::excludeArtist(const api::LibraryItem& track) {
     change.lockedNext = state().lockedNext && !(!queue.empty() && djArtistKey(queue.front()) == artist);
     change.queue = freeze(std::move(q));
     change.excludedArtists =
-        with<std::set<std::string>>(state().excludedArtists, [&](auto& e) { e.insert(artist); });
+        with<DjArtists>(state().excludedArtists, [&](auto& e) { e.insert(artist); });
     update(change);
     setPrepared(std::nullopt);
     ++autoEpoch_;

@@ -216,14 +216,19 @@ void appendLog(std::string& log, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::string ebur128FrameLog(const std::string& decoder) {
+std::string ebur128FrameLog(const std::string& decoder, const std::function<bool()>& cancelled,
+                            std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds tick) {
     static std::mutex* const mutex = new std::mutex;
     static auto* const known = new std::map<std::string, std::string>;
     {
         std::lock_guard lock(*mutex);
         if (auto it = known->find(decoder); it != known->end()) return it->second;
     }
+    const auto isCancelled = [&] { return cancelled && cancelled(); };
+    // The help is read under the run's own bounds: a converter that hangs here is killed at the
+    // deadline or on cancel like any run, and its answer is not kept.
     std::string help;
+    bool interrupted = false, timedOut = false;
     try {
         Child child;
         spawn(child, decoder, {"-hide_banner", "-h", "filter=ebur128"});
@@ -231,6 +236,19 @@ std::string ebur128FrameLog(const std::string& decoder) {
         child.err = -1;
         char buffer[4096];
         for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) timedOut = true;
+            if (timedOut || isCancelled()) {
+                interrupted = true;
+                child.kill();
+                break;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+            pollfd fd{child.out, POLLIN, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::clamp<long long>(left + 1, 0, tick.count())));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
+            if (ready == 0) continue;
             const ssize_t n = ::read(child.out, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
@@ -240,6 +258,7 @@ std::string ebur128FrameLog(const std::string& decoder) {
     } catch (...) {
         help.clear();
     }
+    if (interrupted) throw DjFormatError(timedOut ? "Analyse trop longue" : "Analyse annulée");
     // The named values listed under the option, indented deeper than it.
     std::string value = "verbose";
     const std::size_t option = help.find(" framelog ");
@@ -316,11 +335,11 @@ void DjBandReader::feed(const std::uint8_t* data, std::size_t size) {
 DjAnalysisResult djDecode(const std::string& decoder, const std::string& path, const std::function<bool()>& cancelled,
                           const DjDecodeLimits& limits) {
     const auto isCancelled = [&] { return cancelled && cancelled(); };
-    const std::vector<std::string> args = djDecoderArguments(path, ebur128FrameLog(decoder));
+    const auto deadline = std::chrono::steady_clock::now() + limits.timeout;
+    const std::vector<std::string> args =
+        djDecoderArguments(path, ebur128FrameLog(decoder, cancelled, deadline, limits.tick));
     Child child;
     spawn(child, decoder, args);
-    const auto started = std::chrono::steady_clock::now();
-    const auto deadline = started + limits.timeout;
     bool timedOut = false;
     DjBandReader reader;
     std::string log;

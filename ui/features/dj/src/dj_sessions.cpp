@@ -1,6 +1,7 @@
 // The mixer's persistence: the restore at start, the debounced save of the current session with
 // the session list and the preferences, and the sessions themselves (new, open, rename, forget).
 #include <QtCore/QLoggingCategory>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -133,7 +134,7 @@ DjState DjController::withSession(const DjState& s, const json::Value* value, co
     std::vector<DjDeck> restored(2);
     for (std::size_t i = 0; i < 2; ++i)
         restored[i] = restoreDeck(decks && decks->size() > i ? &(*decks)[i] : nullptr, library);
-    std::set<std::string> artists;
+    DjArtists artists;
     if (const json::Array* a = list(member(v, "excludedArtists")))
         for (const json::Value& e : *a)
             if (const std::string* t = jsonText(&e)) {
@@ -200,26 +201,66 @@ JsonOut DjController::sessionJson(const DjState& s) const {
 QCoro::Task<void> DjController::restore() {
     std::shared_ptr<bool> token = alive_;
     QPointer<state::Container> c = container_;
+    // A store that fails for a moment (a locked database) is asked again before the restore
+    // gives up on a key.
+    const std::vector<milliseconds> retries{milliseconds(250), milliseconds(1000)};
+    struct Read {
+        std::optional<QString> text;
+        bool failed = false;
+    };
+    const auto readKey = [&](std::shared_ptr<playback::SettingsStore> settings, QString key) -> QCoro::Task<Read> {
+        for (std::size_t attempt = 0;; ++attempt) {
+            try {
+                Read r;
+                r.text = co_await settings->readText(key);
+                co_return r;
+            } catch (...) {
+                if (!*token || attempt >= retries.size()) {
+                    qCWarning(kvDj) << "reading" << key << "failed:" << state::error_text(std::current_exception());
+                    Read r;
+                    r.failed = true;
+                    co_return r;
+                }
+            }
+            co_await QCoro::sleepFor(retries[attempt]);
+        }
+    };
     try {
         std::shared_ptr<ui::LibraryApi> api = c->read(library::libraryApiProvider);
         std::vector<api::LibraryItem> items;
-        for (std::uint32_t offset = 0; offset < 10000; offset += kPage) {
-            ui::TracksQuery query;
-            query.limit = kPage;
-            query.offset = offset;
-            const api::LibraryPage page = co_await api->tracks(query);
+        for (std::size_t attempt = 0;; ++attempt) {
+            bool failed = false;
+            try {
+                items.clear();
+                for (std::uint32_t offset = 0; offset < 10000; offset += kPage) {
+                    ui::TracksQuery query;
+                    query.limit = kPage;
+                    query.offset = offset;
+                    const api::LibraryPage page = co_await api->tracks(query);
+                    if (!*token) co_return;
+                    for (const api::LibraryItem& item : page.items)
+                        if (!item.video) items.push_back(item);
+                    if (page.items.size() < kPage) break;
+                }
+            } catch (...) {
+                if (!*token) co_return;
+                if (attempt >= retries.size()) throw;
+                failed = true;
+            }
+            if (!failed) break;
+            co_await QCoro::sleepFor(retries[attempt]);
             if (!*token) co_return;
-            for (const api::LibraryItem& item : page.items)
-                if (!item.video) items.push_back(item);
-            if (page.items.size() < kPage) break;
         }
         std::shared_ptr<playback::SettingsStore> settings = store();
-        const std::optional<QString> listText = co_await settings->readText(kSessionsKey);
+        const Read listRead = co_await readKey(settings, kSessionsKey);
         if (!*token) co_return;
-        const std::optional<QString> prefsText = co_await settings->readText(kPrefsKey);
+        const Read prefsRead = co_await readKey(settings, kPrefsKey);
         if (!*token) co_return;
-        const std::optional<QString> overridesText = co_await settings->readText(kBpmOverridesKey);
+        const Read overridesRead = co_await readKey(settings, kBpmOverridesKey);
         if (!*token) co_return;
+        const std::optional<QString>& listText = listRead.text;
+        const std::optional<QString>& prefsText = prefsRead.text;
+        const std::optional<QString>& overridesText = overridesRead.text;
         if (restored_) {
             DjStateChange change;
             change.library = freeze(std::move(items));
@@ -228,6 +269,21 @@ QCoro::Task<void> DjController::restore() {
             playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
             co_return;
         }
+        // A stored value that stays unreadable is copied aside before the first write over it
+        // (when it can be read by then), so that the evening goes on being saved.
+        const auto unreadable = [](const Read& r) {
+            if (r.failed) return true;
+            if (!r.text || *r.text == QStringLiteral("null")) return false;
+            const std::optional<json::Value> v = parseJson(r.text->toStdString());
+            return !v || !v->is_object();
+        };
+        bool setAside = false;
+        for (const auto& [key, read] : {std::pair{kSessionsKey, &listRead}, std::pair{kPrefsKey, &prefsRead},
+                                        std::pair{kBpmOverridesKey, &overridesRead}})
+            if (unreadable(*read)) {
+                asideKeys_.insert(key);
+                setAside = true;
+            }
 
         const std::optional<json::Value> listValue = parsed(listText);
         std::vector<DjSessionInfo> sessions;
@@ -243,9 +299,13 @@ QCoro::Task<void> DjController::restore() {
         } else {
             current = "default";
         }
-        const std::optional<QString> sessionText = co_await settings->readText(djSessionKey(current));
+        const Read sessionRead = co_await readKey(settings, djSessionKey(current));
         if (!*token) co_return;
-        const std::optional<json::Value> session = parsed(sessionText);
+        if (unreadable(sessionRead)) {
+            asideKeys_.insert(djSessionKey(current));
+            setAside = true;
+        }
+        const std::optional<json::Value> session = parsed(sessionRead.text);
         const std::optional<json::Value> prefs = parsed(prefsText);
         const json::Value* p = prefs && prefs->is_object() ? &*prefs : nullptr;
         epoch_ = std::max<std::int64_t>(0, jsonInteger(member(p, "epoch")).value_or(0));
@@ -284,7 +344,11 @@ QCoro::Task<void> DjController::restore() {
         setState(next.copy(last));
         // Saves may run from here on: what they write now starts from the stored session.
         restored_ = true;
-        update(DjStateChange{});
+        if (setAside) {
+            post(DjNotice::sessionSetAside);
+        } else {
+            update(DjStateChange{});
+        }
     } catch (...) {
         if (!*token) co_return;
         qCWarning(kvDj) << "restoring failed:" << state::error_text(std::current_exception());
@@ -333,8 +397,11 @@ QCoro::Task<void> DjController::writeNow() {
     auto frozenList = freeze(std::move(sessions));
     std::function<QCoro::Task<void>()> step = [=, this]() -> QCoro::Task<void> {
         try {
+            co_await keepAside(settings, sessionKey);
             co_await settings->writeText(sessionKey, sessionText);
+            co_await keepAside(settings, kSessionsKey);
             co_await settings->writeText(kSessionsKey, listText);
+            co_await keepAside(settings, kPrefsKey);
             co_await settings->writeText(kPrefsKey, prefsText);
             if (!*token) co_return;
             DjStateChange change;
@@ -349,6 +416,30 @@ QCoro::Task<void> DjController::writeNow() {
         }
     };
     co_await saveChain_.run(std::move(step));
+}
+
+QCoro::Task<void> DjController::keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key) {
+    if (!asideKeys_.count(key)) co_return;
+    std::shared_ptr<bool> token = alive_;
+    std::optional<QString> text;
+    try {
+        text = co_await settings->readText(key);
+    } catch (...) {
+        qCWarning(kvDj) << key << "is still unreadable and is replaced:" << state::error_text(std::current_exception());
+        if (*token) asideKeys_.erase(key);
+        co_return;
+    }
+    if (!*token) co_return;
+    if (text && *text != QStringLiteral("null")) {
+        // Kept as it was when it is JSON, else as a JSON text. A failed write leaves the key to
+        // be kept aside at the next save (this one stops before replacing it).
+        const QString kept =
+            parseJson(text->toStdString()) ? *text : QString::fromStdString(JsonOut(text->toStdString()).dump());
+        const QString aside = key + QStringLiteral(".aside.") + QString::number(wallNow().time_since_epoch().count());
+        co_await settings->writeText(aside, kept);
+        if (!*token) co_return;
+    }
+    asideKeys_.erase(key);
 }
 
 // ---------------------------------------------------------------------------------------------

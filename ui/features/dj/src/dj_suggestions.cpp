@@ -259,6 +259,19 @@ Frozen<std::vector<DjSuggestion>> djSuggestions(const DjState& s) {
     return lastList();
 }
 
+DjMixOut djMixOutPoint(double duration, const DjAnalysis* a, const std::vector<std::uint32_t>* beatsMs, double fade) {
+    DjMixOut out;
+    out.end = std::min(a && a->endAt ? *a->endAt : duration, duration);
+    const double outro = std::min(a && a->outroAt ? *a->outroAt : out.end, out.end);
+    out.at = std::max(out.end - outro > fade ? outro - fade / 2 : out.end - fade, 0.0);
+    if (a && beatsMs && a->confidence >= 0.5) out.at = djSnapMixOut(*beatsMs, out.at, a->startAt.value_or(0.0));
+    return out;
+}
+
+double djTransitionLength(double fade, double end, double position, double speed) {
+    return std::max(std::min(fade, (end - position) / std::clamp(speed, 0.1, 4.0)), 0.25);
+}
+
 double djSnapMixOut(const std::vector<std::uint32_t>& beatsMs, double mixOut, double start) {
     std::vector<double> kept;
     for (std::uint32_t ms : beatsMs) {

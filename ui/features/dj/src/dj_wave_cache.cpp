@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -18,6 +19,13 @@ namespace {
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+// Writes and trims of the cache take turns: a trim that listed a file never deletes the newer wave
+// a write put under its name meanwhile.
+std::mutex& cacheTurn() {
+    static std::mutex* const turn = new std::mutex;
+    return *turn;
 }
 
 }  // namespace
@@ -49,7 +57,15 @@ void writeWaveFile(const fs::path& path, const DjWave& wave) {
     const std::vector<std::uint8_t> bytes = wave.encode();
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     const fs::path temporary = fs::path(path.string() + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::lock_guard turn(cacheTurn());
+    // The temporary is always a new regular file of ours: whatever stands at its name (a file left
+    // by a crash, a link, a pipe) is removed, never opened, written through or waited on.
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST || attempt > 0) break;
+        if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) fail("DJ wave: cannot replace", temporary, errno);
+    }
     if (fd < 0) fail("DJ wave: cannot create", temporary, errno);
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -72,9 +88,10 @@ void writeWaveFile(const fs::path& path, const DjWave& wave) {
 }
 
 std::optional<DjWave> readWaveFile(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a link is not followed and a pipe does not hold the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::nullopt;
         fail("DJ wave: cannot open", path, errno);
     }
     struct stat st {};
@@ -108,6 +125,7 @@ std::optional<DjWave> readWaveFile(const fs::path& path) {
 }
 
 std::uint64_t trimWaveCache(const fs::path& folder, std::uint64_t limit) {
+    std::lock_guard turn(cacheTurn());
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return 0;
     struct Entry {

@@ -159,6 +159,20 @@ TEST(DjAnalysisRecord, JsonFormAndItsStrictReading) {
     EXPECT_FALSE(read(R"({"confidence":1,"energy":0,"waveform":[0,"x"],"seconds":3})"));
     EXPECT_FALSE(read(R"({"confidence":1,"energy":0,"waveform":{},"seconds":3})"));
     EXPECT_FALSE(read("[1,2]"));
+
+    // A value outside its range reads as no analysis (a tempo of -5 once showed as "BPM -5.00").
+    for (const std::string& record :
+         {R"({"bpm":-5,"confidence":0.9,"energy":0.5,"waveform":[0],"seconds":3})",
+          R"({"bpm":120,"confidence":2,"energy":0.5,"waveform":[0],"seconds":3})",
+          R"({"confidence":-0.1,"energy":0.5,"waveform":[0],"seconds":3})",
+          R"({"confidence":0.5,"energy":1.5,"waveform":[0],"seconds":3})",
+          R"({"confidence":0.5,"energy":0.5,"waveform":[0,7],"seconds":3})",
+          R"({"confidence":0.5,"energy":0.5,"waveform":[0],"seconds":-3})",
+          R"({"confidence":0.5,"energy":0.5,"waveform":[0],"seconds":3,"stability":1.2})",
+          R"({"confidence":0.5,"energy":0.5,"waveform":[0],"seconds":3,"startAt":-1})",
+          R"({"bpm":400,"confidence":0.5,"energy":0.5,"waveform":[0],"seconds":3})"})
+        EXPECT_FALSE(read(record)) << record;
+    EXPECT_TRUE(read(R"({"bpm":49.7,"confidence":0,"energy":1,"waveform":[1],"seconds":7200,"endAt":7199})"));
 }
 
 TEST(DjAnalysisRecord, FingerprintCarriesTheEpoch) {

@@ -372,11 +372,11 @@ TEST(DjSidePanelHistory, ExclusionNote) {
     struct Case {
         const l10n::L10n& texts;
         std::set<TrackId> tracks;
-        std::set<std::string> artists;
+        DjArtists artists;
         std::string note;
     };
     const std::vector<Case> cases = {
-        {en(), {4, 5}, {"a", "b", "c"}, "2 tracks left out \u00B7 artists left out: a, b, c"},
+        {en(), {4, 5}, {"c", "a", "b"}, "2 tracks left out \u00B7 artists left out: c, a, b"},  // as left out
         {en(), {4}, {}, "1 track left out"},
         {fr(), {4, 5, 6}, {}, "3 titres exclus"},
         {fr(), {}, {"nina"}, "artistes écartés : nina"},

@@ -226,6 +226,23 @@ TEST(DjDecode, KillsARunPastItsTimeAndOnCancel) {
         EXPECT_STREQ(e.what(), "Analyse annulée");
     }
     canceller.join();
+
+    // A converter that hangs when asked for its filter's help is bound the same way.
+    const fs::path mute = script(dir.path(), "mute", "case \"$1\" in -hide_banner) exec sleep 60;; esac\nexit 1");
+    const auto asked = std::chrono::steady_clock::now();
+    try {
+        djDecode(mute.string(), input.string(), {}, DjDecodeLimits{std::chrono::milliseconds(300)});
+        ADD_FAILURE() << "the hanging question succeeded";
+    } catch (const DjFormatError& e) {
+        EXPECT_STREQ(e.what(), "Analyse trop longue");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10));
+    try {
+        djDecode(mute.string(), input.string(), [] { return true; });
+        ADD_FAILURE() << "the cancelled question succeeded";
+    } catch (const DjFormatError& e) {
+        EXPECT_STREQ(e.what(), "Analyse annulée");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

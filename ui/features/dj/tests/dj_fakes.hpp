@@ -25,6 +25,7 @@ public:
     std::map<QString, QString> texts;
     std::set<QString> failingWrites;
     std::set<QString> failingReads;
+    std::map<QString, int> readFailuresLeft;  // reads of the key that fail before it reads again
     int writes = 0;
     QCoro::Task<QJsonValue> read(QString key) override {
         auto it = texts.find(key);
@@ -36,6 +37,10 @@ public:
     }
     QCoro::Task<std::optional<QString>> readText(QString key) override {
         if (failingReads.count(key)) throw std::runtime_error("the database is locked");
+        if (auto left = readFailuresLeft.find(key); left != readFailuresLeft.end() && left->second > 0) {
+            --left->second;
+            throw std::runtime_error("the database is locked");
+        }
         auto it = texts.find(key);
         if (it == texts.end()) co_return std::nullopt;
         // A copy of the task's type: QCoro moves from an lvalue of another type in co_return.

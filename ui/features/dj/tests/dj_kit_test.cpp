@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QAccessible>
+
 #include <cmath>
 
 Q_IMPORT_QML_PLUGIN(Kestova_DesignPlugin)
@@ -312,6 +314,17 @@ TEST(DjKitControls, SlidersReportKeysAndDragsAndKeepNoValue) {
         })");
     ASSERT_NE(scene.root, nullptr);
     EXPECT_EQ(scene.item("djKnobValue")->property("text").toString(), "8 s");
+    // Assistive technology reads the value text, and the texts one step up and down.
+    QQuickItem* node = findItem(scene.item("knob"), QStringLiteral("djSliderNode"));
+    ASSERT_NE(node, nullptr);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(node);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Slider);
+    EXPECT_EQ(spoken->text(QAccessible::Name), "Fade");
+    ASSERT_NE(spoken->valueInterface(), nullptr);
+    EXPECT_EQ(spoken->valueInterface()->currentValue().toString(), "8 s");
+    EXPECT_EQ(node->property("increasedValue").toString(), "9 s");
+    EXPECT_EQ(node->property("decreasedValue").toString(), "7 s");
 
     scene.key("hfader", Qt::Key_End);
     scene.key("hfader", Qt::Key_Up);

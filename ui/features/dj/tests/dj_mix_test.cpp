@@ -207,7 +207,7 @@ TEST(DjSuggestionsTest, CandidatesOrderLookAheadTasteVarietyAndTheMemory) {
     change.analyses = freeze(analyses);
     change.played = freeze(std::set<TrackId>{22});
     change.excluded = freeze(std::set<TrackId>{24});
-    change.excludedArtists = freeze(std::set<std::string>{"gone"});
+    change.excludedArtists = freeze(DjArtists{"gone"});
     change.queue = freeze(std::vector<api::LibraryItem>{queued});
     const DjState s = withDeck(DjState{}.copy(change), 0, library[0]);
     const auto list = djSuggestions(s);
@@ -259,6 +259,60 @@ TEST(DjSuggestionsTest, SnapsTheMixOutPointToABarStartWithinEightBeats) {
         {{0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 20000}, 19, 0, 19},  // bar starts too far back
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(djSnapMixOut(c.beats, c.mixOut, c.start), c.expected) << c.mixOut;
+}
+
+TEST(DjSuggestionsTest, PlansTheMixOutPointAndTheTransitionLength) {
+    const auto analysed = [](std::optional<double> endAt, std::optional<double> outroAt, double confidence = 0) {
+        DjAnalysis a;
+        a.endAt = endAt;
+        a.outroAt = outroAt;
+        a.startAt = 0.0;
+        a.confidence = confidence;
+        return a;
+    };
+    const DjAnalysis longOutro = analysed(195, 180), shortOutro = analysed(195, 190), noEnd = analysed({}, {});
+    const DjAnalysis reliable = analysed(195, 180, 0.9), unreliable = analysed(195, 180, 0.4);
+    std::vector<std::uint32_t> bars;  // a beat every 500 ms: a bar every 2 s
+    for (std::uint32_t t = 0; t <= 200000; t += 500) bars.push_back(t);
+    struct Case {
+        const char* what;
+        double duration;
+        const DjAnalysis* analysis;
+        const std::vector<std::uint32_t>* beats;
+        double fade, at, end;
+    };
+    const Case cases[] = {
+        {"end - outro 15 > 8: centred on the outro", 200, &longOutro, nullptr, 8, 176, 195},
+        {"end - outro 5 <= 8: ends at the audible end", 200, &shortOutro, nullptr, 8, 187, 195},
+        {"no analysis: duration - fade", 200, nullptr, nullptr, 8, 192, 200},
+        {"an analysis without times: duration - fade", 200, &noEnd, nullptr, 8, 192, 200},
+        {"an end past the file: the file's end", 150, &longOutro, nullptr, 8, 142, 150},
+        {"a fade longer than the track: 0", 5, nullptr, nullptr, 8, 0, 5},
+        {"a reliable grid, 177 s: back to the bar at 176 s", 200, &reliable, &bars, 6, 176, 195},
+        {"a reliable grid, 176.7 s: back to 176 s", 200, &reliable, &bars, 6.6, 176, 195},
+        {"an unreliable grid: not moved", 200, &unreliable, &bars, 6.6, 176.7, 195},
+    };
+    for (const Case& c : cases) {
+        const DjMixOut p = djMixOutPoint(c.duration, c.analysis, c.beats, c.fade);
+        EXPECT_NEAR(p.at, c.at, 1e-9) << c.what;
+        EXPECT_EQ(p.end, c.end) << c.what;
+    }
+
+    struct Length {
+        const char* what;
+        double fade, end, position, speed, seconds;
+    };
+    const Length lengths[] = {
+        {"loaded before the mix-out point: the full fade", 8, 195, 176, 1, 8},
+        {"switched on 3 s before the end: 3 s", 8, 195, 192, 1, 3},
+        {"0.1 s left: a quarter of a second", 8, 195, 194.9, 1, 0.25},
+        {"past the end: a quarter of a second", 8, 195, 196, 1, 0.25},
+        {"speed 1.06: the time left divided by 1.06", 8, 195, 192, 1.06, 3 / 1.06},
+        {"speed 0.94 with time to spare: the full fade", 8, 195, 180, 0.94, 8},
+        {"a speed of 0 counts as 0.1", 8, 195, 194.5, 0, 5},
+    };
+    for (const Length& l : lengths)
+        EXPECT_NEAR(djTransitionLength(l.fade, l.end, l.position, l.speed), l.seconds, 1e-9) << l.what;
 }
 
 }  // namespace

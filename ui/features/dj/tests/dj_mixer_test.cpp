@@ -11,6 +11,7 @@
 #include "dj_test_support.hpp"
 #include "fixture_library.hpp"
 #include "kestova/dj/dj_controller.hpp"
+#include "kestova/dj/dj_suggestions.hpp"
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/engine/mpv_engine.hpp"
 #include "kestova/playback/playback_core.hpp"
@@ -25,31 +26,6 @@ using engine::PlaybackStatus;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
-
-// The system clock moved on by `offset` milliseconds (timers are real).
-class SkewClock final : public playback::Clock {
-public:
-    std::int64_t offset = 0;
-    std::optional<QDateTime> frozen;
-    QDateTime now() const override {
-        return frozen ? *frozen : QDateTime::currentDateTime().addMSecs(offset);
-    }
-    int64_t monotonicMs() const override {
-        return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() +
-               offset;
-    }
-    std::unique_ptr<playback::ClockTimer> start(milliseconds after, bool periodic, std::function<void()> fire) override {
-        struct Timer final : playback::ClockTimer {
-            QTimer timer;
-        };
-        auto t = std::make_unique<Timer>();
-        t->timer.setSingleShot(!periodic);
-        t->timer.setInterval(static_cast<int>(after.count()));
-        QObject::connect(&t->timer, &QTimer::timeout, &t->timer, std::move(fire));
-        t->timer.start();
-        return t;
-    }
-};
 
 engine::MpvEngine::Config quiet() {
     engine::MpvEngine::Config config;
@@ -331,8 +307,14 @@ TEST_F(Mixer, AutoDjMixesTheQueueAtEachMixOutPoint) {
             if (s().transitioning && at < 0) at = std::chrono::duration<double>(e->current().position).count();
             return at >= 0;
         }));
-        ASSERT_TRUE(dj().lastPlannedMixOut());
-        EXPECT_NEAR(at, *dj().lastPlannedMixOut(), 0.3);
+        // Fade 2 s: centred on the outro point when more than 2 s separate it from the audible
+        // end, else ending at the audible end; then back onto a bar start of the real beats.
+        const DjAnalysis& a = analysisOf(t);
+        const double outro = std::min(*a.outroAt, end);
+        double planned = end - outro > 2 ? outro - 1 : end - 2;
+        for (const auto& [id, beats] : dj().beats())
+            if (id == track(t).id && a.confidence >= 0.5) planned = djSnapMixOut(beats, planned, *a.startAt);
+        EXPECT_NEAR(at, planned, 0.3);
         ASSERT_TRUE(waitFor([&] { return !s().transitioning; }));
         EXPECT_EQ(s().crossfader, from == 0 ? 1.0 : 0.0);
         EXPECT_TRUE(waitFor([&] { return status(from) == PlaybackStatus::paused; }));
@@ -445,7 +427,7 @@ TEST_F(Mixer, SessionsAreCreatedSwitchedRenamedForgottenAndRestoredAfterARestart
     ASSERT_EQ(s().sessions->size(), 1u);
 }
 
-TEST_F(Mixer, NothingIsSavedBeforeTheRestoreNorAfterAFailedOne) {
+TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedOrKeptAside) {
     settings->texts[kSessionsKey] =
         R"({"current":"7","list":[{"id":"default","name":"","updated":5},{"id":"7","name":"Gig","updated":6}]})";
     settings->texts[djSessionKey("7")] = R"({"crossfader":0.25,"master":0.6})";
@@ -469,15 +451,48 @@ TEST_F(Mixer, NothingIsSavedBeforeTheRestoreNorAfterAFailedOne) {
     EXPECT_NE(text(*settings, kPrefsKey).find("\"epoch\":3"), std::string::npos);
     EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.4"), std::string::npos);
 
-    // A restore that fails leaves the store alone.
-    settings->failingReads.insert(kPrefsKey);
-    const int writes = settings->writes;
+    // A read that fails for a moment is asked again: the stored session comes back, no notice.
+    settings->readFailuresLeft[djSessionKey("7")] = 1;
     start(false);
     ASSERT_TRUE(waitFor([&] { return !s().busy; }));
-    EXPECT_EQ(notice(), DjNotice::libraryFailed);
+    EXPECT_EQ(s().crossfader, 0.4);
+    EXPECT_EQ(notice(), std::nullopt);
+
+    // A session that stays unreadable: the party starts afresh, is told once, and is saved under
+    // the key again; what the key held is kept aside once it can be read.
+    settings->failingReads.insert(djSessionKey("7"));
+    start(false);
+    ASSERT_TRUE(waitFor([&] { return !s().busy; }));
+    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
+    EXPECT_EQ(s().sessionId, "7");
+    EXPECT_EQ(s().crossfader, 0.0);
+    settings->failingReads.clear();
     finish(dj().crossfade(0.1));
     finish(dj().writeNow());
-    EXPECT_EQ(settings->writes, writes);
+    EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.1"), std::string::npos);
+    std::vector<std::string> aside;
+    for (const auto& [key, value] : settings->texts)
+        if (key.startsWith(djSessionKey("7") + ".aside.")) aside.push_back(value.toStdString());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(aside[0].find("\"crossfader\":0.4"), std::string::npos) << aside[0];
+    finish(dj().crossfade(0.2));
+    finish(dj().writeNow());  // kept aside once only
+    EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.2"), std::string::npos);
+    EXPECT_EQ(std::count_if(settings->texts.begin(), settings->texts.end(),
+                            [](const auto& e) { return e.first.contains(".aside."); }),
+              1);
+
+    // A stored text that is not JSON is kept aside as a text.
+    settings->texts[kPrefsKey] = "{\"epoch\":";
+    start(false);
+    ASSERT_TRUE(waitFor([&] { return !s().busy; }));
+    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
+    finish(dj().writeNow());
+    bool keptText = false;
+    for (const auto& [key, value] : settings->texts)
+        if (key.startsWith(kPrefsKey + ".aside.")) keptText = value == "\"{\\\"epoch\\\":\"";
+    EXPECT_TRUE(keptText);
+    EXPECT_NE(text(*settings, kPrefsKey).find("\"epoch\":0"), std::string::npos);
 }
 
 TEST_F(Mixer, NewSessionsInOneMillisecondGetDifferentIds) {
@@ -509,7 +524,7 @@ TEST_F(Mixer, AStoredSessionIsReadLeniently) {
     EXPECT_EQ(queue, (std::vector<TrackId>{102, 103}));
     EXPECT_TRUE(s().lockedNext);
     EXPECT_EQ(*s().played, (std::set<TrackId>{101}));
-    EXPECT_EQ(*s().excludedArtists, (std::set<std::string>{"loud band"}));
+    EXPECT_EQ(*s().excludedArtists, (DjArtists{"loud band"}));
     EXPECT_EQ(s().master, 0.8);
     EXPECT_EQ(s().fadeSeconds, 20.0);
     EXPECT_EQ(s().crossfader, 0.0);

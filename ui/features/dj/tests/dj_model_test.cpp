@@ -53,7 +53,7 @@ TEST(DjStateValue, DerivedValues) {
     withBpm.bpm = 124;
     c.analyses = freeze(std::map<TrackId, DjAnalysis>{{1, withBpm}, {2, without}});
     c.bpmOverrides = freeze(std::map<TrackId, double>{{1, 62.0}});
-    c.excludedArtists = freeze(std::set<std::string>{"daft punk"});
+    c.excludedArtists = freeze(DjArtists{"daft punk"});
     c.library = freeze(std::vector<api::LibraryItem>{item(1, "/music/house/a.mp3"), item(2, "/music/rock/b.mp3")});
     s = s.copy(c);
     EXPECT_EQ(s.effectiveBpm(1), 62.0);

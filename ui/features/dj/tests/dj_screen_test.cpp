@@ -82,7 +82,7 @@ TEST(DjScreenRules, NoticesReadInEachLanguageWithTheirDetail) {
     EXPECT_EQ(djMessageText(Language::en, {DjNotice::actionFailed, std::string("{detail}")}), "Action failed: {detail}");
     EXPECT_EQ(djMessageText(Language::fr, {DjNotice::focusRefused, std::nullopt}),
               "La sortie audio est occupée (un appel ?) : rien ne joue.");
-    for (int n = 0; n <= static_cast<int>(DjNotice::focusRefused); ++n)
+    for (int n = 0; n <= static_cast<int>(DjNotice::sessionSetAside); ++n)
         for (Language l : {Language::en, Language::fr, Language::mg})
             EXPECT_FALSE(djMessageText(l, {static_cast<DjNotice>(n), std::nullopt}).empty()) << n;
 }
@@ -209,6 +209,78 @@ TEST(DjSessionRules, QuestionsNameThePartyAsShown) {
     EXPECT_EQ(djStartQuestion(Language::mg, "Fety"), "Hanomboka « Fety » ?");
     EXPECT_EQ(djForgetHeadline(Language::en, s, "17"), "Gala");
     EXPECT_EQ(djForgetHeadline(Language::en, s, "gone"), "Party");
+}
+
+TEST(DjSessionRules, TheFlowsAskWhatTheyMustAndCancelKeepsEverything) {
+    using A = DjSessionAction::Kind;
+    using D = DjSessionDialog::Kind;
+    using Answer = DjSessionFlow::Answer;
+    const DjState quiet = withSessions({{"default", "", {}}, {"17", "Gala", {}}}, "default", "Friday");
+    DjState playing = quiet;
+    {
+        DjStateChange c;
+        c.decks = freeze(std::vector<DjDeck>{deckWith(track(1, "Dawn"), engine::PlaybackStatus::playing), DjDeck{}});
+        playing = quiet.copy(c);
+    }
+    struct Step {
+        Answer answer;                       // the value the shown dialog closes with
+        D asked;                             // the dialog shown before that answer
+        std::string headline;
+    };
+    struct Case {
+        const char* what;
+        const DjState* state;
+        std::string value;
+        std::vector<Step> steps;
+        DjSessionAction done;               // what is applied at the end
+    };
+    const Answer cancel = std::nullopt;  // Cancel, Escape or a click outside
+    const Case cases[] = {
+        {"open with nothing playing: at once", &quiet, "open:17", {}, {A::open, "17"}},
+        {"open while music plays: asks, Continue opens", &playing, "open:17",
+         {{true, D::playing, "Open the party “Gala”?"}}, {A::open, "17"}},
+        {"open while music plays: Cancel keeps everything", &playing, "open:17",
+         {{false, D::playing, "Open the party “Gala”?"}}, {}},
+        {"open while music plays: Escape keeps everything", &playing, "open:17", {{cancel, D::playing, ""}}, {}},
+        {"the current party is not opened again", &quiet, "open:default", {}, {}},
+        {"new with nothing playing: the name, then started", &quiet, "new",
+         {{std::string("Late"), D::name, "Party name"}}, {A::create, "Late"}},
+        {"new while music plays: the name, then the question", &playing, "new",
+         {{std::string("Late"), D::name, ""}, {true, D::playing, "Start “Late”?"}}, {A::create, "Late"}},
+        {"new while music plays, Escape at the question", &playing, "new",
+         {{std::string("Late"), D::name, ""}, {cancel, D::playing, ""}}, {}},
+        {"new, Cancel at the name", &playing, "new", {{cancel, D::name, ""}}, {}},
+        {"an empty name is passed on", &quiet, "new", {{std::string(""), D::name, ""}}, {A::create, ""}},
+        {"rename asks for the name even while music plays", &playing, "rename",
+         {{std::string("Later"), D::name, ""}}, {A::rename, "Later"}},
+        {"rename, Escape keeps the name", &quiet, "rename", {{cancel, D::name, ""}}, {}},
+        {"forget asks, FORGET forgets", &quiet, "delete:17", {{true, D::forget, "Gala"}}, {A::forget, "17"}},
+        {"forget, Cancel keeps it", &quiet, "delete:17", {{false, D::forget, "Gala"}}, {}},
+        {"forget, Escape keeps it", &quiet, "delete:17", {{cancel, D::forget, ""}}, {}},
+        {"the current party is not forgotten", &quiet, "delete:default", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DjSessionFlow flow;
+        DjSessionAction applied = flow.choose(Language::en, *c.state, c.value);
+        for (const Step& step : c.steps) {
+            EXPECT_EQ(applied, DjSessionAction{}) << "nothing before the answer";
+            EXPECT_EQ(flow.dialog().kind, step.asked);
+            if (!step.headline.empty()) EXPECT_EQ(flow.dialog().headline, step.headline);
+            applied = flow.answer(Language::en, *c.state, step.answer);
+        }
+        EXPECT_EQ(applied, c.done);
+        EXPECT_EQ(flow.dialog().kind, D::none) << "no dialog left open";
+    }
+    // The name dialog: its caption, and the current name when renaming.
+    DjSessionFlow flow;
+    flow.choose(Language::fr, quiet, "rename");
+    EXPECT_EQ(flow.dialog().caption, "RENOMMER");
+    EXPECT_EQ(flow.dialog().initialText, "Friday");
+    flow.choose(Language::en, playing, "open:17");
+    EXPECT_EQ(flow.dialog().caption, "MUSIC PLAYING");
+    // A value that does not belong to the open dialog is ignored.
+    EXPECT_EQ(flow.answer(Language::en, playing, std::string("x")), DjSessionAction{});
 }
 
 TEST(DjSessionRules, TheSessionBarNamesTheAudibleDeck) {

@@ -40,7 +40,7 @@ struct TableScene {
     QQuickView view;
     QQuickItem* root = nullptr;
     QQuickItem* table = nullptr;
-    TableScene() {
+    explicit TableScene(int more = 0) {
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.resize(1000, 420);
         QQmlComponent component(view.engine());
@@ -80,9 +80,10 @@ struct TableScene {
         auto* model = root->findChild<DjTrackTable*>();
         EXPECT_TRUE(model);
         DjStateChange c;
-        c.library = freeze(std::vector<api::LibraryItem>{track(1, "Night Drive", "Kora Lane"),
-                                                         track(2, "Blank artist", "  "),
-                                                         track(3, "Gone", "Kora Lane", true)});
+        std::vector<api::LibraryItem> listed{track(1, "Night Drive", "Kora Lane"), track(2, "Blank artist", "  "),
+                                             track(3, "Gone", "Kora Lane", true)};
+        for (int i = 0; i < more; ++i) listed.push_back(track(10 + i, "Tune " + std::to_string(100 + i), "Band"));
+        c.library = freeze(std::move(listed));
         if (model) model->rebuildWith(DjState{}.copy(c));
         view.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
@@ -226,6 +227,42 @@ TEST(DjTableView, ButtonsAndSearchReachTheirOperations) {
     QTest::keyClick(&s.view, Qt::Key_O);
     QTest::mouseClick(&s.view, Qt::LeftButton, {}, s.centre(s.item(QStringLiteral("djFilterAnalysed"))));
     EXPECT_EQ(s.log(), (QStringList{"load 1 1", "query k", "query ko", "filters falsefalsetrue"}));
+}
+
+TEST(DjTableView, TheKeysAndTheScrollBarScrollTheList) {
+    TableScene scene(57);  // 60 rows of 28 in a list of 300 less the header
+    QQuickItem* list = scene.item(QStringLiteral("djTrackList"));
+    ASSERT_NE(list, nullptr);
+    const double height = list->height();
+    const double most = list->property("contentHeight").toDouble() - height;
+    ASSERT_GT(most, 1000);
+    const auto y = [&] { return list->property("contentY").toDouble(); };
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasActiveFocus());
+    const double page = height - 28;
+    const std::pair<Qt::Key, double> keys[] = {
+        {Qt::Key_Down, 28}, {Qt::Key_Down, 56}, {Qt::Key_Up, 28}, {Qt::Key_PageDown, 28 + page},
+        {Qt::Key_PageUp, 28}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0}, {Qt::Key_End, most}, {Qt::Key_Down, most},
+        {Qt::Key_Home, 0},
+    };
+    for (const auto& [key, want] : keys) {
+        QTest::keyClick(&scene.view, key);
+        EXPECT_NEAR(y(), want, 0.5) << key;
+    }
+
+    // Dragging the scroll bar's handle to the bottom shows the end of the list.
+    QQuickItem* bar = scene.item(QStringLiteral("djTrackScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->width(), 0);
+    const QPoint from = bar->mapToScene(QPointF(bar->width() / 2, 8)).toPoint();
+    const QPoint to = bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 40)).toPoint();
+    QTest::mousePress(&scene.view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 6; ++i) QTest::mouseMove(&scene.view, from + (to - from) * i / 6);
+    QTest::mouseRelease(&scene.view, Qt::LeftButton, {}, to);
+    EXPECT_NEAR(y(), most, 1.0);
+    // A press on the bar's track above the handle moves up.
+    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, bar->mapToScene(QPointF(bar->width() / 2, 20)).toPoint());
+    EXPECT_LT(y(), most);
 }
 
 }  // namespace

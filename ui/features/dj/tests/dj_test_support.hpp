@@ -5,10 +5,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <set>
@@ -45,6 +48,31 @@ void finish(QCoro::Task<void> task) {
     ASSERT_TRUE(waitFor([&] { return done; }));
     if (error) std::rethrow_exception(error);
 }
+
+// The system clock moved on by `offset` milliseconds (timers are real).
+class SkewClock final : public playback::Clock {
+public:
+    std::int64_t offset = 0;
+    std::optional<QDateTime> frozen;
+    QDateTime now() const override {
+        return frozen ? *frozen : QDateTime::currentDateTime().addMSecs(offset);
+    }
+    int64_t monotonicMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count() +
+               offset;
+    }
+    std::unique_ptr<playback::ClockTimer> start(std::chrono::milliseconds after, bool periodic, std::function<void()> fire) override {
+        struct Timer final : playback::ClockTimer {
+            QTimer timer;
+        };
+        auto t = std::make_unique<Timer>();
+        t->timer.setSingleShot(!periodic);
+        t->timer.setInterval(static_cast<int>(after.count()));
+        QObject::connect(&t->timer, &QTimer::timeout, &t->timer, std::move(fire));
+        t->timer.start();
+        return t;
+    }
+};
 
 }  // namespace
 }  // namespace kestova::dj

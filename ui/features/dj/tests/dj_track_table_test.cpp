@@ -43,7 +43,7 @@ struct StateBuilder {
     std::map<TrackId, double> overrides;
     std::map<TrackId, std::string> errors;
     std::set<TrackId> played, excluded;
-    std::set<std::string> artists;
+    DjArtists artists;
     std::vector<api::LibraryItem> queue;
     std::optional<api::LibraryItem> deckA, deckB;
     double crossfader = 0.0;

@@ -6,7 +6,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <fstream>
+#include <future>
 
 #include "kestova/dj/dj_wave_cache.hpp"
 #include "temp_folder.hpp"
@@ -51,6 +54,60 @@ TEST(DjWaveCache, CorruptAndOversizedFilesReadAsAbsent) {
     EXPECT_FALSE(readWaveFile(big));
     fs::create_directory(dir.path() / "3.kvdw");
     EXPECT_FALSE(readWaveFile(dir.path() / "3.kvdw"));
+}
+
+// Runs `work` on a thread of its own; a pipe at `fifo` that still holds it after 5 s is opened at
+// its other end so that the test reports the hang instead of hanging itself.
+template <class F>
+bool finishesAlone(F work, const fs::path& fifo) {
+    std::future<void> done = std::async(std::launch::async, std::move(work));
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    done.wait();
+    if (other >= 0) ::close(other);
+    return false;
+}
+
+TEST(DjWaveCache, OnlyRegularFilesAreReadAndTheTemporaryIsNeverWrittenThrough) {
+    TempFolder dir;
+    DjWave w;
+    w.amplitude = {1, 2, 3};
+    w.treble = {0, 1, 2};
+
+    // A pipe at a wave path reads as absent at once.
+    const fs::path piped = djWavePath(dir.path(), 1);
+    ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
+    std::optional<DjWave> got = w;
+    EXPECT_TRUE(finishesAlone([&] { got = readWaveFile(piped); }, piped));
+    EXPECT_FALSE(got);
+
+    // A link at a wave path is not followed.
+    const fs::path real = dir.path() / "elsewhere.kvdw";
+    writeWaveFile(real, w);
+    const fs::path linked = djWavePath(dir.path(), 2);
+    fs::create_symlink(real, linked);
+    EXPECT_FALSE(readWaveFile(linked));
+
+    // A pipe at the temporary path neither holds the writer nor keeps it from writing.
+    const fs::path third = djWavePath(dir.path(), 3);
+    const fs::path thirdTemporary = third.string() + ".tmp";
+    ASSERT_EQ(::mkfifo(thirdTemporary.c_str(), 0600), 0);
+    EXPECT_TRUE(finishesAlone([&] { writeWaveFile(third, w); }, thirdTemporary));
+    EXPECT_EQ(readWaveFile(third), w);
+
+    // A link at the temporary path is replaced, its target left as it was.
+    const fs::path target = dir.path() / "target.txt";
+    std::ofstream(target) << "keep";
+    const fs::path fourth = djWavePath(dir.path(), 4);
+    fs::create_symlink(target, fourth.string() + ".tmp");
+    writeWaveFile(fourth, w);
+    EXPECT_EQ(fs::file_size(target), 4u);
+    EXPECT_FALSE(fs::is_symlink(fourth));
+    EXPECT_EQ(readWaveFile(fourth), w);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(fs::path(fourth.string() + ".tmp"))));
 }
 
 TEST(DjWaveCache, FolderFollowsTheEnvironment) {

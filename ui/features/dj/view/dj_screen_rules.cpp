@@ -184,4 +184,79 @@ DjSessionBarView djSessionBar(Language l, const DjState& s) {
     return v;
 }
 
+// --- session flow ------------------------------------------------------------------------------
+
+DjSessionAction DjSessionFlow::ask(DjSessionDialog::Kind kind, std::string caption, std::string headline,
+                                   std::string initial) {
+    dialog_ = DjSessionDialog{kind, std::move(caption), std::move(headline), std::move(initial)};
+    return {};
+}
+
+DjSessionAction DjSessionFlow::stopFirst(l10n::Language l, const DjState& state, DjSessionAction then,
+                                         std::string question) {
+    if (!state.playing()) {
+        dialog_ = {};
+        return then;
+    }
+    pending_ = std::move(then);
+    return ask(DjSessionDialog::Kind::playing, djText(l, DjScreenText::playingCaption), std::move(question), {});
+}
+
+DjSessionAction DjSessionFlow::choose(l10n::Language l, const DjState& state, const std::string& value) {
+    using K = DjSessionAction::Kind;
+    dialog_ = {};
+    flow_ = K::none;
+    if (value.rfind("open:", 0) == 0) {
+        const std::string id = value.substr(5);
+        if (id == state.sessionId) return {};
+        flow_ = K::open;
+        return stopFirst(l, state, {K::open, id}, djOpenQuestion(l, state, id));
+    }
+    if (value == "new") {
+        flow_ = K::create;
+        return ask(DjSessionDialog::Kind::name, djText(l, DjScreenText::newCaption),
+                   djText(l, DjScreenText::nameHeadline), {});
+    }
+    if (value == "rename") {
+        flow_ = K::rename;
+        return ask(DjSessionDialog::Kind::name, djText(l, DjScreenText::renameCaption),
+                   djText(l, DjScreenText::nameHeadline), state.sessionName);
+    }
+    if (value.rfind("delete:", 0) == 0) {
+        const std::string id = value.substr(7);
+        if (id == state.sessionId) return {};
+        flow_ = K::forget;
+        pending_ = {K::forget, id};
+        return ask(DjSessionDialog::Kind::forget, djText(l, DjScreenText::forgetCaption), djForgetHeadline(l, state, id),
+                   {});
+    }
+    return {};
+}
+
+DjSessionAction DjSessionFlow::answer(l10n::Language l, const DjState& state, const Answer& value) {
+    using K = DjSessionAction::Kind;
+    const DjSessionDialog::Kind asked = dialog_.kind;
+    const K flow = flow_;
+    dialog_ = {};
+    flow_ = K::none;
+    const bool yes = value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
+    const std::string* text = value ? std::get_if<std::string>(&*value) : nullptr;
+    switch (asked) {
+    case DjSessionDialog::Kind::none: return {};
+    case DjSessionDialog::Kind::playing: return yes ? pending_ : DjSessionAction{};
+    case DjSessionDialog::Kind::forget: return yes ? pending_ : DjSessionAction{};
+    case DjSessionDialog::Kind::name:
+        if (!text) return {};
+        if (flow == K::rename) return {K::rename, *text};
+        if (flow != K::create) return {};
+        flow_ = K::create;
+        {
+            DjSessionAction start = stopFirst(l, state, {K::create, *text}, djStartQuestion(l, *text));
+            if (dialog_.kind == DjSessionDialog::Kind::none) flow_ = K::none;
+            return start;
+        }
+    }
+    return {};
+}
+
 }  // namespace kestova::dj

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <string_view>
 #include <vector>
 
@@ -86,6 +87,40 @@ std::string djOpenQuestion(l10n::Language language, const DjState& state, std::s
 std::string djStartQuestion(l10n::Language language, std::string_view name);
 // The forget dialog's headline: the listed session's shown name ("Party" when not listed).
 std::string djForgetHeadline(l10n::Language language, const DjState& state, std::string_view id);
+
+// The flow of a value chosen in the session menu, one dialog at a time. choose() starts it and
+// answer() takes the open dialog's value: none for Cancel, Escape or a click outside, a text from
+// the name dialog, a flag from the music-playing and forget dialogs. Each gives what to apply now
+// (none while a dialog asks or when the flow ends without a change). Opening and starting ask
+// first while music plays. The dialogs belong to the picker: a flow whose picker left the screen
+// ends with its dialog, without a change.
+struct DjSessionAction {
+    enum class Kind { none, open, create, rename, forget };
+    Kind kind = Kind::none;
+    std::string value;  // the session id, or the name
+    bool operator==(const DjSessionAction&) const = default;
+};
+struct DjSessionDialog {
+    enum class Kind { none, name, playing, forget };
+    Kind kind = Kind::none;
+    std::string caption, headline, initialText;
+};
+class DjSessionFlow {
+public:
+    using Answer = std::optional<std::variant<bool, std::string>>;
+    DjSessionAction choose(l10n::Language language, const DjState& state, const std::string& value);
+    DjSessionAction answer(l10n::Language language, const DjState& state, const Answer& value);
+    const DjSessionDialog& dialog() const noexcept { return dialog_; }
+
+private:
+    DjSessionAction ask(DjSessionDialog::Kind kind, std::string caption, std::string headline, std::string initial);
+    // Opens or starts at once when nothing plays, else asks first.
+    DjSessionAction stopFirst(l10n::Language language, const DjState& state, DjSessionAction then,
+                              std::string question);
+    DjSessionAction::Kind flow_ = DjSessionAction::Kind::none;
+    DjSessionAction pending_;
+    DjSessionDialog dialog_;
+};
 
 // --- session bar -----------------------------------------------------------------------------
 struct DjSessionBarView {

@@ -147,12 +147,15 @@ constexpr NoticeRow kNotices[] = {
     {N::focusRefused, "The audio output is busy (a call?): nothing plays.",
      "La sortie audio est occupée (un appel ?) : rien ne joue.",
      "Misy mampiasa ny fivoahan’ny feo (antso ?) : tsy misy mandeha."},
+    {N::sessionSetAside, "The saved party could not be read: it was kept aside and this party is saved in its place.",
+     "La soirée enregistrée n’a pas pu être lue : elle a été mise de côté et cette soirée est enregistrée à sa place.",
+     "Tsy voavaky ilay fety voatahiry : natokana izy ary ity fety ity no voatahiry ho solony."},
 };
 
 constexpr bool noticesInOrder() {
     for (std::size_t i = 0; i < std::size(kNotices); ++i)
         if (static_cast<std::size_t>(kNotices[i].key) != i) return false;
-    return static_cast<std::size_t>(N::focusRefused) + 1 == std::size(kNotices);
+    return static_cast<std::size_t>(N::sessionSetAside) + 1 == std::size(kNotices);
 }
 static_assert(noticesInOrder(), "one row per notice, in the enumeration's order");
 

@@ -54,27 +54,43 @@ void DjSessionPickerModel::refresh() {
                                     {QStringLiteral("divider"), e.divider()}});
 }
 
-QString DjSessionPickerModel::openQuestion(const QString& id) const {
-    return q(djOpenQuestion(language(), djState(), id.toStdString()));
-}
-QString DjSessionPickerModel::startQuestion(const QString& name) const {
-    return q(djStartQuestion(language(), name.toStdString()));
-}
-QString DjSessionPickerModel::forgetHeadline(const QString& id) const {
-    return q(djForgetHeadline(language(), djState(), id.toStdString()));
+QString DjSessionPickerModel::dialog() const {
+    switch (flow_.dialog().kind) {
+    case DjSessionDialog::Kind::none: break;
+    case DjSessionDialog::Kind::name: return QStringLiteral("name");
+    case DjSessionDialog::Kind::playing: return QStringLiteral("playing");
+    case DjSessionDialog::Kind::forget: return QStringLiteral("forget");
+    }
+    return {};
 }
 
-void DjSessionPickerModel::open(const QString& id) {
-    if (DjController* c = controller()) c->openSession(id);
+void DjSessionPickerModel::apply(const DjSessionAction& action) {
+    emit flowChanged();
+    DjController* c = controller();
+    if (!c) return;
+    const QString value = QString::fromStdString(action.value);
+    switch (action.kind) {
+    case DjSessionAction::Kind::none: break;
+    case DjSessionAction::Kind::open: c->openSession(value); break;
+    case DjSessionAction::Kind::create: c->startSession(value); break;
+    case DjSessionAction::Kind::rename: c->nameSession(value); break;
+    case DjSessionAction::Kind::forget: c->forgetSession(value); break;
+    }
 }
-void DjSessionPickerModel::create(const QString& name) {
-    if (DjController* c = controller()) c->startSession(name);
+
+void DjSessionPickerModel::choose(const QString& value) {
+    if (!controller()) return;
+    apply(flow_.choose(language(), djState(), value.toStdString()));
 }
-void DjSessionPickerModel::rename(const QString& name) {
-    if (DjController* c = controller()) c->nameSession(name);
-}
-void DjSessionPickerModel::forget(const QString& id) {
-    if (DjController* c = controller()) c->forgetSession(id);
+
+void DjSessionPickerModel::answer(const QVariant& value) {
+    DjSessionFlow::Answer a;
+    if (value.typeId() == QMetaType::Bool) {
+        a = value.toBool();
+    } else if (value.typeId() == QMetaType::QString) {
+        a = value.toString().toStdString();
+    }
+    apply(flow_.answer(language(), djState(), a));
 }
 
 // --- session bar -------------------------------------------------------------------------------

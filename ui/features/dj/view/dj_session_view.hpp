@@ -1,7 +1,7 @@
 // The session controls outside the decks: the session picker of the DJ screen's top bar
 // (DjSessionPickerModel) and the session bar that the desktop shell shows on the other screens
 // while the mix owns the audio (DjSessionBarModel). The picker's dialogs are the view's; the
-// model gives their texts and applies their values.
+// model runs their flow: which dialog asks next, and what its value changes.
 #pragma once
 
 #include <QtCore/QVariantList>
@@ -21,6 +21,10 @@ class DjSessionPickerModel : public kestova::dj::DjViewModel {
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString dialog READ dialog NOTIFY flowChanged)
+    Q_PROPERTY(QString dialogCaption READ dialogCaption NOTIFY flowChanged)
+    Q_PROPERTY(QString dialogHeadline READ dialogHeadline NOTIFY flowChanged)
+    Q_PROPERTY(QString dialogText READ dialogText NOTIFY flowChanged)
 
 public:
     explicit DjSessionPickerModel(QObject* parent = nullptr);
@@ -30,22 +34,31 @@ public:
     bool playing() const { return djState().playing(); }
     QVariantMap texts() const { return texts_; }
 
-    Q_INVOKABLE QString openQuestion(const QString& id) const;
-    Q_INVOKABLE QString startQuestion(const QString& name) const;
-    Q_INVOKABLE QString forgetHeadline(const QString& id) const;
+    // The dialog the flow of the chosen menu value asks with now: "" (none), "name", "playing" or
+    // "forget", with its caption, headline and the name field's first text.
+    QString dialog() const;
+    QString dialogCaption() const { return QString::fromStdString(flow_.dialog().caption); }
+    QString dialogHeadline() const { return QString::fromStdString(flow_.dialog().headline); }
+    QString dialogText() const { return QString::fromStdString(flow_.dialog().initialText); }
 
-    Q_INVOKABLE void open(const QString& id);
-    Q_INVOKABLE void create(const QString& name);
-    Q_INVOKABLE void rename(const QString& name);
-    Q_INVOKABLE void forget(const QString& id);
+    // A menu value chosen; the flow asks through `dialog` or applies it at once.
+    Q_INVOKABLE void choose(const QString& value);
+    // The open dialog's value: undefined for Cancel, Escape or a click outside, the name dialog's
+    // text, or the music-playing and forget dialogs' flag.
+    Q_INVOKABLE void answer(const QVariant& value);
+
+signals:
+    void flowChanged();
 
 protected:
     void refresh() override;
 
 private:
     l10n::Language language() const;
+    void apply(const DjSessionAction& action);
     QVariantList entries_;
     QVariantMap texts_;
+    DjSessionFlow flow_;
 };
 
 class DjSessionBarModel : public kestova::dj::DjViewModel {

@@ -7,8 +7,12 @@
 // Deck work (loads, transport, Auto DJ steps) runs one action at a time on the action chain; a
 // failing action posts actionFailed and the chain goes on, so chained operations never fail their
 // caller. Settings writes run on the write chain. Saves are debounced by 250 ms and never run
-// before the first restore has read and applied the stored sessions and preferences, nor after a
-// failed one (a value written during start-up would otherwise replace the stored session).
+// before the first restore has read and applied the stored sessions and preferences (a value
+// written during start-up would otherwise replace the stored session). The restore asks the store
+// again when a read fails; a stored value that stays unreadable is kept aside under
+// "<key>.aside.<ms>" before the first save replaces it, and the user is told once
+// (sessionSetAside). Without the library nothing is restored and nothing saved until a later
+// restore succeeds.
 //
 // Providers around it: the converter (djDecoderProvider), the analysis operation
 // (djAnalyserProvider), the wave folder (djWaveDirProvider), each track's wave (djWaveProvider),
@@ -299,6 +303,8 @@ private:
     DjState withSession(const DjState& s, const json::Value* value,
                         const std::map<TrackId, const api::LibraryItem*>& library);
     JsonOut sessionJson(const DjState& s) const;
+    // Copies what a key of asideKeys_ holds to "<key>.aside.<ms>" and drops the key from the set.
+    QCoro::Task<void> keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key);
 
     QPointer<state::Container> container_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -311,6 +317,8 @@ private:
     std::int64_t epoch_ = 0;
     bool restored_ = false;
     bool restoreScheduled_ = false;
+    // Keys the restore could not read: their stored text is kept aside before it is replaced.
+    std::set<QString> asideKeys_;
     std::vector<std::pair<TrackId, std::vector<std::uint32_t>>> beats_;
     library::SerialQueue saveChain_;
     QTimer saveTimer_;

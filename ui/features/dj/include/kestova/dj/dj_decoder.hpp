@@ -52,8 +52,13 @@ std::pair<std::optional<double>, std::optional<double>> parseLoudness(std::strin
 
 // The value the converter's loudness meter takes to keep its per-frame log out of the log:
 // "quiet" where it knows that level, else "verbose" (below the "info" level the run logs at).
-// Asked of each converter once per process (its help for the filter); any thread.
-std::string ebur128FrameLog(const std::string& decoder);
+// Asked of each converter once per process (its help for the filter); any thread. The question
+// keeps to the run's bounds: killed at `deadline` or once `cancelled` answers true (asked every
+// `tick`), it throws DjFormatError "Analyse trop longue" or "Analyse annulée" and is asked again
+// next time.
+std::string ebur128FrameLog(const std::string& decoder, const std::function<bool()>& cancelled = {},
+                            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max(),
+                            std::chrono::milliseconds tick = std::chrono::milliseconds(100));
 // The filter graph of the run with that value.
 std::string djFilterGraph(std::string_view frameLog);
 // The converter's arguments (without the program) for a file.

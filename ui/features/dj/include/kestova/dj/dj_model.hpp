@@ -10,6 +10,7 @@
 // of djEnergyLevels belongs to the UI thread.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -37,6 +38,33 @@ Frozen<T> freeze(T value) {
 using TrackId = std::int64_t;
 using DjTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
+// The artists left out of a party, trimmed and in lower case, each once, in the order they were
+// left out.
+class DjArtists {
+public:
+    DjArtists() = default;
+    DjArtists(std::initializer_list<std::string> artists) {
+        for (const std::string& a : artists) insert(a);
+    }
+    // Appends the artist unless it is there already; answers whether it was added.
+    bool insert(std::string artist) {
+        if (count(artist)) return false;
+        artists_.push_back(std::move(artist));
+        return true;
+    }
+    std::size_t count(const std::string& artist) const {
+        return std::find(artists_.begin(), artists_.end(), artist) != artists_.end() ? 1 : 0;
+    }
+    bool empty() const noexcept { return artists_.empty(); }
+    std::size_t size() const noexcept { return artists_.size(); }
+    std::vector<std::string>::const_iterator begin() const noexcept { return artists_.begin(); }
+    std::vector<std::string>::const_iterator end() const noexcept { return artists_.end(); }
+    bool operator==(const DjArtists&) const = default;
+
+private:
+    std::vector<std::string> artists_;
+};
+
 enum class DjDeckStatus { empty, loaded, preparing, muted, audible, error };
 enum class DjHistoryStatus { preloaded, played, skipped, error };
 enum class DjNotice {
@@ -61,6 +89,7 @@ enum class DjNotice {
     analysisSuspended,
     ffmpegMissing,
     focusRefused,
+    sessionSetAside,
 };
 enum class DjReasonKind {
     tempoClose,
@@ -167,7 +196,7 @@ struct DjState {
     bool backgroundAnalysis = true;
     bool lockedNext = false;
     Frozen<std::vector<DjHistoryEntry>> history = freeze(std::vector<DjHistoryEntry>{});
-    Frozen<std::set<std::string>> excludedArtists = freeze(std::set<std::string>{});
+    Frozen<DjArtists> excludedArtists = freeze(DjArtists{});
     std::string sessionId = "default";
     std::string sessionName;
     Frozen<std::vector<DjSessionInfo>> sessions = freeze(std::vector<DjSessionInfo>{});
@@ -218,7 +247,7 @@ struct DjStateChange {
     std::optional<bool> backgroundAnalysis;
     std::optional<bool> lockedNext;
     std::optional<Frozen<std::vector<DjHistoryEntry>>> history;
-    std::optional<Frozen<std::set<std::string>>> excludedArtists;
+    std::optional<Frozen<DjArtists>> excludedArtists;
     std::optional<std::string> sessionId;
     std::optional<std::string> sessionName;
     std::optional<Frozen<std::vector<DjSessionInfo>>> sessions;

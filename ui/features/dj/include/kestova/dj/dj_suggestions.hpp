@@ -43,6 +43,21 @@ Frozen<std::vector<DjSuggestion>> djLastSuggestions();
 // at or after start − 0.05 s) that lies at most 8 beats before it; unchanged with fewer than 8 beats.
 double djSnapMixOut(const std::vector<std::uint32_t>& beatsMs, double mixOut, double start);
 
+// Where Auto DJ starts mixing the audible track out, in seconds of the track, and the audible end.
+struct DjMixOut {
+    double at = 0;
+    double end = 0;
+};
+// For a track of `duration` seconds (above 0) with its analysis and beats (each may be none) and a
+// fade of `fade` seconds: a fade centred on the outro point when more than one fade separates it
+// from the audible end, else one that ends at the audible end; moved back onto a bar start when
+// the beat grid is reliable (confidence 0.5 or more).
+DjMixOut djMixOutPoint(double duration, const DjAnalysis* analysis, const std::vector<std::uint32_t>* beatsMs,
+                       double fade);
+// The length of a transition that starts at `position`: the fade, shortened to the time left until
+// `end` at the deck's speed (kept to 0.1..4), and at least a quarter of a second.
+double djTransitionLength(double fade, double end, double position, double speed);
+
 std::string djReasonText(const l10n::L10n& texts, const DjReason& reason);
 // The texts joined with ", ", the first letter a capital.
 std::string djReasonsText(const l10n::L10n& texts, const std::vector<DjReason>& reasons);

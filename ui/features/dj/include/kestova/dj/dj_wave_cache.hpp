@@ -6,7 +6,9 @@
 // wave is written, read or trimmed.
 //
 // Writing goes through "<path>.tmp", flushed to the disk and renamed over the final name, so a
-// reader never sees a partial file under it. Reading checks the file's size against the format's
+// reader never sees a partial file under it; the temporary is created anew (what stood at its name
+// is removed first). Only regular files are read: a link or a pipe at a wave path reads as absent,
+// without being followed or waited on. Reading checks the file's size against the format's
 // bound before it reads anything: a file longer than DjWave::kMaxFileBytes, or one that fails a
 // check of the format, reads as absent.
 //
