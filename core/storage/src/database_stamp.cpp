@@ -34,7 +34,7 @@ void declare_change(Connection& c, const DeclaredChange& change) {
     const bool plays = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
     if (plays ? made != 1 : made < 1) return;
     if (change.kind == ChangeKind::Updated && (change.columns == 0 || (change.columns & ~kDeclarable) != 0)) return;
-    if (!plays && !change.was) return;
+    if (!plays && change.kind != ChangeKind::Added && !change.was) return;
     auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
     // A change that does not follow the last one starts a new chain: older ones cannot lead here.
     if (!log.empty() && log.back().after != change.before) log.clear();
@@ -94,6 +94,11 @@ bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t column
     return std::all_of(changes.begin(), changes.end(), [&](const DeclaredChange& change) {
         return change.kind == ChangeKind::Updated && (change.columns & ~columns) == 0;
     });
+}
+
+bool adds_rows(const std::vector<DeclaredChange>& changes) {
+    return std::any_of(changes.begin(), changes.end(),
+                       [](const DeclaredChange& change) { return change.kind == ChangeKind::Added; });
 }
 
 }  // namespace kestova::storage

@@ -309,6 +309,42 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
     return rows;
 }
 
+std::optional<int64_t> MediaAppendWatch::last_id() const {
+    if (!state_->journal) return std::nullopt;
+    std::lock_guard lock(state_->journal->mutex);
+    if (!state_->settled || state_->reading) return std::nullopt;
+    return state_->last_id;
+}
+
+StorageResult<bool> MediaAppendWatch::follow_declared(
+    Connection& c, const std::vector<DeclaredChange>& changes,
+    const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply,
+    const std::function<StorageResult<bool>(int64_t from_id)>& take) {
+    if (!adds_rows(changes)) {
+        KV_TRY_ASSIGN(const bool applied, apply(changes, std::numeric_limits<int64_t>::max()));
+        if (applied) writes_declared();
+        return applied;
+    }
+    // The rows above the last read were all added by the changes (no other connection committed
+    // between their stamps): what was written to them is read with them.
+    const auto held = last_id();
+    if (!held) return false;
+    std::vector<DeclaredChange> older;
+    for (const auto& change : changes) {
+        if (change.media_id <= *held) older.push_back(change);
+    }
+    KV_TRY_ASSIGN(const bool applied, apply(older, *held));
+    if (!applied) return false;
+    writes_declared();
+    bool taken = false;
+    KV_TRY(read(c, false, [&](int64_t from_id) -> StorageStatus {
+        KV_TRY_ASSIGN(taken, take(from_id));
+        return {};
+    }));
+    // A write that landed while the rows were read may have changed rows already taken in.
+    return taken && only_appended(false);
+}
+
 void MediaAppendWatch::writes_declared() {
     if (!state_->journal) return;
     std::lock_guard lock(state_->journal->mutex);

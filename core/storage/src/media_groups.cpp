@@ -286,7 +286,7 @@ public:
         index_.reserve(4096);
     }
 
-    // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
+    // Reads the rows of `c` that `where` selects (binding `after_id` as ?1, or with `name` as ?2) into the
     // groups and brings the answer up to date. With `appending` (the rows come after those already
     // taken in), false when a row cannot be taken in that way: its group's integer sums might
     // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
@@ -306,10 +306,11 @@ public:
     bool next_version();
     void mark(std::size_t at) { changed_at_[at] = version_; }
     MediaGroupChanges changes_since(uint64_t since) const;
-    // Builds the album group `name` again from its rows now (found through the album index): it
-    // replaces the kept one, or is added, or the kept one is removed when no row is left. The
-    // change counts in the current version.
-    StorageStatus regroup_album(Connection& c, std::string_view name);
+    // Builds the album group `name` again from its rows now (found through the album index) up to
+    // the id `held_id` (the rows above it are taken in apart): it replaces the kept one, or is
+    // added, or the kept one is removed when no row is left. The change counts in the current
+    // version.
+    StorageStatus regroup_album(Connection& c, std::string_view name, int64_t held_id);
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
@@ -349,9 +350,15 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
     OwnedStatement owned;
     KV_TRY(prepare(c, std::string(kGroupColumns) + std::string(where) + (by_album_ ? " AND album IS NOT NULL" : ""),
                    owned));
-    const int bound = sqlite3_bind_parameter_count(owned.st) == 0 ? SQLITE_OK
-                      : name ? sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC)
-                             : sqlite3_bind_int64(owned.st, 1, after_id);
+    // With a name: the name as ?1, `after_id` as ?2 (the highest id read).
+    const int params = sqlite3_bind_parameter_count(owned.st);
+    int bound = SQLITE_OK;
+    if (name) {
+        bound = sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+        if (bound == SQLITE_OK && params >= 2) bound = sqlite3_bind_int64(owned.st, 2, after_id);
+    } else if (params > 0) {
+        bound = sqlite3_bind_int64(owned.st, 1, after_id);
+    }
     if (bound != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     const std::size_t groups_before = groups_.size();
@@ -557,9 +564,10 @@ bool GroupSet::next_version() {
     return true;
 }
 
-StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name) {
+StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name, int64_t held_id) {
     GroupSet fresh(MediaGroupKind::Album);
-    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +kind = 'audio' AND +missing = 0", 0, false, name));
+    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +id <= ?2 AND +kind = 'audio' AND +missing = 0", held_id, false,
+                      name));
     std::string key;
     fold_nocase(name, key);
     // The previous row's memos may name the group's old place.
@@ -639,7 +647,7 @@ bool grouped(const MediaRecord& r) { return r.kind == MediaKind::Audio && !r.mis
 // groups are not added again); the artist groups are built again whole for one (their rows have
 // no index by album artist).
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
-                                  const std::vector<DeclaredChange>& changes) {
+                                  const std::vector<DeclaredChange>& changes, int64_t held_id) {
     std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
     std::unordered_set<int64_t> removed;
     for (const auto& change : changes) {
@@ -692,7 +700,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
         if (regroup.count(key)) continue;
         if (!groups.add_plays(*name, *change.play_count_delta)) return false;
     }
-    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name));
+    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name, held_id));
     return true;
 }
 
@@ -704,10 +712,12 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     if (cache.stamp == stamp) return true;
     if (!cache.groups->next_version()) return false;
     if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
-        KV_TRY_ASSIGN(const bool applied, apply_changes(c, kind, *cache.groups, *changes));
-        if (!applied) return false;
-        cache.watch.writes_declared();
-        return true;
+        return cache.watch.follow_declared(
+            c, *changes,
+            [&](const std::vector<DeclaredChange>& held, int64_t held_id) {
+                return apply_changes(c, kind, *cache.groups, held, held_id);
+            },
+            [&](int64_t from_id) { return cache.groups->scan(c, kGroupRowsAfter, from_id, true); });
     }
     if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
     bool taken = false;

@@ -159,7 +159,22 @@ struct CountCache {
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (changes) {
+        if (changes && adds_rows(*changes)) {
+            // The added rows are counted with what was written to them since, as they are now,
+            // together with those of the next filter read (see matching_rows).
+            const auto held = watch.last_id();
+            if (held && !totals.empty()) {
+                std::vector<DeclaredChange> older;
+                for (const auto& change : *changes) {
+                    if (change.media_id <= *held) older.push_back(change);
+                }
+                apply(c, older);
+                watch.writes_declared();
+                appended = true;
+            } else {
+                clear();
+            }
+        } else if (changes) {
             apply(c, *changes);
             watch.writes_declared();
         } else if (stamp && !totals.empty() && watch.only_appended(stamp->data_version != now.data_version)) {

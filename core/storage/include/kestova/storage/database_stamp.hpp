@@ -65,6 +65,9 @@ inline constexpr uint32_t kSearched = kTitle | kArtist | kAlbum;
 enum class ChangeKind {
     Updated,  // `columns` of the row changed
     Removed,  // the row was deleted, with what hangs from it (its full-text entry, playlist entries…)
+    // The row was inserted, with its full-text entry: a new id, above every id used before. A
+    // result takes it in as it reads the rows added since (media_appends.hpp), as it is now.
+    Added,
 };
 
 // One write through the connection that changed the media row `media_id` and nothing else that a
@@ -77,7 +80,8 @@ struct DeclaredChange {
     std::optional<int64_t> play_count_delta;
     ChangeKind kind = ChangeKind::Updated;
     // The row as it was before the write: always with Removed and with an update naming a column
-    // outside kPlays, so that a result can take the row out of where it was counted or grouped.
+    // outside kPlays, so that a result can take the row out of where it was counted or grouped;
+    // none with Added.
     std::shared_ptr<const MediaRecord> was;
 };
 
@@ -111,6 +115,9 @@ uint32_t columns_named_in(std::string_view sql, uint32_t columns);
 // Whether every change of `changes` is an update of columns within `columns`: a result that reads
 // none of the other columns can keep itself through them as it is.
 bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t columns);
+
+// Whether some change of `changes` added a row.
+bool adds_rows(const std::vector<DeclaredChange>& changes);
 
 // The connection's state object of type T for the module whose address is `key`, created empty
 // on first use and dropped when the connection closes.

@@ -37,6 +37,7 @@
 #include <optional>
 #include <vector>
 
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/sqlite.hpp"
 
 namespace kestova::storage {
@@ -73,6 +74,22 @@ public:
     // The owning connection's writes since the last read were all declared changes, applied to the
     // kept result by its owner (see database_stamp.hpp): they no longer spoil the watch.
     void writes_declared();
+
+    // The highest media id of the last read; none before the first read has completed.
+    std::optional<int64_t> last_id() const;
+
+    // Brings the kept result through `changes`, the declared changes of the watch's connection
+    // that lead from the result's stamp to now (declared_changes). `apply` is given those of rows
+    // the result already holds (every change, when none added a row) with the highest id it
+    // holds, and answers whether it could apply them; what it reads again it reads from the rows
+    // up to that id. The rows added since (ids above the watch's, see ChangeKind::Added) are
+    // then read as they are now, with what was written to them since, by `take(from_id)` in a
+    // read as above, which answers whether it could take them in. False when the result must be
+    // read again.
+    StorageResult<bool> follow_declared(
+        Connection& c, const std::vector<DeclaredChange>& changes,
+        const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply,
+        const std::function<StorageResult<bool>(int64_t from_id)>& take);
 
 private:
     friend struct FileJournal;
