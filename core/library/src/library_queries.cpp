@@ -206,22 +206,13 @@ constexpr char kPictureCacheKey = 0;
 Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
     if (!cache.scan || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    // Plays and favourites name no column the folders are read from; added rows are read alone.
-    if (const auto changes = storage::declared_changes(c, *cache.stamp, stamp)) {
-        Status taken;
-        auto followed = cache.watch.follow_declared(
-            c, *changes,
-            [](const std::vector<storage::DeclaredChange>& held, int64_t) -> storage::StorageResult<bool> {
-                return storage::only_updates_of(held, storage::media_column::kPlays);
-            },
-            [&](int64_t from_id) -> storage::StorageResult<bool> {
-                taken = cache.scan->read(c, from_id);
-                return true;
-            });
-        if (!followed) return storage_failure(followed.error());
-        if (!taken) return tl::unexpected(std::move(taken.error()));
-        if (*followed) return true;
-    }
+    // Plays and favourites name no column the folders are read from.
+    auto declared = cache.watch.follow_declared(
+        c, *cache.stamp, stamp, [](const std::vector<storage::DeclaredChange>& held, int64_t) -> storage::StorageResult<bool> {
+            return storage::only_updates_of(held, storage::media_column::kPlays);
+        });
+    if (!declared) return storage_failure(declared.error());
+    if (*declared != storage::MediaAppendWatch::Follow::Watch) return *declared == storage::MediaAppendWatch::Follow::Done;
     if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
     Status taken;
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {

@@ -36,8 +36,9 @@ void declare_change(Connection& c, const DeclaredChange& change) {
     if (change.kind == ChangeKind::Updated && (change.columns == 0 || (change.columns & ~kDeclarable) != 0)) return;
     if (!plays && change.kind != ChangeKind::Added && !change.was) return;
     auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // A change that does not follow the last one starts a new chain: older ones cannot lead here.
-    if (!log.empty() && log.back().after != change.before) log.clear();
+    // After a write of this connection that was not declared, older changes cannot lead here.
+    // (Other connections' commits in between only move the data version.)
+    if (!log.empty() && log.back().after.total_changes != change.before.total_changes) log.clear();
     if (log.size() >= kRememberedChanges) log.pop_front();
     log.push_back(change);
 }
@@ -47,12 +48,31 @@ std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const
     std::vector<DeclaredChange> out;
     if (from == to) return out;
     const auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // The log is one chain: find where `from` starts and follow it to `to`.
+    // Find where `from` starts and follow the chain to `to`, each change starting where the one
+    // before it ended.
     auto it = log.begin();
     while (it != log.end() && it->before != from) ++it;
     for (; it != log.end(); ++it) {
+        if (!out.empty() && out.back().after != it->before) return std::nullopt;
         out.push_back(*it);
         if (it->after == to) return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
+                                                                const DatabaseStamp& to) {
+    std::vector<DeclaredChange> out;
+    if (from.total_changes == to.total_changes) return out;
+    const auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
+    // The connection's change counter only grows, and each declared change moves it: the change
+    // that starts at `from`'s count is the first one since.
+    auto it = log.begin();
+    while (it != log.end() && it->before.total_changes != from.total_changes) ++it;
+    for (; it != log.end(); ++it) {
+        if (!out.empty() && out.back().after.total_changes != it->before.total_changes) return std::nullopt;
+        out.push_back(*it);
+        if (it->after.total_changes == to.total_changes) return out;
     }
     return std::nullopt;
 }

@@ -316,33 +316,29 @@ std::optional<int64_t> MediaAppendWatch::last_id() const {
     return state_->last_id;
 }
 
-StorageResult<bool> MediaAppendWatch::follow_declared(
-    Connection& c, const std::vector<DeclaredChange>& changes,
-    const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply,
-    const std::function<StorageResult<bool>(int64_t from_id)>& take) {
-    if (!adds_rows(changes)) {
-        KV_TRY_ASSIGN(const bool applied, apply(changes, std::numeric_limits<int64_t>::max()));
-        if (applied) writes_declared();
-        return applied;
+StorageResult<MediaAppendWatch::Follow> MediaAppendWatch::follow_declared(
+    Connection& c, const DatabaseStamp& from, const DatabaseStamp& to,
+    const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply) {
+    const auto changes = declared_own_changes(c, from, to);
+    if (!changes) return Follow::Watch;
+    if (from.data_version == to.data_version && !adds_rows(*changes)) {
+        KV_TRY_ASSIGN(const bool applied, apply(*changes, std::numeric_limits<int64_t>::max()));
+        if (!applied) return Follow::Again;
+        writes_declared();
+        return Follow::Done;
     }
-    // The rows above the last read were all added by the changes (no other connection committed
-    // between their stamps): what was written to them is read with them.
+    // The rows above the last read were added since: they are read with what was written to them,
+    // as they are now.
     const auto held = last_id();
-    if (!held) return false;
+    if (!held) return Follow::Again;
     std::vector<DeclaredChange> older;
-    for (const auto& change : changes) {
+    for (const auto& change : *changes) {
         if (change.media_id <= *held) older.push_back(change);
     }
     KV_TRY_ASSIGN(const bool applied, apply(older, *held));
-    if (!applied) return false;
+    if (!applied) return Follow::Again;
     writes_declared();
-    bool taken = false;
-    KV_TRY(read(c, false, [&](int64_t from_id) -> StorageStatus {
-        KV_TRY_ASSIGN(taken, take(from_id));
-        return {};
-    }));
-    // A write that landed while the rows were read may have changed rows already taken in.
-    return taken && only_appended(false);
+    return Follow::Watch;
 }
 
 void MediaAppendWatch::writes_declared() {

@@ -70,23 +70,18 @@ StorageStatus apply_changes(Connection& c, FuzzyRows& rows, const std::vector<De
 }
 
 // Brings the kept rows to `stamp` without reading every row: declared changes are applied, and
-// rows added since (declared or not) are read alone. False when they must be read again. The order of the kept
-// rows does not matter: hits are ranked by a total order.
+// rows added since (declared or not) are read alone. False when they must be read again. The
+// order of the kept rows does not matter: hits are ranked by a total order.
 StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
     if (!cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
-        return cache.watch.follow_declared(
-            c, *changes,
-            [&](const std::vector<DeclaredChange>& held, int64_t) -> StorageResult<bool> {
-                KV_TRY(apply_changes(c, cache.rows, held));
-                return true;
-            },
-            [&](int64_t from_id) -> StorageResult<bool> {
-                KV_TRY(scan_rows(c, kRowsAfter, from_id, cache.rows));
-                return true;
-            });
-    }
+    KV_TRY_ASSIGN(const auto declared,
+                  cache.watch.follow_declared(c, *cache.stamp, stamp,
+                                              [&](const std::vector<DeclaredChange>& held, int64_t) -> StorageResult<bool> {
+                                                  KV_TRY(apply_changes(c, cache.rows, held));
+                                                  return true;
+                                              }));
+    if (declared != MediaAppendWatch::Follow::Watch) return declared == MediaAppendWatch::Follow::Done;
     const bool moved = cache.stamp->data_version != stamp.data_version;
     // The few older rows that other connections wrote (the indexer's tag edits and removals) are
     // read again alone, as they are now.

@@ -711,14 +711,12 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     if (!cache.groups || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
     if (!cache.groups->next_version()) return false;
-    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
-        return cache.watch.follow_declared(
-            c, *changes,
-            [&](const std::vector<DeclaredChange>& held, int64_t held_id) {
-                return apply_changes(c, kind, *cache.groups, held, held_id);
-            },
-            [&](int64_t from_id) { return cache.groups->scan(c, kGroupRowsAfter, from_id, true); });
-    }
+    KV_TRY_ASSIGN(const auto declared,
+                  cache.watch.follow_declared(c, *cache.stamp, stamp,
+                                              [&](const std::vector<DeclaredChange>& held, int64_t held_id) {
+                                                  return apply_changes(c, kind, *cache.groups, held, held_id);
+                                              }));
+    if (declared != MediaAppendWatch::Follow::Watch) return declared == MediaAppendWatch::Follow::Done;
     if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
     bool taken = false;
     KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {

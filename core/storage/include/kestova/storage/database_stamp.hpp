@@ -109,6 +109,13 @@ void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& bef
 std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const DatabaseStamp& from,
                                                             const DatabaseStamp& to);
 
+// The writes made through the connection itself between stamp `from` and stamp `to`, in order,
+// when every one of them was declared (and is still remembered), whatever other connections
+// committed in between (which the data version tells, and a MediaAppendWatch follows); no write
+// gives no change. Nothing when some write of the connection was not declared.
+std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
+                                                                const DatabaseStamp& to);
+
 // The media_column bits of `columns` whose names appear in the SQL text `sql`.
 uint32_t columns_named_in(std::string_view sql, uint32_t columns);
 

@@ -78,18 +78,23 @@ public:
     // The highest media id of the last read; none before the first read has completed.
     std::optional<int64_t> last_id() const;
 
-    // Brings the kept result through `changes`, the declared changes of the watch's connection
-    // that lead from the result's stamp to now (declared_changes). `apply` is given those of rows
-    // the result already holds (every change, when none added a row) with the highest id it
-    // holds, and answers whether it could apply them; what it reads again it reads from the rows
-    // up to that id. The rows added since (ids above the watch's, see ChangeKind::Added) are
-    // then read as they are now, with what was written to them since, by `take(from_id)` in a
-    // read as above, which answers whether it could take them in. False when the result must be
-    // read again.
-    StorageResult<bool> follow_declared(
-        Connection& c, const std::vector<DeclaredChange>& changes,
-        const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply,
-        const std::function<StorageResult<bool>(int64_t from_id)>& take);
+    // How a kept result read under stamp `from` follows the database to stamp `to` (see
+    // follow_declared).
+    enum class Follow {
+        Done,   // the declared changes were applied and nothing else happened
+        Watch,  // what else happened is for the watch: the rows added since, the rows others wrote
+        Again,  // the result must be read again
+    };
+    // Brings the kept result through the writes the watch's connection declared between `from`
+    // and `to` (declared_own_changes). `apply` is given those of rows the result already holds
+    // (every one, when none added a row) with the highest id it holds, and answers whether it
+    // could apply them; what it reads again it reads from the rows up to that id. Done when they
+    // were all there was; Watch when rows were added or other connections committed since, or
+    // some write of the connection was not declared (the watch then tells whether it touched the
+    // rows held); Again when the declared changes could not be applied.
+    StorageResult<Follow> follow_declared(
+        Connection& c, const DatabaseStamp& from, const DatabaseStamp& to,
+        const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply);
 
 private:
     friend struct FileJournal;
