@@ -309,6 +309,21 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
     return rows;
 }
 
+bool MediaAppendWatch::only_outside_written(Connection& c, bool data_version_moved,
+                                            const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
+    if (!only_appended(data_version_moved)) {
+        const auto written = take_rows_written_by_others(c, data_version_moved);
+        if (!written) return false;
+        for (const int64_t id : *written) {
+            if (!outside.count(id)) return false;
+            reread.push_back(id);
+        }
+    }
+    std::sort(reread.begin(), reread.end());
+    reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
+    return true;
+}
+
 std::optional<int64_t> MediaAppendWatch::last_id() const {
     if (!state_->journal) return std::nullopt;
     std::lock_guard lock(state_->journal->mutex);
@@ -345,6 +360,21 @@ void MediaAppendWatch::writes_declared() {
     if (!state_->journal) return;
     std::lock_guard lock(state_->journal->mutex);
     state_->spoilt_by_owner = false;
+}
+
+StorageStatus note_rows_outside(Connection& c, int64_t after_id, const std::vector<int64_t>& counted,
+                                std::unordered_set<int64_t>& outside, std::size_t limit) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id FROM media WHERE id > ?1"));
+    KV_TRY(st.bind(1, after_id));
+    std::size_t next = 0;
+    while (outside.size() < limit) {
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) break;
+        KV_TRY_ASSIGN(const int64_t id, st.integer(0));
+        while (next < counted.size() && counted[next] < id) ++next;
+        if (next == counted.size() || counted[next] != id) outside.insert(id);
+    }
+    return {};
 }
 
 }  // namespace kestova::storage

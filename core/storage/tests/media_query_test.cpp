@@ -916,26 +916,32 @@ Step new_file_step(std::string path, std::string title) {
 }
 
 // New files stored between plays, tag edits and removals on the same connection: each change is
-// taken in alone, however they mix between two asks; except that a result may count a filter
-// on plays again after a play (`plays_count_again`), or build what a removal changes again
-// (`removal_builds_again`).
-std::vector<ChangeCase> new_files_among_declared_changes(bool plays_count_again, bool removal_builds_again) {
+// taken in alone, however they mix between two asks, and so are another connection's writes to
+// a new file that had no part in the result yet (the indexer's tags); except that a result may
+// count a filter again after a play or another connection's write (`counts_again`), or build
+// what a removal changes again (`removal_builds_again`).
+std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool removal_builds_again) {
     const auto play = play_step;
     const auto file = new_file_step;
     return {
-        {"a play, then a new file", {both(play("/b/1"), file("/n/1", "Beatles Love"))}, plays_count_again},
+        {"a play, then a new file", {both(play("/b/1"), file("/n/1", "Beatles Love"))}, counts_again},
         {"a new file, then plays of it and of an older track",
          {both(both(file("/n/1", "Beatles Love"), play("/b/1")), play("/n/1"))},
-         plays_count_again},
+         counts_again},
         {"new files and plays in turn",
          {both(file("/n/1", "Love One"), play("/b/2")), both(play("/n/1"), file("/n/2", "Love Two")),
           both(both(play("/b/1"), file("/n/3", "Love Three")), play("/n/3"))},
-         plays_count_again},
+         counts_again},
         {"a new file tagged by another connection between plays",
          {both(both(play("/b/2"), file("/n/1", "Beatles Love")),
                both(sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found' WHERE path = '/n/1'", true),
                     play("/b/1")))},
-         plays_count_again},
+         counts_again},
+        {"a new file tagged by another connection after it was taken in",
+         {file("/n/1", "Beatles Love"),
+          sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found' WHERE path = '/n/1'", true),
+          play("/n/1")},
+         counts_again},
         {"a new file retagged", {both(file("/n/1", "Beatles Love"), declared_step("/n/1", "album = 'One', artist = 'P'"))},
          false},
         {"a new file in the album of an older track removed",

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "kestova/storage/database_stamp.hpp"
@@ -71,6 +72,13 @@ public:
     // connection's thread, before read; `c` is the watch's connection.
     std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
 
+    // For a result that holds no part of the rows `outside`: whether what only_appended refuses
+    // (with `data_version_moved`) is only other connections' writes to such rows, whose ids are
+    // then added to `reread` (ascending, each once, with the ids it held) to be read again as
+    // they are now. The connection's thread, before read.
+    bool only_outside_written(Connection& c, bool data_version_moved, const std::unordered_set<int64_t>& outside,
+                              std::vector<int64_t>& reread);
+
     // The owning connection's writes since the last read were all declared changes, applied to the
     // kept result by its owner (see database_stamp.hpp): they no longer spoil the watch.
     void writes_declared();
@@ -102,5 +110,11 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Adds to `outside`, while it holds fewer than `limit` ids, the ids of the rows above `after_id`
+// that are not among `counted` (ascending): of the rows a kept result read above that id, those
+// it holds no part of. Inside the result's read.
+StorageStatus note_rows_outside(Connection& c, int64_t after_id, const std::vector<int64_t>& counted,
+                                std::unordered_set<int64_t>& outside, std::size_t limit);
 
 }  // namespace kestova::storage
