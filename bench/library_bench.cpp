@@ -390,6 +390,7 @@ enum class Indexer { None, ProbesFirst, ProbesAfterReads };
 struct Growth {
     int plays_before = 0;  // plays of older tracks before the file is stored
     int plays_after = 0;   // plays after it: of the new track, then of older ones
+    bool positions = false;  // each play saves the playback position too, as the player does
     Indexer indexer = Indexer::None;
 };
 
@@ -429,9 +430,16 @@ void run_growth(benchmark::State& state, Growth g) {
     static int stored = 0;
     static int64_t played = 0;
     const int64_t tracks = bench::music_shape().tracks;
+    const auto play = [&](int64_t id) {
+        bench::bridge_call<fn::libraryNotePlayed>({library(), id});
+        if (g.positions) {
+            bench::bridge_call<fn::playbackSet>(
+                {library(), api::PlaybackEntries{{"kv:position:" + std::to_string(id), std::string("12.5")}}});
+        }
+    };
     const auto play_older = [&] {
         played = (played + 7919) % tracks;
-        bench::bridge_call<fn::libraryNotePlayed>({library(), played + 1});
+        play(played + 1);
     };
     std::vector<double> first[3], again[3];
     int64_t last_id = 0;
@@ -456,7 +464,7 @@ void run_growth(benchmark::State& state, Growth g) {
             state.SkipWithError("the indexer did not probe the new file");
             return;
         }
-        if (g.plays_after > 0) bench::bridge_call<fn::libraryNotePlayed>({library(), last_id});
+        if (g.plays_after > 0) play(last_id);
         for (int i = 1; i < g.plays_after; ++i) play_older();
         state.ResumeTiming();
         for (auto* reads : {first, again}) {
@@ -494,6 +502,7 @@ KV_GROWTH_BENCH(BM_GrowthAddsAlone, Growth{});
 KV_GROWTH_BENCH(BM_GrowthPlayThenAdd, Growth{.plays_before = 1});
 KV_GROWTH_BENCH(BM_GrowthAddThenPlays, Growth{.plays_after = 2});
 KV_GROWTH_BENCH(BM_GrowthPlaysAroundAdd, Growth{.plays_before = 3, .plays_after = 3});
+KV_GROWTH_BENCH(BM_GrowthPlaysWithPositionsAroundAdd, Growth{.plays_before = 1, .plays_after = 2, .positions = true});
 // Last: the indexer, once started, stays for the rest of the run.
 KV_GROWTH_BENCH(BM_GrowthIndexerFirst, Growth{.indexer = Indexer::ProbesFirst});
 KV_GROWTH_BENCH(BM_GrowthIndexerFirstAndPlays, Growth{.plays_before = 1, .plays_after = 2, .indexer = Indexer::ProbesFirst});

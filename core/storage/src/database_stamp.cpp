@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "media_writes.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -25,7 +26,9 @@ StorageResult<std::optional<DatabaseStamp>> database_stamp(Connection& c) {
     KV_TRY_ASSIGN(bool row, st.step());
     if (!row) return storage_fail(StorageError::sqlite({0, "PRAGMA data_version returned no row"}));
     KV_TRY_ASSIGN(const int64_t version, st.integer(0));
-    return std::optional<DatabaseStamp>(DatabaseStamp{version, c.total_changes()});
+    const MediaWriteTracker* tracker = c.media_writes();
+    return std::optional<DatabaseStamp>(
+        DatabaseStamp{version, c.total_changes(), tracker ? media_commits(*tracker) : c.total_changes()});
 }
 
 void declare_change(Connection& c, const DeclaredChange& change) {
@@ -36,9 +39,10 @@ void declare_change(Connection& c, const DeclaredChange& change) {
     if (change.kind == ChangeKind::Updated && (change.columns == 0 || (change.columns & ~kDeclarable) != 0)) return;
     if (!plays && change.kind != ChangeKind::Added && !change.was) return;
     auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // After a write of this connection that was not declared, older changes cannot lead here.
-    // (Other connections' commits in between only move the data version.)
-    if (!log.empty() && log.back().after.total_changes != change.before.total_changes) log.clear();
+    // After a write of this connection to a media row that was not declared, older changes cannot
+    // lead here. (Other connections' commits in between move the data version; the connection's
+    // writes of other tables, its change counter.)
+    if (!log.empty() && log.back().after.media_commits != change.before.media_commits) log.clear();
     if (log.size() >= kRememberedChanges) log.pop_front();
     log.push_back(change);
 }
@@ -63,16 +67,16 @@ std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const
 std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
                                                                 const DatabaseStamp& to) {
     std::vector<DeclaredChange> out;
-    if (from.total_changes == to.total_changes) return out;
+    if (from.media_commits == to.media_commits) return out;
     const auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // The connection's change counter only grows, and each declared change moves it: the change
-    // that starts at `from`'s count is the first one since.
+    // The connection's count of media commits only grows, and each declared change moves it: the
+    // change that starts at `from`'s count is the first one since.
     auto it = log.begin();
-    while (it != log.end() && it->before.total_changes != from.total_changes) ++it;
+    while (it != log.end() && it->before.media_commits != from.media_commits) ++it;
     for (; it != log.end(); ++it) {
-        if (!out.empty() && out.back().after.total_changes != it->before.total_changes) return std::nullopt;
+        if (!out.empty() && out.back().after.media_commits != it->before.media_commits) return std::nullopt;
         out.push_back(*it);
-        if (it->after.total_changes == to.total_changes) return out;
+        if (it->after.media_commits == to.media_commits) return out;
     }
     return std::nullopt;
 }

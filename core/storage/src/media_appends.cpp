@@ -80,6 +80,7 @@ public:
                 w->spoilt_by_others = true;
             }
         }
+        if (touched_) ++media_commits_;
         // Until the commit is over, a read that starts may or may not see it.
         if (touched_) {
             in_flight_ = true;
@@ -142,6 +143,9 @@ private:
     bool too_many_rows_ = false;  // more were written
     bool in_flight_ = false;
     std::shared_ptr<CheckpointReceiver> checkpoints_;
+
+public:
+    int64_t media_commits_ = 0;  // commits that wrote a media row
 };
 
 namespace {
@@ -214,6 +218,8 @@ void stop_media_writes(sqlite3* db, MediaWriteTracker& tracker) {
 void send_checkpoints(MediaWriteTracker& tracker, std::shared_ptr<CheckpointReceiver> receiver) {
     tracker.send_checkpoints(std::move(receiver));
 }
+
+int64_t media_commits(const MediaWriteTracker& tracker) { return tracker.media_commits_; }
 
 MediaAppendWatch::MediaAppendWatch() : state_(std::make_shared<State>()) {}
 

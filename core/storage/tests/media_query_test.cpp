@@ -435,7 +435,9 @@ TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
     }
     EXPECT_EQ(total(), 5u);
     EXPECT_EQ(total(), 5u);
-    EXPECT_EQ(counted, 6);  // the transaction's own count and the one after it, nothing more
+    // The transaction's own count, nothing more: rolled back, it wrote no media row, and the
+    // total kept before it holds again.
+    EXPECT_EQ(counted, 5);
 }
 
 // Rows added since the totals were counted, by this connection or another, are counted alone
@@ -925,6 +927,11 @@ std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool
     const auto file = new_file_step;
     return {
         {"a play, then a new file", {both(play("/b/1"), file("/n/1", "Beatles Love"))}, counts_again},
+        {"plays with their saved positions around a new file",
+         {both(both(play("/b/1"), sql_step("INSERT OR REPLACE INTO playback_state VALUES ('kv:position:1', '2', 1)")),
+               both(file("/n/1", "Beatles Love"),
+                    sql_step("INSERT OR REPLACE INTO playback_state VALUES ('kv:position:1', '3', 2)")))},
+         counts_again},
         {"a new file, then plays of it and of an older track",
          {both(both(file("/n/1", "Beatles Love"), play("/b/1")), play("/n/1"))},
          counts_again},

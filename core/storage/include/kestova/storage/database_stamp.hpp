@@ -27,6 +27,9 @@ namespace kestova::storage {
 struct DatabaseStamp {
     int64_t data_version = 0;
     int64_t total_changes = 0;
+    // The connection's commits that wrote a media row (total_changes without a change tracker):
+    // what the results kept over the media rows tell apart from the connection's other writes.
+    int64_t media_commits = 0;
     bool operator==(const DatabaseStamp&) const = default;
 };
 
@@ -109,10 +112,12 @@ void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& bef
 std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const DatabaseStamp& from,
                                                             const DatabaseStamp& to);
 
-// The writes made through the connection itself between stamp `from` and stamp `to`, in order,
-// when every one of them was declared (and is still remembered), whatever other connections
-// committed in between (which the data version tells, and a MediaAppendWatch follows); no write
-// gives no change. Nothing when some write of the connection was not declared.
+// The writes to media rows made through the connection itself between stamp `from` and stamp
+// `to`, in order, when every one of them was declared (and is still remembered), whatever other
+// connections committed in between (which the data version tells, and a MediaAppendWatch
+// follows) and whatever the connection wrote to other tables; no write gives no change. Nothing
+// when some write of the connection to a media row was not declared. For the results that read
+// the media rows alone (with their full-text index).
 std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
                                                                 const DatabaseStamp& to);
 
