@@ -89,7 +89,7 @@ void change(Change kind) {
     }
     if (kind == Change::Plays200) {
         // Albums hold about twelve tracks: one track in 13 lies in another album each time. (The
-        // connection remembers the last 256 declared changes; more are built again.)
+        // connection remembers the last 4096 declared changes; more are built again.)
         const int64_t tracks = bench::music_shape().tracks;
         for (int i = 0; i < 200; ++i) {
             played = (played + 13) % tracks;

@@ -15,7 +15,9 @@ struct ChangeLog {
     std::deque<DeclaredChange> changes;
 };
 constexpr char kChangeLogKey = 0;
-constexpr std::size_t kRememberedChanges = 256;
+// A long listening session between two looks at the library (a play every few minutes) stays
+// within it; each change costs a few dozen bytes and, when followed, a read of its row.
+constexpr std::size_t kRememberedChanges = 4096;
 constexpr uint32_t kDeclarable = media_column::kPlays | media_column::kTags;
 
 }  // namespace

@@ -75,8 +75,7 @@ public:
             if (!touched_ || (!w->reading && lowest_ > w->last_id)) continue;
             if (own) {
                 w->spoilt_by_owner = true;
-            } else if (w->reading || !note_rows(*w)) {
-                // While a read runs, it may or may not see this commit's rows.
+            } else if (!note_rows(*w)) {
                 w->spoilt_by_others = true;
             }
         }
@@ -121,12 +120,14 @@ private:
         too_many_rows_ = false;
     }
     // Adds the rows of this commit that `w`'s result holds to those written by others; false when
-    // they are too many to follow one by one. With the journal's lock held.
+    // they are too many to follow one by one. While a read runs, which may or may not see this
+    // commit's rows, every one of them, whatever its id: the result reads them again after.
+    // With the journal's lock held.
     bool note_rows(MediaAppendWatch::State& w) const {
         if (too_many_rows_ || w.spoilt_by_others) return false;
         auto& written = w.written_by_others;
         for (const int64_t id : rows_) {
-            if (id > w.last_id) continue;
+            if (!w.reading && id > w.last_id) continue;
             if (written.size() >= kMaxWrittenRows) {
                 written.clear();
                 return false;
@@ -287,6 +288,13 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
     KV_TRY(tx.commit());
     end.done = true;
     return {};
+}
+
+bool MediaAppendWatch::intact() const {
+    const State& s = *state_;
+    if (!s.journal) return false;
+    std::lock_guard lock(s.journal->mutex);
+    return s.settled && !s.reading && !s.spoilt_by_owner && !s.spoilt_by_others;
 }
 
 bool MediaAppendWatch::only_appended(bool data_version_moved) const {

@@ -82,24 +82,29 @@ StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp&
                                                   return true;
                                               }));
     if (declared != MediaAppendWatch::Follow::Watch) return declared == MediaAppendWatch::Follow::Done;
-    const bool moved = cache.stamp->data_version != stamp.data_version;
+    bool moved = cache.stamp->data_version != stamp.data_version;
     // The few older rows that other connections wrote (the indexer's tag edits and removals) are
-    // read again alone, as they are now.
-    std::vector<int64_t> written;
-    if (!cache.watch.only_appended(moved)) {
-        auto taken = cache.watch.take_rows_written_by_others(c, moved);
-        if (!taken) return false;
-        written = std::move(*taken);
-    }
-    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
-        for (const int64_t id : written) {
-            cache.rows.remove(id);
-            KV_TRY(scan_rows(c, kOneRow, id, cache.rows, true));
+    // read again alone, as they are now; so are those a commit wrote while they were read, in a
+    // second pass (the indexer probing a new file as the search runs).
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int64_t> written;
+        if (!cache.watch.only_appended(moved)) {
+            auto taken = cache.watch.take_rows_written_by_others(c, moved);
+            if (!taken) return false;
+            written = std::move(*taken);
         }
-        return scan_rows(c, kRowsAfter, from_id, cache.rows);
-    }));
-    // A write that landed while the rows were read may have changed rows already taken in.
-    return cache.watch.only_appended(false);
+        KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
+            for (const int64_t id : written) {
+                cache.rows.remove(id);
+                KV_TRY(scan_rows(c, kOneRow, id, cache.rows, true));
+            }
+            return scan_rows(c, kRowsAfter, from_id, cache.rows);
+        }));
+        if (cache.watch.only_appended(false)) return true;
+        if (!cache.watch.intact()) return false;
+        moved = false;
+    }
+    return false;
 }
 
 // The present rows as the database holds them now, from the connection's cache when it can

@@ -932,6 +932,13 @@ std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool
                both(file("/n/1", "Beatles Love"),
                     sql_step("INSERT OR REPLACE INTO playback_state VALUES ('kv:position:1', '3', 2)")))},
          counts_again},
+        {"three hundred plays, then a new file",
+         {both(
+             [](Library& lib, Connection& other) {
+                 for (int i = 0; i < 300; ++i) play_step(i % 2 ? "/b/1" : "/b/2")(lib, other);
+             },
+             file("/n/1", "Beatles Love"))},
+         counts_again},
         {"a new file, then plays of it and of an older track",
          {both(both(file("/n/1", "Beatles Love"), play("/b/1")), play("/n/1"))},
          counts_again},
@@ -1220,7 +1227,7 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
 
 // Rows another connection wrote are read again alone; overloading coalesce() lets that connection
 // retag a further older row while they are read, which must not be lost.
-TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsNotLost) {
+TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsReadAgainAlone) {
     Library lib;
     lib.add({"/m/1", "Beatles For Sale", "audio", ""});
     lib.add({"/m/2", "Other", "audio", ""});
@@ -1229,11 +1236,14 @@ TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsNotLost) {
     ASSERT_EQ(fuzzy_search_media(lib.c, "beatles", 10)->size(), 1u);
     ASSERT_TRUE(other->execute("UPDATE media SET title = 'Beatles Live' WHERE path = '/m/2'"));
     WriteInsideRead hook(lib.c, *other, "UPDATE media SET title = 'Help' WHERE path = '/m/1'");
+    StatementLog log(lib.c);
     auto hits = fuzzy_search_media(lib.c, "beatles", 10);
     ASSERT_TRUE(hits) << hits.error().message();
     EXPECT_TRUE(hook.done);
     ASSERT_EQ(hits->size(), 1u);
     EXPECT_EQ((*hits)[0].title, "Beatles Live");
+    // The row written in the middle of the read is read once more, alone.
+    EXPECT_EQ(log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
 }
 
 // The rows the fuzzy search keeps with a connection follow its declared changes (plays and

@@ -108,7 +108,7 @@ void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& bef
 
 // The declared changes, in order, that lead from stamp `from` to stamp `to`; nothing unless every
 // change between the two was declared (and is still remembered: the connection keeps the last
-// 256). Equal stamps give no change.
+// 4096). Equal stamps give no change.
 std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const DatabaseStamp& from,
                                                             const DatabaseStamp& to);
 

@@ -6,10 +6,14 @@
 // row (SQLite's pre-update hook: inserts, updates and deletes, those of conflict resolution
 // included) and each commit. A MediaAppendWatch kept beside a result knows the highest media id
 // the result read. The watch is spoilt when a commit of any connection of the file touched a row
-// at or below that id, or committed while the result was read, or when the schema changed. Media
+// at or below that id, or when the schema changed. Media
 // ids are AUTOINCREMENT, so a new row's id lies above every id used before; while the watch is
 // unspoilt, the present rows above its id, read now, are exactly what the result lacks, including
 // what was written to them since they were inserted.
+//
+// A commit of another connection while the result is read (which the read may or may not see)
+// notes every row it wrote, whatever its id, as written by others (below), unless they are too
+// many: a result that can read single rows again reads them once more.
 //
 // A commit of another connection that wrote only a few rows at or below the watch's id (a tag
 // edit, a removal, a play on the indexer's connection) does not spoil the watch: their ids are
@@ -62,6 +66,11 @@ public:
     // watch since its last read, and a change of the data version since then (`data_version_moved`)
     // is borne out by a commit of another connection of this process. False before the first read.
     bool only_appended(bool data_version_moved) const;
+
+    // After a read: whether the result it read can be kept, as only_appended(false) tells, or
+    // with some rows that other connections wrote while it ran (or since), which the result reads
+    // again before its next answer (take_rows_written_by_others).
+    bool intact() const;
 
     // The ids, ascending, of the rows at or below the watch's id that commits of other connections
     // of this process wrote (updated or deleted) since the last read, which the watch then
