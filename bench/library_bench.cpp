@@ -4,7 +4,8 @@
 // Goals (medians): a 200-track page by title ≤ 10 ms from the top and ≤ 20 ms from row 50,000;
 // newest first ≤ 5 ms; album groups ≤ 50 ms; artist groups (with the picture search) ≤ 100 ms.
 // The "AfterPlay" cases count a play before each call, as playback does all the time; the
-// "AfterInsert" cases add a track before each call: the cost of the first call after a change.
+// "AfterInsert" cases add a track before each call: the cost of the first call after a change;
+// the "Growth" cases mix new files, plays and the indexer's probe of the new files (see below).
 // After an insert the page totals are counted again, while the groups and the artist folders take
 // in the added row alone. The "Changes" cases of the groups ask only for what changed since their
 // last answer and merge it into the groups they keep, as the library screens do; "AfterPlays200"
@@ -12,11 +13,15 @@
 // scan's walk adds its rows before their tags are read).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kestova/api/functions.hpp"
 #include "kestova/api/group_changes.hpp"
@@ -84,7 +89,7 @@ void change(Change kind) {
     }
     if (kind == Change::Plays200) {
         // Albums hold about twelve tracks: one track in 13 lies in another album each time. (The
-        // connection remembers the last 256 declared changes; more are built again.)
+        // connection remembers the last 4096 declared changes; more are built again.)
         const int64_t tracks = bench::music_shape().tracks;
         for (int i = 0; i < 200; ++i) {
             played = (played + 13) % tracks;
@@ -326,9 +331,8 @@ BENCHMARK(BM_SearchFuzzyAfterOtherConnectionEdit)->Unit(benchmark::kMillisecond)
 // editor's save without writing the file, the health screen's removal): the fuzzy rows on the
 // slot's connection read the written row alone. (The bench's own connections above are outside
 // the core's copy of the storage code, so the core takes their writes for another process's.)
-enum class OnIndexer { TagEdit, Removal };
-
-void run_on_indexer(benchmark::State& state, OnIndexer kind) {
+// The core's indexer, started once for the run (it stays for the benchmarks after).
+void start_indexer() {
     static const bool started = [] {
         const fs::path data = scratch() / "indexer-data";
         fs::create_directories(data);
@@ -336,6 +340,12 @@ void run_on_indexer(benchmark::State& state, OnIndexer kind) {
         return true;
     }();
     benchmark::DoNotOptimize(started);
+}
+
+enum class OnIndexer { TagEdit, Removal };
+
+void run_on_indexer(benchmark::State& state, OnIndexer kind) {
+    start_indexer();
     const auto call = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
     call();
     static int round = 0;
@@ -366,6 +376,139 @@ void run_on_indexer(benchmark::State& state, OnIndexer kind) {
 
 KV_ON_INDEXER_BENCH(BM_SearchFuzzyAfterIndexerTagEdit, OnIndexer::TagEdit);
 KV_ON_INDEXER_BENCH(BM_SearchFuzzyAfterIndexerRemoval, OnIndexer::Removal);
+
+// A library that grows as it is used: each round stores a new file as a finished download does
+// (libraryAddFile of a real one-second MP3 that ffmpeg made, with its tags), notes plays before
+// and after it as playback does, and then reads the search, the album groups and the artist
+// groups as the screens do: first after the changes, then once more unchanged. The counters give,
+// per read, the median and the worst of the first reads (…_ms, …_worst_ms) and the median of the
+// repeated ones (…_again_ms). With the indexer running, the round waits until it has probed and
+// tagged the new file (a write of its own connection): before the plays and reads, or after them
+// (the reads then come first, as when a screen refreshes on the download's completion, and the
+// next round's reads follow the indexer's write to a row they already took in).
+enum class Indexer { None, ProbesFirst, ProbesAfterReads };
+struct Growth {
+    int plays_before = 0;  // plays of older tracks before the file is stored
+    int plays_after = 0;   // plays after it: of the new track, then of older ones
+    bool positions = false;  // each play saves the playback position too, as the player does
+    Indexer indexer = Indexer::None;
+};
+
+// The one-second MP3 the rounds store, made once.
+const fs::path& sample_file() {
+    static const fs::path file = [] {
+        const fs::path f = scratch() / "sample.mp3";
+        const std::string cmd = "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=1 "
+                                "-metadata title='Grown Song' -metadata artist='Grown Artist' "
+                                "-metadata album='Grown Album' -b:a 64k '" + f.string() + "'";
+        if (std::system(cmd.c_str()) != 0 || !fs::exists(f)) std::abort();
+        return f;
+    }();
+    return file;
+}
+
+double median_of(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void run_growth(benchmark::State& state, Growth g) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms_since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    const auto search = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    const auto groups = [](const char* kind) { return bench::bridge_call<fn::libraryGroups>({library(), kind}); };
+    if (g.indexer != Indexer::None) start_indexer();
+    const fs::path& sample = sample_file();
+    fs::create_directories(scratch() / "downloads");
+    // Everything kept before the first round.
+    search();
+    groups("album");
+    groups("artist");
+    static int stored = 0;
+    static int64_t played = 0;
+    const int64_t tracks = bench::music_shape().tracks;
+    const auto play = [&](int64_t id) {
+        bench::bridge_call<fn::libraryNotePlayed>({library(), id});
+        if (g.positions) {
+            bench::bridge_call<fn::playbackSet>(
+                {library(), api::PlaybackEntries{{"kv:position:" + std::to_string(id), std::string("12.5")}}});
+        }
+    };
+    const auto play_older = [&] {
+        played = (played + 7919) % tracks;
+        play(played + 1);
+    };
+    std::vector<double> first[3], again[3];
+    int64_t last_id = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < g.plays_before; ++i) play_older();
+        const fs::path file = scratch() / "downloads" / ("grown-" + std::to_string(++stored) + ".mp3");
+        fs::copy_file(sample, file);
+        last_id = bench::bridge_call<fn::libraryAddFile>(
+            {library(), file.string(), "grown " + std::to_string(stored), false, uint64_t(fs::file_size(file))});
+        // The indexer's probe gives the track its duration and its tags its album.
+        const auto probed = [&] {
+            const auto start = Clock::now();
+            for (;;) {
+                const auto item = bench::bridge_call<fn::libraryItem>({library(), last_id});
+                if (item && item->duration && item->album) return true;
+                if (ms_since(start) > 20000) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        };
+        if (g.indexer == Indexer::ProbesFirst && !probed()) {
+            state.SkipWithError("the indexer did not probe the new file");
+            return;
+        }
+        if (g.plays_after > 0) play(last_id);
+        for (int i = 1; i < g.plays_after; ++i) play_older();
+        state.ResumeTiming();
+        for (auto* reads : {first, again}) {
+            auto t = Clock::now();
+            const auto hits = search();
+            reads[0].push_back(ms_since(t));
+            t = Clock::now();
+            const auto albums = groups("album");
+            reads[1].push_back(ms_since(t));
+            t = Clock::now();
+            const auto artists = groups("artist");
+            reads[2].push_back(ms_since(t));
+            if (hits.hits.empty() || albums.empty() || artists.empty()) state.SkipWithError("no answer");
+        }
+        state.PauseTiming();
+        if (g.indexer == Indexer::ProbesAfterReads && !probed()) {
+            state.SkipWithError("the indexer did not probe the new file");
+            return;
+        }
+        state.ResumeTiming();
+    }
+    const char* names[3] = {"search", "albums", "artists"};
+    for (int k = 0; k < 3; ++k) {
+        state.counters[std::string(names[k]) + "_ms"] = median_of(first[k]);
+        state.counters[std::string(names[k]) + "_worst_ms"] = *std::max_element(first[k].begin(), first[k].end());
+        state.counters[std::string(names[k]) + "_again_ms"] = median_of(again[k]);
+    }
+}
+
+#define KV_GROWTH_BENCH(Name, ...)                                          \
+    void Name(benchmark::State& state) { run_growth(state, __VA_ARGS__); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8)->Repetitions(1)
+
+KV_GROWTH_BENCH(BM_GrowthAddsAlone, Growth{});
+KV_GROWTH_BENCH(BM_GrowthPlayThenAdd, Growth{.plays_before = 1});
+KV_GROWTH_BENCH(BM_GrowthAddThenPlays, Growth{.plays_after = 2});
+KV_GROWTH_BENCH(BM_GrowthPlaysAroundAdd, Growth{.plays_before = 3, .plays_after = 3});
+KV_GROWTH_BENCH(BM_GrowthPlaysWithPositionsAroundAdd, Growth{.plays_before = 1, .plays_after = 2, .positions = true});
+// Last: the indexer, once started, stays for the rest of the run.
+KV_GROWTH_BENCH(BM_GrowthIndexerFirst, Growth{.indexer = Indexer::ProbesFirst});
+KV_GROWTH_BENCH(BM_GrowthIndexerFirstAndPlays, Growth{.plays_before = 1, .plays_after = 2, .indexer = Indexer::ProbesFirst});
+KV_GROWTH_BENCH(BM_GrowthIndexerAfterReads, Growth{.indexer = Indexer::ProbesAfterReads});
+KV_GROWTH_BENCH(BM_GrowthIndexerAfterReadsAndPlays,
+                Growth{.plays_before = 1, .plays_after = 2, .indexer = Indexer::ProbesAfterReads});
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,

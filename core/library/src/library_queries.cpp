@@ -109,9 +109,10 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 // last in that order, so taking them in after the others gives what a new scan gives.
 class ArtistFolderScan {
 public:
-    void visit(std::string_view artist, std::string_view path) {
+    // Whether the track counts for its artist (it lies in a folder).
+    bool visit(std::string_view artist, std::string_view path) {
         const std::string_view folder_text = parent_folder(path);
-        if (folder_text.empty()) return;
+        if (folder_text.empty()) return false;
         auto spelling = spellings_.find(artist);
         if (spelling == spellings_.end()) {
             std::string key = lower(artist);
@@ -137,6 +138,7 @@ public:
             list.emplace_back(folder->first, false);
             touched_.push_back(at);
         }
+        return true;
     }
     // The artists (indexes in artists()) whose folders, or whose folders' sharing, changed since
     // the last call; sorted, each once.
@@ -145,10 +147,15 @@ public:
         touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
         return std::exchange(touched_, {});
     }
-    // Reads the present tracks above `after_id` into the scan.
-    Status read(Connection& c, int64_t after_id) {
+    // Reads the present tracks above `after_id` (with `one_row`: the track `after_id`) into the
+    // scan; the ids of those that count for their artist are added to `counted`, when given.
+    Status read(Connection& c, int64_t after_id, std::vector<int64_t>* counted = nullptr, bool one_row = false) {
         auto scanned = storage::for_each_group_artist_path(
-            c, [&](std::string_view artist, std::string_view path) { visit(artist, path); }, after_id);
+            c,
+            [&](std::string_view artist, std::string_view path, int64_t id) {
+                if (visit(artist, path) && counted) counted->push_back(id);
+            },
+            after_id, one_row);
         if (!scanned) return storage_failure(scanned.error());
         return {};
     }
@@ -187,6 +194,10 @@ struct PictureCache {
     std::optional<ArtistFolderScan> scan;
     uint64_t scan_version = 0;  // one more whenever the scan is made again
     storage::MediaAppendWatch watch;
+    // The tracks read after the scan was made that count for no artist (a file stored before the
+    // indexer read its tags, a video): however they are written since, reading them again as they
+    // are now brings the scan up to date (a track read twice adds nothing).
+    std::unordered_set<int64_t> outside;
     std::unordered_map<std::string, FolderPictures> folders;
     // The pictures found by the last search, while the scan is the one it searched (the artists
     // whose folders rows added since changed are searched again), no scan or indexer write came
@@ -201,22 +212,48 @@ struct PictureCache {
 
 constexpr char kPictureCacheKey = 0;
 
+// Past this many tracks outside the scan, a write to the others makes the scan again.
+constexpr std::size_t kMaxOutside = 4096;
+
 // Brings the kept folders to `stamp` without a new scan where it can; false when they must be
 // scanned again.
 Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
     if (!cache.scan || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    // Plays and favourites name no column the folders are read from.
-    if (const auto changes = storage::declared_changes(c, *cache.stamp, stamp);
-        changes && storage::only_updates_of(*changes, storage::media_column::kPlays)) {
-        cache.watch.writes_declared();
-        return true;
-    }
-    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
+    // Plays and favourites name no column the folders are read from; the other changes of tracks
+    // outside the scan are read again.
+    std::vector<int64_t> reread;
+    auto declared = cache.watch.follow_declared(
+        c, *cache.stamp, stamp,
+        [&](const std::vector<storage::DeclaredChange>& held, int64_t) -> storage::StorageResult<bool> {
+            reread.clear();
+            for (const auto& change : held) {
+                if (cache.outside.count(change.media_id)) {
+                    reread.push_back(change.media_id);
+                } else if (change.kind != storage::ChangeKind::Updated ||
+                           (change.columns & ~storage::media_column::kPlays) != 0) {
+                    return false;
+                }
+            }
+            return true;
+        });
+    if (!declared) return storage_failure(declared.error());
+    if (*declared == storage::MediaAppendWatch::Follow::Again) return false;
+    if (*declared == storage::MediaAppendWatch::Follow::Done && reread.empty()) return true;
+    // Other connections' writes to tracks the scan holds make it again.
+    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, cache.outside, reread))
+        return false;
     Status taken;
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
-        taken = cache.scan->read(c, from_id);
-        return {};
+        std::vector<int64_t> counted;
+        for (const int64_t id : reread) {
+            if (taken = cache.scan->read(c, id, &counted, true); !taken) return {};
+            if (!counted.empty() && counted.back() == id) cache.outside.erase(id);
+        }
+        counted.clear();
+        if (taken = cache.scan->read(c, from_id, &counted); !taken) return {};
+        // The tracks added that count for no artist.
+        return storage::note_rows_outside(c, from_id, counted, cache.outside, kMaxOutside);
     });
     if (!read) return storage_failure(read.error());
     if (!taken) return tl::unexpected(std::move(taken.error()));
@@ -236,6 +273,7 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
     if (!followed || !*followed) {
         cache.stamp.reset();
         cache.scan.reset();
+        cache.outside.clear();
         ++cache.scan_version;
         if (!followed) return tl::unexpected(std::move(followed.error()));
         ArtistFolderScan scan;

@@ -383,6 +383,7 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         const char* name;
         std::function<void()> change;
         std::optional<std::size_t> changed_albums = std::nullopt;  // the album changes' size, when not full
+        std::optional<std::size_t> changed_artists = std::nullopt;  // the same of the artist groups
     };
     auto ok = [](const auto& r) { ASSERT_TRUE(r) << r.error().text(); };
     auto sql = [](storage::Connection& c, const std::string& text) {
@@ -408,7 +409,7 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         storage::declare_change_since(lib.c, before, std::move(change));
     };
     int inserted = 0;
-    int64_t last_added = 0;
+    int64_t last_added = 0, grown = 0;
     const Case cases[] = {
         {"a play", [&] { ok(library_note_played(lib.c, one)); }, 1},
         {"plays in a row", [&] { for (int64_t id : {one, various, own, one}) ok(library_note_played(lib.c, id)); }, 3},
@@ -419,6 +420,30 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
              ok(library_set_favorite(lib.c, various, false));
              ok(library_note_played(lib.c, various));
          }},
+        // A finished download stores its file, playback notes plays, the indexer (another
+        // connection) reads the new file's tags: each is taken in alone, in any order.
+        {"a play, then a new file", [&] {
+             ok(library_note_played(lib.c, one));
+             auto id = library_add_file(lib.c, "/m/dl/" + std::to_string(++inserted) + ".mp3", "download", false, 9);
+             ok(id);
+             grown = *id;
+         }, 1, 1},
+        {"a play of the new file and of an older track", [&] {
+             ok(library_note_played(lib.c, grown));
+             ok(library_note_played(lib.c, various));
+         }, 1, 1},
+        {"the new file's tags read by the indexer, then a play of it", [&] {
+             sql(other, "UPDATE media SET album = 'Grown', artist = 'Ann', duration_secs = 4 WHERE id = " +
+                            std::to_string(grown));
+             ok(library_note_played(lib.c, grown));
+         }, 1, 1},
+        {"a new file between plays, tagged by the indexer before the next call", [&] {
+             ok(library_note_played(lib.c, own));
+             auto id = library_add_file(lib.c, "/m/dl/" + std::to_string(++inserted) + ".mp3", "download", false, 9);
+             ok(id);
+             sql(other, "UPDATE media SET album = 'Grown', artist = 'Ann' WHERE id = " + std::to_string(*id));
+             ok(library_note_played(lib.c, *id));
+         }, 2, 2},
         {"an insert", [&] {
              auto id = library_add_file(lib.c, "/m/One/" + std::to_string(++inserted) + ".mp3", "new", false, 7);
              ok(id);
@@ -491,7 +516,10 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         if (tc.changed_albums) {
             EXPECT_EQ(changed_albums, tc.changed_albums);
         }
-        kept_artists.follow(lib.c, "artist");
+        const std::optional<std::size_t> changed_artists = kept_artists.follow(lib.c, "artist");
+        if (tc.changed_artists) {
+            EXPECT_EQ(changed_artists, tc.changed_artists);
+        }
         kept_elsewhere.follow(other, "album");
         const auto fresh_albums = library_groups(fresh, "album");
         const auto fresh_artists = library_groups(fresh, "artist");

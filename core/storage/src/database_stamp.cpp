@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "media_writes.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -14,7 +15,9 @@ struct ChangeLog {
     std::deque<DeclaredChange> changes;
 };
 constexpr char kChangeLogKey = 0;
-constexpr std::size_t kRememberedChanges = 256;
+// A long listening session between two looks at the library (a play every few minutes) stays
+// within it; each change costs a few dozen bytes and, when followed, a read of its row.
+constexpr std::size_t kRememberedChanges = 4096;
 constexpr uint32_t kDeclarable = media_column::kPlays | media_column::kTags;
 
 }  // namespace
@@ -25,7 +28,9 @@ StorageResult<std::optional<DatabaseStamp>> database_stamp(Connection& c) {
     KV_TRY_ASSIGN(bool row, st.step());
     if (!row) return storage_fail(StorageError::sqlite({0, "PRAGMA data_version returned no row"}));
     KV_TRY_ASSIGN(const int64_t version, st.integer(0));
-    return std::optional<DatabaseStamp>(DatabaseStamp{version, c.total_changes()});
+    const MediaWriteTracker* tracker = c.media_writes();
+    return std::optional<DatabaseStamp>(
+        DatabaseStamp{version, c.total_changes(), tracker ? media_commits(*tracker) : c.total_changes()});
 }
 
 void declare_change(Connection& c, const DeclaredChange& change) {
@@ -34,10 +39,12 @@ void declare_change(Connection& c, const DeclaredChange& change) {
     const bool plays = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
     if (plays ? made != 1 : made < 1) return;
     if (change.kind == ChangeKind::Updated && (change.columns == 0 || (change.columns & ~kDeclarable) != 0)) return;
-    if (!plays && !change.was) return;
+    if (!plays && change.kind != ChangeKind::Added && !change.was) return;
     auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // A change that does not follow the last one starts a new chain: older ones cannot lead here.
-    if (!log.empty() && log.back().after != change.before) log.clear();
+    // After a write of this connection to a media row that was not declared, older changes cannot
+    // lead here. (Other connections' commits in between move the data version; the connection's
+    // writes of other tables, its change counter.)
+    if (!log.empty() && log.back().after.media_commits != change.before.media_commits) log.clear();
     if (log.size() >= kRememberedChanges) log.pop_front();
     log.push_back(change);
 }
@@ -47,12 +54,31 @@ std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const
     std::vector<DeclaredChange> out;
     if (from == to) return out;
     const auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
-    // The log is one chain: find where `from` starts and follow it to `to`.
+    // Find where `from` starts and follow the chain to `to`, each change starting where the one
+    // before it ended.
     auto it = log.begin();
     while (it != log.end() && it->before != from) ++it;
     for (; it != log.end(); ++it) {
+        if (!out.empty() && out.back().after != it->before) return std::nullopt;
         out.push_back(*it);
         if (it->after == to) return out;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
+                                                                const DatabaseStamp& to) {
+    std::vector<DeclaredChange> out;
+    if (from.media_commits == to.media_commits) return out;
+    const auto& log = connection_state<ChangeLog>(c, &kChangeLogKey).changes;
+    // The connection's count of media commits only grows, and each declared change moves it: the
+    // change that starts at `from`'s count is the first one since.
+    auto it = log.begin();
+    while (it != log.end() && it->before.media_commits != from.media_commits) ++it;
+    for (; it != log.end(); ++it) {
+        if (!out.empty() && out.back().after.media_commits != it->before.media_commits) return std::nullopt;
+        out.push_back(*it);
+        if (it->after.media_commits == to.media_commits) return out;
     }
     return std::nullopt;
 }
@@ -94,6 +120,11 @@ bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t column
     return std::all_of(changes.begin(), changes.end(), [&](const DeclaredChange& change) {
         return change.kind == ChangeKind::Updated && (change.columns & ~columns) == 0;
     });
+}
+
+bool adds_rows(const std::vector<DeclaredChange>& changes) {
+    return std::any_of(changes.begin(), changes.end(),
+                       [](const DeclaredChange& change) { return change.kind == ChangeKind::Added; });
 }
 
 }  // namespace kestova::storage

@@ -75,11 +75,11 @@ public:
             if (!touched_ || (!w->reading && lowest_ > w->last_id)) continue;
             if (own) {
                 w->spoilt_by_owner = true;
-            } else if (w->reading || !note_rows(*w)) {
-                // While a read runs, it may or may not see this commit's rows.
+            } else if (!note_rows(*w)) {
                 w->spoilt_by_others = true;
             }
         }
+        if (touched_) ++media_commits_;
         // Until the commit is over, a read that starts may or may not see it.
         if (touched_) {
             in_flight_ = true;
@@ -120,12 +120,14 @@ private:
         too_many_rows_ = false;
     }
     // Adds the rows of this commit that `w`'s result holds to those written by others; false when
-    // they are too many to follow one by one. With the journal's lock held.
+    // they are too many to follow one by one. While a read runs, which may or may not see this
+    // commit's rows, every one of them, whatever its id: the result reads them again after.
+    // With the journal's lock held.
     bool note_rows(MediaAppendWatch::State& w) const {
         if (too_many_rows_ || w.spoilt_by_others) return false;
         auto& written = w.written_by_others;
         for (const int64_t id : rows_) {
-            if (id > w.last_id) continue;
+            if (!w.reading && id > w.last_id) continue;
             if (written.size() >= kMaxWrittenRows) {
                 written.clear();
                 return false;
@@ -142,6 +144,9 @@ private:
     bool too_many_rows_ = false;  // more were written
     bool in_flight_ = false;
     std::shared_ptr<CheckpointReceiver> checkpoints_;
+
+public:
+    int64_t media_commits_ = 0;  // commits that wrote a media row
 };
 
 namespace {
@@ -215,6 +220,8 @@ void send_checkpoints(MediaWriteTracker& tracker, std::shared_ptr<CheckpointRece
     tracker.send_checkpoints(std::move(receiver));
 }
 
+int64_t media_commits(const MediaWriteTracker& tracker) { return tracker.media_commits_; }
+
 MediaAppendWatch::MediaAppendWatch() : state_(std::make_shared<State>()) {}
 
 MediaAppendWatch::~MediaAppendWatch() {
@@ -283,6 +290,13 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
     return {};
 }
 
+bool MediaAppendWatch::intact() const {
+    const State& s = *state_;
+    if (!s.journal) return false;
+    std::lock_guard lock(s.journal->mutex);
+    return s.settled && !s.reading && !s.spoilt_by_owner && !s.spoilt_by_others;
+}
+
 bool MediaAppendWatch::only_appended(bool data_version_moved) const {
     const State& s = *state_;
     if (!s.journal) return false;
@@ -309,10 +323,72 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
     return rows;
 }
 
+bool MediaAppendWatch::only_outside_written(Connection& c, bool data_version_moved,
+                                            const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
+    if (!only_appended(data_version_moved)) {
+        const auto written = take_rows_written_by_others(c, data_version_moved);
+        if (!written) return false;
+        for (const int64_t id : *written) {
+            if (!outside.count(id)) return false;
+            reread.push_back(id);
+        }
+    }
+    std::sort(reread.begin(), reread.end());
+    reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
+    return true;
+}
+
+std::optional<int64_t> MediaAppendWatch::last_id() const {
+    if (!state_->journal) return std::nullopt;
+    std::lock_guard lock(state_->journal->mutex);
+    if (!state_->settled || state_->reading) return std::nullopt;
+    return state_->last_id;
+}
+
+StorageResult<MediaAppendWatch::Follow> MediaAppendWatch::follow_declared(
+    Connection& c, const DatabaseStamp& from, const DatabaseStamp& to,
+    const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply) {
+    const auto changes = declared_own_changes(c, from, to);
+    if (!changes) return Follow::Watch;
+    if (from.data_version == to.data_version && !adds_rows(*changes)) {
+        KV_TRY_ASSIGN(const bool applied, apply(*changes, std::numeric_limits<int64_t>::max()));
+        if (!applied) return Follow::Again;
+        writes_declared();
+        return Follow::Done;
+    }
+    // The rows above the last read were added since: they are read with what was written to them,
+    // as they are now.
+    const auto held = last_id();
+    if (!held) return Follow::Again;
+    std::vector<DeclaredChange> older;
+    for (const auto& change : *changes) {
+        if (change.media_id <= *held) older.push_back(change);
+    }
+    KV_TRY_ASSIGN(const bool applied, apply(older, *held));
+    if (!applied) return Follow::Again;
+    writes_declared();
+    return Follow::Watch;
+}
+
 void MediaAppendWatch::writes_declared() {
     if (!state_->journal) return;
     std::lock_guard lock(state_->journal->mutex);
     state_->spoilt_by_owner = false;
+}
+
+StorageStatus note_rows_outside(Connection& c, int64_t after_id, const std::vector<int64_t>& counted,
+                                std::unordered_set<int64_t>& outside, std::size_t limit) {
+    KV_TRY_ASSIGN(auto st, c.prepare("SELECT id FROM media WHERE id > ?1"));
+    KV_TRY(st.bind(1, after_id));
+    std::size_t next = 0;
+    while (outside.size() < limit) {
+        KV_TRY_ASSIGN(bool row, st.step());
+        if (!row) break;
+        KV_TRY_ASSIGN(const int64_t id, st.integer(0));
+        while (next < counted.size() && counted[next] < id) ++next;
+        if (next == counted.size() || counted[next] != id) outside.insert(id);
+    }
+    return {};
 }
 
 }  // namespace kestova::storage

@@ -70,34 +70,41 @@ StorageStatus apply_changes(Connection& c, FuzzyRows& rows, const std::vector<De
 }
 
 // Brings the kept rows to `stamp` without reading every row: declared changes are applied, and
-// rows added since are read alone. False when they must be read again. The order of the kept
-// rows does not matter: hits are ranked by a total order.
+// rows added since (declared or not) are read alone. False when they must be read again. The
+// order of the kept rows does not matter: hits are ranked by a total order.
 StorageResult<bool> follow(Connection& c, ScanCache& cache, const DatabaseStamp& stamp) {
     if (!cache.stamp) return false;
     if (cache.stamp == stamp) return true;
-    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
-        KV_TRY(apply_changes(c, cache.rows, *changes));
-        cache.watch.writes_declared();
-        return true;
-    }
-    const bool moved = cache.stamp->data_version != stamp.data_version;
+    KV_TRY_ASSIGN(const auto declared,
+                  cache.watch.follow_declared(c, *cache.stamp, stamp,
+                                              [&](const std::vector<DeclaredChange>& held, int64_t) -> StorageResult<bool> {
+                                                  KV_TRY(apply_changes(c, cache.rows, held));
+                                                  return true;
+                                              }));
+    if (declared != MediaAppendWatch::Follow::Watch) return declared == MediaAppendWatch::Follow::Done;
+    bool moved = cache.stamp->data_version != stamp.data_version;
     // The few older rows that other connections wrote (the indexer's tag edits and removals) are
-    // read again alone, as they are now.
-    std::vector<int64_t> written;
-    if (!cache.watch.only_appended(moved)) {
-        auto taken = cache.watch.take_rows_written_by_others(c, moved);
-        if (!taken) return false;
-        written = std::move(*taken);
-    }
-    KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
-        for (const int64_t id : written) {
-            cache.rows.remove(id);
-            KV_TRY(scan_rows(c, kOneRow, id, cache.rows, true));
+    // read again alone, as they are now; so are those a commit wrote while they were read, in a
+    // second pass (the indexer probing a new file as the search runs).
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<int64_t> written;
+        if (!cache.watch.only_appended(moved)) {
+            auto taken = cache.watch.take_rows_written_by_others(c, moved);
+            if (!taken) return false;
+            written = std::move(*taken);
         }
-        return scan_rows(c, kRowsAfter, from_id, cache.rows);
-    }));
-    // A write that landed while the rows were read may have changed rows already taken in.
-    return cache.watch.only_appended(false);
+        KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
+            for (const int64_t id : written) {
+                cache.rows.remove(id);
+                KV_TRY(scan_rows(c, kOneRow, id, cache.rows, true));
+            }
+            return scan_rows(c, kRowsAfter, from_id, cache.rows);
+        }));
+        if (cache.watch.only_appended(false)) return true;
+        if (!cache.watch.intact()) return false;
+        moved = false;
+    }
+    return false;
 }
 
 // The present rows as the database holds them now, from the connection's cache when it can

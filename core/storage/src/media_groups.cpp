@@ -252,16 +252,17 @@ struct Group {
     bool has_last_album = false;
 };
 
-// The columns of the scan; the last one holds the high-resolution flag (1) and the downloaded
-// flag (2), each as the defining SQL computes it.
+// The columns of the scan; the tenth one holds the high-resolution flag (1) and the downloaded
+// flag (2), each as the defining SQL computes it, and the last one is the row's id.
 constexpr std::string_view kGroupColumns =
     "SELECT album, album_artist, artist, CAST(duration_secs AS REAL), year, thumbnail, added_at, play_count, "
     "size_bytes, (bit_depth IS NOT NULL OR coalesce(sample_rate, 0) > 48000) + "
-    "2 * (task_id IS NOT NULL OR source_url IS NOT NULL) FROM media WHERE ";
+    "2 * (task_id IS NOT NULL OR source_url IS NOT NULL), id FROM media WHERE ";
 // Every present audio row, through the covering index; or the rows above an id, through the
 // table's own order (the "+" keeps the planner off the index, which would visit every row).
 constexpr std::string_view kEveryGroupRow = "kind = 'audio' AND missing = 0";
 constexpr std::string_view kGroupRowsAfter = "id > ?1 AND +kind = 'audio' AND +missing = 0";
+constexpr std::string_view kGroupRowById = "id = ?1 AND +kind = 'audio' AND +missing = 0";
 
 // Adds a play count or a size to its group's sum. A scan fails on a sum that overflows, as SQL's
 // sum() does. Taken in after the others (`appending`), a negative value could make the partial
@@ -286,13 +287,15 @@ public:
         index_.reserve(4096);
     }
 
-    // Reads the rows of `c` that `where` selects (binding `after_id` when it names ?1) into the
+    // Reads the rows of `c` that `where` selects (binding `after_id` as ?1, or with `name` as ?2) into the
     // groups and brings the answer up to date. With `appending` (the rows come after those already
     // taken in), false when a row cannot be taken in that way: its group's integer sums might
     // overflow, or not overflow, in another order, or its durations no longer sum exactly. The
-    // set must be built again then.
+    // set must be built again then. The ids of the rows that went to a group are added to
+    // `grouped`, when given.
     StorageResult<bool> scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
-                             std::optional<std::string_view> name = std::nullopt);
+                             std::optional<std::string_view> name = std::nullopt,
+                             std::vector<int64_t>* grouped = nullptr);
     const std::vector<MediaGroupRow>& rows() const { return rows_; }
     // Adds a declared play count change to the group named `name`; false when the set must be
     // built again instead: a group not kept, a sum the scan would not have reached the same way (a
@@ -306,10 +309,11 @@ public:
     bool next_version();
     void mark(std::size_t at) { changed_at_[at] = version_; }
     MediaGroupChanges changes_since(uint64_t since) const;
-    // Builds the album group `name` again from its rows now (found through the album index): it
-    // replaces the kept one, or is added, or the kept one is removed when no row is left. The
-    // change counts in the current version.
-    StorageStatus regroup_album(Connection& c, std::string_view name);
+    // Builds the album group `name` again from its rows now (found through the album index) up to
+    // the id `held_id` (the rows above it are taken in apart): it replaces the kept one, or is
+    // added, or the kept one is removed when no row is left. The change counts in the current
+    // version.
+    StorageStatus regroup_album(Connection& c, std::string_view name, int64_t held_id);
 
 private:
     StorageResult<bool> add(const RowValues& row, bool appending);
@@ -344,14 +348,20 @@ private:
 };
 
 StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
-                                   std::optional<std::string_view> name) {
+                                   std::optional<std::string_view> name, std::vector<int64_t>* grouped) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
     KV_TRY(prepare(c, std::string(kGroupColumns) + std::string(where) + (by_album_ ? " AND album IS NOT NULL" : ""),
                    owned));
-    const int bound = sqlite3_bind_parameter_count(owned.st) == 0 ? SQLITE_OK
-                      : name ? sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC)
-                             : sqlite3_bind_int64(owned.st, 1, after_id);
+    // With a name: the name as ?1, `after_id` as ?2 (the highest id read).
+    const int params = sqlite3_bind_parameter_count(owned.st);
+    int bound = SQLITE_OK;
+    if (name) {
+        bound = sqlite3_bind_text(owned.st, 1, name->data(), static_cast<int>(name->size()), SQLITE_STATIC);
+        if (bound == SQLITE_OK && params >= 2) bound = sqlite3_bind_int64(owned.st, 2, after_id);
+    } else if (params > 0) {
+        bound = sqlite3_bind_int64(owned.st, 1, after_id);
+    }
     if (bound != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     const std::size_t groups_before = groups_.size();
@@ -363,6 +373,7 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
         KV_TRY_ASSIGN(const bool taken, add(row, appending));
         if (!taken) return false;
         if (appending && row_grouped_) touched_.push_back(last_);
+        if (grouped && row_grouped_) grouped->push_back(sqlite3_column_int64(owned.st, 10));
     }
     KV_TRY(appending ? finish_appended(groups_before) : finish());
     return true;
@@ -557,9 +568,10 @@ bool GroupSet::next_version() {
     return true;
 }
 
-StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name) {
+StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name, int64_t held_id) {
     GroupSet fresh(MediaGroupKind::Album);
-    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +kind = 'audio' AND +missing = 0", 0, false, name));
+    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +id <= ?2 AND +kind = 'audio' AND +missing = 0", held_id, false,
+                      name));
     std::string key;
     fold_nocase(name, key);
     // The previous row's memos may name the group's old place.
@@ -624,7 +636,13 @@ struct GroupCache {
     std::optional<DatabaseStamp> stamp;
     std::optional<GroupSet> groups;
     MediaAppendWatch watch;
+    // The rows taken in after the groups were built that went to no group (a file stored before
+    // the indexer read its tags, a video): however they are written since, by this connection or
+    // another, reading them again as they are now brings the groups up to date.
+    std::unordered_set<int64_t> outside;
 };
+// Past this many rows outside the groups, a write to the others builds the groups again.
+constexpr std::size_t kMaxOutside = 4096;
 constexpr char kAlbumCacheKey = 0;
 constexpr char kArtistCacheKey = 0;
 
@@ -638,11 +656,17 @@ bool grouped(const MediaRecord& r) { return r.kind == MediaKind::Audio && !r.mis
 // reached built again from their rows (which already hold every later play; the plays of those
 // groups are not added again); the artist groups are built again whole for one (their rows have
 // no index by album artist).
+// The changes of rows outside the groups are left to `reread` instead.
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
-                                  const std::vector<DeclaredChange>& changes) {
+                                  const std::vector<DeclaredChange>& changes, int64_t held_id,
+                                  const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
     std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
     std::unordered_set<int64_t> removed;
     for (const auto& change : changes) {
+        if (outside.count(change.media_id)) {
+            reread.push_back(change.media_id);
+            continue;
+        }
         const bool plays_only = change.kind == ChangeKind::Updated && (change.columns & ~media_column::kPlays) == 0;
         if (plays_only) continue;
         if (!change.was) return false;
@@ -674,6 +698,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
     for (const auto& change : changes) {
         if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) continue;
         if ((change.columns & media_column::kPlayCount) == 0 || removed.count(change.media_id)) continue;
+        if (outside.count(change.media_id)) continue;
         if (!change.play_count_delta) return false;
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT kind = 'audio' AND missing = 0, album, album_artist, artist FROM media "
                                          "WHERE id = ?"));
@@ -692,7 +717,9 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
         if (regroup.count(key)) continue;
         if (!groups.add_plays(*name, *change.play_count_delta)) return false;
     }
-    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name));
+    // A row read again may stand in an album built again from its rows already.
+    if (!regroup.empty() && !reread.empty()) return false;
+    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name, held_id));
     return true;
 }
 
@@ -703,17 +730,33 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     if (!cache.groups || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
     if (!cache.groups->next_version()) return false;
-    if (const auto changes = declared_changes(c, *cache.stamp, stamp)) {
-        KV_TRY_ASSIGN(const bool applied, apply_changes(c, kind, *cache.groups, *changes));
-        if (!applied) return false;
-        cache.watch.writes_declared();
-        return true;
-    }
-    if (!cache.watch.only_appended(cache.stamp->data_version != stamp.data_version)) return false;
-    bool taken = false;
+    std::vector<int64_t> reread;  // rows outside the groups that were written since
+    KV_TRY_ASSIGN(const auto declared,
+                  cache.watch.follow_declared(c, *cache.stamp, stamp,
+                                              [&](const std::vector<DeclaredChange>& held, int64_t held_id) {
+                                                  reread.clear();
+                                                  return apply_changes(c, kind, *cache.groups, held, held_id,
+                                                                       cache.outside, reread);
+                                              }));
+    if (declared == MediaAppendWatch::Follow::Again) return false;
+    if (declared == MediaAppendWatch::Follow::Done && reread.empty()) return true;
+    // Other connections' writes to rows the groups hold build them again.
+    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, cache.outside, reread))
+        return false;
+    bool taken = true;
     KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
-        KV_TRY_ASSIGN(taken, cache.groups->scan(c, kGroupRowsAfter, from_id, true));
-        return {};
+        std::vector<int64_t> grouped;
+        for (const int64_t id : reread) {
+            cache.outside.erase(id);
+            KV_TRY_ASSIGN(const bool row_taken, cache.groups->scan(c, kGroupRowById, id, true, std::nullopt, &grouped));
+            taken = taken && row_taken;
+            if (grouped.empty() || grouped.back() != id) cache.outside.insert(id);
+        }
+        if (!taken) return {};
+        grouped.clear();
+        KV_TRY_ASSIGN(taken, cache.groups->scan(c, kGroupRowsAfter, from_id, true, std::nullopt, &grouped));
+        // The rows added that went to no group.
+        return note_rows_outside(c, from_id, grouped, cache.outside, kMaxOutside);
     }));
     // A write that landed while the rows were read may have changed rows already taken in.
     return taken && cache.watch.only_appended(false);
@@ -726,14 +769,17 @@ std::optional<std::string_view> group_artist(std::optional<std::string_view> alb
     return album_artist && !is_various_artists(*album_artist) ? album_artist : artist;
 }
 
-StorageStatus for_each_group_artist_path(Connection& c,
-                                         const std::function<void(std::string_view artist, std::string_view path)>& visit,
-                                         int64_t after_id) {
+StorageStatus for_each_group_artist_path(
+    Connection& c, const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit,
+    int64_t after_id, bool one_row) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
     OwnedStatement owned;
     // Every present track is read in table order: a table scan (or the rows above an id), never
     // an index search that looks each one up.
-    KV_TRY(prepare(c, "SELECT album_artist, artist, path FROM media NOT INDEXED WHERE id > ?1 AND kind = 'audio' AND missing = 0",
+    KV_TRY(prepare(c,
+                   one_row ? "SELECT album_artist, artist, path, id FROM media WHERE id = ?1 AND kind = 'audio' AND missing = 0"
+                           : "SELECT album_artist, artist, path, id FROM media NOT INDEXED WHERE id > ?1 AND kind = 'audio' "
+                             "AND missing = 0",
                    owned));
     if (sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
@@ -755,7 +801,7 @@ StorageStatus for_each_group_artist_path(Connection& c,
         if (!name) continue;
         KV_TRY_ASSIGN(const auto path, row.text(2));
         if (!path) return storage_fail(conversion(2, "text"));
-        visit(*name, *path);
+        visit(*name, *path, sqlite3_column_int64(owned.st, 3));
     }
 }
 
@@ -777,6 +823,7 @@ StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::fun
         // Half-applied changes are dropped with the groups.
         cache.stamp.reset();
         cache.groups.reset();
+        cache.outside.clear();
         if (!followed) return storage_fail(std::move(followed.error()));
         GroupSet groups(kind);
         KV_TRY(cache.watch.read(c, true, [&](int64_t) -> StorageStatus {

@@ -158,13 +158,22 @@ struct CountCache {
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
-        const auto changes = stamp ? declared_changes(c, *stamp, now) : std::nullopt;
-        if (changes) {
-            apply(c, *changes);
-            watch.writes_declared();
-        } else if (stamp && !totals.empty() && watch.only_appended(stamp->data_version != now.data_version)) {
+        auto declared = MediaAppendWatch::Follow::Again;
+        if (stamp) {
+            // A total it cannot bring up to date is dropped (and counted again when asked for).
+            const auto followed = watch.follow_declared(
+                c, *stamp, now, [&](const std::vector<DeclaredChange>& held, int64_t) -> StorageResult<bool> {
+                    apply(c, held);
+                    return true;
+                });
+            if (followed) declared = *followed;
+        }
+        // The rows added since are counted into the kept totals with the next filter read (see
+        // matching_rows).
+        if (declared == MediaAppendWatch::Follow::Watch && !totals.empty() &&
+            watch.only_appended(stamp->data_version != now.data_version)) {
             appended = true;
-        } else {
+        } else if (declared != MediaAppendWatch::Follow::Done) {
             clear();
         }
         stamp = now;

@@ -2,6 +2,7 @@
 // makes reports its writes to media rows and its commits to the journal of its database file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 struct sqlite3;
@@ -26,5 +27,7 @@ void stop_media_writes(sqlite3* db, MediaWriteTracker& tracker);
 // Sends the tracker's connection's checkpoints of its main database to `receiver` until it refuses
 // one. The connection's thread only.
 void send_checkpoints(MediaWriteTracker& tracker, std::shared_ptr<CheckpointReceiver> receiver);
+// The number of the tracker's connection's commits that wrote a media row. The connection's thread.
+int64_t media_commits(const MediaWriteTracker& tracker);
 
 }  // namespace kestova::storage

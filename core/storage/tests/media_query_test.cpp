@@ -435,7 +435,9 @@ TEST(MediaPage, TheTotalIsCountedOncePerFilterAndChange) {
     }
     EXPECT_EQ(total(), 5u);
     EXPECT_EQ(total(), 5u);
-    EXPECT_EQ(counted, 6);  // the transaction's own count and the one after it, nothing more
+    // The transaction's own count, nothing more: rolled back, it wrote no media row, and the
+    // total kept before it holds again.
+    EXPECT_EQ(counted, 5);
 }
 
 // Rows added since the totals were counted, by this connection or another, are counted alone
@@ -892,6 +894,78 @@ struct ChangeCase {
     bool scanned;             // some step needed a read of every row
 };
 
+// A play of the row at `path`, declared as the library's play note declares it.
+Step play_step(std::string path) {
+    return [path](Library& lib, Connection&) {
+        const auto before = stamp_before_write(lib.c);
+        ASSERT_TRUE(lib.c.execute("UPDATE media SET play_count = play_count + 1, last_played_at = 5 WHERE path = ?1", path));
+        auto st = lib.c.prepare("SELECT id FROM media WHERE path = ?1");
+        ASSERT_TRUE(st && st->bind(1, path) && *st->step());
+        DeclaredChange change;
+        change.media_id = *st->integer(0);
+        change.columns = media_column::kPlayCount | media_column::kLastPlayedAt;
+        change.play_count_delta = 1;
+        declare_change_since(lib.c, before, std::move(change));
+    };
+}
+
+// A file stored as a finished download or a file added by hand stores it: the insert alone.
+Step new_file_step(std::string path, std::string title) {
+    return [path, title](Library& lib, Connection&) {
+        auto m = upsert_media(lib.c, {path, title, MediaKind::Audio});
+        ASSERT_TRUE(m) << m.error().message();
+    };
+}
+
+// New files stored between plays, tag edits and removals on the same connection: each change is
+// taken in alone, however they mix between two asks, and so are another connection's writes to
+// a new file that had no part in the result yet (the indexer's tags); except that a result may
+// count a filter again after a play or another connection's write (`counts_again`), or build
+// what a removal changes again (`removal_builds_again`).
+std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool removal_builds_again) {
+    const auto play = play_step;
+    const auto file = new_file_step;
+    return {
+        {"a play, then a new file", {both(play("/b/1"), file("/n/1", "Beatles Love"))}, counts_again},
+        {"plays with their saved positions around a new file",
+         {both(both(play("/b/1"), sql_step("INSERT OR REPLACE INTO playback_state VALUES ('kv:position:1', '2', 1)")),
+               both(file("/n/1", "Beatles Love"),
+                    sql_step("INSERT OR REPLACE INTO playback_state VALUES ('kv:position:1', '3', 2)")))},
+         counts_again},
+        {"three hundred plays, then a new file",
+         {both(
+             [](Library& lib, Connection& other) {
+                 for (int i = 0; i < 300; ++i) play_step(i % 2 ? "/b/1" : "/b/2")(lib, other);
+             },
+             file("/n/1", "Beatles Love"))},
+         counts_again},
+        {"a new file, then plays of it and of an older track",
+         {both(both(file("/n/1", "Beatles Love"), play("/b/1")), play("/n/1"))},
+         counts_again},
+        {"new files and plays in turn",
+         {both(file("/n/1", "Love One"), play("/b/2")), both(play("/n/1"), file("/n/2", "Love Two")),
+          both(both(play("/b/1"), file("/n/3", "Love Three")), play("/n/3"))},
+         counts_again},
+        {"a new file tagged by another connection between plays",
+         {both(both(play("/b/2"), file("/n/1", "Beatles Love")),
+               both(sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found' WHERE path = '/n/1'", true),
+                    play("/b/1")))},
+         counts_again},
+        {"a new file tagged by another connection after it was taken in",
+         {file("/n/1", "Beatles Love"),
+          sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found' WHERE path = '/n/1'", true),
+          play("/n/1")},
+         counts_again},
+        {"a new file retagged", {both(file("/n/1", "Beatles Love"), declared_step("/n/1", "album = 'One', artist = 'P'"))},
+         false},
+        {"a new file in the album of an older track removed",
+         {both(both(file("/n/1", "Beatles Love"), declared_step("/n/1", "album = 'One', artist = 'P'")),
+               declared_step("/b/2"))},
+         removal_builds_again},
+        {"a new file stored again", {file("/n/1", "Beatles Love"), file("/n/1", "Beatles Love")}, false},
+    };
+}
+
 // Runs each case on a fresh library of `base` rows: `warm` fills the kept result, then after
 // each step `check` asks for it again, compares it with a fresh connection's and answers how
 // many reads of every row it took.
@@ -916,7 +990,7 @@ void run_change_cases(const std::vector<ChangeCase>& cases, const std::vector<Ro
 TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
     const auto add = add_step;
     const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
-    const std::vector<ChangeCase> cases = {
+    std::vector<ChangeCase> cases = {
         {"a tagged track joins an album", {add({"/n/1", "n1", "audio", "album = 'one', artist = 'P', duration_secs = 0.1"})}, false},
         {"new albums and artists sort in",
          {add({"/n/1", "n1", "audio", "album = 'Aardvark', artist = 'Zed', year = 2030, thumbnail = '/t/z.jpg'"}),
@@ -967,6 +1041,7 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
           add({"/n/2", "n2", "audio", "album = 'Big2', artist = 'B', size_bytes = 9223372036854775807"})},
          true},
     };
+    for (auto& tc : new_files_among_declared_changes(false, true)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
         {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
@@ -1004,7 +1079,7 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
 // any other change to an older row counts every filter again. Every total equals a fresh count.
 TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
     const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
-    const std::vector<ChangeCase> cases = {
+    std::vector<ChangeCase> cases = {
         {"declared tag edits", {declared_step("/b/1", "title = 'blue love', album = 'Other', artist = 'Q'"),
                                 declared_step("/b/3", "album = 'One', album_artist = 'P'"),
                                 declared_step("/b/4", "artist = 'P'")},
@@ -1020,6 +1095,7 @@ TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
         {"an undeclared tag edit", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'")}, true},
         {"a tag edit by another connection", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'", true)}, true},
     };
+    for (auto& tc : new_files_among_declared_changes(true, false)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "love one", "audio", "album = 'One', artist = 'P'"},
         {"/b/2", "blue two", "audio", "album = 'One', artist = 'Q', play_count = 3, favorite = 1, bit_depth = 24"},
@@ -1151,7 +1227,7 @@ TEST(FuzzySearch, ARowDeletedAfterTheScanIsSkipped) {
 
 // Rows another connection wrote are read again alone; overloading coalesce() lets that connection
 // retag a further older row while they are read, which must not be lost.
-TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsNotLost) {
+TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsReadAgainAlone) {
     Library lib;
     lib.add({"/m/1", "Beatles For Sale", "audio", ""});
     lib.add({"/m/2", "Other", "audio", ""});
@@ -1160,11 +1236,14 @@ TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsNotLost) {
     ASSERT_EQ(fuzzy_search_media(lib.c, "beatles", 10)->size(), 1u);
     ASSERT_TRUE(other->execute("UPDATE media SET title = 'Beatles Live' WHERE path = '/m/2'"));
     WriteInsideRead hook(lib.c, *other, "UPDATE media SET title = 'Help' WHERE path = '/m/1'");
+    StatementLog log(lib.c);
     auto hits = fuzzy_search_media(lib.c, "beatles", 10);
     ASSERT_TRUE(hits) << hits.error().message();
     EXPECT_TRUE(hook.done);
     ASSERT_EQ(hits->size(), 1u);
     EXPECT_EQ((*hits)[0].title, "Beatles Live");
+    // The row written in the middle of the read is read once more, alone.
+    EXPECT_EQ(log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
 }
 
 // The rows the fuzzy search keeps with a connection follow its declared changes (plays and
@@ -1185,7 +1264,7 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
                                    (columns & media_column::kPlayCount) ? std::optional<int64_t>(1) : std::nullopt});
         };
     };
-    const std::vector<ChangeCase> cases = {
+    std::vector<ChangeCase> cases = {
         {"declared plays and favourites",
          {declared("play_count = play_count + 1, last_played_at = 5", media_column::kPlayCount | media_column::kLastPlayedAt),
           declared("favorite = 1", media_column::kFavorite)},
@@ -1228,6 +1307,7 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
          true},
         {"a writer outside the process", {outside("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
     };
+    for (auto& tc : new_files_among_declared_changes(false, false)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "Beatles For Sale", "audio", "artist = 'The Beatles', album = 'Beatles For Sale'"},
         {"/b/2", "Come Together", "audio", "artist = 'The Beatles', album = 'Abbey Road'"},

@@ -27,6 +27,9 @@ namespace kestova::storage {
 struct DatabaseStamp {
     int64_t data_version = 0;
     int64_t total_changes = 0;
+    // The connection's commits that wrote a media row (total_changes without a change tracker):
+    // what the results kept over the media rows tell apart from the connection's other writes.
+    int64_t media_commits = 0;
     bool operator==(const DatabaseStamp&) const = default;
 };
 
@@ -65,6 +68,9 @@ inline constexpr uint32_t kSearched = kTitle | kArtist | kAlbum;
 enum class ChangeKind {
     Updated,  // `columns` of the row changed
     Removed,  // the row was deleted, with what hangs from it (its full-text entry, playlist entries…)
+    // The row was inserted, with its full-text entry: a new id, above every id used before. A
+    // result takes it in as it reads the rows added since (media_appends.hpp), as it is now.
+    Added,
 };
 
 // One write through the connection that changed the media row `media_id` and nothing else that a
@@ -77,7 +83,8 @@ struct DeclaredChange {
     std::optional<int64_t> play_count_delta;
     ChangeKind kind = ChangeKind::Updated;
     // The row as it was before the write: always with Removed and with an update naming a column
-    // outside kPlays, so that a result can take the row out of where it was counted or grouped.
+    // outside kPlays, so that a result can take the row out of where it was counted or grouped;
+    // none with Added.
     std::shared_ptr<const MediaRecord> was;
 };
 
@@ -101,9 +108,18 @@ void declare_change_since(Connection& c, const std::optional<DatabaseStamp>& bef
 
 // The declared changes, in order, that lead from stamp `from` to stamp `to`; nothing unless every
 // change between the two was declared (and is still remembered: the connection keeps the last
-// 256). Equal stamps give no change.
+// 4096). Equal stamps give no change.
 std::optional<std::vector<DeclaredChange>> declared_changes(Connection& c, const DatabaseStamp& from,
                                                             const DatabaseStamp& to);
+
+// The writes to media rows made through the connection itself between stamp `from` and stamp
+// `to`, in order, when every one of them was declared (and is still remembered), whatever other
+// connections committed in between (which the data version tells, and a MediaAppendWatch
+// follows) and whatever the connection wrote to other tables; no write gives no change. Nothing
+// when some write of the connection to a media row was not declared. For the results that read
+// the media rows alone (with their full-text index).
+std::optional<std::vector<DeclaredChange>> declared_own_changes(Connection& c, const DatabaseStamp& from,
+                                                                const DatabaseStamp& to);
 
 // The media_column bits of `columns` whose names appear in the SQL text `sql`.
 uint32_t columns_named_in(std::string_view sql, uint32_t columns);
@@ -111,6 +127,9 @@ uint32_t columns_named_in(std::string_view sql, uint32_t columns);
 // Whether every change of `changes` is an update of columns within `columns`: a result that reads
 // none of the other columns can keep itself through them as it is.
 bool only_updates_of(const std::vector<DeclaredChange>& changes, uint32_t columns);
+
+// Whether some change of `changes` added a row.
+bool adds_rows(const std::vector<DeclaredChange>& changes);
 
 // The connection's state object of type T for the module whose address is `key`, created empty
 // on first use and dropped when the connection closes.

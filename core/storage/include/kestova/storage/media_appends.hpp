@@ -6,10 +6,14 @@
 // row (SQLite's pre-update hook: inserts, updates and deletes, those of conflict resolution
 // included) and each commit. A MediaAppendWatch kept beside a result knows the highest media id
 // the result read. The watch is spoilt when a commit of any connection of the file touched a row
-// at or below that id, or committed while the result was read, or when the schema changed. Media
+// at or below that id, or when the schema changed. Media
 // ids are AUTOINCREMENT, so a new row's id lies above every id used before; while the watch is
 // unspoilt, the present rows above its id, read now, are exactly what the result lacks, including
 // what was written to them since they were inserted.
+//
+// A commit of another connection while the result is read (which the read may or may not see)
+// notes every row it wrote, whatever its id, as written by others (below), unless they are too
+// many: a result that can read single rows again reads them once more.
 //
 // A commit of another connection that wrote only a few rows at or below the watch's id (a tag
 // edit, a removal, a play on the indexer's connection) does not spoil the watch: their ids are
@@ -35,8 +39,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
+#include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/sqlite.hpp"
 
 namespace kestova::storage {
@@ -61,6 +67,11 @@ public:
     // is borne out by a commit of another connection of this process. False before the first read.
     bool only_appended(bool data_version_moved) const;
 
+    // After a read: whether the result it read can be kept, as only_appended(false) tells, or
+    // with some rows that other connections wrote while it ran (or since), which the result reads
+    // again before its next answer (take_rows_written_by_others).
+    bool intact() const;
+
     // The ids, ascending, of the rows at or below the watch's id that commits of other connections
     // of this process wrote (updated or deleted) since the last read, which the watch then
     // forgets: read them again, as they are now, together with the rows above the watch's id
@@ -70,9 +81,37 @@ public:
     // connection's thread, before read; `c` is the watch's connection.
     std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
 
+    // For a result that holds no part of the rows `outside`: whether what only_appended refuses
+    // (with `data_version_moved`) is only other connections' writes to such rows, whose ids are
+    // then added to `reread` (ascending, each once, with the ids it held) to be read again as
+    // they are now. The connection's thread, before read.
+    bool only_outside_written(Connection& c, bool data_version_moved, const std::unordered_set<int64_t>& outside,
+                              std::vector<int64_t>& reread);
+
     // The owning connection's writes since the last read were all declared changes, applied to the
     // kept result by its owner (see database_stamp.hpp): they no longer spoil the watch.
     void writes_declared();
+
+    // The highest media id of the last read; none before the first read has completed.
+    std::optional<int64_t> last_id() const;
+
+    // How a kept result read under stamp `from` follows the database to stamp `to` (see
+    // follow_declared).
+    enum class Follow {
+        Done,   // the declared changes were applied and nothing else happened
+        Watch,  // what else happened is for the watch: the rows added since, the rows others wrote
+        Again,  // the result must be read again
+    };
+    // Brings the kept result through the writes the watch's connection declared between `from`
+    // and `to` (declared_own_changes). `apply` is given those of rows the result already holds
+    // (every one, when none added a row) with the highest id it holds, and answers whether it
+    // could apply them; what it reads again it reads from the rows up to that id. Done when they
+    // were all there was; Watch when rows were added or other connections committed since, or
+    // some write of the connection was not declared (the watch then tells whether it touched the
+    // rows held); Again when the declared changes could not be applied.
+    StorageResult<Follow> follow_declared(
+        Connection& c, const DatabaseStamp& from, const DatabaseStamp& to,
+        const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply);
 
 private:
     friend struct FileJournal;
@@ -80,5 +119,11 @@ private:
     struct State;
     std::shared_ptr<State> state_;
 };
+
+// Adds to `outside`, while it holds fewer than `limit` ids, the ids of the rows above `after_id`
+// that are not among `counted` (ascending): of the rows a kept result read above that id, those
+// it holds no part of. Inside the result's read.
+StorageStatus note_rows_outside(Connection& c, int64_t after_id, const std::vector<int64_t>& counted,
+                                std::unordered_set<int64_t>& outside, std::size_t limit);
 
 }  // namespace kestova::storage

@@ -79,12 +79,12 @@ std::string artist_group_expression(std::string_view p);
 // What that expression gives for a row's album artist and artist.
 std::optional<std::string_view> group_artist(std::optional<std::string_view> album_artist,
                                              std::optional<std::string_view> artist);
-// Calls `visit` with the group artist and the path of every present audio track that has a group
-// artist and an id above `after_id`, in table order (one scan of the table, or of its rows above
-// that id). The texts are valid during the call only.
-StorageStatus for_each_group_artist_path(Connection& c,
-                                         const std::function<void(std::string_view artist, std::string_view path)>& visit,
-                                         int64_t after_id = 0);
+// Calls `visit` with the group artist, the path and the id of every present audio track that has
+// a group artist and an id above `after_id` (with `one_row`: the id `after_id`), in table order
+// (one scan of the table, or of its rows above that id). The texts are valid during the call only.
+StorageStatus for_each_group_artist_path(
+    Connection& c, const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit,
+    int64_t after_id = 0, bool one_row = false);
 
 // The MATCH text for a search text: its first eight runs of letters and digits, each as a quoted
 // prefix phrase; nothing when the text holds no run.
