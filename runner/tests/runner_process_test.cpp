@@ -67,7 +67,7 @@ public:
     }
 
     // Waits until a probe line containing `text` arrived.
-    bool waitFor(const QString& text, int ms = 10000, qsizetype from = 0) {
+    bool waitFor(const QString& text, int ms = 60000, qsizetype from = 0) {
         QDeadlineTimer deadline(ms);
         while (out_.indexOf(text, from) < 0) {
             if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
@@ -80,7 +80,7 @@ public:
         return true;
     }
     // Waits until `text` arrived at least `count` times.
-    bool waitForCount(const QString& text, int count, int ms = 10000) {
+    bool waitForCount(const QString& text, int count, int ms = 60000) {
         QDeadlineTimer deadline(ms);
         while (out_.count(text) < count) {
             if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) break;
@@ -506,9 +506,9 @@ struct Geometry {
 QString ask(App& app, const QString& command, const QString& prefix) {
     const qsizetype from = app.out().size();
     app.send(command);
-    if (!app.waitFor(prefix, 3000, from)) return QString();
+    if (!app.waitFor(prefix, 30000, from)) return QString();
     const qsizetype at = app.out().indexOf(prefix, from) + prefix.size();
-    if (!app.waitFor("\n", 3000, at)) return QString();
+    if (!app.waitFor("\n", 30000, at)) return QString();
     return app.out().mid(at, app.out().indexOf('\n', at) - at);
 }
 
@@ -527,7 +527,7 @@ void settle_ms(int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }
 // The window's geometry once `done` holds for it (the window manager answers in its own time on a
 // loaded machine), or the last one read after `ms`.
 template <class F>
-Geometry window_when(App& app, F done, int ms = 15000) {
+Geometry window_when(App& app, F done, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     Geometry g = window_of(app);
     while (!done(g) && !deadline.hasExpired()) {
@@ -622,7 +622,7 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     const Geometry maximized = window_when(app, [](const Geometry& g) { return g.maximized; });
     EXPECT_TRUE(maximized.maximized);
     EXPECT_GT(maximized.w, resized.w);
-    QDeadlineTimer restore(15000);
+    QDeadlineTimer restore(60000);
     while (item_property(app, "windowMaximize", "semanticLabel") != "Restore" && !restore.hasExpired()) settle_ms(50);
     EXPECT_EQ(item_property(app, "windowMaximize", "semanticLabel"), "Restore");
 
@@ -697,7 +697,7 @@ TEST(RunnerProcess, ALibraryWithTracksStartsOnTheListeningHome) {
 namespace {
 
 // Polls `item <name> <property>` until it reads `value`; false after `ms`.
-bool wait_item(App& app, const QString& name, const QString& property, const QString& value, int ms = 15000) {
+bool wait_item(App& app, const QString& name, const QString& property, const QString& value, int ms = 60000) {
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         if (item_property(app, name, property) == value) return true;

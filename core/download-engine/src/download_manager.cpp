@@ -157,7 +157,7 @@ ProgressCallback DownloadManager::progress_callback(const std::string& task_id) 
                 enter_processing = true;
             }
         }
-        if (enter_processing) (void)self->set_task_state(id, TaskState::Processing);
+        if (enter_processing) self->enter_processing(id);
         std::optional<uint64_t> eta;
         if (r.total && *r.total >= r.downloaded && r.rate > 1.0)
             eta = static_cast<uint64_t>(static_cast<double>(*r.total - r.downloaded) / r.rate);
@@ -334,11 +334,56 @@ ManagerStatus DownloadManager::resume_task(const std::string& id) {
     }
 }
 
+void DownloadManager::enter_processing(const std::string& id) {
+    std::shared_ptr<ControlCell> cell;
+    {
+        std::lock_guard map(running_mutex_);
+        if (auto it = running_.find(id); it != running_.end()) cell = it->second.cell;
+    }
+    if (!cell) {
+        (void)set_task_state(id, TaskState::Processing);
+        return;
+    }
+    // A pause or cancel decided before this point is being delivered: the engine stops, and the
+    // task must still be able to go to paused.
+    std::lock_guard hold(cell->mutex);
+    if (cell->value == kNoCommand) (void)set_task_state(id, TaskState::Processing);
+}
+
+DownloadManager::PauseSignal DownloadManager::signal_pause(const std::string& id) {
+    std::shared_ptr<ControlCell> cell;
+    std::shared_ptr<CancelSignal> signal;
+    {
+        std::lock_guard map(running_mutex_);
+        auto it = running_.find(id);
+        if (it == running_.end()) return PauseSignal::NoRunner;
+        cell = it->second.cell;
+        signal = it->second.signal;
+    }
+    {
+        // Decided under the cell's lock, which the move to processing takes too: either the task
+        // is already processing and keeps going, or the pause is recorded first and the task
+        // never enters processing.
+        std::lock_guard hold(cell->mutex);
+        auto task = read_task(*this, id);
+        if (task && task->state == TaskState::Processing) return PauseSignal::Processing;
+        cell->value = static_cast<unsigned char>(TaskControl::Pause);
+    }
+    signal->set();
+    return PauseSignal::Sent;
+}
+
 ManagerStatus DownloadManager::pause_task(const std::string& id) {
     auto task = read_task(*this, id);
     if (!task) return manager_fail(std::move(task));
     if (task->state == TaskState::Processing) return tl::unexpected(ManagerError::invalid_action(task->state));
-    if (signal_running_task(id, TaskControl::Pause)) return {};
+    if (options_.before_pause) options_.before_pause(id);
+    const auto refused = [] { return tl::unexpected(ManagerError::invalid_action(TaskState::Processing)); };
+    switch (signal_pause(id)) {
+        case PauseSignal::Sent: return {};
+        case PauseSignal::Processing: return refused();
+        case PauseSignal::NoRunner: break;
+    }
     {
         // No runner starts while a task without one is moved to paused. A runner started from a
         // row read before the move would take the task on as queued or waiting; one started since
@@ -365,7 +410,11 @@ ManagerStatus DownloadManager::pause_task(const std::string& id) {
         }
     }
     // Signalled outside the start lock: a runner that ends on this thread starts the next tasks.
-    if (signal_running_task(id, TaskControl::Pause)) return {};
+    switch (signal_pause(id)) {
+        case PauseSignal::Sent: return {};
+        case PauseSignal::Processing: return refused();
+        case PauseSignal::NoRunner: break;
+    }
     task = read_task(*this, id);
     if (!task) return manager_fail(std::move(task));
     if (task->state == TaskState::Paused) return {};

@@ -4,6 +4,9 @@
 #include <fstream>
 #include <thread>
 
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
 #include "queue_fixture.hpp"
@@ -123,6 +126,72 @@ TEST(Actions, APauseRacingTheStartOfAQueuedTaskEndsItPaused) {
         ASSERT_EQ(h.task(id).state, S::Paused) << round;
         h.drain();
     }
+}
+
+// An engine whose attempt runs until it is canceled or told to finish; the test reports through
+// the attempt's own progress callback.
+class HeldEngine : public DownloadEngine {
+public:
+    std::string name() const override { return "http"; }
+    std::atomic<bool> finish{false};
+    ProgressCallback progress() {
+        std::lock_guard hold(mutex_);
+        return progress_;
+    }
+
+    asio::awaitable<EngineResult> start(const EngineRequest& request, const ProgressCallback& progress,
+                                        std::shared_ptr<CancelSignal> cancel) override {
+        {
+            std::lock_guard hold(mutex_);
+            progress_ = progress;
+        }
+        asio::steady_timer tick(co_await asio::this_coro::executor);
+        for (;;) {
+            if (cancel->is_set()) co_return tl::unexpected(DownloadError::canceled());
+            if (finish) {
+                const auto final_path = request.dest_dir / request.file_name;
+                std::ofstream(final_path, std::ios::binary) << "done";
+                co_return EngineOutput{final_path, 4};
+            }
+            tick.expires_after(std::chrono::milliseconds(2));
+            co_await tick.async_wait(asio::use_awaitable);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    ProgressCallback progress_;
+};
+
+TEST(Actions, APauseMeetingTheStartOfPostProcessingLeavesTheTaskToFinish) {
+    auto engine = std::make_shared<HeldEngine>();
+    std::function<void()> at_pause;
+    QueueHarness h([&](ManagerOptions& o) {
+        o.engines = {engine};
+        o.before_pause = [&](const std::string&) {
+            if (at_pause) at_pause();
+        };
+    });
+    ASSERT_TRUE(h.manager->enqueue_task(h.new_task("p")));
+    h.until_state("p", S::Downloading);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!engine->progress() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(engine->progress());
+
+    // Post-processing begins after the pause read the task as downloading, before it decided.
+    at_pause = [&] {
+        ProgressReport r;
+        r.total = 4;
+        r.downloaded = 4;
+        r.processing = true;
+        engine->progress()(r);
+    };
+    const ManagerStatus paused = h.manager->pause_task("p");
+    ASSERT_FALSE(paused);
+    EXPECT_EQ(paused.error().text(), "this action is not possible while the task is Processing");
+    engine->finish = true;
+    h.wait_idle();
+    EXPECT_EQ(h.task("p").state, S::Completed) << h.task("p").error_message.value_or("");
 }
 
 TEST(Recovery, InterruptedTasksBecomePausedOrQueuedInOneGo) {

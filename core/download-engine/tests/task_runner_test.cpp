@@ -291,20 +291,22 @@ TEST_F(RunnerTest, ARetryableErrorAfterPostProcessingBeganFailsTheTask) {
     EXPECT_TRUE(h->manager->running_task_ids().empty());
 }
 
-TEST_F(RunnerTest, APauseThatRacesIntoProcessingFailsTheTask) {
+TEST_F(RunnerTest, APauseDecidedBeforeProcessingKeepsTheTaskOutOfProcessing) {
     enqueue();
     Step step;
     step.reports = {{.downloaded = 10, .supports_resume = true}};
     // The pause is let through while downloading; the engine announces post-processing before
-    // it answers the signal.
+    // it answers the signal. The pause was decided first: the task never enters processing and
+    // ends paused, its bytes kept.
     step.after_cancel = {processing_report()};
     h->engine->script(step);
     start();
     h->events_until([](const TaskEvent& e) { return std::holds_alternative<ProgressEvent>(e); });
     ASSERT_TRUE(h->manager->pause_task("t"));
-    h->until_state("t", S::Failed);
+    const auto seen = h->until_state("t", S::Paused);
     h->wait_idle();
+    for (const TaskRecord& r : events_of<TaskRecord>(seen)) EXPECT_NE(r.state, S::Processing);
     auto t = h->task("t");
-    EXPECT_EQ(t.state, S::Failed);
-    EXPECT_EQ(t.error_message, "canceled");
+    EXPECT_EQ(t.state, S::Paused);
+    EXPECT_FALSE(t.error_message);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "kestova/common/text.hpp"
 
@@ -57,6 +58,9 @@ bool add_candidate(MediaCandidates& list, const url::Url& address, MediaKind kin
     return true;
 }
 
+std::optional<std::pair<url::Url, MediaKind>> media_file(MediaCandidates& list, std::string_view address,
+                                                         std::string_view content_type, bool& listed);
+
 }  // namespace
 
 std::optional<url::Url> parse_media_url(std::string_view text) {
@@ -93,6 +97,28 @@ MediaKind classify_media(std::string_view content_type, const url::Url& address)
     return MediaKind::Unknown;
 }
 
+namespace {
+
+// The address and kind of a network source that is a plain video or audio file, for the caller's
+// rule; nothing otherwise. A playlist is listed at once, whatever loads it (`listed` tells whether
+// the list changed).
+std::optional<std::pair<url::Url, MediaKind>> media_file(MediaCandidates& list, std::string_view address,
+                                                         std::string_view content_type, bool& listed) {
+    auto parsed = parse_media_url(address);
+    if (!parsed) return std::nullopt;
+    const auto kind = classify_media(content_type, *parsed);
+    switch (kind) {
+    case MediaKind::Unknown: return std::nullopt;
+    case MediaKind::Hls:
+    case MediaKind::Dash: listed = add_candidate(list, *parsed, kind, std::nullopt, false); return std::nullopt;
+    case MediaKind::Video:
+    case MediaKind::Audio: break;
+    }
+    return std::pair{std::move(*parsed), kind};
+}
+
+}  // namespace
+
 bool note_media_request(MediaCandidates& list, std::string_view element_kind, std::string_view address) {
     if (address.starts_with("blob:")) {
         const bool changed = !list.saw_blob;
@@ -110,23 +136,34 @@ bool note_media_response(MediaCandidates& list, std::string_view address, std::s
                          uint16_t status, std::optional<uint64_t> content_length,
                          std::optional<std::string_view> destination) {
     if (status < 200 || status > 299) return false;
-    const auto parsed = parse_media_url(address);
-    if (!parsed) return false;
-    const auto kind = classify_media(content_type, *parsed);
-    switch (kind) {
-    case MediaKind::Unknown: return false;
-    case MediaKind::Hls:
-    case MediaKind::Dash: return add_candidate(list, *parsed, kind, std::nullopt, false);
-    case MediaKind::Video:
-    case MediaKind::Audio: break;
-    }
+    bool listed = false;
+    const auto file = media_file(list, address, content_type, listed);
+    if (!file) return listed;
+    const auto& [parsed, kind] = *file;
     const bool large = content_length && *content_length >= kMinMediaResponseBytes;
     bool take = false;
     if (!destination || *destination == "video" || *destination == "audio")
         take = large;
     else if (*destination == "iframe" || *destination == "document")
         take = true;
-    return take && add_candidate(list, *parsed, kind, content_length, false);
+    return take && add_candidate(list, parsed, kind, content_length, false);
+}
+
+RequestResource request_resource_of(std::string_view word) {
+    if (word == "media") return RequestResource::Media;
+    if (word == "xhr") return RequestResource::Script;
+    if (word == "document") return RequestResource::Document;
+    if (word == "iframe") return RequestResource::Frame;
+    return RequestResource::Other;
+}
+
+bool note_media_fetch(MediaCandidates& list, std::string_view address, RequestResource resource) {
+    bool listed = false;
+    const auto file = media_file(list, address, {}, listed);
+    if (!file) return listed;
+    // No size is known before the response: the size rule of responses cannot hold, and the
+    // address naming a media file is what there is to go by.
+    return resource != RequestResource::Other && add_candidate(list, file->first, file->second, std::nullopt, false);
 }
 
 void clear_media_candidates(MediaCandidates& list) {

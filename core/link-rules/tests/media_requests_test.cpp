@@ -140,6 +140,49 @@ TEST(MediaRequests, PageSourcesAreAlwaysListedAndBlobsOnlyNoted) {
     EXPECT_TRUE(note_media_request(list, "video", "blob:https://h.example/5e1c"));
 }
 
+// Requests the browser saw before their responses: no content type, no size, only the address
+// and the resource type that loads it.
+TEST(MediaRequests, RequestsCountByTheirAddressAndWhatLoadsThem) {
+    using kestova::links::note_media_fetch;
+    using kestova::links::request_resource_of;
+    struct Case {
+        const char* address;
+        const char* resource;
+        std::optional<MediaKind> kind;  // the candidate listed, nothing when none
+    };
+    const Case cases[] = {
+        {"https://cdn.example/a/track.mp3", "xhr", MediaKind::Audio},  // a script's fetch or XHR
+        {"https://cdn.example/a/clip.webm?x=1", "xhr", MediaKind::Video},
+        {"https://cdn.example/a/clip.mp4", "media", MediaKind::Video},  // a media element's own request
+        {"https://cdn.example/a/song.flac", "document", MediaKind::Audio},
+        {"https://cdn.example/a/film.mkv", "iframe", MediaKind::Video},
+        {"https://cdn.example/live/index.m3u8", "xhr", MediaKind::Hls},
+        {"https://cdn.example/live/manifest.mpd", "other", MediaKind::Dash},
+        {"https://cdn.example/a/clip.mp4", "image", std::nullopt},
+        {"https://cdn.example/live/seg-7.ts", "xhr", std::nullopt},  // stream segments never
+        {"https://cdn.example/live/seg-7.m4s", "media", std::nullopt},
+        {"https://cdn.example/api/next", "xhr", std::nullopt},  // the address tells no media
+        {"ftp://cdn.example/a/track.mp3", "xhr", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        MediaCandidates list;
+        const bool changed = note_media_fetch(list, c.address, request_resource_of(c.resource));
+        EXPECT_EQ(changed, c.kind.has_value()) << c.address << " " << c.resource;
+        ASSERT_EQ(list.items.size(), c.kind ? 1u : 0u) << c.address << " " << c.resource;
+        if (!c.kind) continue;
+        EXPECT_EQ(list.items[0].kind, *c.kind) << c.address;
+        EXPECT_FALSE(list.items[0].size);
+        EXPECT_FALSE(list.items[0].from_page);
+    }
+    // A later response with its size completes the candidate instead of adding one.
+    MediaCandidates list;
+    ASSERT_TRUE(note_media_fetch(list, "https://cdn.example/a/track.mp3", request_resource_of("xhr")));
+    EXPECT_FALSE(note_media_fetch(list, "https://cdn.example/a/track.mp3?again", request_resource_of("media")));
+    EXPECT_TRUE(note_media_response(list, "https://cdn.example/a/track.mp3", "audio/mpeg", 200, 400'000, "audio"));
+    ASSERT_EQ(list.items.size(), 1u);
+    EXPECT_EQ(list.items[0].size, 400'000u);
+}
+
 TEST(MediaRequests, OneCandidatePerHostAndPathWhichTakesALaterSize) {
     MediaCandidates list;
     ASSERT_TRUE(note_media_request(list, "video", "https://cdn.example.org/v/a%20b.mp4?sig=1#t=3"));

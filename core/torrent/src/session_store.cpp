@@ -238,9 +238,28 @@ void restore_torrents(TorrentSession::Impl& impl, lt::session& engine, const std
         for (const auto& ep : atp->peers) peers.push_back(endpoint_text(ep));
         const lt::sha1_hash hash = atp->info_hashes.v1;
         if (known && known->count(hex_of(hash)) == 0) atp->flags |= lt::torrent_flags::paused;
+        // The saved peers are handed over once the check of the data has ended, not with the
+        // torrent: a peer the engine tries while it checks is dropped again, and the engine then
+        // waits its reconnect time (a minute) before it tries that peer once more.
+        std::vector<lt::tcp::endpoint> saved = std::move(atp->peers);
+        atp->peers.clear();
+        const std::uint64_t waiting = impl.add_waiter(std::make_shared<TorrentSession::Impl::Waiter>(TorrentSession::Impl::Waiter{
+            hash,
+            [saved](const lt::alert& a) -> std::optional<TorrentResult<void>> {
+                if (const auto* checked = lt::alert_cast<lt::torrent_checked_alert>(&a)) {
+                    for (const auto& ep : saved) checked->handle.connect_peer(ep);
+                    return TorrentResult<void>{};
+                }
+                if (lt::alert_cast<lt::torrent_removed_alert>(&a) != nullptr) return TorrentResult<void>{};
+                return std::nullopt;
+            },
+            [](TorrentResult<void>) {}}));
         lt::error_code ec;
         lt::torrent_handle handle = engine.add_torrent(std::move(*atp), ec);
-        if (ec) continue;
+        if (ec) {
+            (void)impl.claim(waiting);
+            continue;
+        }
         impl.remember(handle);
         std::lock_guard hold(impl.mutex);
         merge_peers(impl.peers[hash], peers);

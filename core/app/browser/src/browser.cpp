@@ -708,7 +708,7 @@ void Browser::page_message(uint32_t tab, const std::string& kind, const std::str
         std::lock_guard hold(mutex_);
         if (!model_->probe_folder) return;
         if (kind == "element") links::note_media_request(model_->probe_media, detail, url);
-        else if (kind == "request") links::note_media_response(model_->probe_media, url, "", 200, std::nullopt, std::nullopt);
+        else if (kind == "request") links::note_media_fetch(model_->probe_media, url, links::request_resource_of(detail));
         return;
     }
     bool changed = false;
@@ -720,7 +720,7 @@ void Browser::page_message(uint32_t tab, const std::string& kind, const std::str
         else if (kind == "newTab") newTab = is_http_url(url);
         else if (kind == "key") key = is_browser_key(detail);
         else if (kind == "element") changed = links::note_media_request(t.media, detail, url);
-        else if (kind == "request") changed = links::note_media_response(t.media, url, "", 200, std::nullopt, std::nullopt);
+        else if (kind == "request") changed = links::note_media_fetch(t.media, url, links::request_resource_of(detail));
     });
     if (!viewed) return;
     if (download || newTab || key) {

@@ -108,20 +108,83 @@ Result<std::vector<Record>> parse_records(std::string_view text) {
     return out;
 }
 
+namespace {
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The texts of the elements of `text`, a JSON array that parsed: each element as written, white
+// space around it dropped. The walk keeps only a depth count, never recursing.
+std::vector<std::string_view> element_texts(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = text.find('[') + 1;
+    std::size_t start = std::string_view::npos;
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') ++i;
+            else if (c == '"') in_string = false;
+            continue;
+        }
+        if (is_json_space(c)) continue;
+        if (depth == 0 && (c == ',' || c == ']')) {
+            if (start != std::string_view::npos) {
+                std::size_t end = i;
+                while (end > start && is_json_space(text[end - 1])) --end;
+                out.push_back(text.substr(start, end - start));
+            }
+            start = std::string_view::npos;
+            if (c == ']') break;
+            continue;
+        }
+        if (start == std::string_view::npos) start = i;
+        if (c == '"') in_string = true;
+        else if (c == '[' || c == '{') ++depth;
+        else if (c == ']' || c == '}') --depth;
+    }
+    return out;
+}
+
+}  // namespace
+
 Result<RecordList> split_records(std::string_view text) {
-    auto root = parse_record_list(text);
-    if (!root) return tl::unexpected(std::move(root.error()));
+    // The list as a whole takes a key repeated inside one record; each record is then read again
+    // from its own text, so that such a record alone is refused.
+    auto root = json::parse(text);
+    if (!root) return settings_error(std::string(root.error().description()));
+    const auto* items = root->get_if<json::Array>();
+    if (!items) return settings_error("the torrent records are not a list");
+    const std::vector<std::string_view> texts = element_texts(text);
+    if (texts.size() != items->size()) return settings_error("the torrent records are not a list");
+    json::Options strict;
+    strict.duplicate_keys = json::DuplicateKeys::refuse;
     RecordList out;
-    for (const json::Value& item : *root->get_if<json::Array>()) {
+    for (std::string_view item : texts) {
         Record r;
-        if (auto wrong = read_record(item, r)) {
-            out.unreadable.push_back(item.dump());
+        std::optional<std::string> wrong;
+        if (auto value = json::parse(item, strict); !value) wrong = std::string(value.error().description());
+        else wrong = read_record(*value, r);
+        if (wrong) {
+            out.unreadable.emplace_back(item);
             out.reasons.push_back(std::move(*wrong));
         } else {
             out.records.push_back(std::move(r));
         }
     }
     return out;
+}
+
+std::optional<Record> aside_record(std::string_view item) {
+    auto value = json::parse(item);
+    if (!value || !value->is_object()) return std::nullopt;
+    const auto* hash = value->find("hash");
+    if (!hash || !hash->is_string()) return std::nullopt;
+    Record r;
+    r.hash = *hash->get_if<std::string>();
+    if (const auto* seq = value->find("sequential"); seq && seq->get_if<bool>()) r.sequential = *seq->get_if<bool>();
+    if (const auto* at = value->find("finishedAt")) r.finishedAt = signed_of(*at);
+    return r;
 }
 
 std::optional<Sharing> parse_sharing(std::string_view text) {
@@ -143,16 +206,30 @@ std::optional<Sharing> parse_sharing(std::string_view text) {
     return Sharing{*r, static_cast<std::uint32_t>(*h)};
 }
 
-Result<std::vector<Record>> load_torrent_records() {
+Result<std::optional<StoredRecords>> read_stored_records() {
     auto text = read_torrent_setting(kRecordsKey);
     if (!text) return tl::unexpected(std::move(text.error()));
-    if (!*text) return std::vector<Record>{};
-    auto split = split_records(**text);
+    std::optional<StoredRecords> out;
+    if (*text) {
+        out.emplace();
+        out->split = split_records(**text);
+        out->text = std::move(**text);
+    }
+    records_read();
+    return out;
+}
+
+Result<std::vector<Record>> load_torrent_records() {
+    auto stored = read_stored_records();
+    if (!stored) return tl::unexpected(std::move(stored.error()));
+    if (!*stored) return std::vector<Record>{};
+    const std::string* text = &(*stored)->text;
+    auto& split = (*stored)->split;
     if (split && split->unreadable.empty()) return std::move(split->records);
     // A value that cannot be read would lock every torrent call out for good: what cannot be
     // read is kept aside for a look by hand (a bad record alone, the whole value when it is no
     // list), and the readable records stay.
-    std::string aside = **text;
+    std::string aside = *text;
     std::vector<Record> kept;
     if (split) {
         std::fprintf(stderr, "kestova: torrent records unreadable (%zu: %s); kept as %s, keeping the others\n",

@@ -37,6 +37,20 @@ inline Result<std::optional<std::string>> read_torrent_setting(std::string_view 
     return value;
 }
 
+// The stored records as read, before anything unreadable is set aside.
+struct StoredRecords {
+    std::string text;
+    Result<RecordList> split;
+};
+// Nothing when no value is stored. Writes nothing, so it needs no operations lock; only
+// load_torrent_records, under that lock, sets anything aside.
+Result<std::optional<StoredRecords>> read_stored_records();
+// The hash and the settings that a record set aside still tells (its sequential flag and finish
+// time, when they read), for the torrent the store brings back without a record.
+std::optional<Record> aside_record(std::string_view item);
+// The tuning's hook after every read of the stored records (torrent_engine.cpp).
+void records_read();
+
 // [download, upload]; 0 and 0 without a row.
 Result<std::array<std::uint64_t, 2>> load_limits();
 Status store_limits(std::uint64_t download, std::uint64_t upload);

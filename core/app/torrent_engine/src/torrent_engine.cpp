@@ -193,18 +193,54 @@ bool discovery_stored_off() {
     return stored && *stored && **stored == "false";
 }
 
+// The records last set aside, as far as each still tells its hash.
+std::vector<Record> records_set_aside() {
+    std::vector<Record> out;
+    auto text = read_torrent_setting(kRecordsAsideKey);
+    if (!text || !*text) return out;
+    auto split = split_records(**text);
+    if (!split) return out;
+    for (const std::string& item : split->unreadable) {
+        if (auto r = aside_record(item)) out.push_back(std::move(*r));
+    }
+    for (Record& r : split->records) out.push_back(std::move(r));
+    return out;
+}
+
 // Torrents the store brought back without a record (restored paused, so that nothing runs
-// unseen): given one, so that the list shows them and the remove action reaches them.
+// unseen): given one, so that the list shows them and the remove action reaches them. A record
+// set aside for the same torrent still gives its sequential setting and finish time.
 Status adopt_unrecorded(const TorrentSession& session, std::vector<Record>& records) {
     bool added = false;
+    std::optional<std::vector<Record>> aside;
     for (const torrent::SessionTorrent& t : torrent::session_torrents(session)) {
         if (std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.hash == t.hash; })) continue;
-        records.push_back(Record{t.hash, t.name.empty() ? t.hash : t.name, t.save_path, false, std::nullopt});
+        Record adopted{t.hash, t.name.empty() ? t.hash : t.name, t.save_path, false, std::nullopt};
+        if (!aside) aside = records_set_aside();
+        for (const Record& r : *aside) {
+            if (r.hash != t.hash) continue;
+            adopted.sequential = r.sequential;
+            adopted.finishedAt = r.finishedAt;
+        }
+        records.push_back(std::move(adopted));
         added = true;
     }
     if (!added) return {};
     return save_torrent_records(records);
 }
+
+}  // namespace
+
+void records_read() {
+    std::function<void()> hook;
+    {
+        std::lock_guard hold(engine().config_mutex);
+        hook = engine().tuning.records_read;
+    }
+    if (hook) hook();
+}
+
+namespace {
 
 }  // namespace
 
@@ -255,16 +291,16 @@ Status torrents_enable(const std::string& data_folder) {
     state->session = std::move(*started);
     state->session_folder = torrents / "session";
     state->runtime = handle->runtime;
+    if (auto adopted = adopt_unrecorded(*state->session, *records); !adopted) {
+        stop_and_wait(*state->session);
+        return adopted;
+    }
     for (const Record& r : *records) {
         if (!r.sequential || !torrent::torrent_exists(*state->session, r.hash)) continue;
         if (!torrent::set_in_order(*state->session, r.hash)) {
             stop_and_wait(*state->session);
             return code("torrent");
         }
-    }
-    if (auto adopted = adopt_unrecorded(*state->session, *records); !adopted) {
-        stop_and_wait(*state->session);
-        return adopted;
     }
     torrent::set_download_limit(*state->session, (*limits)[0]);
     torrent::set_upload_limit(*state->session, (*limits)[1]);
@@ -409,7 +445,17 @@ Result<api::TorrentSnapshot> torrents_list() {
     auto handle = library::indexer_handle();
     if (!handle) return tl::unexpected(std::move(handle.error()));
     auto state = running();
-    auto records = load_torrent_records();
+    // Read without the operations lock; a value that needs setting aside is read again under
+    // it, so that the rewrite cannot drop a record that a concurrent call has just saved.
+    Result<std::vector<Record>> records = std::vector<Record>{};
+    auto stored = read_stored_records();
+    if (!stored) return tl::unexpected(std::move(stored.error()));
+    if (*stored && (*stored)->split && (*stored)->split->unreadable.empty()) {
+        records = std::move((*stored)->split->records);
+    } else if (*stored) {
+        std::lock_guard ops(engine().operations);
+        records = load_torrent_records();
+    }
     if (!records) return tl::unexpected(std::move(records.error()));
     api::TorrentSnapshot snapshot;
     snapshot.running = state != nullptr;

@@ -30,7 +30,7 @@ inline fs::path make_temp_folder(const char* stem) {
     return pattern;
 }
 
-inline void tune_for_loopback() {
+inline TorrentTuning tuning_for_loopback() {
     TorrentTuning t;
     t.reach_out = false;
     t.listen_interfaces = "127.0.0.1:0";
@@ -38,8 +38,9 @@ inline void tune_for_loopback() {
     t.sharing_interval = std::chrono::hours(1);
     t.list_limit = std::chrono::seconds(30);
     t.now_seconds = [] { return g_clock.load(); };
-    set_torrent_tuning(std::move(t));
+    return t;
 }
+inline void tune_for_loopback() { set_torrent_tuning(tuning_for_loopback()); }
 
 class TorrentEngineTest : public ::testing::Test {
 protected:

@@ -83,6 +83,69 @@ TEST_F(TorrentEngineTest, ATorrentWithoutARecordIsPausedListedAndRemovable) {
     EXPECT_TRUE(fs::exists(root_ / "content" / "orphan" / "a.bin"));
 }
 
+// A store that brings back one torrent, "kept", whose record is stored with a repeated key beside
+// a good record of another torrent.
+struct RepeatedKeyStore {
+    MadeTorrent made;
+    std::string good, bad;
+};
+RepeatedKeyStore store_with_a_repeated_key(const fs::path& root, const fs::path& data) {
+    const fs::path store = data / "torrents" / "session";
+    fs::create_directories(store);
+    RepeatedKeyStore s;
+    s.made = make_torrent(root / "content", "kept", {{"a.bin", 40'000}}, 16'384, true);
+    std::ofstream(store / (s.made.hash + ".torrent"), std::ios::binary) << s.made.bytes;
+    std::ofstream(store / "session.json") << "{\"torrents\":{\"" + s.made.hash + "\":{\"info_hash\":\"" +
+                                                 s.made.hash + "\",\"save_path\":\"" + (root / "content").string() +
+                                                 "\",\"paused\":false}}}";
+    s.good = R"({"hash":")" + std::string(40, 'b') + R"(","name":"other","folder":"/f","sequential":false,"finishedAt":null})";
+    s.bad = R"({"hash":")" + s.made.hash + R"(","name":"kept","name":"again","folder":"/g","sequential":true,)"
+            R"("finishedAt":1700000123})";
+    return s;
+}
+
+// The record with the repeated key is set aside alone; the torrent the store brings back gets a
+// record again, with the sequential setting and finish time the set-aside one told.
+TEST_F(TorrentEngineTest, ARepeatedKeySetsOnlyItsRecordAsideAndTheAdoptedTorrentKeepsItsSettings) {
+    const RepeatedKeyStore s = store_with_a_repeated_key(root_, data());
+    put_setting(std::string(kRecordsKey), "[" + s.good + ",\n  " + s.bad + " ]");
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(enable());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setting(std::string(kRecordsAsideKey)), "[" + s.bad + "]");
+    auto stored = parse_records(setting(std::string(kRecordsKey)).value_or(""));
+    ASSERT_TRUE(stored) << stored.error().message();
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ((*stored)[0].hash, std::string(40, 'b'));
+    EXPECT_EQ((*stored)[1].hash, s.made.hash);
+    EXPECT_TRUE((*stored)[1].sequential);
+    EXPECT_EQ((*stored)[1].finishedAt, 1'700'000'123);
+    EXPECT_TRUE(reaches(s.made.hash, "paused"));
+}
+
+// A list that has to set a record aside, read while another call adopts a torrent: the rewrite
+// does not drop the record that call saved.
+TEST_F(TorrentEngineTest, SettingRecordsAsideFromTheListKeepsARecordSavedMeanwhile) {
+    const RepeatedKeyStore s = store_with_a_repeated_key(root_, data());
+    put_setting(std::string(kRecordsKey), "[" + s.good + "," + s.bad + "]");
+    std::atomic<bool> met{false};
+    TorrentTuning t = tuning_for_loopback();
+    t.records_read = [&] {
+        if (!met.exchange(true)) ASSERT_TRUE(enable());  // its own read comes back here once more
+    };
+    set_torrent_tuning(std::move(t));
+    ::testing::internal::CaptureStderr();
+    auto list = torrents_list();
+    ::testing::internal::GetCapturedStderr();
+    set_torrent_tuning(tuning_for_loopback());
+    ASSERT_TRUE(list) << list.error().message();
+    EXPECT_EQ(list->torrents.size(), 2u);
+    auto stored = parse_records(setting(std::string(kRecordsKey)).value_or(""));
+    ASSERT_TRUE(stored) << stored.error().message();
+    ASSERT_EQ(stored->size(), 2u) << "the adopted torrent's record was overwritten";
+    EXPECT_EQ((*stored)[1].hash, s.made.hash);
+}
+
 TEST_F(TorrentEngineTest, LimitsAndSharingAreCheckedStoredAndShown) {
     EXPECT_EQ(error_of(torrents_limits(0, 0)), "torrent_disabled");
     EXPECT_EQ(error_of(torrents_limits(4'294'967'296, 0)), "torrent");

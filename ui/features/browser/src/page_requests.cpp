@@ -3,8 +3,9 @@
 // libraries are not loaded (nor their pages resident) before a web page is shown.
 //
 // The media requests of the pages go to the receiver's mediaRequested(QUrl, QUrl, QString) on
-// its thread (queued: the web engine asks on its own thread). Only the requests that can carry media (media elements, XHR and fetch, which
-// streaming players use) are passed on; the core's capture rules decide what to keep.
+// its thread (queued: the web engine asks on its own thread), with the request's resource type
+// ("media", "xhr" for XHR and fetch, "document", "iframe"). Only the requests that can carry
+// media are passed on; the core's capture rules decide what to keep.
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtWebEngineCore/QWebEngineUrlRequestInfo>
@@ -18,9 +19,11 @@ public:
     explicit MediaRequests(QObject* receiver) : receiver_(receiver) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const auto type = info.resourceType();
-        const QString word = type == QWebEngineUrlRequestInfo::ResourceTypeMedia ? QStringLiteral("media")
-                             : type == QWebEngineUrlRequestInfo::ResourceTypeXhr ? QStringLiteral("xhr")
-                                                                                 : QString();
+        const QString word = type == QWebEngineUrlRequestInfo::ResourceTypeMedia       ? QStringLiteral("media")
+                             : type == QWebEngineUrlRequestInfo::ResourceTypeXhr       ? QStringLiteral("xhr")
+                             : type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ? QStringLiteral("document")
+                             : type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame  ? QStringLiteral("iframe")
+                                                                                       : QString();
         if (word.isEmpty()) return;  // the receiver keeps web addresses only
         if (QObject* r = receiver_.data())
             QMetaObject::invokeMethod(r, "mediaRequested", Qt::QueuedConnection, Q_ARG(QUrl, info.firstPartyUrl()),

@@ -43,6 +43,13 @@ ScriptedReply serve(const SeenRequest& r) {
         return html("<!doctype html><title>First</title><body>"
                     "<video><source src='/clip.mp4' type='video/mp4'></video><audio src='/song.mp3'></audio>"
                     "<script>setTimeout(function () { document.title = 'Second'; }, 30);</script></body>");
+    if (r.target == "/fetches")
+        return html("<!doctype html><title>Fetches</title><body>fetches<script>"
+                    "fetch('/track.mp3').then(function (r) { return r.arrayBuffer(); });"
+                    "var x = new XMLHttpRequest(); x.open('GET', '/movie.webm'); x.send();"
+                    "</script></body>");
+    if (r.target == "/track.mp3") return {200, {{"Content-Type", "audio/mpeg"}}, std::string(4096, 't')};
+    if (r.target == "/movie.webm") return {200, {{"Content-Type", "video/webm"}}, std::string(4096, 'm')};
     if (r.target == "/plain") return html("<!doctype html><title>Plain</title><body>plain</body>");
     if (r.target == "/after") return html("<!doctype html><title>After</title><body>after</body>");
     if (r.target == "/clip.mp4") return {200, {{"Content-Type", "video/mp4"}}, std::string(4096, 'v')};
@@ -166,6 +173,20 @@ TEST_F(PageViewsTest, TitlesLoadsAndMediaReachTheCore) {
     ASSERT_TRUE(spin_until([&] { return w.snapshot().url == closed && !w.snapshot().loading; }, std::chrono::seconds(20)));
     // The media element's own fetch was reported by the interceptor as well as by the page scan.
     EXPECT_NE(std::find(w.messages.begin(), w.messages.end(), "request " + w.url("/clip.mp4")), w.messages.end());
+}
+
+// Files a page's scripts fetch outside any media element are offered too, without a size.
+TEST_F(PageViewsTest, MediaFilesAPageFetchesAreOffered) {
+    World& w = world();
+    openTab("/fetches");
+    auto has = [&](const char* kind, const char* path) {
+        const api::BrowserSnapshot s = w.snapshot();
+        return std::any_of(s.media.begin(), s.media.end(),
+                           [&](const api::DetectedMediaInfo& m) { return m.kind == kind && m.url == w.url(path); });
+    };
+    EXPECT_TRUE(spin_until([&] { return has("audio", "/track.mp3") && has("video", "/movie.webm"); },
+                           std::chrono::seconds(20)))
+        << "media: " << w.snapshot().media.size();
 }
 
 TEST_F(PageViewsTest, ScriptsAnswerTheirValueAsJsonOnceOrFail) {

@@ -228,12 +228,30 @@ QCoro::Task<void> DownloadsController::readLists(std::shared_ptr<GetApi> get, st
     publish(std::move(next));
 }
 
+bool events_were_lost(const DownloadsState& shown, const api::GetEvent& event) {
+    switch (event.kind) {
+        case api::GetEventKind::progress: {
+            // Figures come only while a task downloads or post-processes, and its move there
+            // comes first on the stream.
+            const DownloadTask* t = shown.find(event.taskId);
+            return !t || !t->running();
+        }
+        case api::GetEventKind::retrying: return !shown.find(event.taskId);
+        case api::GetEventKind::history: {
+            // A task's last state is sent before its history entry: an entry for a task still
+            // shown as downloading, waiting or queued means that last state was lost.
+            if (!event.history) return false;
+            const DownloadTask* t = shown.find(event.history->taskId);
+            return t && t->open() && t->info.state != "failed";
+        }
+        default: return false;
+    }
+}
+
 void DownloadsController::apply(const api::GetEvent& event) {
     const DownloadsState& now = state();
+    const bool lost = events_were_lost(now, event);
     std::optional<ui::DownloadsMirror> next = now.mirror.apply(event, clock_());
-    // An event about a task the mirror does not hold means events were lost on the way.
-    const bool unknown = (event.kind == api::GetEventKind::progress || event.kind == api::GetEventKind::retrying)
-                         && !now.find(event.taskId);
     const bool ready = now.ready;
     if (next) {
         DownloadsState s{std::move(*next), ready};
@@ -241,7 +259,7 @@ void DownloadsController::apply(const api::GetEvent& event) {
     } else if (event.kind == api::GetEventKind::removed) {
         publish(DownloadsState(now));
     }
-    if (unknown && ready) refresh();
+    if (lost && ready) refresh();
 }
 
 void DownloadsController::refresh() {

@@ -191,6 +191,23 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
         const auto& h = container.read(downloadsProvider).history();
         return std::count_if(h.begin(), h.end(), [](const api::HistoryInfo& e) { return e.completed; }) == 3;
     }, std::chrono::seconds(30)));
+    // A completion the core's channel dropped: the mirror still shows the first task downloading
+    // when its history entry arrives, and reads the lists again, so the row leaves the list.
+    api::GetEvent stale;
+    stale.kind = api::GetEventKind::task;
+    stale.task = *first.value;
+    stale.task->state = "downloading";
+    controller.apply(stale);
+    ASSERT_TRUE(container.read(downloadsProvider).find(one.toStdString()));
+    api::GetEvent finished;
+    finished.kind = api::GetEventKind::history;
+    for (const auto& e : container.read(downloadsProvider).history())
+        if (e.taskId == one.toStdString()) finished.history = e;
+    ASSERT_TRUE(finished.history);
+    controller.apply(finished);
+    EXPECT_TRUE(spin_until([&] { return !container.read(downloadsProvider).find(one.toStdString()); }))
+        << "the task stays shown as downloading";
+
     const auto& history = container.read(downloadsProvider).history();
     std::set<std::string> ended;
     for (const auto& e : history) ended.insert(e.taskId);

@@ -346,3 +346,59 @@ TEST(DownloadFolder, PlatformDownloadsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether an event tells the controller that the core's channel dropped earlier ones (then it
+// reads the lists again), against a mirror holding task "t" in the given state.
+TEST(DownloadsMirrorGaps, EventsThatShowLostOnesAreSpotted) {
+    struct Case {
+        const char* shown;  // state of "t" in the mirror, nullptr when it holds none
+        api::GetEventKind kind;
+        const char* names;  // the task the event names
+        bool lost;
+    };
+    using K = api::GetEventKind;
+    const Case cases[] = {
+        {"downloading", K::progress, "t", false},
+        {"processing", K::progress, "t", false},
+        {"waiting", K::progress, "t", true},  // its move to downloading was lost
+        {"paused", K::progress, "t", true},
+        {nullptr, K::progress, "t", true},
+        {"waiting", K::retrying, "t", false},
+        {nullptr, K::retrying, "t", true},
+        {"completed", K::history, "t", false},  // the usual order: the last state, then history
+        {"failed", K::history, "t", false},
+        {nullptr, K::history, "t", false},  // canceled: the task left the list first
+        {"downloading", K::history, "t", true},  // its completion was lost
+        {"processing", K::history, "t", true},
+        {"queued", K::history, "t", true},
+        {"downloading", K::history, "other", false},
+        {"downloading", K::removed, "x", false},
+        {"downloading", K::toolProgress, "t", false},
+    };
+    for (const Case& c : cases) {
+        DownloadsState shown;
+        if (c.shown) {
+            api::GetEvent add;
+            add.kind = K::task;
+            add.task.emplace();
+            add.task->id = "t";
+            add.task->state = c.shown;
+            shown.mirror = *shown.mirror.apply(add, 0);
+        }
+        api::GetEvent e;
+        e.kind = c.kind;
+        if (c.kind == K::history) {
+            e.history.emplace();
+            e.history->taskId = c.names;
+            e.history->completed = true;
+        } else {
+            e.taskId = c.names;
+        }
+        EXPECT_EQ(events_were_lost(shown, e), c.lost)
+            << (c.shown ? c.shown : "none") << " " << static_cast<int>(c.kind) << " " << c.names;
+    }
+}
+
+}  // namespace

@@ -59,7 +59,11 @@ bool alive(qint64 pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) ==
 TEST(HelperOnline, StartsOnceWithItsArgumentsAndReadsOnlyWellFormedHits) {
     test::app();
     FakeHelper fake;
-    HelperOnline helper(fake.install(), QStringLiteral("fr"));
+    // The replies are waited for, however slowly a loaded machine starts the helper and moves its
+    // 9 MiB line: the client's own time limit is not what this test is about.
+    HelperTiming patient;
+    patient.search = std::chrono::minutes(10);
+    HelperOnline helper(fake.install(), QStringLiteral("fr"), patient);
     // Two requests before the process is up: one start, consecutive ids.
     auto first = [](HelperOnline& h) -> QCoro::Task<std::vector<api::OnlineTrack>> { co_return co_await h.search(QStringLiteral("hits"), 20); };
     auto empty = [](HelperOnline& h) -> QCoro::Task<std::vector<api::OnlineTrack>> { co_return co_await h.search(QStringLiteral("none"), 5); };
@@ -75,7 +79,7 @@ TEST(HelperOnline, StartsOnceWithItsArgumentsAndReadsOnlyWellFormedHits) {
     };
     run(first(helper), a);
     run(empty(helper), b);
-    ASSERT_TRUE(spin_until([&] { return a->done && b->done; }));
+    ASSERT_TRUE(spin_until([&] { return a->done && b->done; }, std::chrono::minutes(5)));
     ASSERT_FALSE(a->error) << failure_of(a->error).second.toStdString();
     ASSERT_EQ(fake.starts().size(), 1);
     EXPECT_EQ(fake.starts()[0].section(QLatin1Char(' '), 2),

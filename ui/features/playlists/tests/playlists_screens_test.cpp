@@ -19,6 +19,7 @@
 #include "kestova/router/router.hpp"
 #include "kestova/views/toasts.hpp"
 #include "library_support.hpp"
+#include "running_animations.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
@@ -39,6 +40,9 @@ using library::testing::settle;
 using library::testing::spin_until;
 
 void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
+// How long a wait on a state may take before the test gives up: only a hang takes this long, a
+// loaded machine may take a good part of it.
+constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(3);
 
 QQuickItem* find_item(QQuickItem* item, const QString& name, int nth = 0) {
     std::vector<QQuickItem*> found;
@@ -83,7 +87,7 @@ protected:
         const QString music = QString::fromStdString(fixture().music.string());
         ASSERT_FALSE(settle(container->notifier(library::libraryFoldersProvider).add(music, library::FolderKind::music)).error);
         auto service = container->read(library::indexingProvider);
-        ASSERT_TRUE(spin_until([&] { return service->polling(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(spin_until([&] { return service->polling(); }, kPatience));
         auto libraryApi = container->read(library::libraryApiProvider);
         ASSERT_TRUE(spin_until([&] {
             ui::TracksQuery q;
@@ -95,7 +99,7 @@ protected:
                 return true;
             }
             return false;
-        }, std::chrono::seconds(60)));
+        }, kPatience));
     }
 
     int64_t makePlaylist(const std::string& name, int n) {
@@ -153,7 +157,7 @@ Rectangle {
             QQuickItem* v = find_item(view.rootObject(), "playlistView");
             m = v ? v->findChild<PlaylistViewModel*>() : nullptr;
             return m && m->status() == "ready" && m->count() == count;
-        }, std::chrono::seconds(10));
+        }, kPatience);
         if (m && (m->status() != "ready" || m->count() != count)) {
             ADD_FAILURE() << "playlist view: " << m->status().toStdString() << " with " << m->count() << " rows";
             return nullptr;
@@ -187,12 +191,19 @@ TEST_F(PlaylistsScreen, DragAndAltArrowsReorderInTheCore) {
     auto view = open();
     PlaylistViewModel* model = viewModel(*view, 5);
     ASSERT_NE(model, nullptr);
-    wait_ms(300);
 
-    // Entry 1 dragged into the gap below entry 3: a move from 1 to 3.
-    QQuickItem* handle = find_item(view->rootObject(), "dragHandle", 1);
-    QQuickItem* lastHandle = find_item(view->rootObject(), "dragHandle", 3);
-    ASSERT_TRUE(handle && lastHandle);
+    // Entry 1 dragged into the gap below entry 3: a move from 1 to 3, once the rows are laid out
+    // and at rest (no transition moves them while the drag aims at them).
+    QQuickItem* handle = nullptr;
+    QQuickItem* lastHandle = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        handle = find_item(view->rootObject(), "dragHandle", 1);
+        lastHandle = find_item(view->rootObject(), "dragHandle", 3);
+        QQuickItem* list = find_item(view->rootObject(), "playlistView");
+        return handle && lastHandle && list && !list->property("moving").toBool() &&
+               views::testing::running_animations(list).isEmpty() &&
+               lastHandle->mapToScene(QPointF(0, 0)).y() > handle->mapToScene(QPointF(0, 0)).y();
+    }, kPatience));
     const QPointF from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
     const QPointF below3 = lastHandle->mapToScene(QPointF(lastHandle->width() / 2, lastHandle->height() - 2));
     mouse(*view, QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -201,20 +212,20 @@ TEST_F(PlaylistsScreen, DragAndAltArrowsReorderInTheCore) {
         wait_ms(20);
     }
     mouse(*view, QEvent::MouseButtonRelease, below3, Qt::NoButton);
-    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 1, 4}); }, std::chrono::seconds(5)))
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 1, 4}); }, kPatience))
         << "the drop sent no move from 1 to 3";
     EXPECT_EQ(model->selected(), 3);
-    ASSERT_TRUE(spin_until([&] { return model->items().size() == 5 && model->items()[3].id == tracks[1].id; }));
+    ASSERT_TRUE(spin_until([&] { return model->items().size() == 5 && model->items()[3].id == tracks[1].id; }, kPatience));
 
     // Alt+Down moves the selected entry one place down, Alt+Up back up; the core holds each order.
     find_item(view->rootObject(), "playlistView")->forceActiveFocus();
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::AltModifier);
-    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 4, 1}); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 4, 1}); }, kPatience));
     EXPECT_EQ(model->selected(), 4);
-    ASSERT_TRUE(spin_until([&] { return model->items()[4].id == tracks[1].id; }));
+    ASSERT_TRUE(spin_until([&] { return model->items()[4].id == tracks[1].id; }, kPatience));
     QTest::keyClick(view.get(), Qt::Key_Down, Qt::AltModifier);  // already last: nothing is sent
     QTest::keyClick(view.get(), Qt::Key_Up, Qt::AltModifier);
-    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 1, 4}); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2, 3, 1, 4}); }, kPatience));
     EXPECT_EQ(model->selected(), 3);
     // Plain arrows only move the cursor.
     QTest::keyClick(view.get(), Qt::Key_Up);
@@ -241,14 +252,14 @@ TEST_F(PlaylistsScreen, EnterPlaysFromTheCursorAndDeleteRemovesItsEntry) {
     QTest::keyClick(view.get(), Qt::Key_Down);  // row 0
     QTest::keyClick(view.get(), Qt::Key_Down);  // row 1
     QTest::keyClick(view.get(), Qt::Key_Return);
-    ASSERT_TRUE(spin_until([&] { return played.calls == 1; }));
+    ASSERT_TRUE(spin_until([&] { return played.calls == 1; }, kPatience));
     EXPECT_EQ(played.start, 1);
     EXPECT_EQ(played.ids, ids({0, 1, 2}));
 
     QTest::keyClick(view.get(), Qt::Key_Delete);
-    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2}); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 2}); }, kPatience));
     EXPECT_EQ(model->selected(), 1);
-    ASSERT_TRUE(spin_until([&] { return model->count() == 2; }));
+    ASSERT_TRUE(spin_until([&] { return model->count() == 2; }, kPatience));
     // The library keeps the track.
     auto item = settle(api().libraryItem(db, tracks[1].id));
     ASSERT_TRUE(item.value);
@@ -293,13 +304,13 @@ TEST_F(PlaylistsScreen, ExportThenImportBack) {
     shot(*view, "playlists-en");
 
     QMetaObject::invokeMethod(find_item(view->rootObject(), "exportPlaylist"), "activate");
-    ASSERT_TRUE(spin_until([&] { return !toast(*view).isEmpty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(spin_until([&] { return !toast(*view).isEmpty(); }, kPatience));
     EXPECT_EQ(suggested, "Road trip.m3u8");
     EXPECT_EQ(toast(*view), "Playlist saved: " + target);
     ASSERT_TRUE(QFile::exists(target));
 
     QMetaObject::invokeMethod(find_item(view->rootObject(), "importPlaylist"), "activate");
-    ASSERT_TRUE(spin_until([&] { return toast(*view).startsWith(QString::fromUtf8("“")); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spin_until([&] { return toast(*view).startsWith(QString::fromUtf8("“")); }, kPatience));
     EXPECT_EQ(toast(*view), QString::fromUtf8("“Road trip”: 4 tracks added, 0 missing or online."));
     auto lists = settle(api().playlistsList(db));
     ASSERT_TRUE(lists.value);
@@ -317,7 +328,7 @@ TEST_F(PlaylistsScreen, ExportThenImportBack) {
     bad.write(QByteArray(3 * 1024 * 1024, '#'));
     bad.close();
     QMetaObject::invokeMethod(find_item(view->rootObject(), "importPlaylist"), "activate");
-    ASSERT_TRUE(spin_until([&] { return toast(*view).startsWith("The operation failed: "); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spin_until([&] { return toast(*view).startsWith("The operation failed: "); }, kPatience));
     EXPECT_GT(toast(*view).size(), QString("The operation failed: ").size());
 }
 
@@ -334,10 +345,10 @@ TEST_F(PlaylistsScreen, AddToPlaylistFromElsewhereAppendsAndConfirms) {
     QQmlEngine::setObjectOwnership(flow, QQmlEngine::JavaScriptOwnership);  // as QML's createObject gives it
     QMetaObject::invokeMethod(flow, "start");
     QQuickItem* row = nullptr;
-    ASSERT_TRUE(spin_until([&] { return (row = find_item(view->rootObject(), "addToRow")) != nullptr; }));
+    ASSERT_TRUE(spin_until([&] { return (row = find_item(view->rootObject(), "addToRow")) != nullptr; }, kPatience));
     QMetaObject::invokeMethod(row, "activate");
-    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 3, 4}); }, std::chrono::seconds(5)));
-    ASSERT_TRUE(spin_until([&] { return !toast(*view).isEmpty(); }));
+    ASSERT_TRUE(spin_until([&] { return order(id) == ids({0, 3, 4}); }, kPatience));
+    ASSERT_TRUE(spin_until([&] { return !toast(*view).isEmpty(); }, kPatience));
     EXPECT_EQ(toast(*view), QString::fromUtf8("2 tracks added to “Road trip”"));
     // The flow ends with the exchange.
     QPointer<QObject> alive(flow);

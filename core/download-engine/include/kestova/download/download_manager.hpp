@@ -106,6 +106,9 @@ struct ManagerOptions {
     // final path set), before its completed state is stored and published; also for the tasks
     // that recovery completes. Must not throw.
     std::function<void(const TaskRecord&)> on_completed;
+    // Called by pause_task once it has read the task and before it decides (tests hold the step
+    // there to meet the start of post-processing).
+    std::function<void(const std::string& id)> before_pause;
     // The free-space query; platform::disk_space when empty.
     std::function<std::optional<platform::DiskSpace>(const std::filesystem::path&)> disk_space;
 };
@@ -195,6 +198,13 @@ private:
         std::shared_ptr<CancelSignal> signal;
         std::shared_ptr<ControlCell> cell;
     };
+    enum class PauseSignal { NoRunner, Processing, Sent };
+    // Tells a running task to pause unless it is processing, deciding under its control cell's
+    // lock.
+    PauseSignal signal_pause(const std::string& id);
+    // The move to processing of a running task, under its control cell's lock; skipped when a
+    // command is already on its way.
+    void enter_processing(const std::string& id);
 
     ManagerOptions options_;
     std::map<std::string, std::shared_ptr<DownloadEngine>, std::less<>> engines_;

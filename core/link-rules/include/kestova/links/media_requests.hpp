@@ -62,6 +62,18 @@ bool note_media_response(MediaCandidates& list, std::string_view address, std::s
                          uint16_t status, std::optional<uint64_t> content_length,
                          std::optional<std::string_view> destination);
 
+// What a request seen before its response tells of what it loads: the resource type that the
+// browser gives it (a media element's own fetch, a script's XHR or fetch, a page or a frame).
+enum class RequestResource : uint8_t { Media, Script, Document, Frame, Other };
+
+// "media", "xhr", "document", "iframe"; Other for every other word.
+RequestResource request_resource_of(std::string_view word);
+
+// A request the tab made, seen before any response (so without a content type or a size): the
+// address alone tells the kind. Playlists count whatever loads them; a video or audio file counts
+// when a media element, a script, a page or a frame asks for it, without a size.
+bool note_media_fetch(MediaCandidates& list, std::string_view address, RequestResource resource);
+
 // Called when the tab navigates to a new page.
 void clear_media_candidates(MediaCandidates& list);
 

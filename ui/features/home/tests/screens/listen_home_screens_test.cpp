@@ -48,6 +48,9 @@ using views::testing::running_animations;
 using views::testing::running_timers;
 
 void wait_ms(int ms) { spin_until([] { return false; }, std::chrono::milliseconds(ms)); }
+// How long a wait on a state may take before the test gives up: only a hang takes this long, a
+// loaded machine may take a good part of it.
+constexpr std::chrono::milliseconds kPatience = std::chrono::minutes(3);
 
 QQuickItem* find_item(QQuickItem* item, const QString& name) {
     if (!item) return nullptr;
@@ -98,19 +101,19 @@ protected:
     // The fixture's music scanned into the library; answers its tracks, by title.
     std::vector<api::LibraryItem> scanned() {
         auto service = container->read(indexingProvider);
-        EXPECT_TRUE(spin_until([&] { return service->polling(); }, std::chrono::seconds(20)));
+        EXPECT_TRUE(spin_until([&] { return service->polling(); }, kPatience));
         auto scan = settle(container->read(indexerApiProvider)->scan({QString::fromStdString(fixture().music.string())}));
         EXPECT_FALSE(scan.error) << scan.error_text<std::exception>();
         // Tags and durations read, so that titles and lengths are the final ones. The probe pass
         // stays pending here (no media tools in the test's data folder), so it is not waited on.
-        spin_until(
+        EXPECT_TRUE(spin_until(
             [&] {
                 auto s = settle(container->read(indexerApiProvider)->status());
                 return s.value && s.value->total >= fixture().tracks.size() && s.value->tagsPending == 0;
             },
-            std::chrono::seconds(60));
+            kPatience));
         std::vector<api::LibraryItem> items;
-        spin_until(
+        EXPECT_TRUE(spin_until(
             [&] {
                 ui::TracksQuery q;
                 q.limit = 200;
@@ -118,7 +121,7 @@ protected:
                 if (page.value) items = page.value->items;
                 return items.size() >= fixture().tracks.size();
             },
-            std::chrono::seconds(40));
+            kPatience));
         return items;
     }
 
@@ -165,7 +168,7 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
         EXPECT_TRUE(spin_until([&] {
             auto* page = view->rootObject()->findChild<MusicHomeModel*>();
             return page && page->hasData();
-        }, std::chrono::seconds(20)));
+        }, kPatience));
         wait_ms(500);
         EXPECT_FALSE(model->redirected());
         EXPECT_NE(nav->path(), QStringLiteral("/welcome"));
@@ -178,7 +181,7 @@ TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
     ASSERT_NE(model, nullptr);
     EXPECT_TRUE(model->wide());
     EXPECT_TRUE(model->nowPanel());
-    ASSERT_TRUE(spin_until([&] { return nav->path() == QStringLiteral("/welcome"); }, std::chrono::seconds(15)));
+    ASSERT_TRUE(spin_until([&] { return nav->path() == QStringLiteral("/welcome"); }, kPatience));
     EXPECT_TRUE(model->empty());
     EXPECT_TRUE(model->redirected());
 }
@@ -209,7 +212,7 @@ TEST_F(HomeScreens, AHomeLeftBeforeItsDataArrivesSendsNobodyToTheWelcomeScreen) 
     QQuickView* view = open(1280, 800);
     auto* model = view->rootObject()->findChild<ListenHomeModel*>();
     ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(spin_until([&] { return model->hasData(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(spin_until([&] { return model->hasData(); }, kPatience));
     wait_ms(500);
     EXPECT_TRUE(model->empty());
     EXPECT_FALSE(model->redirected());
@@ -235,17 +238,17 @@ TEST_F(HomeScreens, APausedHomeRunsNoAnimationAndAPlayingOneSteps) {
     QQuickItem* root = view->rootObject();
     auto* listen = root->findChild<ListenHomeModel*>();
     ASSERT_NE(listen, nullptr);
-    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, kPatience));
     settle(container->notifier(playback::queueProvider).playAll({playback::queue_entry_of(items[0], QStringLiteral("?"))}));
     ASSERT_TRUE(spin_until([&] { return running_timers(root).join(',').contains("playingBarsCycle in nowPlayingBars"); },
-                           std::chrono::seconds(10)))
+                           kPatience))
         << moving_parts(root).join(", ").toStdString();
-    EXPECT_TRUE(spin_until([&] { return running_animations(root).isEmpty(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(spin_until([&] { return running_animations(root).isEmpty(); }, kPatience))
         << running_animations(root).join(", ").toStdString();
     EXPECT_EQ(running_timers(root, 200).join(", ").toStdString(), "");
 
     engine->at(std::chrono::seconds(12), playback::PlaybackStatus::paused);
-    EXPECT_TRUE(spin_until([&] { return moving_parts(root).isEmpty(); }, std::chrono::seconds(5)))
+    EXPECT_TRUE(spin_until([&] { return moving_parts(root).isEmpty(); }, kPatience))
         << moving_parts(root).join(", ").toStdString();
 }
 
@@ -264,7 +267,7 @@ TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     QQuickItem* root = view->rootObject();
     auto* listen = root->findChild<ListenHomeModel*>();
     ASSERT_NE(listen, nullptr);
-    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, kPatience));
     EXPECT_FALSE(listen->empty());
     EXPECT_EQ(listen->resume().size(), 2);
     EXPECT_EQ(listen->resume()[0].toMap()["title"].toString(), QString::fromStdString(items[0].title));
@@ -272,7 +275,7 @@ TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     ASSERT_TRUE(spin_until([&] {
         page = root->findChild<MusicHomeModel*>();
         return page && page->hasData();
-    }, std::chrono::seconds(20)));
+    }, kPatience));
     QStringList kinds;
     for (const QVariant& i : page->items()) kinds.push_back(i.toMap()["kind"].toString());
     EXPECT_EQ(kinds.mid(0, 3), (QStringList{"title", "leading", "leading"}));
@@ -301,8 +304,8 @@ TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     }
 
     view->resize(700, 900);
-    ASSERT_TRUE(spin_until([&] { return !listen->wide(); }));
-    ASSERT_TRUE(spin_until([&] { return find_item(root, "narrowHome") != nullptr; }));
+    ASSERT_TRUE(spin_until([&] { return !listen->wide(); }, kPatience));
+    ASSERT_TRUE(spin_until([&] { return find_item(root, "narrowHome") != nullptr; }, kPatience));
     if (auto* hero = find_item(root, "hero")) EXPECT_EQ(hero->property("items").toList().size(), 4);  // every distinct item played
     else ADD_FAILURE() << "no hero in the narrow layout";
     shot(*view, "home-700-en");

@@ -87,6 +87,9 @@ struct TorrentTuning {
     bool reach_out = true;                         // DHT, LSD, UPnP, NAT-PMP
     std::string listen_interfaces;                 // empty: the engine's default
     bool micro_transport = true;                   // uTP beside TCP
+    // Called each time the stored records have been read, before anything is written back
+    // (tests meet a concurrent call there).
+    std::function<void()> records_read;
 };
 void set_torrent_tuning(TorrentTuning tuning);
 
@@ -112,7 +115,8 @@ Status check_file_selection(const std::vector<bool>& padding_of_files, const std
 std::string records_json(const std::vector<Record>& records);
 Result<std::vector<Record>> parse_records(std::string_view text);
 // The stored list read record by record: the records that read, and each element that does not
-// (as compact JSON) with its reason. An error only when the text is no JSON list.
+// (as it was written) with its reason; a key repeated inside one record refuses that record
+// alone. An error only when the text is no JSON list.
 struct RecordList {
     std::vector<Record> records;
     std::vector<std::string> unreadable;

@@ -11,9 +11,9 @@
 //   by apply), the unfinished tasks and the history, then `ready`. started() completes when that
 //   sequence has ended, whatever its outcome, and never fails; a failure is logged as
 //   "downloads not started: <error>" and leaves the state not ready for good.
-//   When an event names a task the mirror does not hold, or a screen asks for it (refresh), the
-//   tasks and the history are read again: the core drops events while its channel is full, so a
-//   mirror that only follows events could stay wrong.
+//   When an event shows that earlier ones were lost (events_were_lost), or a screen asks for it
+//   (refresh), the tasks and the history are read again: the core drops events while its channel
+//   is full, so a mirror that only follows events could stay wrong.
 //   Commands (action, pauseAll) change nothing here: the core's events bring the change. A move
 //   is followed by a read of the lists, since the core renumbers its queue without an event.
 //   start() adds the returned task unless an event brought it first.
@@ -119,6 +119,12 @@ struct DownloadsSummary {
     double percent = 0;  // mean over the active ones, 0 when none
     static DownloadsSummary of(const DownloadsState& state);
 };
+
+// True when `event`, arriving while `shown` is the state, tells that events before it were lost:
+// progress for a task not shown as downloading or processing (or not shown at all), a retry
+// notice for a task not shown, a history entry for a task still shown as neither finished nor
+// failed (its completion was lost).
+bool events_were_lost(const DownloadsState& shown, const api::GetEvent& event);
 
 class DownloadsController : public QObject, public state::Notifier<DownloadsState> {
     Q_OBJECT
