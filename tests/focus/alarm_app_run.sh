@@ -59,7 +59,7 @@ go_to /settings/general
 click languageMenu
 ask "item settingsMenuList open" "item settingsMenuList open=true" 50
 sleep 0.5; shot "menu-open.png"
-xdotool key Escape
+send "key Escape"  # through the window, as a key press reaches the focused item
 ask "item settingsMenuList open" "item settingsMenuList open=false" 50
 no_qml_warnings Kestova/Settings/ "the settings"
 stop_app

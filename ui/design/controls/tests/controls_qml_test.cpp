@@ -188,6 +188,11 @@ TEST(OverlayPopup, TakesTheKeyboardWhenOpenAndEscapeClosesItAndGivesTheFocusBack
             property int otherTaps: 0
             property int dismissals: 0
             property bool menuOpen: false
+            // As on a page: the menu sits in a focus scope (a Loader), out of which the pop-up's
+            // layer moves into the window when it opens.
+            FocusScope {
+            anchors.fill: parent
+            focus: true
             // As the menus hold it: the owner's flag opens the pop-up, which tells it to close.
             Pressable {
                 objectName: "opener"
@@ -201,6 +206,7 @@ TEST(OverlayPopup, TakesTheKeyboardWhenOpenAndEscapeClosesItAndGivesTheFocusBack
                     onDismissed: { scene.dismissals++; scene.menuOpen = false }
                     Pressable { objectName: "entry"; width: 180; height: 36; semanticLabel: "By title" }
                 }
+            }
             }
             Pressable {
                 objectName: "other"
