@@ -3,8 +3,10 @@
 # programmes (indexed by the core): the focus screen lists the five programmes with their summary,
 # a course's items open on their screen, a lesson plays in the focus player with its header line,
 # a bookmark is added with B, the .txt transcript shows in the Text tab, and the chaptered m4b
-# lists its chapters. No QML warning on the way. Screenshots go to <out dir> when given, at
-# 1280x800 and at phone width.
+# lists its chapters. Each screen's main action is a real pointer's click (xdotool): a programme
+# of the catalogue, a lesson, play and pause, a tab of the side panel, the sleep timer, the way
+# back. No QML warning on the way. Screenshots go to <out dir> when given, at 1280x800 and at phone
+# width.
 #
 #   focus_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
@@ -38,29 +40,48 @@ for layout in desktop phone; do
     ask "item focusSummary text" "item focusSummary text=1 podcast · 1 course · 3 audiobooks\|item focusSummary text=1 podcast · 1 cours · 3 livres audio" 300
   fi
   sleep 1; shot "focus-$layout.png"
+  # While the core still indexes, each update lays the rows out anew and a press on a row that goes
+  # is lost: a person clicks again.
+  if [[ $layout == desktop ]]; then probe_q="item focusProgram_1 selected"; want="item focusProgram_1 selected=true"
+  else probe_q="route"; want="probe: route /listen/focus/program"; fi
+  for _ in 1 2 3; do
+    click focusProgram_1
+    for _ in $(seq 20); do send "$probe_q"; sleep 0.1; grep -q -- "$want" "$work/out" && break; done
+    grep -q -- "$want" "$work/out" && break
+  done
+  grep -q -- "$want" "$work/out" || fail "a click on a programme did nothing"
+  [[ $layout == desktop ]] && { sleep 0.5; shot "focus-selected-$layout.png"; }
   echo "go /listen/focus/program?name=Maths%20Basics" >&3
   ask "item focusItem_2 visible" "item focusItem_2 visible=true" 200
   sleep 1; shot "program-$layout.png"
-  tap focusItem_0 20
+  click focusItem_0
   ask "route" "probe: route /listen/focus/player" 100
-  ask "playback" "probe: playback \(playing\|paused\) [0-9]* [1-9][0-9]* " 200
+  ask "playback" "probe: playback playing [0-9]* [1-9][0-9]* " 200
+  click focusPlay
+  ask "playback" "probe: playback paused" 100
+  click focusPlay
+  ask "playback" "probe: playback playing" 100
   ask "item focusHeader text" "item focusHeader text=COURSE 1 OF 3\|item focusHeader text=COURS 1 SUR 3" 100
   echo "key B" >&3
   ask "item focusMark_0 visible" "item focusMark_0 visible=true" 100
   no_qml_warnings Kestova/Focus/ "the focus screens"
   sleep 1; shot "player-$layout.png"
-  tap focusTab_text 20
+  click focusTab_text
   ask "item focusTranscript visible" "item focusTranscript visible=true" 100
   sleep 0.5; shot "player-text-$layout.png"
   if [[ $layout == desktop ]]; then
     echo "go /listen/focus/program?name=Starlight" >&3
     ask "item focusItem_0 visible" "item focusItem_0 visible=true" 200
-    tap focusItem_0 20
+    click focusItem_0
     ask "route" "probe: route /listen/focus/player" 100
-    tap focusTab_chapters 20
+    click focusTab_chapters
     ask "item focusChapter_2 visible" "item focusChapter_2 visible=true" 200
     sleep 0.5; shot "player-chapters-$layout.png"
-    tap focusTimer 20
+    click focusTimer
+    ask "item focusTimer chosen" "item focusTimer chosen=true" 50
+    click focusPlayerBack
+    for _ in $(seq 100); do send "route"; sleep 0.1; [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /listen/focus/player" ]] && break; done
+    [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /listen/focus/player" ]] || fail "back left the player open"
   fi
   no_qml_warnings Kestova/Focus/ "the focus screens"
   stop_app

@@ -24,6 +24,9 @@ Item {
     property Item _focusBefore: null
 
     function dismiss() { popup.dismissed() }
+    function takeKeyboard() {
+        if (open && !box.activeFocus) box.forceActiveFocus()
+    }
     function place() {
         const top = layer.parent
         if (!open || !anchorItem || !top || top === popup) return
@@ -41,7 +44,9 @@ Item {
             const win = popup.Window.window
             _focusBefore = win ? win.activeFocusItem : null
             place()
-            box.forceActiveFocus()
+            // The layer moves into the window and shows once its bindings follow `open`: only
+            // then can the panel hold the keyboard (an item that is not shown cannot).
+            Qt.callLater(popup.takeKeyboard)
         } else if (_focusBefore) {
             const before = _focusBefore
             _focusBefore = null

@@ -1,6 +1,6 @@
-// Pressable and the play button in a real (offscreen) window: keyboard activation with key
-// repeats, the disabled form with a long press, reduced motion, and the play button's disabled
-// look.
+// Pressable, the play button and the overlay pop-up in a real (offscreen) window: keyboard
+// activation with key repeats, the disabled form with a long press, reduced motion, the play
+// button's disabled look, and the pop-up's hold of the keyboard.
 #include "kestova/design/design_qml.hpp"
 
 #include <QtCore/QElapsedTimer>
@@ -176,6 +176,70 @@ TEST(PlayPauseButton, DisabledDiscIsFadedWithoutGlowAndIgnoresThePointer) {
     wait_ms(200);
     EXPECT_NEAR(scene.item("pauseGlyph")->opacity(), 1.0, 1e-6);
     EXPECT_NEAR(scene.item("playGlyph")->opacity(), 0.0, 1e-6);
+}
+
+
+TEST(OverlayPopup, TakesTheKeyboardWhenOpenAndEscapeClosesItAndGivesTheFocusBack) {
+    Scene scene(R"(
+        import QtQuick
+        import Kestova.Controls
+        Item {
+            id: scene
+            property int otherTaps: 0
+            property int dismissals: 0
+            property bool menuOpen: false
+            // As on a page: the menu sits in a focus scope (a Loader), out of which the pop-up's
+            // layer moves into the window when it opens.
+            FocusScope {
+            anchors.fill: parent
+            focus: true
+            // As the menus hold it: the owner's flag opens the pop-up, which tells it to close.
+            Pressable {
+                objectName: "opener"
+                x: 20; y: 20; width: 100; height: 40
+                semanticLabel: "Sort"
+                onTapped: scene.menuOpen = !scene.menuOpen
+                OverlayPopup {
+                    id: popup
+                    objectName: "popup"
+                    open: scene.menuOpen
+                    onDismissed: { scene.dismissals++; scene.menuOpen = false }
+                    Pressable { objectName: "entry"; width: 180; height: 36; semanticLabel: "By title" }
+                }
+            }
+            }
+            Pressable {
+                objectName: "other"
+                x: 180; y: 150; width: 100; height: 40
+                semanticLabel: "Other"
+                onTapped: parent.otherTaps++
+            }
+        })");
+    ASSERT_TRUE(scene.root);
+    QQuickItem* opener = scene.item("opener");
+    QQuickItem* popup = scene.item("popup");
+    ASSERT_TRUE(opener && popup);
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    auto panelHasKeyboard = [&] {
+        QQuickItem* panel = qvariant_cast<QQuickItem*>(popup->property("panel"));
+        for (QQuickItem* i = scene.view.activeFocusItem(); i; i = i->parentItem())
+            if (i == panel) return true;
+        return false;
+    };
+    for (int round = 0; round < 2; ++round) {
+        // Opened by a click as a hand makes it, then by the keyboard.
+        if (round == 0) QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(70, 40));
+        else key(scene.view, QEvent::KeyPress, Qt::Key_Return);
+        ASSERT_TRUE(popup->property("open").toBool()) << round;
+        ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 2000)) << round;
+        key(scene.view, QEvent::KeyPress, Qt::Key_Escape);
+        EXPECT_FALSE(popup->property("open").toBool()) << round;
+        EXPECT_EQ(scene.count("dismissals"), round + 1);
+        EXPECT_TRUE(opener->hasActiveFocus()) << round;
+    }
+    // Closed by the keyboard, the next click goes where it points.
+    QTest::mouseClick(&scene.view, Qt::LeftButton, {}, QPoint(230, 170));
+    EXPECT_EQ(scene.count("otherTaps"), 1);
 }
 
 int main(int argc, char** argv) {

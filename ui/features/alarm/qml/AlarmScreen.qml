@@ -118,6 +118,7 @@ Item {
                         model: alarm.days
                         delegate: AlarmPill {
                             required property var modelData
+                            objectName: "alarmDay_" + modelData.day
                             text: modelData.label
                             selected: modelData.selected
                             onTapped: alarm.toggleDay(modelData.day)
@@ -146,6 +147,7 @@ Item {
                                 { key: "all", label: screen.t.alarmSourceAll }]
                         delegate: AlarmPill {
                             required property var modelData
+                            objectName: "alarmSource_" + modelData.key
                             text: modelData.label
                             selected: alarm.source === modelData.key
                             onTapped: alarm.setSource(modelData.key)

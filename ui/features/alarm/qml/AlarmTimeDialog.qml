@@ -1,5 +1,7 @@
 // The time picker of the alarm: two wheels (hours 00-23, minutes 00-59) in a dialog over the
-// window, OK and Cancel. `accepted(hour, minute)` follows OK; Cancel changes nothing.
+// window, OK and Cancel. `accepted(hour, minute)` follows OK; Cancel changes nothing. A wheel
+// turns by a drag, by the mouse wheel (one number per notch, the turn of a touchpad added up) and
+// by a click on a number, which brings it to the middle.
 import QtQuick
 import QtQuick.Controls
 import Kestova.Design
@@ -33,9 +35,23 @@ Popup {
         width: 96
         height: 200
         visibleItemCount: 5
+        function step(by) { currentIndex = ((currentIndex + by) % count + count) % count }
+        // The mouse wheel: presses go through to the wheel's drag and the numbers' clicks.
+        MouseArea {
+            property real rest: 0
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: (event) => {
+                rest += event.angleDelta.y !== 0 ? event.angleDelta.y : event.angleDelta.x
+                while (rest >= 120) { wheel.step(-1); rest -= 120 }
+                while (rest <= -120) { wheel.step(1); rest += 120 }
+            }
+        }
         delegate: Component {
             Text {
                 required property int index
+                objectName: "number" + index
+                TapHandler { onTapped: wheel.currentIndex = index }
                 text: index < 10 ? "0" + index : "" + index
                 font: KvType.display.font
                 color: KvTheme.colors.text
@@ -67,6 +83,7 @@ Popup {
                 model: [{ key: "cancel", label: dialog.t.cancel }, { key: "ok", label: dialog.t.alarmTimeOk }]
                 delegate: Pressable {
                     required property var modelData
+                    objectName: "alarmTime_" + modelData.key
                     width: Math.max(88, buttonText.implicitWidth + 32)
                     height: 40
                     radius: 20

@@ -15,6 +15,7 @@ namespace kestova::alarm {
 
 namespace {
 const QString kStoreKey = QStringLiteral("alarm");
+const QString kSnoozeKey = QStringLiteral("alarm.snooze");
 }
 
 double ramp_volume(int n) {
@@ -38,8 +39,14 @@ AlarmState AlarmController::build(state::Ref ref) {
         if (alive.expired()) return;
         ring();
     });
-    ref.onDispose([this, api = api_, id = firedListener_] {
+    clockListener_ = api_->listenClock([this, alive] {
+        if (alive.expired()) return;
+        reschedule();
+    });
+    ref.onDispose([this, api = api_, id = firedListener_, clockId = clockListener_] {
         api->unlisten(id);
+        api->unlistenClock(clockId);
+        playbackWatch_.reset();
         cancelRamp();
     });
     QMetaObject::invokeMethod(loaded_.get(), [this, alive, gate = loaded_] {
@@ -79,7 +86,22 @@ QCoro::Task<void> AlarmController::load() {
         qCWarning(kvAlarm) << "stored alarm unreadable, defaults used:" << e.what();
     }
     if (alive.expired()) co_return;
-    update([&](AlarmState& s) { s.settings = settings; });
+    std::optional<QDateTime> snoozed;
+    try {
+        std::shared_ptr<playback::SettingsStore> store = services_.store();
+        const QJsonValue stored = co_await store->read(kSnoozeKey);
+        if (stored.isDouble()) snoozed = QDateTime::fromMSecsSinceEpoch(qint64(stored.toDouble()));
+    } catch (const std::exception& e) {
+        qCWarning(kvAlarm) << "stored snooze unreadable:" << e.what();
+    }
+    if (alive.expired()) co_return;
+    // A snooze that passed while the app was closed is not caught up.
+    const bool snoozeLeft = snoozed && *snoozed > services_.now();
+    update([&](AlarmState& s) {
+        s.settings = settings;
+        if (snoozeLeft && !s.snoozedUntil) s.snoozedUntil = snoozed;
+    });
+    if (snoozed && !snoozeLeft) keepSnooze();
     const bool exact = co_await api->canExact();
     if (alive.expired()) co_return;
     update([&](AlarmState& s) { s.exactAllowed = exact; });
@@ -108,34 +130,46 @@ QCoro::Task<void> AlarmController::reschedule() {
     update([](AlarmState& s) { s.exactAllowed = true; });
 }
 
-QCoro::Task<void> AlarmController::write(QJsonValue value) {
-    pendingWrite_ = std::move(value);
-    if (writing_) co_return;  // the running write takes the newest value after its own
+QCoro::Task<void> AlarmController::write(QString key, QJsonValue value) {
+    pendingWrites_[key] = std::move(value);
+    if (writing_.count(key)) co_return;  // the running write takes the newest value after its own
     std::weak_ptr<const void> alive = lifetime();
-    writing_ = true;
+    writing_.insert(key);
     std::function<std::shared_ptr<playback::SettingsStore>()> storeOf = services_.store;
-    while (!alive.expired() && pendingWrite_) {
-        QJsonValue next = std::move(*pendingWrite_);
-        pendingWrite_.reset();
+    while (!alive.expired() && pendingWrites_.count(key)) {
+        QJsonValue next = std::move(pendingWrites_[key]);
+        pendingWrites_.erase(key);
         try {
             std::shared_ptr<playback::SettingsStore> store = storeOf();
-            co_await store->write(kStoreKey, next);
+            co_await store->write(key, next);
         } catch (const std::exception& e) {
-            qCWarning(kvAlarm) << "alarm settings not stored:" << e.what();
+            qCWarning(kvAlarm) << "alarm settings not stored:" << key << e.what();
         }
     }
-    if (!alive.expired()) writing_ = false;
+    if (!alive.expired()) writing_.erase(key);
+}
+
+QCoro::Task<void> AlarmController::keepSnooze() {
+    const std::optional<QDateTime> until = state().snoozedUntil;
+    // Named: a temporary in the co_await's full-expression is destroyed twice (g++ 12).
+    QJsonValue value = until ? QJsonValue(qint64(until->toMSecsSinceEpoch())) : QJsonValue();
+    QString key = kSnoozeKey;
+    co_await write(std::move(key), std::move(value));
 }
 
 QCoro::Task<void> AlarmController::save(AlarmSettings settings) {
     std::weak_ptr<const void> alive = lifetime();
     co_await loaded();
     if (alive.expired()) co_return;
+    const bool wasSnoozed = state().snoozedUntil.has_value();
     update([&](AlarmState& s) {
         s.settings = settings;
         s.snoozedUntil.reset();
     });
-    co_await write(settings.toJson());
+    if (wasSnoozed) keepSnooze();
+    QJsonValue stored = settings.toJson();
+    QString key = kStoreKey;
+    co_await write(std::move(key), std::move(stored));
     if (alive.expired()) co_return;
     co_await reschedule();
 }
@@ -152,10 +186,16 @@ QCoro::Task<void> AlarmController::refreshPermission() {
 QCoro::Task<void> AlarmController::ring() {
     if (state().ringing) co_return;
     std::weak_ptr<const void> alive = lifetime();
+    const bool wasSnoozed = state().snoozedUntil.has_value();
     update([](AlarmState& s) {
         s.ringing = true;
         s.snoozedUntil.reset();
     });
+    if (wasSnoozed) keepSnooze();
+    soundPlaying_ = false;
+    recovering_ = false;
+    skipped_ = 0;
+    lastStatus_.reset();
     const AlarmSettings settings = state().settings;
     if (settings.days.empty() && settings.enabled) {
         AlarmSettings once = settings;
@@ -169,18 +209,80 @@ QCoro::Task<void> AlarmController::ring() {
     std::vector<playback::QueueEntry> music = co_await services.music(settings.source);
     if (alive.expired()) co_return;
     std::shared_ptr<playback::MediaEngine> engine = services.engine ? services.engine() : nullptr;
-    if (!engine || music.empty()) co_return;
+    if (!engine || !state().ringing) co_return;
+    tracks_ = int(music.size());
+    bool started = false;
     try {
         co_await engine->setVolume(settings.gradual ? kRampFloor : 1.0);
-        co_await services.play(std::move(music));
-        if (alive.expired() || !settings.gradual) co_return;
-        co_await engine->setVolume(kRampFloor);
+        if (alive.expired() || !state().ringing) co_return;
+        if (!music.empty()) {
+            co_await services.play(std::move(music));
+            started = true;
+        }
     } catch (const std::exception& e) {
         qCWarning(kvAlarm) << "alarm music not started:" << e.what();
-        co_return;
     }
     if (alive.expired() || !state().ringing) co_return;  // stopped while the music was starting
+    if (services.watchPlayback) {
+        playbackWatch_ = services.watchPlayback([this, alive](const playback::PlaybackSnapshot& s) {
+            if (!alive.expired()) followPlayback(s);
+        });
+    }
+    if (!started) co_await playSound();  // nothing to play, or it did not start
+    else followPlayback(engine->current());  // a track that failed before the watch began
+    if (alive.expired() || !state().ringing || !settings.gradual) co_return;
+    try {
+        co_await engine->setVolume(kRampFloor);
+    } catch (const std::exception& e) {
+        qCWarning(kvAlarm) << "alarm volume not set:" << e.what();
+    }
+    if (alive.expired() || !state().ringing) co_return;
     rampUp(engine);
+}
+
+void AlarmController::followPlayback(const playback::PlaybackSnapshot& s) {
+    // Only a change counts: the engine tells an end or a failure more than once, and a second
+    // recovery would open the sound again over the first.
+    const bool changed = !lastStatus_ || *lastStatus_ != s.status;
+    lastStatus_ = s.status;
+    if (!changed || !state().ringing || recovering_) return;
+    if (s.status == playback::PlaybackStatus::error) {
+        if (soundPlaying_) return;  // even the built-in sound fails: the screen still rings
+        qCWarning(kvAlarm) << "alarm track failed, skipped:" << (s.error ? s.error->message : QString());
+        recover(true);
+    } else if (s.status == playback::PlaybackStatus::ended) {
+        // The queue moves on by itself while it has a next entry; the built-in sound rings again.
+        if (soundPlaying_ || !services_.hasNext || !services_.hasNext()) recover(false);
+    }
+}
+
+QCoro::Task<void> AlarmController::recover(bool failed) {
+    std::weak_ptr<const void> alive = lifetime();
+    recovering_ = true;
+    try {
+        const bool more = !soundPlaying_ && services_.hasNext && services_.hasNext() && services_.next;
+        if (failed && more && ++skipped_ < std::max(tracks_, 1)) {
+            co_await services_.next();
+        } else {
+            co_await playSound();
+        }
+    } catch (const std::exception& e) {
+        qCWarning(kvAlarm) << "alarm music not moved on:" << e.what();
+    }
+    if (!alive.expired()) recovering_ = false;
+}
+
+QCoro::Task<void> AlarmController::playSound() {
+    std::weak_ptr<const void> alive = lifetime();
+    const std::optional<playback::QueueEntry> sound = services_.sound ? services_.sound() : std::nullopt;
+    if (!sound || !services_.play) co_return;
+    soundPlaying_ = true;
+    std::vector<playback::QueueEntry> entries{*sound};
+    try {
+        co_await services_.play(std::move(entries));
+    } catch (const std::exception& e) {
+        qCWarning(kvAlarm) << "alarm sound not started:" << e.what();
+    }
 }
 
 void AlarmController::rampUp(std::shared_ptr<playback::MediaEngine> engine) {
@@ -210,6 +312,8 @@ void AlarmController::cancelRamp() {
 QCoro::Task<void> AlarmController::stop() {
     std::weak_ptr<const void> alive = lifetime();
     cancelRamp();
+    playbackWatch_.reset();  // the pause below is no failure to mend
+    soundPlaying_ = false;
     std::shared_ptr<AlarmApi> api = api_;
     std::shared_ptr<playback::MediaEngine> engine = services_.engine ? services_.engine() : nullptr;
     if (engine) {
@@ -223,6 +327,8 @@ QCoro::Task<void> AlarmController::stop() {
     if (alive.expired()) co_return;
     update([](AlarmState& s) { s.ringing = false; });
     co_await api->ringEnded();
+    if (alive.expired()) co_return;
+    co_await reschedule();  // whatever happened meanwhile, the next ring is armed
 }
 
 QCoro::Task<void> AlarmController::snooze() {
@@ -231,6 +337,7 @@ QCoro::Task<void> AlarmController::snooze() {
     if (alive.expired()) co_return;
     const QDateTime until = services_.now().addSecs(kSnoozeSecs);
     update([&](AlarmState& s) { s.snoozedUntil = until; });
+    keepSnooze();
     co_await reschedule();
 }
 
@@ -240,7 +347,8 @@ const state::Provider<AlarmServices> alarmServicesProvider =
 
 const state::Provider<std::shared_ptr<AlarmApi>> alarmApiProvider =
     state::Provider<std::shared_ptr<AlarmApi>>([](state::Ref ref) -> std::shared_ptr<AlarmApi> {
-        return std::make_shared<TimerAlarmApi>(ref.read(alarmServicesProvider).now);
+        const AlarmServices& services = ref.read(alarmServicesProvider);
+        return std::make_shared<TimerAlarmApi>(services.now, services.clockEvents ? services.clockEvents() : nullptr);
     }).named("alarmApi");
 
 const state::NotifierProvider<AlarmController> alarmProvider =

@@ -1,8 +1,17 @@
 #include "kestova/alarm/alarm_music.hpp"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QtCore/QSaveFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QtEndian>
 
+#include <algorithm>
+#include <cmath>
+
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/playback/playback_memory.hpp"
 #include "kestova/playback/smart_queue.hpp"
@@ -25,6 +34,68 @@ std::vector<api::LibraryItem> alarm_shuffled(std::vector<api::LibraryItem> track
     for (size_t i = tracks.size(); i > 1; --i) std::swap(tracks[i - 1], tracks[random.below(i)]);
     if (tracks.size() > size_t(kShuffledPlayed)) tracks.resize(kShuffledPlayed);
     return tracks;
+}
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+}
+
+QByteArray alarm_chime_wav() {
+    constexpr int rate = 44100;
+    constexpr double seconds = 2.4;
+    const int frames = int(rate * seconds);
+    // A5, C#6, E6, each struck 0.35 s after the other, ringing out with a few partials.
+    const double notes[] = {880.0, 1108.73, 1318.51};
+    QByteArray pcm(frames * 2, '\0');
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / rate;
+        double v = 0;
+        for (int n = 0; n < 3; ++n) {
+            const double u = t - 0.35 * n;
+            if (u < 0) continue;
+            const double attack = std::min(1.0, u / 0.004);
+            const double decay = std::exp(-u * 2.2);
+            const double f = notes[n];
+            v += attack * decay *
+                 (std::sin(2 * kPi * f * u) + 0.35 * std::sin(2 * kPi * 2 * f * u) * std::exp(-u * 3) +
+                  0.15 * std::sin(2 * kPi * 3 * f * u) * std::exp(-u * 5));
+        }
+        const double fadeOut = std::min(1.0, (seconds - t) / 0.05);
+        const qint16 sample = qint16(std::clamp(v * 0.3 * fadeOut, -1.0, 1.0) * 32767);
+        qToLittleEndian(sample, pcm.data() + 2 * i);
+    }
+    QByteArray wav;
+    auto u32 = [&](quint32 x) { char b[4]; qToLittleEndian(x, b); wav.append(b, 4); };
+    auto u16 = [&](quint16 x) { char b[2]; qToLittleEndian(x, b); wav.append(b, 2); };
+    wav.append("RIFF");
+    u32(quint32(36 + pcm.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1);         // PCM
+    u16(1);         // mono
+    u32(rate);
+    u32(rate * 2);  // bytes per second
+    u16(2);         // bytes per frame
+    u16(16);        // bits per sample
+    wav.append("data");
+    u32(quint32(pcm.size()));
+    wav.append(pcm);
+    return wav;
+}
+
+std::optional<QString> alarm_sound_file(const QString& folder) {
+    const QByteArray wav = alarm_chime_wav();
+    const QString path = QDir(folder).filePath(QStringLiteral("alarm-sound.wav"));
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == wav) return path;
+    existing.close();
+    if (!QDir().mkpath(folder)) return std::nullopt;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(wav) != wav.size() || !out.commit()) {
+        qCWarning(kvAlarm) << "alarm sound not written:" << path << out.errorString();
+        return std::nullopt;
+    }
+    return path;
 }
 
 QCoro::Task<std::vector<playback::QueueEntry>> alarm_music(state::Container& container, AlarmSource source) {
@@ -83,6 +154,35 @@ AlarmServices real_alarm_services(state::Container& container) {
         if (!c) throw state::StateError("alarm: the app is closing");
         return c->read(playback::settingsStoreProvider);
     };
+    s.watchPlayback = [c](std::function<void(const playback::PlaybackSnapshot&)> f) -> std::shared_ptr<void> {
+        std::shared_ptr<playback::MediaEngine> engine = c ? c->read(playback::mediaEngineProvider) : nullptr;
+        if (!engine) return nullptr;
+        // Every snapshot the engine publishes, in order: the end of an entry is one of them.
+        using Snapshots = state::Stream<playback::PlaybackSnapshot>;
+        std::shared_ptr<Snapshots> stream(new Snapshots(engine->snapshots()), [](Snapshots* s) {
+            s->cancel();
+            delete s;
+        });
+        stream->listen(std::move(f));
+        return stream;
+    };
+    s.hasNext = [c] { return c && c->read(playback::queueProvider).hasNext(); };
+    s.next = [c]() -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await c->notifier(playback::queueProvider).next();
+    };
+    s.sound = []() -> std::optional<playback::QueueEntry> {
+        const std::optional<QString> path =
+            alarm_sound_file(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+        if (!path) return std::nullopt;
+        const l10n::L10n& t = l10n::L10nQml::instance()->current();
+        const std::string_view title = t.alarmTitle();  // "Music alarm"
+        playback::QueueEntry e;
+        e.title = QString::fromUtf8(title.data(), qsizetype(title.size()));
+        e.source = playback::MediaSource::file(*path, e.title);
+        return e;
+    };
+    s.clockEvents = [] { return std::make_shared<SystemClockEvents>(); };
     s.openRoute = [c](QString location) {
         if (!c) return;
         try {

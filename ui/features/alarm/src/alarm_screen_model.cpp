@@ -103,6 +103,10 @@ QString AlarmScreenModel::statusText() const {
     return QString::fromStdString(l10n::fill(texts().alarmNext(), {{"when", when}}));
 }
 
+QString AlarmScreenModel::nextRingShort() const {
+    return state_.next ? format(*state_.next, intl(), "Hm") : qs(texts().settingsOff());
+}
+
 QVariantList AlarmScreenModel::days() const {
     QVariantList out;
     const QStringList labels = alarm_day_labels(intl());

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/alarm/alarm_music.hpp"
 #include "kestova/alarm/alarm_screen_model.hpp"
@@ -56,6 +58,20 @@ struct Rig {
     std::vector<std::vector<playback::QueueEntry>> played;
     int tracks = 3;
     bool withEngine = true;
+    std::shared_ptr<ClockEvents> events = std::make_shared<ClockEvents>();
+    // The play queue as the alarm sees it: its place, its moves on, what the engine reports.
+    int place = 0;
+    int nexts = 0;
+    std::map<int, std::function<void(const playback::PlaybackSnapshot&)>> watchers;
+    int nextWatcher = 0;
+    void report(playback::PlaybackStatus status) {
+        playback::PlaybackSnapshot snap;
+        snap.status = status;
+        auto now = watchers;
+        for (auto& [id, f] : now) f(snap);
+        QCoreApplication::processEvents();
+    }
+    bool soundLast() const { return !played.empty() && played.back().size() == 1 && played.back()[0].title == "Music alarm"; }
     std::unique_ptr<state::Container> c;
 
     void start() {
@@ -72,10 +88,28 @@ struct Rig {
             co_return out;
         };
         s.play = [this](std::vector<playback::QueueEntry> entries) -> QCoro::Task<void> {
+            place = 0;
             played.push_back(std::move(entries));
             co_return;
         };
         s.openRoute = [this](QString r) { routes.push_back(r); };
+        s.clockEvents = [e = events] { return e; };
+        s.watchPlayback = [this](std::function<void(const playback::PlaybackSnapshot&)> f) {
+            const int id = ++nextWatcher;
+            watchers[id] = std::move(f);
+            return std::shared_ptr<void>(nullptr, [this, id](void*) { watchers.erase(id); });
+        };
+        s.hasNext = [this] { return !played.empty() && place + 1 < int(played.back().size()); };
+        s.next = [this]() -> QCoro::Task<void> {
+            ++place;
+            ++nexts;
+            co_return;
+        };
+        s.sound = [] {
+            playback::QueueEntry e;
+            e.title = QStringLiteral("Music alarm");
+            return std::optional<playback::QueueEntry>(e);
+        };
         s.rampPeriodMs = 1;
         c = std::make_unique<state::Container>(std::vector<state::Override>{
             state::overrideWithValue(alarmServicesProvider, s)});
@@ -249,8 +283,7 @@ TEST(AlarmRinging, WithoutGradualSoundOrWithoutMusic) {
         ASSERT_TRUE(test::settle(r.ctl().ring()).done);
         EXPECT_TRUE(r.st().ringing);
         EXPECT_EQ(r.routes.size(), 1u);
-        EXPECT_TRUE(r.played.empty());
-        EXPECT_TRUE(r.engine->volumes.empty());
+        EXPECT_TRUE(r.soundLast());  // the built-in sound rings in place of the music
         ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
         EXPECT_FALSE(r.st().ringing);
         EXPECT_EQ(r.st().next, r.now->addSecs(600));
@@ -289,9 +322,11 @@ TEST(AlarmScreenModel, PickingATimeSwitchesOnAndADayTappedTwiceIsAsBefore) {
     model.setContainer(r.c.get());
     model.componentComplete();
     EXPECT_FALSE(model.enabled());
+    EXPECT_EQ(model.nextRingShort(), QStringLiteral("Off"));  // the settings' "Music alarm" button
     model.pickTime(6, 45);
     ASSERT_TRUE(test::spin_until([&] { return model.enabled() && r.st().next.has_value(); }));
     EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 1), QTime(6, 45)));
+    EXPECT_EQ(model.nextRingShort(), QStringLiteral("06:45"));
     ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 1; }));
     model.toggleDay(6);
     ASSERT_TRUE(test::spin_until([&] { return r.store->writes.size() == 2; }));
@@ -305,4 +340,201 @@ TEST(AlarmScreenModel, PickingATimeSwitchesOnAndADayTappedTwiceIsAsBefore) {
     ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
     EXPECT_FALSE(model.enabled());
     EXPECT_TRUE(model.statusText().endsWith(QStringLiteral("06:10"))) << model.statusText().toStdString();
+}
+
+TEST(AlarmSchedule, TheWallClockDecidesWhenARingIsDueAcrossStepsResumesAndZones) {
+    test::app();
+    const QDateTime seven(QDate(2026, 12, 1), QTime(7, 0));
+    const QDateTime tomorrow = seven.addDays(1);
+    const struct {
+        const char* name;
+        QDateTime then;        // the wall clock when the event comes
+        std::optional<ClockChange> event;  // none: the timer expires
+        bool rings;
+        QDateTime next;
+        qint64 delayMs;
+    } cases[] = {
+        {"a timer early by 100 ms waits for the rest", QDateTime(QDate(2026, 12, 1), QTime(6, 59, 59, 900)), std::nullopt,
+         false, seven, 100},
+        {"a timer on time rings and arms tomorrow", seven, std::nullopt, true, tomorrow, 86400000},
+        {"a step past the ring rings at once", QDateTime(QDate(2026, 12, 1), QTime(7, 3)), ClockChange::stepped, true,
+         tomorrow, 86400000 - 180000},
+        {"a resume after the ring rings at once", QDateTime(QDate(2026, 12, 1), QTime(8, 0)), ClockChange::resumed, true,
+         tomorrow, 23 * 3600000},
+        {"a step back waits the longer", QDateTime(QDate(2026, 12, 1), QTime(5, 0)), ClockChange::stepped, false, seven,
+         2 * 3600000},
+        {"a step to the day before rings on that day", QDateTime(QDate(2026, 11, 30), QTime(6, 0)), ClockChange::stepped,
+         false, seven.addDays(-1), 3600000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.tracks = 0;
+        r.start();
+        r.loaded();
+        ASSERT_TRUE(test::settle(r.ctl().save(daily(7, 0, {1, 2, 3, 4, 5, 6, 7}))).done);
+        ASSERT_EQ(r.api().pendingAt(), seven);
+        *r.now = c.then;
+        if (c.event) emit r.events->changed(*c.event);
+        else r.api().expire();
+        ASSERT_TRUE(test::spin_until([&] { return r.st().ringing == c.rings && r.st().next == c.next; }))
+            << (r.st().next ? r.st().next->toString().toStdString() : "none");
+        EXPECT_EQ(r.routes.size(), c.rings ? 1u : 0u);
+        EXPECT_EQ(r.api().pendingAt(), c.next);
+        EXPECT_EQ(r.api().pendingDelayMs(), c.delayMs);
+    }
+}
+
+TEST(AlarmSchedule, AZoneChangeMovesTheRingToTheNewLocalTimeWithoutRingingTheOldOne) {
+    test::app();
+    Rig r;
+    r.start();
+    r.loaded();
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(7, 0, {2, 3}))).done);
+    ASSERT_EQ(r.st().next, QDateTime(QDate(2026, 12, 1), QTime(7, 0)));
+    // 06:30 in London is 07:30 in Paris: the old instant has passed, the new local 07:00 has not.
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", "Europe/London");
+    tzset();
+    const QTimeZone london("Europe/London");
+    *r.now = QDateTime(QDate(2026, 12, 1), QTime(6, 30), london);
+    emit r.events->changed(ClockChange::zone);
+    const QDateTime expected(QDate(2026, 12, 1), QTime(7, 0), london);
+    const bool moved = test::spin_until([&] { return r.st().next == expected; });
+    const bool rang = r.st().ringing;
+    const qint64 delay = r.api().pendingDelayMs();
+    qputenv("TZ", before);
+    tzset();
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(rang);
+    EXPECT_EQ(delay, 30 * 60 * 1000);
+}
+
+TEST(AlarmSchedule, StopArmsTheNextRingEvenWhenARingWasDroppedDuringTheRinging) {
+    test::app();
+    Rig r;
+    r.tracks = 0;
+    r.start();
+    r.loaded();
+    ASSERT_TRUE(test::settle(r.ctl().save(daily(7, 0, {1, 2, 3, 4, 5, 6, 7}))).done);
+    *r.now = QDateTime(QDate(2026, 12, 1), QTime(7, 0));
+    r.api().expire();
+    ASSERT_TRUE(test::spin_until([&] { return r.st().ringing; }));
+    // Left ringing a whole day: the next ring comes during this one and is dropped.
+    *r.now = QDateTime(QDate(2026, 12, 2), QTime(7, 0, 5));
+    r.api().expire();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(r.api().pendingAt());
+    ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+    EXPECT_EQ(r.st().next, QDateTime(QDate(2026, 12, 3), QTime(7, 0)));
+    EXPECT_EQ(r.api().pendingAt(), r.st().next);
+}
+
+TEST(AlarmSchedule, ClockChangesAreToldFromTwoLooksAtTheClocks) {
+    const ClockReading base{1000000, 5000, "Europe/Paris", 3600};
+    const struct {
+        const char* name;
+        ClockReading now;
+        std::optional<ClockChange> change;
+    } cases[] = {
+        {"both clocks ran alike", {1010000, 15000, "Europe/Paris", 3600}, std::nullopt},
+        {"a second of drift", {1011000, 15000, "Europe/Paris", 3600}, std::nullopt},
+        {"the wall clock stepped ahead", {1310000, 15000, "Europe/Paris", 3600}, ClockChange::stepped},
+        {"the wall clock stepped back", {900000, 15000, "Europe/Paris", 3600}, ClockChange::stepped},
+        {"a sleep: the monotonic clock stood still", {4610000, 5100, "Europe/Paris", 3600}, ClockChange::stepped},
+        {"another zone", {1010000, 15000, "Europe/London", 0}, ClockChange::zone},
+        {"the same zone under a new offset", {1010000, 15000, "Europe/Paris", 7200}, ClockChange::zone},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clock_change(base, c.now), c.change) << c.name;
+}
+
+TEST(AlarmSnooze, ASnoozeOutlivesARestartAndOneThatPassedIsDropped) {
+    test::app();
+    auto store = std::make_shared<MemoryStore>();
+    {
+        Rig r;
+        r.store = store;
+        r.tracks = 0;
+        r.start();
+        r.loaded();
+        *r.now = QDateTime(QDate(2026, 12, 1), QTime(21, 51));
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+        ASSERT_TRUE(test::spin_until([&] { return store->values.count("alarm.snooze"); }));
+    }
+    const QDateTime at(QDate(2026, 12, 1), QTime(22, 1));
+    {
+        Rig r;  // the app started again before the snooze
+        r.store = store;
+        *r.now = QDateTime(QDate(2026, 12, 1), QTime(21, 55));
+        r.start();
+        r.loaded();
+        EXPECT_EQ(r.st().snoozedUntil, at);
+        EXPECT_EQ(r.st().next, at);
+        EXPECT_EQ(r.api().pendingDelayMs(), 6 * 60 * 1000);
+        // The snoozed ring clears what was kept.
+        *r.now = at;
+        r.api().expire();
+        ASSERT_TRUE(test::spin_until([&] { return r.st().ringing; }));
+        ASSERT_TRUE(test::spin_until([&] { return store->values["alarm.snooze"].isNull(); }));
+        ASSERT_TRUE(test::settle(r.ctl().snooze()).done);
+        ASSERT_TRUE(test::spin_until([&] { return store->values["alarm.snooze"].isDouble(); }));
+    }
+    {
+        Rig r;  // started again after the snooze's time: not caught up
+        r.store = store;
+        *r.now = QDateTime(QDate(2026, 12, 1), QTime(23, 0));
+        r.start();
+        r.loaded();
+        EXPECT_FALSE(r.st().snoozedUntil);
+        EXPECT_FALSE(r.st().next);
+        ASSERT_TRUE(test::spin_until([&] { return store->values["alarm.snooze"].isNull(); }));
+    }
+}
+
+TEST(AlarmRinging, AFailedTrackIsSkippedAndTheBuiltInSoundRingsWhenNoTrackCanPlay) {
+    test::app();
+    {
+        Rig r;
+        r.start();
+        r.loaded();
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        ASSERT_EQ(r.played.size(), 1u);
+        r.report(playback::PlaybackStatus::error);  // the first track is damaged
+        EXPECT_EQ(r.nexts, 1);
+        EXPECT_EQ(r.place, 1);
+        r.report(playback::PlaybackStatus::playing);
+        r.report(playback::PlaybackStatus::error);
+        EXPECT_EQ(r.place, 2);
+        r.report(playback::PlaybackStatus::error);  // told twice: skipped once
+        EXPECT_EQ(r.place, 2);
+        r.report(playback::PlaybackStatus::loading);
+        r.report(playback::PlaybackStatus::error);  // the last one too: the built-in sound
+        ASSERT_TRUE(r.soundLast());
+        EXPECT_EQ(r.nexts, 2);
+        r.report(playback::PlaybackStatus::ended);  // it rings again and again
+        EXPECT_EQ(r.played.size(), 3u);
+        EXPECT_TRUE(r.soundLast());
+        ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+        r.report(playback::PlaybackStatus::ended);
+        EXPECT_EQ(r.played.size(), 3u);  // stopped is stopped
+    }
+    {
+        Rig r;  // the queue ran out of tracks while ringing
+        r.start();
+        r.loaded();
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        r.place = 2;
+        r.report(playback::PlaybackStatus::ended);
+        EXPECT_TRUE(r.soundLast());
+    }
+    {
+        Rig r;  // an empty library
+        r.tracks = 0;
+        r.start();
+        r.loaded();
+        ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+        EXPECT_TRUE(r.soundLast());
+        EXPECT_EQ(r.played.size(), 1u);
+    }
 }

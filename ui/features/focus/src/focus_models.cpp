@@ -158,6 +158,8 @@ QString FocusScreenModel::summary() const {
     return lib && !library_.hasError() ? summaryLine(texts(), *lib) : QString();
 }
 
+QString FocusScreenModel::error() const { return library_.hasError() ? library_.errorText() : QString(); }
+
 QString FocusScreenModel::phase() const {
     if (library_.hasError() && !library_.isLoading()) return QStringLiteral("error");
     const api::FocusLibrary* lib = library_.value();

@@ -8,6 +8,7 @@
 
 #include "kestova/focus/focus_models.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/views/view_rules.hpp"
 #include "queue_support.hpp"
 #include "support.hpp"
 
@@ -21,24 +22,15 @@ namespace pt = kestova::playback::testing;
 
 namespace {
 
-class NullPlaybackStore final : public playback::PlaybackStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(playback::PlaybackBatch) override { co_return; }
-};
-class NullSettingsStore final : public playback::SettingsStore {
-public:
-    QCoro::Task<QJsonValue> read(QString) override { co_return QJsonValue(); }
-    QCoro::Task<void> write(QString, QJsonValue) override { co_return; }
-};
-
 class FakeFocusApi final : public FocusApi {
 public:
     api::FocusLibrary lib;
+    std::optional<std::string> failure;  // library() throws it
     std::map<int64_t, api::FocusItem> entries;
     std::map<QString, std::vector<api::FocusItem>> programs;
     // Copies: co_return of a member would move it out.
     QCoro::Task<api::FocusLibrary> library() override {
+        if (failure) throw std::runtime_error(*failure);
         api::FocusLibrary copy = lib;
         co_return copy;
     }
@@ -97,8 +89,8 @@ struct Rig {
             state::overrideWithValue(focusApiProvider, std::shared_ptr<FocusApi>(focusApi)),
             state::overrideWithValue(textSaverProvider, saver),
             state::overrideWith(listenStateProvider, fixed),
-            state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(std::make_shared<NullPlaybackStore>())),
-            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(std::make_shared<NullSettingsStore>())),
+            state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(std::make_shared<pt::NullPlaybackStore>())),
+            state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(std::make_shared<pt::NullSettingsStore>())),
         };
         q = std::make_unique<pt::Rig>(QJsonObject{}, std::move(o));
     }
@@ -413,4 +405,20 @@ TEST(FocusScreen, SummaryFiltersAndTheSidePanel) {
     m->setFilter(QStringLiteral("courses"));
     ASSERT_TRUE(pt::wait_until([&] { return m->programs().isEmpty(); }));
     EXPECT_FALSE(m->hasPanel());
+}
+
+TEST(FocusScreen, AFailedLoadHandsItsTextToTheErrorViewAndRetryClearsIt) {
+    test::app();
+    Rig r;
+    r.focusApi->failure = "library: database disk image is malformed";
+    auto m = r.model<FocusScreenModel>();
+    ASSERT_TRUE(pt::wait_until([&] { return m->phase() == "error"; }));
+    // The details the card shows and copies, and what makes it read "Library needs repair".
+    EXPECT_TRUE(m->error().contains(QStringLiteral("database disk image is malformed"))) << m->error().toStdString();
+    EXPECT_TRUE(views::is_damaged_library(m->error()));
+    r.focusApi->failure.reset();
+    r.focusApi->lib.programs.push_back(programme("News", api::FocusKind::podcast));
+    m->retry();
+    ASSERT_TRUE(pt::wait_until([&] { return m->phase() == "content"; }));
+    EXPECT_TRUE(m->error().isEmpty());
 }

@@ -23,11 +23,6 @@ namespace pt = kestova::playback::testing;
 
 namespace {
 
-class NullPlaybackStore final : public playback::PlaybackStore {
-public:
-    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
-    QCoro::Task<void> write(playback::PlaybackBatch) override { co_return; }
-};
 class BoostOnStore final : public playback::SettingsStore {
 public:
     QCoro::Task<QJsonValue> read(QString key) override {
@@ -62,20 +57,7 @@ void render(const playback::QueueEntry& entry, const QString& wav) {
     engine::MpvEngine::Config config;
     config.options = {{"ao", "pcm"}, {"ao-pcm-file", wav.toUtf8()}, {"vo", "null"}};
     auto engine = std::make_shared<engine::MpvEngine>(config);
-    auto clock = std::make_shared<pt::FakeClock>();
-    auto library = std::make_shared<pt::MemoryLibrary>();
-    state::Container c({
-        state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine)),
-        state::overrideWithValue(app::playbackPrefsProvider, pt::prefs_controller(QJsonObject{})),
-        state::overrideWithValue(playback::clockProvider, std::shared_ptr<playback::Clock>(clock)),
-        state::overrideWithValue(playback::libraryApiProvider, std::shared_ptr<playback::LibraryApi>(library)),
-        state::overrideWithValue(playback::presenceCheckProvider,
-                                 playback::PresenceCheck([](int64_t) -> QCoro::Task<bool> { co_return true; })),
-        state::overrideWithValue(playback::playbackStoreProvider,
-                                 std::shared_ptr<playback::PlaybackStore>(std::make_shared<NullPlaybackStore>())),
-        state::overrideWithValue(playback::settingsStoreProvider,
-                                 std::shared_ptr<playback::SettingsStore>(std::make_shared<BoostOnStore>())),
-    });
+    state::Container c(pt::real_engine_overrides(engine, std::make_shared<BoostOnStore>()));
     auto keep = c.watch(focusSpeechProvider, [](const bool&) {});
     c.read(focusSpeechProvider);
     // The aids are loaded before the file starts, so the whole file is heard as the user would.

@@ -195,6 +195,34 @@ struct Rig {
     std::unique_ptr<state::Container> container;
 };
 
+// Stores that keep nothing: nothing was stored, every write is forgotten.
+class NullPlaybackStore final : public PlaybackStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override { co_return std::nullopt; }
+    QCoro::Task<void> write(PlaybackBatch) override { co_return; }
+};
+class NullSettingsStore final : public SettingsStore {
+public:
+    QCoro::Task<QJsonValue> read(QString) override { co_return QJsonValue(); }
+    QCoro::Task<void> write(QString, QJsonValue) override { co_return; }
+};
+
+// What a container playing through a real engine needs: that engine, default preferences, a fake
+// clock, an empty library whose files are all present, stores that keep nothing (or `settings`).
+inline std::vector<state::Override> real_engine_overrides(std::shared_ptr<MediaEngine> engine,
+                                                          std::shared_ptr<SettingsStore> settings = nullptr) {
+    if (!settings) settings = std::make_shared<NullSettingsStore>();
+    return {
+        state::overrideWithValue(mediaEngineProvider, std::move(engine)),
+        state::overrideWithValue(app::playbackPrefsProvider, prefs_controller(QJsonObject{})),
+        state::overrideWithValue(clockProvider, std::shared_ptr<Clock>(std::make_shared<FakeClock>())),
+        state::overrideWithValue(libraryApiProvider, std::shared_ptr<LibraryApi>(std::make_shared<MemoryLibrary>())),
+        state::overrideWithValue(presenceCheckProvider, PresenceCheck([](int64_t) -> QCoro::Task<bool> { co_return true; })),
+        state::overrideWithValue(playbackStoreProvider, std::shared_ptr<PlaybackStore>(std::make_shared<NullPlaybackStore>())),
+        state::overrideWithValue(settingsStoreProvider, std::move(settings)),
+    };
+}
+
 // A presence check that answers "present" after a moment, so that loads stay under way across
 // a few turns of the event loop.
 inline state::Override slow_presence_check() {

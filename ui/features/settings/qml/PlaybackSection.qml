@@ -3,6 +3,7 @@ import Kestova.Design
 import Kestova.Views
 import Kestova.L10n
 import Kestova.Shell
+import Kestova.Alarm
 
 Column {
     id: section
@@ -56,7 +57,12 @@ Column {
         SettingsRow {
             label: section.t.settingsAlarm
             description: section.t.settingsAlarmDescription
-            SettingsAction { text: section.t.settingsOff; onActivated: section.model.go("/listen/alarm") }
+            SettingsAction {
+                objectName: "alarmAction"
+                text: alarm.nextRingShort
+                onActivated: section.model.go("/listen/alarm")
+                AlarmScreenModel { id: alarm }
+            }
         }
         SettingsRow {
             label: section.t.settingsSmartShuffle

@@ -8,7 +8,11 @@
 // stored after a newer one. Store failures are logged and swallowed; the settings stay in memory.
 //
 // Scheduling: a pending snooze later than now wins over the settings (also when the alarm is
-// off), else nextAlarm(settings, now). There is never more than one pending ring.
+// off), else nextAlarm(settings, now). There is never more than one pending ring. The schedule is
+// computed again after every save, ring, stop and snooze, and whenever the alarm service reports a
+// change of the clock (its zone, a step, a resume from sleep). A snooze is kept under
+// "alarm.snooze" (its time in milliseconds since the epoch, null when none), so that it outlives a
+// restart; one that passed while the app was closed is dropped.
 //
 // Ringing: ring() marks the state ringing (the keeper opens "/alarm"), moves the schedule on (a
 // one-shot alarm is saved switched off), picks the music and plays it through the play queue in
@@ -16,6 +20,9 @@
 // 2 s sets it to (n/30)^2, at least 0.08; without it the volume is 1.0. stop() ends the ramp,
 // pauses the engine and puts the volume back to 1.0; snooze() stops and rings again 600 s later.
 // No music (no engine, an empty library, a failing call) still rings, so the user can stop it.
+// While it rings, a track the engine fails to play is skipped; when no track is left to play (the
+// queue ran out, every track failed, nothing was found) the built-in sound rings, over and over,
+// until stop or snooze.
 //
 // Threads: the UI thread.
 #pragma once
@@ -25,7 +32,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -55,6 +64,15 @@ struct AlarmServices {
     std::function<std::shared_ptr<playback::MediaEngine>()> engine;  // none without an engine
     std::function<std::shared_ptr<playback::SettingsStore>()> store;
     std::function<void(QString)> openRoute;  // push of a route
+    // The engine's snapshots while the answer is held.
+    std::function<std::shared_ptr<void>(std::function<void(const playback::PlaybackSnapshot&)>)> watchPlayback;
+    // Whether the play queue has an entry after the current one, and the move to it.
+    std::function<bool()> hasNext;
+    std::function<QCoro::Task<void>()> next;
+    // The built-in sound as a queue entry; none when it cannot be had.
+    std::function<std::optional<playback::QueueEntry>()> sound;
+    // What tells the alarm service that the clock moved; none: nothing does.
+    std::function<std::shared_ptr<ClockEvents>()> clockEvents;
     int rampPeriodMs = 2000;
 };
 
@@ -91,7 +109,12 @@ public:
 private:
     QCoro::Task<void> load();
     QCoro::Task<void> reschedule();
-    QCoro::Task<void> write(QJsonValue value);
+    QCoro::Task<void> write(QString key, QJsonValue value);
+    QCoro::Task<void> keepSnooze();
+    // The music's failures while ringing: skip a failed track, else the built-in sound.
+    void followPlayback(const playback::PlaybackSnapshot& s);
+    QCoro::Task<void> recover(bool failed);
+    QCoro::Task<void> playSound();
     void rampUp(std::shared_ptr<playback::MediaEngine> engine);
     void cancelRamp();
     void update(const std::function<void(AlarmState&)>& change);
@@ -102,9 +125,18 @@ private:
     std::unique_ptr<QTimer> rampTimer_;
     int rampStep_ = 0;
     int firedListener_ = 0;
-    // The chained writes of "alarm": the newest value waiting for its turn, and whether one runs.
-    std::optional<QJsonValue> pendingWrite_;
-    bool writing_ = false;
+    int clockListener_ = 0;
+    // The chained writes per key: the newest value waiting for its turn, and whether one runs.
+    std::map<QString, QJsonValue> pendingWrites_;
+    std::set<QString> writing_;
+    // The ringing's music: what the engine reports, whether the built-in sound plays, a recovery
+    // in progress, the tracks skipped and the tracks there were.
+    std::shared_ptr<void> playbackWatch_;
+    bool soundPlaying_ = false;
+    bool recovering_ = false;
+    std::optional<playback::PlaybackStatus> lastStatus_;
+    int skipped_ = 0;
+    int tracks_ = 0;
 };
 
 extern const state::Provider<AlarmServices> alarmServicesProvider;

@@ -37,6 +37,8 @@ class AlarmScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString statusText READ statusText NOTIFY stateChanged)
     Q_PROPERTY(QString source READ source NOTIFY stateChanged)
     Q_PROPERTY(QVariantList days READ days NOTIFY stateChanged)
+    // The settings' row: the next ring's time, or "Off" when none is due.
+    Q_PROPERTY(QString nextRingShort READ nextRingShort NOTIFY stateChanged)
     // The ringing screen: the present time and date (every 10 s), what is playing.
     Q_PROPERTY(QString clockText READ clockText NOTIFY clockChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY clockChanged)
@@ -59,6 +61,7 @@ public:
     QString statusText() const;
     QString source() const { return alarm_source_name(state_.settings.source); }
     QVariantList days() const;
+    QString nextRingShort() const;
     QString clockText() const;
     QString dateText() const;
     QString playingTitle() const { return playingTitle_; }

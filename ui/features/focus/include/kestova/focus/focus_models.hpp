@@ -102,7 +102,7 @@ public:
     QString title() const;
     QString summary() const;
     QString phase() const;
-    QString error() const { return error_; }
+    QString error() const;
     QVariantList inProgress() const { return inProgress_; }
     QVariantList programs() const { return programs_; }
     QString panelName() const { return panel_ ? QString::fromStdString(panel_->name) : QString(); }
@@ -127,7 +127,6 @@ private:
     std::vector<api::FocusItem> progressItems_;
     WatchState listened_;
     FocusMemory memory_;
-    QString error_;
     QVariantList inProgress_, programs_;
     std::vector<api::FocusItem> shownProgress_;
     std::optional<api::FocusProgram> panel_;
