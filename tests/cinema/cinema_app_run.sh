@@ -37,9 +37,10 @@ watch_opens() {
 desktop_clicks() {
   # The filters and the sort menu.
   click cinemaFilter_films; park
-  now_is "item cinemaTile_series visible" "probe: item cinemaTile_series visible=" "visible=<none>" 50
+  now_is "item cinemaFilter_films selected" "probe: item cinemaFilter_films selected=" "selected=true" 50
   shown cinemaTile_film
   click cinemaFilter_all; park
+  now_is "item cinemaFilter_all selected" "probe: item cinemaFilter_all selected=" "selected=true" 50
   shown cinemaTile_series
   click cinemaSort; park
   shown cinemaSort_added 50
@@ -56,13 +57,16 @@ desktop_clicks() {
   click watchBack; park
   route_is '/listen/cinema$'
   shown cinemaTile_resume 200
-  click cinemaTile_film 3; park  # the right button: the video menu at the pointer
-  shown videoMenu 50
+  click cinemaFilter_films; park  # the films above the fold, under the videos to continue
+  now_is "item cinemaFilter_films selected" "probe: item cinemaFilter_films selected=" "selected=true" 50
+  click cinemaTile_film 3; park   # the right button: the video menu at the pointer
+  now_is "item videoMenu open" "probe: item videoMenu open=" "open=true" 50
   sleep 0.5; shot "cinema-menu.png"
-  click videoMenuEntry0; park    # "Play"
-  watch_opens
-  click watchBack; park
-  route_is '/listen/cinema$'
+  # A press outside closes it (here on the screen's title): nothing chosen.
+  send "where cinemaCount"; sleep 0.3
+  xdotool mousemove $(grep "^probe: where cinemaCount " "$work/out" | tail -1 | cut -d' ' -f4-) click 1; park
+  now_is "item videoMenu open" "probe: item videoMenu open=" "open=false" 50
+  click cinemaFilter_all; park
   shown cinemaTile_resume
   click cinemaTile_resume; park
   watch_opens
@@ -74,7 +78,7 @@ desktop_clicks() {
   route_is '/listen/cinema/series?name='
   shown episodeRow
   click episodeRow 3; park
-  shown videoMenu 50
+  now_is "item videoMenu open" "probe: item videoMenu open=" "open=true" 50
   sleep 0.5; shot "series-menu.png"
   click videoMenuEntry0; park    # "Play"
   watch_opens

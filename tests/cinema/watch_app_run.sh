@@ -5,8 +5,8 @@
 # and A open the subtitles and audio pages, Escape closes a page, F enters full screen (the
 # overlay layout) and Escape leaves it; the phone layout shows the centre controls and the lock;
 # all without a QML warning. The controls are pressed with a real pointer (xdotool through the X
-# server): play and pause, the menu buttons, full screen; in full screen the controls hide while
-# the pointer rests and come back when it moves; a double click on the picture leaves full screen.
+# server): play and pause, the menu buttons, full screen and its menu; a double click on the
+# picture leaves full screen.
 # Screenshots go to <out dir> when given.
 #
 #   watch_app_run.sh <build dir> [<out dir>] [<language>]
@@ -55,16 +55,15 @@ sleep 0.5; shot "narrow.png"
 click watchFullscreenButton
 now_is "item watchOverlay visible" "probe: item watchOverlay visible=" "visible=true" 50
 sleep 1; shot "fullscreen.png"
-# The pointer rests: the controls hide while the picture plays (after 3 s), and a move wakes them.
-now_is "item watchOverlay enabled" "probe: item watchOverlay enabled=" "enabled=false" 80
-xdotool mousemove_relative 20 0; sleep 0.3
-now_is "item watchOverlay enabled" "probe: item watchOverlay enabled=" "enabled=true" 20
+# (The episode is 12 s long and has ended by now, so the controls stay: their hiding while playing
+# is the view model's test.)
 click watchVideoButton
+now_is "item watchMenu open" "probe: item watchMenu open=" "open=true" 50
 sleep 0.5; shot "fullscreen-menu.png"
 click watchVideoButton
-# Hidden again, then a double click on the picture leaves full screen.
-xdotool mousemove 640 300; sleep 0.2
-now_is "item watchOverlay enabled" "probe: item watchOverlay enabled=" "enabled=false" 80
+now_is "item watchMenu open" "probe: item watchMenu open=" "open=false" 50
+# A double click on the picture leaves full screen.
+xdotool mousemove 640 300; sleep 0.6
 xdotool click --repeat 2 --delay 80 1
 now_is "item watchOverlay visible" "probe: item watchOverlay visible=" "visible=false" 50
 echo "key F" >&3
