@@ -6,7 +6,7 @@
 #   app_session_xvfb KV_X_INNER "$0" "$@"   # runs the script again inside xvfb-run and dbus-run-session
 #   build=... out=... lang=...; app_session_begin <name>
 #   start_app [argument...]                 # $program (default: the built app), $extra_env (VAR=value ...)
-#   send / ask / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
+#   send / ask / now_is / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
 #
 # shot names its file <out>/<language>-<shot_prefix><name> (shot_prefix may be empty). On any failure
 # (a step that fails, or the app ending under a step) the app's exit status and the end of its
@@ -73,6 +73,15 @@ ask() {  # <probe query> <expected text> <tenths>: asked again until the answer 
     grep -q -- "$2" "$work/out" && return 0
   done
   fail "$1: no \"$2\""
+}
+# The newest answer to <query> matches <pattern> (grep), asked again until it does: earlier
+# answers of the same query do not count.
+now_is() {  # <query> <answer prefix> <pattern> <tenths>
+  for _ in $(seq "$4"); do
+    send "$1"; sleep 0.1
+    grep "^$2" "$work/out" | tail -1 | grep -q -- "$3" && return 0
+  done
+  fail "$1: the newest answer is \"$(grep "^$2" "$work/out" | tail -1)\", not \"$3\""
 }
 # "tap <name>" once: an action is never repeated while the app is slow to answer. Only an answer
 # that found no such item is tried again.

@@ -464,7 +464,11 @@ void run_probe_command(const QString& line) {
     } else if (command == QLatin1String("long-press")) {
         // "long-press <objectName>": the long press of the first visible item of that name.
         QQuickItem* item = probe_item(s.view, rest, true);
-        const bool done = item && QMetaObject::invokeMethod(item, "longPressed");
+        // A Pressable's long press carries its point (the middle here); other items have none.
+        const bool done = item && (item->metaObject()->indexOfMethod("longPressed(QPointF)") >= 0
+                                       ? QMetaObject::invokeMethod(item, "longPressed",
+                                                                   Q_ARG(QPointF, QPointF(item->width() / 2, item->height() / 2)))
+                                       : QMetaObject::invokeMethod(item, "longPressed"));
         probe(QStringLiteral("long-press %1 %2").arg(rest, done ? QStringLiteral("done") : QStringLiteral("<none>")));
     } else if (command == QLatin1String("drag")) {
         // "drag <from> <to>": a mouse drag from the middle of the first visible item named <from>

@@ -9,6 +9,9 @@
 // disabled (no hover fill, no shrink, no Enter/Space, arrow cursor) while `longPressed` still fires.
 // `enabled: false` (the Item's own) switches everything off, long press included.
 // A double click gives `tapped` for its first click and then `doubleTapped`.
+// `longPressed` carries the press point in the Pressable's own coordinates (a menu opens there);
+// a long press gives no `tapped` at its release. It comes from the same mouse area that takes the
+// click: a second handler for the long press over it would steal the release from a real mouse.
 import QtQuick
 import Kestova.Design
 
@@ -27,7 +30,7 @@ Item {
 
     signal tapped()
     signal doubleTapped()
-    signal longPressed()
+    signal longPressed(point position)
 
     readonly property bool active: enabled && actionable
     readonly property bool hovered: hover.hovered
@@ -89,8 +92,8 @@ Item {
             if (!root.active) return
             try { root.doubleTapped() } catch (e) { console.warn("Pressable double tap failed:", e) }
         }
-        onPressAndHold: {
-            try { root.longPressed() } catch (e) { console.warn("Pressable long press failed:", e) }
+        onPressAndHold: (press) => {
+            try { root.longPressed(Qt.point(press.x, press.y)) } catch (e) { console.warn("Pressable long press failed:", e) }
         }
         onPressed: tipTimer.stop()
     }

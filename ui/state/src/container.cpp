@@ -81,6 +81,7 @@ void ElementBase::teardown() {
             log_failure("onDispose failed", name_, std::current_exception());
         }
     }
+    sources_.clear();
     auto dependencies = std::move(dependencies_);
     dependencies_.clear();
     for (auto& [raw, dep] : dependencies) {
@@ -235,14 +236,25 @@ void Container::invalidateKey(const detail::Key& key) {
     auto it = elements_.find(key);
     if (it == elements_.end()) return;
     std::shared_ptr<detail::ElementBase> e = it->second;
-    e->invalidate();
+    invalidateElement(e);
 }
 
 void Container::invalidateFamily(const void* id) {
     std::vector<std::shared_ptr<detail::ElementBase>> members;
     for (auto& [key, e] : elements_)
         if (key.id == id) members.push_back(e);
-    for (auto& e : members) e->invalidate();
+    for (auto& e : members) invalidateElement(e);
+}
+
+void Container::invalidateElement(const std::shared_ptr<detail::ElementBase>& e) {
+    // Sources first (they form no cycle: each is also a dependency). A watched source rebuilds at
+    // once and its change rebuilds this one already; then there is nothing more to throw away.
+    const uint64_t before = e->generation();
+    std::vector<std::shared_ptr<detail::ElementBase>> sources;
+    for (const auto& weak : e->sources())
+        if (auto s = weak.lock()) sources.push_back(s);
+    for (const auto& s : sources) invalidateElement(s);
+    if (e->generation() == before) e->invalidate();
 }
 
 void Container::attach(QQmlEngine* engine) {

@@ -58,6 +58,43 @@ struct Counter : Notifier<int> {
 
 class ContainerTest : public ::testing::Test {};
 
+// A provider that passes on a kept one's value: invalidating the copy reads the source again
+// (a plain watch would hand back the kept value); a change of the source alone rebuilds the copy
+// without throwing the source away a second time.
+TEST_F(ContainerTest, InvalidatingACopyReadsItsSourceAgain) {
+    int stored = 100, sourceBuilds = 0;
+    const Provider<int> source = Provider<int>([&](Ref) {
+        ++sourceBuilds;
+        return stored;
+    }).named("source");
+    const Provider<int> copy = Provider<int>([&](Ref ref) { return ref.watchSource(source); }).named("copy");
+    const Provider<int> plain = Provider<int>([&](Ref ref) { return ref.watch(source); }).named("plain");
+    const Provider<int> shaped = Provider<int>([&](Ref ref) { return ref.watch(copy) + 1; }).named("shaped");
+
+    Container c;
+    std::vector<int> seen;
+    Subscription sub = c.watch(shaped, [&](const int& v) { seen.push_back(v); });
+    Subscription other = c.watch(plain, [](const int&) {});
+    EXPECT_EQ(c.read(shaped), 101);
+    EXPECT_EQ(sourceBuilds, 1);
+
+    stored = 1800;  // written behind the container's back
+    c.invalidate(plain);
+    EXPECT_EQ(c.read(plain), 100);  // the plain copy keeps the old value
+    EXPECT_EQ(sourceBuilds, 1);
+    c.invalidate(copy);
+    EXPECT_EQ(sourceBuilds, 2);
+    EXPECT_EQ(c.read(copy), 1800);
+    EXPECT_EQ(c.read(plain), 1800);  // everything that watches the source follows
+    EXPECT_EQ(c.read(shaped), 1801);
+    EXPECT_EQ(seen.back(), 1801);
+
+    stored = 5;
+    c.invalidate(source);
+    EXPECT_EQ(sourceBuilds, 3);  // once
+    EXPECT_EQ(c.read(copy), 5);
+}
+
 TEST_F(ContainerTest, BuildsLazilyOnceAndRebuildsDependentsOnInvalidation) {
     int baseBuilds = 0, derivedBuilds = 0, disposed = 0;
     int base = 2;

@@ -111,7 +111,7 @@ Item {
                 Image {
                     anchors.fill: parent
                     visible: (screen.head.backdrop || "") !== "" && status === Image.Ready
-                    source: (screen.head.backdrop || "") !== "" ? "file://" + screen.head.backdrop : ""
+                    source: KvViews.fileUrl(screen.head.backdrop || "")
                     sourceSize.width: width * Screen.devicePixelRatio
                     fillMode: Image.PreserveAspectCrop
                     verticalAlignment: Image.AlignTop
@@ -388,7 +388,7 @@ Item {
                         semanticLabel: modelData.title
                         hoverColor: KvTheme.colors.hover
                         onTapped: vm.playEpisode(modelData.index)
-                        onLongPressed: episodeRow.menuAt(episodeRow.mapToGlobal(episodeRow.width / 2, episodeRow.height / 2))
+                        onLongPressed: (position) => episodeRow.menuAt(episodeRow.mapToGlobal(position))
                         function menuAt(p) {
                             const index = modelData.index
                             videoMenu.openAt(p, vm.menuItem(index), function() { vm.playEpisode(index) })

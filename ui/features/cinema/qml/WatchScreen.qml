@@ -37,11 +37,12 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: screen.colors.videoBackground }
 
-    // Any pointer movement wakes the controls; the pointer hides with them.
+    // Any pointer movement wakes the controls; the pointer hides with them. The scene repeats
+    // hover events at a resting pointer while the picture plays: the model ignores those.
     HoverHandler {
         id: hover
         cursorShape: vm.shown ? Qt.ArrowCursor : Qt.BlankCursor
-        onPointChanged: if (vm.overlay) vm.wake()
+        onPointChanged: vm.pointerMoved(hover.point.scenePosition.x, hover.point.scenePosition.y)
     }
 
     Item {

@@ -244,6 +244,7 @@ const state::NotifierProvider<SeenMarks> seenMarksProvider = state::NotifierProv
 const state::FutureFamily<WatchState, QString> playStateProvider =
     state::FutureFamily<WatchState, QString>([](state::Ref ref, const QString& kind) -> QCoro::Task<WatchState> {
         (void)ref.watch(library::currentLibraryIdProvider);
+        (void)ref.watch(playback::playHistoryClearsProvider);
         const std::shared_ptr<playback::PlaybackMemory> memory = ref.watch(playback::playbackMemoryProvider);
         const QString k = kind;
         std::vector<SeenMark> marks;
@@ -269,7 +270,7 @@ const state::FutureFamily<WatchState, QString> playStateProvider =
 const state::FutureProvider<WatchState> watchStateProvider =
     state::FutureProvider<WatchState>([](state::Ref ref) -> QCoro::Task<WatchState> {
         const state::FutureProvider<WatchState> video = playStateProvider(QStringLiteral("video"));
-        co_return co_await settled_value(ref, video);
+        co_return co_await settled_value(ref, video, Taken::source);
     }).named("watchState");
 
 const state::FutureProvider<std::vector<api::CinemaItem>> cinemaResumeProvider =

@@ -11,6 +11,7 @@
 #include "kestova/library/library_rules.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
+#include "kestova/views/open_media.hpp"
 
 Q_DECLARE_LOGGING_CATEGORY(kvCinema)
 
@@ -190,6 +191,26 @@ QCoro::Task<void> playVideo(state::Container& container, api::CinemaItem item, b
     std::vector<api::CinemaItem> one{std::move(item)};
     co_await playVideos(*c, std::move(one), 0, fromStart, label);
 }
+
+namespace {
+// Videos opened from elsewhere (History, search, the home pages) play as the cinema plays them.
+const bool kVideoOpener = [] {
+    views::set_video_opener([](state::Container& container, api::LibraryItem item, bool fromStart) -> QCoro::Task<bool> {
+        QPointer<state::Container> c(&container);
+        std::optional<api::CinemaItem> video;
+        try {
+            const std::shared_ptr<CinemaApi> api = container.read(cinemaApiProvider);
+            video = co_await api->item(item.id);
+        } catch (const std::exception& e) {
+            qCWarning(kvCinema) << "the video's catalogue entry was not read, it plays alone:" << e.what();
+        }
+        if (!c || !video) co_return false;
+        co_await playVideo(*c, std::move(*video), fromStart);
+        co_return true;
+    });
+    return true;
+}();
+}  // namespace
 
 QCoro::Task<milliseconds> frameTimeOf(state::Container& container, api::CinemaItem item) {
     const playback::QueueEntry* current = container.read(playback::queueProvider).current();
@@ -767,14 +788,10 @@ void SeriesModel::revealFirst() {
     const api::SeriesDetail* d = detail();
     state::Container* c = effective();
     if (!d || !c || d->episodes.empty()) return;
-    const QString path = q(d->episodes.front().item.path);
-    [](downloads::Reveal reveal, QString path) -> QCoro::Task<void> {
-        try {
-            co_await reveal(path, true);
-        } catch (const std::exception& e) {
-            qCWarning(kvCinema) << "the file manager did not open:" << e.what();
-        }
-    }(c->read(downloads::revealProvider), path);
+    // A file manager that does not start is said to the user, as the other reveal actions do.
+    QObject* view = host() ? static_cast<QObject*>(host()) : this;
+    playback::run_logged(downloads::revealOrSay(*c, view, q(d->episodes.front().item.path), true),
+                         QStringLiteral("show in the file manager"));
 }
 
 void SeriesModel::back() {
@@ -858,13 +875,8 @@ void VideoMenuModel::choose(int value, const QVariantMap& cinema, bool seen) {
             }
         }(pc, self, item);
     } else if (value == 3 && !item.item.missing) {
-        [](downloads::Reveal reveal, QString path) -> QCoro::Task<void> {
-            try {
-                co_await reveal(path, true);
-            } catch (const std::exception& e) {
-                qCWarning(kvCinema) << "the file manager did not open:" << e.what();
-            }
-        }(c->read(downloads::revealProvider), q(item.item.path));
+        playback::run_logged(downloads::revealOrSay(*c, this, q(item.item.path), true),
+                             QStringLiteral("show in the file manager"));
     }
 }
 

@@ -83,9 +83,6 @@ const state::Provider<SubtitlePicker> subtitlePickerProvider = state::Provider<S
 }).named("subtitlePicker");
 
 WatchModel::WatchModel(QObject* parent) : CinemaViewModel(parent) {
-    hideTimer_.setSingleShot(true);
-    hideTimer_.setInterval(3000);
-    hideTimer_.callOnTimeout(this, [this] { onHide(); });
     flashTimer_.setSingleShot(true);
     flashTimer_.setInterval(700);
     flashTimer_.callOnTimeout(this, [this] {
@@ -97,7 +94,7 @@ WatchModel::WatchModel(QObject* parent) : CinemaViewModel(parent) {
 }
 
 WatchModel::~WatchModel() {
-    hideTimer_.stop();
+    hideTimer_.reset();
     flashTimer_.stop();
     // Leaving the route in any way ends full screen; the cinema screens then show the new resume
     // positions. On a later turn: the container may be in the middle of a change now.
@@ -118,7 +115,7 @@ WatchModel::~WatchModel() {
 }
 
 void WatchModel::setIntervals(std::chrono::milliseconds hide, std::chrono::milliseconds flash) {
-    hideTimer_.setInterval(hide);
+    hideAfter_ = hide;
     flashTimer_.setInterval(flash);
 }
 
@@ -131,6 +128,11 @@ void WatchModel::watch(state::Container& c) {
     watches_.push_back(c.watch(shell::videoFullscreenProvider, [this](const bool& on) {
         if (on == fullscreen_) return;
         fullscreen_ = on;
+        // The windowed layout never hides its controls, nor the pointer with them.
+        if (!overlay()) {
+            hideTimer_.reset();
+            shown_ = true;
+        }
         emit changed();
         emit entryChanged();
     }));
@@ -185,7 +187,7 @@ void WatchModel::readSnapshot() {
     const bool endedNow = next.status == PlaybackStatus::ended && snapshot_.status != PlaybackStatus::ended;
     const bool chaptersMoved = next.chapters != snapshot_.chapters;
     // Only what a page shows rebuilds the menu: a position alone changes just the loop's caption.
-    const bool menuInputs = next.audioTracks != snapshot_.audioTracks || next.subtitleTracks != snapshot_.subtitleTracks ||
+    bool menuInputs = next.audioTracks != snapshot_.audioTracks || next.subtitleTracks != snapshot_.subtitleTracks ||
                             next.selectedAudio != snapshot_.selectedAudio ||
                             next.selectedSubtitle != snapshot_.selectedSubtitle || next.speed != snapshot_.speed ||
                             [&] {
@@ -193,13 +195,25 @@ void WatchModel::readSnapshot() {
                                     if (next.audioTracks[i].language != snapshot_.audioTracks[i].language) return true;
                                 return false;
                             }();
+    // The decoder is the new file's once it plays (the next episode): the Video page asks again.
+    const bool nowPlaying = next.status == PlaybackStatus::playing &&
+                            (snapshot_.status != PlaybackStatus::playing || next.source != snapshot_.source ||
+                             next.videoSize != snapshot_.videoSize);
+    if (next.source != snapshot_.source && decoder_) {
+        decoder_.reset();
+        menuInputs = true;
+    }
     snapshot_ = next;
+    if (nowPlaying && menu_ == WatchMenu::video) {
+        menuInputs = true;
+        askDecoder();
+    }
     if (chaptersMoved) {
         chapters_.clear();
         for (std::size_t i = 0; i < snapshot_.chapters.size(); ++i) {
             const auto& ch = snapshot_.chapters[i];
             chapters_.push_back(QVariantMap{{QStringLiteral("title"), chapter_title(texts(), ch, static_cast<int>(i))},
-                                            {QStringLiteral("clock"), clock(ch.start)}});
+                                            {QStringLiteral("clock"), chapter_clock(ch.start)}});
         }
         emit chaptersChanged();
     }
@@ -278,10 +292,21 @@ void WatchModel::setMenu(std::optional<WatchMenu> menu) {
 }
 
 void WatchModel::wake() {
-    hideTimer_.stop();
+    hideTimer_.reset();
     setShown(true);
-    if (!overlay()) return;  // the windowed layout never hides its controls
-    if (!menu_) hideTimer_.start();
+    if (!overlay() || menu_ || !container_) return;  // the windowed layout never hides its controls
+    try {
+        hideTimer_ = container_->read(playback::clockProvider)->start(hideAfter_, false, [this] { onHide(); });
+    } catch (const std::exception& e) {
+        qCWarning(kvCinema) << "the controls' timer did not start:" << e.what();
+    }
+}
+
+void WatchModel::pointerMoved(double x, double y) {
+    const QPointF at(x, y);
+    if (pointer_ && *pointer_ == at) return;
+    pointer_ = at;
+    if (overlay()) wake();
 }
 
 void WatchModel::onHide() {
@@ -421,7 +446,7 @@ void WatchModel::tapVideo() {
     if (desktop_) {
         togglePlay();
     } else if (shown_) {
-        hideTimer_.stop();
+        hideTimer_.reset();
         setShown(false);
     } else {
         wake();

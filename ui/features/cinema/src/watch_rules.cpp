@@ -163,6 +163,11 @@ QString loop_caption(const l10n::L10n& tx, std::optional<microseconds> a, std::o
     return qtext(tx.text(Text::watTapStop));
 }
 
+QString chapter_clock(std::chrono::microseconds start) {
+    const int64_t seconds = (std::max<int64_t>(start.count(), 0) + 500'000) / 1'000'000;
+    return clock(std::chrono::seconds(seconds));
+}
+
 QString chapter_title(const l10n::L10n& tx, const engine::ChapterInfo& chapter, int index) {
     if (chapter.title && !chapter.title->isEmpty()) return *chapter.title;
     return qtext(tx.text(Text::watChapters)) + QLatin1Char(' ') + QString::number(index + 1);

@@ -78,6 +78,16 @@ TEST(WatchTexts, TechnicalLine) {
     EXPECT_EQ(techLine(en(), bare, nullptr), QString());
 }
 
+TEST(WatchTexts, ChapterStartsToTheNearestSecond) {
+    using std::chrono::microseconds;
+    const std::pair<int64_t, const char*> cases[] = {
+        {299'993'000, "5:00"},   // set at 5:00, counted from a first timestamp 7 ms in
+        {300'000'000, "5:00"},   {300'499'000, "5:00"}, {59'600'000, "1:00"},
+        {0, "0:00"},             {-3'000, "0:00"},      {3'599'700'000, "1:00:00"},
+    };
+    for (const auto& [us, text] : cases) EXPECT_EQ(chapter_clock(microseconds(us)), QString::fromLatin1(text)) << us;
+}
+
 TEST(WatchRules, SkipTargetsAreClamped) {
     struct Case {
         int at, duration, delta, target;

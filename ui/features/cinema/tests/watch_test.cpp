@@ -14,6 +14,8 @@
 #include "fixture_library.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/cinema/watch_model.hpp"
+#include "kestova/library/history_data.hpp"
+#include "kestova/views/open_media.hpp"
 #include "kestova/engine/mpv_engine.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
@@ -79,7 +81,7 @@ struct Watch {
                                 0, true));
         vm.setContainer(rig.container.get());
         vm.setWidth(width);
-        vm.setIntervals(milliseconds(40), milliseconds(40));
+        vm.setIntervals(seconds(3), milliseconds(40));  // the controls hide on the rig's clock
         vm.componentComplete();
         settle();
     }
@@ -195,31 +197,73 @@ TEST(WatchScreen, TitleFollowsTheEntryAndFullScreen) {
 
 TEST(WatchScreen, ControlsHideOnlyInFullScreenWhilePlayingWithNothingOpen) {
     Watch w;
+    FakeClock& clock = *w.rig.clock;
+    const auto later = [&](milliseconds span) {
+        clock.advance(span);
+        settle();
+    };
     w.vm.wake();
-    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // windowed: never
+    later(seconds(10));
+    EXPECT_TRUE(w.vm.shown());  // windowed: never
 
     w.fullscreen(true);
     w.vm.wake();
-    EXPECT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+    later(milliseconds(2900));
+    EXPECT_TRUE(w.vm.shown());
+    later(milliseconds(200));
+    EXPECT_FALSE(w.vm.shown());
     EXPECT_TRUE(w.vm.key(Qt::Key_Right, 0, false) == false);  // not a video key: the app-wide shortcuts
     EXPECT_TRUE(w.vm.shown());                                 // ... but every key wakes
-    EXPECT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+    later(seconds(3));
+    EXPECT_FALSE(w.vm.shown());
 
     w.vm.toggleMenu(QStringLiteral("speed"));
-    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // a menu keeps them
+    later(seconds(10));
+    EXPECT_TRUE(w.vm.shown());  // a menu keeps them
     w.vm.closeMenu();
 
     run(w.rig.engine->pause());
     w.vm.wake();
-    EXPECT_FALSE(wait_until([&] { return !w.vm.shown(); }, milliseconds(200)));  // paused: never
+    later(seconds(10));
+    EXPECT_TRUE(w.vm.shown());  // paused: never
 
     run(w.rig.engine->play());
     w.vm.wake();
-    ASSERT_TRUE(wait_until([&] { return !w.vm.shown(); }));
+    later(seconds(3));
+    ASSERT_FALSE(w.vm.shown());
     engine::PlaybackSnapshot end = w.now();  // the end brings them back
     end.status = PlaybackStatus::ended;
     w.rig.engine->send(end);
     EXPECT_TRUE(wait_until([&] { return w.vm.shown(); }));
+}
+
+// While the picture plays the scene repeats hover events at a pointer that rests: those must not
+// keep the controls up. Leaving full screen while they are hidden brings them (and the pointer)
+// back in the windowed layout.
+TEST(WatchScreen, OnlyAPointerThatMovesWakesTheControls) {
+    Watch w;
+    FakeClock& clock = *w.rig.clock;
+    w.fullscreen(true);
+    w.vm.pointerMoved(640, 400);
+    for (int i = 0; i < 30; ++i) {  // 15 s of frames with the pointer at rest
+        w.vm.pointerMoved(640, 400);
+        clock.advance(milliseconds(500));
+        settle();
+    }
+    EXPECT_FALSE(w.vm.shown());
+    w.vm.pointerMoved(641, 400);
+    EXPECT_TRUE(w.vm.shown());
+    clock.advance(seconds(3));
+    settle();
+    ASSERT_FALSE(w.vm.shown());
+
+    w.fullscreen(false);  // a double click on the video, or Escape
+    EXPECT_FALSE(w.vm.overlay());
+    EXPECT_TRUE(w.vm.shown());
+    w.vm.pointerMoved(100, 100);
+    clock.advance(seconds(10));
+    settle();
+    EXPECT_TRUE(w.vm.shown());
 }
 
 TEST(WatchScreen, KeysAndTheOrderOfEscape) {
@@ -339,6 +383,10 @@ TEST(WatchScreen, MenuPagesFollowTheSnapshot) {
     w.vm.toggleMenu(QStringLiteral("video"));
     w.vm.toggleMenu(QStringLiteral("video"));
     EXPECT_TRUE(wait_until([&] { return w.line(QStringLiteral("Hardware decoding")).value(QStringLiteral("value")) == QStringLiteral("Auto (VAAPI)"); }));
+    // The next episode has a decoder of its own: the open page follows it.
+    w.rig.engine->decoder = QStringLiteral("nvdec");
+    run(w.rig.queue().next());
+    EXPECT_TRUE(wait_until([&] { return w.line(QStringLiteral("Hardware decoding")).value(QStringLiteral("value")) == QStringLiteral("Auto (NVDEC)"); }));
 }
 
 TEST(WatchScreen, NextEpisodeCardAndSidePanel) {
@@ -351,6 +399,205 @@ TEST(WatchScreen, NextEpisodeCardAndSidePanel) {
     run(w.rig.queue().cycleRepeat());  // off -> all
     EXPECT_TRUE(w.vm.hasNext());  // the bar's button wraps around ...
     EXPECT_EQ(w.vm.nextTitle(), QString());  // ... the card does not
+}
+
+// ------------------------------------------------------------------ opening and watched state
+
+namespace {
+
+api::CinemaItem harbour_episode(int64_t id, uint32_t number) {
+    api::CinemaItem e;
+    e.item.id = id;
+    e.item.title = "Harbour Lights " + std::to_string(number);
+    e.item.path = "/v/Harbour.Lights.S01E0" + std::to_string(number) + ".mkv";
+    e.item.video = true;
+    e.item.duration = 1800;
+    e.kind = api::CinemaKind::episode;
+    e.series = "Harbour Lights";
+    e.season = 1;
+    e.episode = number;
+    return e;
+}
+
+// One series of three episodes (ids 11, 12, 13), and the catalogue a test sets.
+class HarbourLights final : public CinemaApi {
+public:
+    api::CinemaLibrary catalogue;
+    bool unreadable = false;
+    QCoro::Task<api::CinemaLibrary> library() override {
+        if (unreadable) throw std::runtime_error("database disk image is malformed");
+        co_return catalogue;
+    }
+    QCoro::Task<std::optional<api::SeriesDetail>> series(QString name) override {
+        std::optional<api::SeriesDetail> d;
+        if (name != QStringLiteral("Harbour Lights")) co_return d;
+        d.emplace();
+        d->name = "Harbour Lights";
+        for (uint32_t n = 1; n <= 3; ++n) d->episodes.push_back(harbour_episode(10 + n, n));
+        co_return d;
+    }
+    QCoro::Task<std::optional<api::CinemaItem>> item(int64_t id) override {
+        std::optional<api::CinemaItem> e;
+        if (id >= 11 && id <= 13) e = harbour_episode(id, static_cast<uint32_t>(id - 10));
+        co_return e;
+    }
+};
+
+std::vector<state::Override> with_series(std::vector<state::Override> o,
+                                        std::shared_ptr<HarbourLights> api = std::make_shared<HarbourLights>()) {
+    o.push_back(state::overrideWithValue(cinemaApiProvider, std::shared_ptr<CinemaApi>(std::move(api))));
+    return o;
+}
+
+api::CinemaItem personal_video(int64_t id, const char* title, std::optional<double> seconds, bool missing, int64_t addedAt) {
+    api::CinemaItem v;
+    v.item.id = id;
+    v.item.title = title;
+    v.item.path = std::string("/v/") + title + ".mp4";
+    v.item.video = true;
+    v.item.duration = seconds;
+    v.item.missing = missing;
+    v.kind = api::CinemaKind::personal;
+    v.addedAt = addedAt;
+    return v;
+}
+
+// An unfinished play of a video in the history.
+playback::PlayEntry video_play(int64_t id, double duration) {
+    playback::PlayEntry play;
+    play.id = id;
+    play.title = QStringLiteral("Video %1").arg(id);
+    play.kind = QStringLiteral("video");
+    play.at = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000);
+    play.duration = duration;
+    return play;
+}
+
+// The tiles of a view model's grid rows, in order.
+QVariantList tiles_of(const QVariantList& rows) {
+    QVariantList out;
+    for (const QVariant& r : rows) out += r.toMap().value(QStringLiteral("tiles")).toList();
+    return out;
+}
+
+}  // namespace
+
+// A video opened from History, search or a home page plays within its series, so the next
+// episode follows.
+TEST(WatchOpening, AnEpisodeOpenedElsewherePlaysWithinItsSeries) {
+    auto store = std::make_shared<MemoryPlaybackStore>();
+    Rig rig({}, with_series(watch_overrides(store)));
+    const api::CinemaItem second = harbour_episode(12, 2);
+    run(views::open_media(*rig.container, second.item, false, [] { return true; }));
+    const playback::QueueState& q = rig.state();
+    ASSERT_EQ(q.entries.size(), 3u);
+    ASSERT_NE(q.current(), nullptr);
+    EXPECT_EQ(q.current()->libraryId, std::optional<int64_t>(12));
+    EXPECT_TRUE(q.hasNext());
+    EXPECT_EQ(rig.container->read(router::routerProvider)->path(), QStringLiteral("/listen/cinema/watch"));
+
+    // A video the catalogue does not hold still plays, alone.
+    api::LibraryItem clip;
+    clip.id = 99;
+    clip.title = "Clip";
+    clip.path = "/v/clip.mp4";
+    clip.video = true;
+    run(views::open_media(*rig.container, clip, false, [] { return false; }));
+    ASSERT_EQ(rig.state().entries.size(), 1u);
+    EXPECT_EQ(rig.state().current()->libraryId, std::optional<int64_t>(99));
+}
+
+// The personal videos screen: its phases, the count line, the tiles (dates, length badges,
+// progress, dimmed missing files) and playing from a tile.
+TEST(PersonalVideos, CountDatesBadgesAndPlayingFromATile) {
+    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto api = std::make_shared<HarbourLights>();
+    const int64_t march4 = QDateTime(QDate(2025, 3, 4), QTime(12, 0)).toMSecsSinceEpoch();
+    const int64_t june30 = QDateTime(QDate(2024, 6, 30), QTime(23, 30)).toMSecsSinceEpoch();
+    api->catalogue.personal = {personal_video(21, "Beach", 95.4, false, march4),
+                               personal_video(22, "Birthday", std::nullopt, true, june30),
+                               personal_video(23, "Concert", 3725, false, march4)};
+    store->values[playback::positionKey(23)] = QStringLiteral("1800");
+    store->values[QStringLiteral("kv:playHistory:v1")] = playback::encodeHistory({video_play(23, 3725)});
+    Rig rig({}, with_series(watch_overrides(store), api));
+
+    PersonalVideosModel vm;
+    vm.setContainer(rig.container.get());
+    vm.setWidth(1100);
+    vm.componentComplete();
+    ASSERT_TRUE(wait_until([&] { return vm.phase() == QStringLiteral("content") && vm.rows().size() > 1; }));
+    EXPECT_EQ(vm.countLine(), QStringLiteral("3 videos"));
+    ASSERT_TRUE(wait_until([&] { return tiles_of(vm.rows()).size() == 3 && tiles_of(vm.rows())[2].toMap().value(QStringLiteral("progress")).toDouble() > 0; }));
+    const QVariantList tiles = tiles_of(vm.rows());
+    struct Want {
+        const char* title;
+        const char* subtitle;
+        const char* badge;
+        bool dimmed;
+    };
+    const Want want[] = {{"Beach", "Mar 4, 2025", "1:35", false},
+                         {"Birthday", "Jun 30, 2024", "", true},  // no length: no badge
+                         {"Concert", "Mar 4, 2025", "1:02:05", false}};
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap t = tiles[i].toMap();
+        EXPECT_EQ(t.value(QStringLiteral("title")).toString(), QString::fromUtf8(want[i].title));
+        EXPECT_EQ(t.value(QStringLiteral("subtitle")).toString(), QString::fromUtf8(want[i].subtitle)) << i;
+        EXPECT_EQ(t.value(QStringLiteral("badge")).toString(), QString::fromUtf8(want[i].badge)) << i;
+        EXPECT_EQ(t.value(QStringLiteral("dimmed")).toBool(), want[i].dimmed) << i;
+    }
+    EXPECT_DOUBLE_EQ(tiles[0].toMap().value(QStringLiteral("progress")).toDouble(), 0.0);
+    EXPECT_NEAR(tiles[2].toMap().value(QStringLiteral("progress")).toDouble(), 1800.0 / 3725.0, 1e-6);
+
+    // The missing one is left out around the tapped one; the tapped one plays first.
+    vm.activate(2);
+    ASSERT_TRUE(wait_until([&] { return rig.state().current() && rig.state().current()->libraryId == std::optional<int64_t>(23); }));
+    EXPECT_EQ(rig.state().entries.size(), 2u);
+    vm.activate(1);  // a missing video still plays when it is the one tapped
+    ASSERT_TRUE(wait_until([&] { return rig.state().current() && rig.state().current()->libraryId == std::optional<int64_t>(22); }));
+    EXPECT_EQ(rig.state().entries.size(), 3u);
+
+    // No personal video: the empty page; an unreadable library: the error view.
+    api->catalogue.personal.clear();
+    vm.retry();
+    ASSERT_TRUE(wait_until([&] { return vm.phase() == QStringLiteral("empty"); }));
+    EXPECT_EQ(vm.countLine(), QStringLiteral("no videos"));
+    api->unreadable = true;
+    vm.retry();
+    ASSERT_TRUE(wait_until([&] { return vm.phase() == QStringLiteral("error"); }));
+    EXPECT_EQ(vm.error(), QStringLiteral("database disk image is malformed"));
+}
+
+// Closing the watch screen (or anything that invalidates the video watched state) reads the
+// positions written meanwhile; clearing the history empties both watched states.
+TEST(WatchOpening, TheWatchedStateReadsNewPositionsAndAClearedHistory) {
+    auto store = std::make_shared<MemoryPlaybackStore>();
+    Rig rig({}, with_series(watch_overrides(store)));
+    store->values[QStringLiteral("kv:playHistory:v1")] = playback::encodeHistory({video_play(12, 3600)});
+    store->values[playback::positionKey(12)] = QStringLiteral("100");
+    state::Container& c = *rig.container;
+    const auto resume = [&]() -> std::optional<milliseconds> {
+        const auto* v = c.read(watchStateProvider).value();
+        return v && !c.read(watchStateProvider).isLoading() ? v->resumeOf(12) : std::nullopt;
+    };
+    state::Subscription kept = c.watch(watchStateProvider, [](const auto&) {});
+    ASSERT_TRUE(wait_until([&] { return resume() == milliseconds(100'000); }));
+
+    store->values[playback::positionKey(12)] = QStringLiteral("1800");  // written while watching
+    {
+        WatchModel vm;  // the watch screen opens and closes
+        vm.setContainer(&c);
+        vm.componentComplete();
+        settle();
+    }
+    EXPECT_TRUE(wait_until([&] { return resume() == milliseconds(1'800'000); }));
+
+    // The clear waits for the memory's pending updates and then reaches every watched state.
+    run(library::clearHistory(c));
+    EXPECT_EQ(store->values[QStringLiteral("kv:playHistory:v1")], QStringLiteral("[]"));
+    EXPECT_TRUE(wait_until([&] {
+        const auto* v = c.read(watchStateProvider).value();
+        return v && !c.read(watchStateProvider).isLoading() && v->recent.empty();
+    }));
 }
 
 // ---------------------------------------------------------------------------- real engine
@@ -425,9 +672,12 @@ TEST(WatchEngine, TracksChaptersAndTheSeriesLanguage) {
     // Without hardware decoding the decoder line reads "Software".
     w.vm.toggleMenu(QStringLiteral("video"));
     settle();
-    for (const QVariant& r : w.vm.menuRows())
-        if (r.toMap().value(QStringLiteral("label")) == QStringLiteral("Hardware decoding"))
-            EXPECT_EQ(r.toMap().value(QStringLiteral("value")), QStringLiteral("Software"));
+    const QVariantList videoRows = w.vm.menuRows();
+    const auto decoderRow = std::find_if(videoRows.begin(), videoRows.end(), [](const QVariant& r) {
+        return r.toMap().value(QStringLiteral("label")) == QStringLiteral("Hardware decoding");
+    });
+    ASSERT_NE(decoderRow, videoRows.end()) << "no decoder line on the Video page";
+    EXPECT_EQ(decoderRow->toMap().value(QStringLiteral("value")), QStringLiteral("Software"));
 
     // Episode 2 opens with the series' language (the first track of the file is French).
     w.vm.next();

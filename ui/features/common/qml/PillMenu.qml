@@ -78,6 +78,7 @@ Pressable {
                         id: entry
                         required property var modelData
                         readonly property bool current: modelData.value === menu.selected
+                        objectName: menu.objectName !== "" ? menu.objectName + "_" + modelData.value : ""
                         width: entries.width
                         height: 36
                         radius: 8

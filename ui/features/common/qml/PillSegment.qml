@@ -30,6 +30,7 @@ Rectangle {
                 id: segment
                 required property var modelData
                 readonly property bool current: modelData.value === seg.selected
+                objectName: seg.objectName !== "" ? seg.objectName + "_" + modelData.value : ""
                 width: caption.implicitWidth + 28
                 height: row.height
                 radius: height / 2

@@ -120,11 +120,8 @@ Pressable {
         }
     }
 
-    TapHandler {
-        acceptedButtons: Qt.LeftButton
-        enabled: tile.menuEnabled
-        onLongPressed: tile.menuRequested(tile.mapToGlobal(point.position))
-    }
+    // The long press comes from the Pressable's own mouse area, which also takes the click.
+    onLongPressed: (position) => { if (tile.menuEnabled) tile.menuRequested(tile.mapToGlobal(position)) }
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton

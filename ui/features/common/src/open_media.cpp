@@ -104,10 +104,28 @@ const state::Provider<std::shared_ptr<FocusOpener>> focusOpenerProvider =
 
 FocusOpener& focus_opener_hook(state::Container& container) { return *container.read(focusOpenerProvider); }
 
+namespace {
+VideoOpener& video_opener() {
+    static VideoOpener opener;
+    return opener;
+}
+}  // namespace
+
+void set_video_opener(VideoOpener opener) { video_opener() = std::move(opener); }
+
 QCoro::Task<void> open_media(state::Container& container, api::LibraryItem item, bool fromStart,
                              std::function<bool()> shown) {
     QPointer<state::Container> c(&container);
     const bool video = item.video;
+    if (video && video_opener()) {
+        const VideoOpener opener = video_opener();
+        const bool played = co_await opener(container, item, fromStart);
+        if (!c) co_return;
+        if (played) {
+            if (shown()) c->read(router::routerProvider)->push(QStringLiteral("/listen/cinema/watch"));
+            co_return;
+        }
+    }
     if (!video) {
         const FocusOpener focus = focus_opener_hook(container);
         if (focus) {

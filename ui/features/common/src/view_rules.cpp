@@ -59,6 +59,11 @@ PathParts split_path(const QString& path) {
     return PathParts{path.left(cut + 1), path.mid(cut + 1)};
 }
 
+QUrl file_url(const QString& path) {
+    if (path.isEmpty()) return {};
+    return QUrl::fromLocalFile(path);
+}
+
 std::vector<double> morph_slot_widths(const std::vector<double>& weights, double gap, double width,
                                       std::optional<int> pressed, bool reduced) {
     std::vector<double> w = weights;

@@ -44,6 +44,8 @@ QVariantMap KvViews::splitPath(const QString& path) const {
     return {{QStringLiteral("folder"), p.folder}, {QStringLiteral("name"), p.name}};
 }
 
+QUrl KvViews::fileUrl(const QString& path) const { return file_url(path); }
+
 QVariantList KvViews::morphSlotWidths(const QVariantList& weights, double gap, double width, int pressed,
                                       bool reduced) const {
     std::vector<double> w;

@@ -1,6 +1,8 @@
 // What only the choice views and the video tile do: which taps report a choice, the drop-down
 // opening in the window's overlay and closing, the tile's menu only when it has one, the watched
 // bar clamped.
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -126,8 +128,9 @@ TEST(PillViews, TileMenuOnlyWhenGivenAndBarClamped) {
             property var log: []
             VideoTile { objectName: "plain"; width: 160; title: "A long title that does not fit on one line at all"; progress: 1.4
                         onTapped: parent.log = parent.log.concat(["tap"]) }
-            VideoTile { objectName: "menu"; width: 160; title: "B"; menuEnabled: true; progress: 0
-                        onMenuRequested: (p) => parent.log = parent.log.concat(["menu"]) }
+            VideoTile { objectName: "menu"; x: 200; width: 160; title: "B"; menuEnabled: true; progress: 0
+                        onTapped: parent.log = parent.log.concat(["tapB"])
+                        onMenuRequested: (p) => parent.log = parent.log.concat(["menu", Math.round(p.x) + "," + Math.round(p.y)]) }
         })");
     ASSERT_TRUE(s.root);
     QQuickItem* plain = s.find("plain");
@@ -136,8 +139,29 @@ TEST(PillViews, TileMenuOnlyWhenGivenAndBarClamped) {
     EXPECT_EQ(s.log(), QString());
     s.click(plain);
     EXPECT_EQ(s.log(), QStringLiteral("tap"));
-    s.click(withMenu, Qt::RightButton);
-    EXPECT_EQ(s.log(), QStringLiteral("tap menu"));
+    const QPoint at = withMenu->mapToScene(QPointF(30, 40)).toPoint();
+    const QPoint screenAt = s.view.mapToGlobal(at);
+    const QString where = QStringLiteral("%1,%2").arg(screenAt.x()).arg(screenAt.y());
+    QTest::mouseClick(&s.view, Qt::RightButton, {}, at);
+    EXPECT_EQ(s.log(), QStringLiteral("tap menu ") + where);
+    // A tile with a menu still opens on a click of the mouse (a long-press handler above its
+    // mouse area would take the release); a long press opens the menu where the pointer is.
+    s.root->setProperty("log", QStringList());
+    QTest::mouseClick(&s.view, Qt::LeftButton, {}, at);
+    EXPECT_EQ(s.log(), QStringLiteral("tapB"));
+    s.root->setProperty("log", QStringList());
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);  // not a double click
+    QTest::mousePress(&s.view, Qt::LeftButton, {}, at);
+    QTest::qWait(700);
+    QTest::mouseRelease(&s.view, Qt::LeftButton, {}, at);
+    // At the pointer (within the press's 0.98 shrink), and no tap at the release.
+    const QStringList logged = s.root->property("log").toStringList();
+    ASSERT_EQ(logged.size(), 2) << s.log().toStdString();
+    EXPECT_EQ(logged[0], QStringLiteral("menu"));
+    const QStringList xy = logged[1].split(QLatin1Char(','));
+    ASSERT_EQ(xy.size(), 2);
+    EXPECT_NEAR(xy[0].toDouble(), screenAt.x(), 3);
+    EXPECT_NEAR(xy[1].toDouble(), screenAt.y(), 3);
 
     auto* fill = Scene::search(plain, [](QQuickItem* i) { return i->objectName() == QLatin1String("progressFill"); });
     ASSERT_TRUE(fill);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+
 #include <cmath>
 
 using namespace kestova::views;
@@ -57,6 +61,37 @@ TEST(PathText, SplitsAfterTheLastSeparator) {
         EXPECT_EQ(p.folder.toStdString(), c.folder);
         EXPECT_EQ(p.name.toStdString(), c.name);
     }
+}
+
+TEST(FileUrl, ReservedCharactersOfAFolderStayInThePath) {
+    for (const char* path : {"/music/AC#DC/cover.jpg", "/films/Why?/poster 1.png", "/v/100% live/folder.jpg",
+                             "/séries/Été & co/backdrop.jpg", "/plain/cover.jpg"}) {
+        const QUrl url = file_url(QString::fromUtf8(path));
+        EXPECT_TRUE(url.isLocalFile()) << path;
+        EXPECT_EQ(url.toLocalFile(), QString::fromUtf8(path));
+        EXPECT_FALSE(url.hasFragment()) << path;
+        EXPECT_FALSE(url.hasQuery()) << path;
+        // What an Image source gets back from the text form.
+        EXPECT_EQ(QUrl(url.toString()).toLocalFile(), QString::fromUtf8(path));
+    }
+    EXPECT_TRUE(file_url(QString()).isEmpty());
+}
+
+// Every view goes through the one helper: a path glued onto "file://" breaks on "#", "?" and "%".
+TEST(FileUrl, NoViewGluesAPathOntoTheScheme) {
+    const QRegularExpression glued(QStringLiteral(R"("file://"\s*\+)"));
+    QStringList offenders;
+    QDirIterator it(QStringLiteral(KV_SOURCE_DIR "/ui"), {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        QFile f(it.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+        ++seen;
+        if (glued.match(QString::fromUtf8(f.readAll())).hasMatch()) offenders << f.fileName();
+    }
+    EXPECT_GT(seen, 0);  // the folder was found
+    EXPECT_TRUE(offenders.isEmpty()) << offenders.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(MorphGroup, PressedSlotWidensAndTheRowKeepsItsWidth) {

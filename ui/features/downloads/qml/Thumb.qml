@@ -2,6 +2,7 @@
 // tile's width, or a music note (audio) or video mark when there is none or it cannot be read.
 import QtQuick
 import Kestova.Design
+import Kestova.Views
 
 Rectangle {
     id: thumb
@@ -25,7 +26,7 @@ Rectangle {
         anchors.margins: 1
         visible: thumb.showsImage
         // Each part of the path encoded, so that "#", "?" or "%" in a name stay part of it.
-        source: thumb.path.length > 0 ? "file://" + thumb.path.split("/").map(encodeURIComponent).join("/") : ""
+        source: KvViews.fileUrl(thumb.path)
         // Decoded small: never the file's full size.
         sourceSize.width: Math.round(thumb.width * 2)
         fillMode: Image.PreserveAspectFit

@@ -450,7 +450,7 @@ const bool kRefreshHook = [] {
 const state::FutureProvider<WatchState> listenStateProvider =
     state::FutureProvider<WatchState>([](state::Ref ref) -> QCoro::Task<WatchState> {
         const state::FutureProvider<WatchState> audio = cinema::playStateProvider(QStringLiteral("audio"));
-        co_return co_await cinema::settled_value(ref, audio);
+        co_return co_await cinema::settled_value(ref, audio, cinema::Taken::source);
     }).named("listenState");
 
 const state::FutureProvider<std::vector<api::FocusItem>> focusInProgressProvider =

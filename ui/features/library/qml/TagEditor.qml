@@ -146,7 +146,7 @@ Item {
                         Image {
                             anchors.fill: parent
                             visible: editor.coverPath.length > 0
-                            source: editor.coverPath.length > 0 ? "file://" + editor.coverPath : ""
+                            source: KvViews.fileUrl(editor.coverPath)
                             sourceSize: Qt.size(440, 660)
                             fillMode: Image.PreserveAspectCrop
                             cache: false

@@ -45,7 +45,7 @@ Item {
                     Rectangle {
                         width: 64; height: 64; radius: 16; clip: true
                         color: KvTheme.colors.placeholder
-                        Image { anchors.fill: parent; visible: !!sheet.item.thumbnail; source: sheet.item.thumbnail ? "file://" + sheet.item.thumbnail : ""; sourceSize: Qt.size(128, 128); fillMode: Image.PreserveAspectCrop }
+                        Image { anchors.fill: parent; visible: !!sheet.item.thumbnail; source: KvViews.fileUrl(sheet.item.thumbnail || ""); sourceSize: Qt.size(128, 128); fillMode: Image.PreserveAspectCrop }
                     }
                     KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.heading; text: L10n.texts.sheetTrackInfo }
                 }

@@ -81,7 +81,7 @@ Item {
                 Image {
                     anchors.fill: parent
                     visible: row.cover.length > 0
-                    source: row.cover.length > 0 ? "file://" + row.cover : ""
+                    source: KvViews.fileUrl(row.cover)
                     sourceSize: Qt.size(64, 64)
                     asynchronous: true
                     fillMode: Image.PreserveAspectCrop

@@ -274,7 +274,7 @@ Rectangle {
                         Rectangle {
                             width: 112; height: 112; radius: 12; clip: true
                             color: Qt.hsla(((modelData.seed % 360) + 360) % 360 / 360, 0.35, 0.35, 1)
-                            Image { anchors.fill: parent; visible: modelData.cover.length > 0; source: modelData.cover.length > 0 ? "file://" + modelData.cover : ""; sourceSize: Qt.size(224, 224); fillMode: Image.PreserveAspectCrop; asynchronous: true }
+                            Image { anchors.fill: parent; visible: modelData.cover.length > 0; source: KvViews.fileUrl(modelData.cover); sourceSize: Qt.size(224, 224); fillMode: Image.PreserveAspectCrop; asynchronous: true }
                         }
                         KvText { width: 112; elide: Text.ElideRight; style: KvType.label; text: modelData.name }
                     }

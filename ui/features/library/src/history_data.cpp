@@ -98,6 +98,7 @@ const state::NotifierProvider<CurrentLibraryIdNotifier> currentLibraryIdProvider
 const state::FutureProvider<std::vector<HistoryRow>> historyProvider =
     state::FutureProvider<std::vector<HistoryRow>>([](state::Ref ref) -> QCoro::Task<std::vector<HistoryRow>> {
         (void)ref.watch(currentLibraryIdProvider);
+        (void)ref.watch(playback::playHistoryClearsProvider);
         const std::shared_ptr<playback::PlaybackMemory> memory = ref.watch(playback::playbackMemoryProvider);
         const std::shared_ptr<ui::LibraryApi> library = ref.watch(libraryApiProvider);
         const std::shared_ptr<MediaKindsApi> kinds = ref.watch(mediaKindsApiProvider);
@@ -131,11 +132,10 @@ const state::FutureProvider<std::vector<HistoryRow>> historyProvider =
     }).named("history");
 
 QCoro::Task<void> clearHistory(state::Container& container) {
-    QPointer<state::Container> c(&container);
-    const std::shared_ptr<playback::PlaybackStore> store = container.read(playback::playbackStoreProvider);
-    const playback::PlaybackBatch batch{{QStringLiteral("kv:playHistory:v1"), QStringLiteral("[]")}};
-    co_await store->write(batch);
-    if (c) c->invalidate(historyProvider);
+    // Through the playback memory's own queue of updates; its count of clears then brings every
+    // view of the history up to date (this screen, the watched states of the cinema and focus).
+    const std::shared_ptr<playback::PlaybackMemory> memory = container.read(playback::playbackMemoryProvider);
+    co_await memory->clearHistory();
 }
 
 }  // namespace kestova::library

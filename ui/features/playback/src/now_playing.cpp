@@ -43,7 +43,8 @@ QString rate_label(double rate) {
 QString now_subtitle(const std::optional<QString>& artist, const std::optional<QString>& album) {
     QStringList parts;
     if (artist && !artist->isEmpty()) parts << *artist;
-    if (album && !album->isEmpty()) parts << *album;
+    // An episode carries its series as both artist and album: said once.
+    if (album && !album->isEmpty() && !(artist && *artist == *album)) parts << *album;
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

@@ -215,6 +215,21 @@ QCoro::Task<std::vector<PlayEntry>> PlaybackMemory::history() {
     co_return text ? parseHistory(*text) : std::vector<PlayEntry>{};
 }
 
+QCoro::Task<void> PlaybackMemory::clearHistory() {
+    std::shared_ptr<Writes> w = writes_;
+    std::weak_ptr<bool> alive = alive_;
+    state::Container* container = container_;
+    std::function<QCoro::Task<void>()> job = [this, alive]() -> QCoro::Task<void> {
+        if (auto a = alive.lock(); !a || !*a) co_return;
+        const std::shared_ptr<PlaybackStore> s = store();
+        PlaybackBatch batch;
+        batch.emplace_back(kHistoryKey, QStringLiteral("[]"));
+        co_await s->write(std::move(batch));
+    };
+    co_await w->queue.run(std::move(job));
+    if (auto a = alive.lock(); a && *a) container->notifier(playHistoryClearsProvider).add();
+}
+
 QCoro::Task<std::optional<std::chrono::seconds>> PlaybackMemory::savedPosition(int64_t id) {
     const auto text = co_await readKey(positionKey(id), "reading a position");
     if (!text || !*text) co_return std::nullopt;

@@ -71,6 +71,7 @@ TEST(NowPlayingLabels, TabsRatesSubtitlesSleep) {
     EXPECT_EQ(now_subtitle(QStringLiteral("A"), QStringLiteral("B")), QStringLiteral("A · B"));
     EXPECT_EQ(now_subtitle(QStringLiteral("A"), std::nullopt), QStringLiteral("A"));
     EXPECT_EQ(now_subtitle(std::nullopt, QStringLiteral("B")), QStringLiteral("B"));
+    EXPECT_EQ(now_subtitle(QStringLiteral("Blue Coast"), QStringLiteral("Blue Coast")), QStringLiteral("Blue Coast"));  // an episode
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
     const QString end = QStringLiteral("End"), idle = QStringLiteral("Idle");

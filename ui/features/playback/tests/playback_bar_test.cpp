@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "scripted_engine.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/online_problem.hpp"
 #include "kestova/router/router.hpp"
 
 using namespace kestova;
@@ -170,4 +172,41 @@ TEST(PlaybackBar, TempoFollowsTheCurrentEntry) {
     run(c.notifier(queueProvider).next());
     settle();
     EXPECT_DOUBLE_EQ(bar.bpm(), 128);
+}
+
+// While the current online entry's stream is resolved the play button shows the ring; a failed
+// resolution replaces the artist line with the problem's title, for that entry only.
+TEST(PlaybackBar, ResolvingRingAndFailureLineFollowTheCurrentEntry) {
+    auto engine = std::make_shared<ScriptedEngine>();
+    state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine))});
+    PlaybackBarModel bar;
+    bar.setContainer(&c);
+    run(c.notifier(queueProvider).playAll({entry("One"), entry("Two")}, 0));
+    settle();
+    ASSERT_TRUE(bar.hasEntry());
+    EXPECT_FALSE(bar.resolving());
+    EXPECT_EQ(bar.failureTitle(), QString());
+    const EntryRef first = c.read(queueProvider).currentRef();
+
+    auto& online = c.notifier(onlinePlaybackProvider);
+    online.resolving(first);
+    settle();
+    EXPECT_TRUE(bar.resolving());
+    EXPECT_EQ(bar.failureTitle(), QString());
+
+    online.failed(first, OnlineFailure(OnlineFailureKind::slow, QStringLiteral("timed out")));
+    settle();
+    EXPECT_FALSE(bar.resolving());
+    const QString title = onlineProblemText(l10n::L10nQml::instance()->current(), OnlineFailureKind::slow).title;
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_EQ(bar.failureTitle(), title);
+    EXPECT_EQ(bar.artist(), QStringLiteral("Artist"));  // the view shows the failure in its place
+
+    run(c.notifier(queueProvider).next());  // another entry: its own line again
+    settle();
+    EXPECT_EQ(bar.title(), QStringLiteral("Two"));
+    EXPECT_EQ(bar.failureTitle(), QString());
+    online.resolving(first);  // an entry that is no longer current shows no ring
+    settle();
+    EXPECT_FALSE(bar.resolving());
 }

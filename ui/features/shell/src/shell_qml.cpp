@@ -124,8 +124,8 @@ void ShellFrame::record() {
     guarded("after-frame recording", [this] {
         state::Container* c = container_of(this);
         if (!c) return;
-        const QString path = in_.path;
-        if (records_last_location(path)) c->notifier(lastLocationProvider).set(path);
+        // The whole location: a series page is only found again with its "?name=".
+        if (records_last_location(in_.path)) c->notifier(lastLocationProvider).set(uri_);
         c->notifier(navHistoryProvider).visit(uri_);
         emit recorded(uri_);
     });

@@ -305,11 +305,13 @@ TEST(DesktopShell, RecordsLastLocationAndHistoryAfterTheFrame) {
     settle("/settings/appearance");
     EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/albums");
     settle("/listen/music/tracks?sort=added");
-    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/tracks");
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/music/tracks?sort=added");
+    settle("/listen/cinema/series?name=Harbour%20Lights%20%26%20Co");  // the page is found again by its query
+    EXPECT_EQ(scene.container.read(lastLocationProvider), "/listen/cinema/series?name=Harbour%20Lights%20%26%20Co");
     const NavHistory h = history.state();
     EXPECT_EQ(h.entries, QStringList({"/listen/music/albums", "/now?tab=queue", "/settings/appearance",
-                                      "/listen/music/tracks?sort=added"}));
-    EXPECT_EQ(h.index, 3);
+                                      "/listen/music/tracks?sort=added", "/listen/cinema/series?name=Harbour%20Lights%20%26%20Co"}));
+    EXPECT_EQ(h.index, 4);
 }
 
 TEST(SearchFieldView, TypingNavigatesAProgrammaticClearDoesNot) {

@@ -26,6 +26,8 @@
 // build, ref.watch(p) makes the current provider depend on p: when p changes, the current provider
 // is rebuilt (its onDispose callbacks run first). container.invalidate(p) throws the state away:
 // a watched provider rebuilds at once and tells its watchers, an unwatched one on its next read.
+// A provider that took p through ref.watchSource(p) passes the invalidation on: p is invalidated
+// first (so a derived copy of a kept provider re-reads it), then the provider itself.
 //
 // Lifetime: ordinary providers live as long as the container. Auto-disposed ones (family members
 // by default, or any provider with .autoDispose()) are disposed on the next turn of the event loop
@@ -341,6 +343,9 @@ public:
     void removeListener(uint64_t id);
     void addDependent(ElementBase* e) { dependents_.insert(e); }
     void addDependency(const std::shared_ptr<ElementBase>& e) { dependencies_[e.get()] = e; }
+    // e is this build's source (Ref::watchSource): invalidating this one re-reads e first.
+    void addSource(const std::shared_ptr<ElementBase>& e) { sources_.push_back(e); }
+    const std::vector<std::weak_ptr<ElementBase>>& sources() const noexcept { return sources_; }
     void addDisposer(std::function<void()> f) { disposers_.push_back(std::move(f)); }
     void addKeepAlive() { ++keepAlive_; }
     void dropKeepAlive();
@@ -373,6 +378,7 @@ private:
     std::map<uint64_t, std::function<void()>> listeners_;
     std::set<ElementBase*> dependents_;
     std::map<ElementBase*, std::shared_ptr<ElementBase>> dependencies_;
+    std::vector<std::weak_ptr<ElementBase>> sources_;
     std::vector<std::function<void()>> disposers_;
 
     friend class kestova::state::Container;
@@ -417,6 +423,12 @@ public:
     // The value of p; this provider rebuilds when p changes.
     template <class P>
     const typename P::Value& watch(const P& p) const;
+    // The value of p as this provider's source: watched as above, and an invalidation of this
+    // provider (container.invalidate, a family's or a QML one) invalidates p first, so that a
+    // provider that passes on or reshapes a kept one's value re-reads it instead of handing back
+    // the old value. A change of p alone rebuilds only this one, as with watch.
+    template <class P>
+    const typename P::Value& watchSource(const P& p) const;
     // The value of p without depending on it.
     template <class P>
     const typename P::Value& read(const P& p) const;
@@ -753,6 +765,7 @@ public:
 private:
     void invalidateKey(const detail::Key& key);
     void invalidateFamily(const void* id);
+    void invalidateElement(const std::shared_ptr<detail::ElementBase>& e);
     void collect();
 
     std::map<detail::Key, std::shared_ptr<detail::ElementBase>> elements_;

@@ -16,7 +16,9 @@
 //   at once and are written one after another, the newest map last. A failed read counts as no
 //   marks, a failed write is logged and the marks stay in memory.
 // - playStateProvider(kind) ("video" or "audio"), watchStateProvider: the watched state, rebuilt
-//   when the queue's current library id, the playback memory or (video) the marks change.
+//   when the queue's current library id, the playback memory or (video) the marks change and when
+//   the history is cleared. watchStateProvider passes on the kept playStateProvider("video"):
+//   invalidating it (the watch screen closing) reads the history and positions again.
 // - cinemaResumeProvider: at most 8 present videos with a resume position, most recent play first.
 // - nextEpisode, progressOf, reachedEnd (library::reachedEnd), videoEntry, playVideos: rules.
 //
@@ -113,10 +115,14 @@ private:
     std::shared_ptr<library::SerialQueue> writes_;
 };
 
+enum class Taken { dependency, source };
+
 // The value of a future provider once it has one, as a dependency of `ref`'s build. The dependency
-// is taken after the wait, so that the provider's first answer does not restart this build.
+// is taken after the wait, so that the provider's first answer does not restart this build. Taken
+// as the `source` (a provider that only passes on a kept one's value), an invalidation of this
+// provider makes p read again (Ref::watchSource).
 template <class T>
-QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p) {
+QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p, Taken taken = Taken::dependency) {
     state::Container& c = ref.container();
     if (c.read(p).isLoading()) {
         auto gate = std::make_shared<library::Gate>();
@@ -129,7 +135,7 @@ QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p) {
         }
     }
     if (!ref.mounted()) throw state::StateError("rebuilt while waiting");
-    const state::AsyncValue<T>& v = ref.watch(p);
+    const state::AsyncValue<T>& v = taken == Taken::source ? ref.watchSource(p) : ref.watch(p);
     co_return v.requireValue();
 }
 

@@ -4,8 +4,10 @@
 //
 // State: the open menu, whether the controls are shown, the phone lock, the flash bubble and the
 // running skip total. In the windowed layout (desktop, not full screen) the controls never hide;
-// in the overlay layout wake() arms a 3 s timer that hides them only while nothing is open and the
-// engine plays. The flash bubble lasts 700 ms after the last flash, and the skip total returns to
+// in the overlay layout wake() arms a 3 s timer (on the container's clock) that hides them only
+// while nothing is open and the engine plays. Only a pointer that really moved wakes them
+// (pointerMoved): the scene repeats hover events at the same point while the picture changes.
+// Leaving the overlay layout shows them again, and with them the pointer. The flash bubble lasts 700 ms after the last flash, and the skip total returns to
 // 0 with it.
 //
 // Menu rows are built here as plain maps ({kind: "row"/"line"/"divider"/"caption", label, detail,
@@ -21,6 +23,7 @@
 #pragma once
 
 #include <QtCore/QObject>
+#include <QtCore/QPointF>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -31,6 +34,7 @@
 #include "kestova/cinema/cinema_models.hpp"
 #include "kestova/cinema/video_adjust.hpp"
 #include "kestova/cinema/watch_rules.hpp"
+#include "kestova/playback/neighbours.hpp"
 #include "kestova/playback/playback_core.hpp"
 
 namespace kestova::cinema {
@@ -125,6 +129,9 @@ public:
     Q_INVOKABLE QString speedText(double speed) const { return speedLabel(speed); }
 
     Q_INVOKABLE void wake();
+    // The pointer is at (x, y) over the screen: wakes the controls of the overlay layout when it
+    // moved since the last call.
+    Q_INVOKABLE void pointerMoved(double x, double y);
     Q_INVOKABLE void toggleMenu(const QString& menu);
     Q_INVOKABLE void closeMenu();
     Q_INVOKABLE void setLocked(bool locked);
@@ -149,7 +156,7 @@ public:
     // Shows the engine's video output view inside `holder`, filling it, from now on.
     Q_INVOKABLE void showVideoIn(QQuickItem* holder);
 
-    // For tests: the timers' intervals.
+    // For tests: the timers' intervals (the hide timer runs on the container's clock).
     void setIntervals(std::chrono::milliseconds hide, std::chrono::milliseconds flash);
 
 signals:
@@ -188,7 +195,10 @@ private:
     std::optional<WatchMenu> menu_;
     std::optional<QString> flashText_;
     double flashX_ = 0;
-    QTimer hideTimer_, flashTimer_;
+    std::unique_ptr<playback::ClockTimer> hideTimer_;
+    std::chrono::milliseconds hideAfter_{3000};
+    std::optional<QPointF> pointer_;
+    QTimer flashTimer_;
 
     std::optional<playback::QueueEntry> entry_;
     bool hasNext_ = false;

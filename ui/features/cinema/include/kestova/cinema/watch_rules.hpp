@@ -72,6 +72,9 @@ QString loop_caption(const l10n::L10n& texts, std::optional<microseconds> a, std
 
 // A chapter's title, or "Chapters <n>" (counted from 1) for one without.
 QString chapter_title(const l10n::L10n& texts, const engine::ChapterInfo& chapter, int index);
+// A chapter's start as a clock, to the nearest second: the engine counts chapter times from the
+// file's first timestamp, a few milliseconds in, so a chapter set at 5:00 reads 299.993 s.
+QString chapter_clock(std::chrono::microseconds start);
 
 // The decoder line's value: "Software" without a decoder, else "Auto (<NAME>)".
 QString decoder_value(const l10n::L10n& texts, const std::optional<QString>& decoder);

@@ -8,7 +8,8 @@
 //
 // open_media plays one library item as a one-entry queue (the artist text "Unknown artist" in
 // the current language for an item without one) and, for a video, pushes the watch screen while
-// the view that asked is still shown. A focus item (audiobook, podcast, course) plays with its
+// the view that asked is still shown. A video of the cinema's catalogue plays as the cinema
+// plays it (an episode with the rest of its series) through the cinema's hook. A focus item (audiobook, podcast, course) plays with its
 // programme in the focus player through the focus feature's hook, when that feature runs.
 //
 // MediaOpener is the QML face of both: it runs the operations, reports the outcome through
@@ -81,7 +82,15 @@ QCoro::Task<int> open_files_into_library(QStringList picked, LibraryAccess libra
 using FocusOpener = std::function<QCoro::Task<bool>(api::LibraryItem item, std::function<bool()> shown)>;
 FocusOpener& focus_opener_hook(state::Container& container);
 
-// Plays `item` through the queue; pushes "/listen/cinema/watch" for a video while `shown()`.
+// Plays a library item that is a video of the cinema's catalogue where the cinema plays it (an
+// episode within its series, from its place) and answers true; false for a video the catalogue
+// does not hold (it then plays alone). Set once by the cinema feature; unset: videos play alone.
+using VideoOpener = std::function<QCoro::Task<bool>(state::Container& container, api::LibraryItem item, bool fromStart)>;
+void set_video_opener(VideoOpener opener);
+
+// Plays `item` through the queue (a video through the video opener, so that an episode opened
+// from History is followed by the next one); pushes "/listen/cinema/watch" for a video while
+// `shown()`.
 QCoro::Task<void> open_media(state::Container& container, api::LibraryItem item, bool fromStart,
                              std::function<bool()> shown);
 

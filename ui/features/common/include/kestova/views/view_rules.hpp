@@ -8,6 +8,7 @@
 
 #include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 
 #include <optional>
 #include <vector>
@@ -40,6 +41,11 @@ struct PathParts {
     QString name;
 };
 PathParts split_path(const QString& path);
+
+// The file URL of a local path, every character that a URL reserves ("#", "?", "%", spaces)
+// escaped; the empty URL for an empty path. The one way a view turns a path into an image source
+// (KvViews.fileUrl in QML).
+QUrl file_url(const QString& path);
 
 // The slot widths of a morph group across `width`: each weight (× 1.15 for the pressed slot
 // unless motion is reduced) shares the width less the gaps.

@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -30,6 +31,8 @@ public:
     Q_INVOKABLE QVariantMap skeletonGrid(double width, double tileWidth, double inset) const;
     // { folder, name }
     Q_INVOKABLE QVariantMap splitPath(const QString& path) const;
+    // The file URL of a local path (file_url); empty for an empty path.
+    Q_INVOKABLE QUrl fileUrl(const QString& path) const;
     // pressed: -1 for none
     Q_INVOKABLE QVariantList morphSlotWidths(const QVariantList& weights, double gap, double width, int pressed,
                                              bool reduced) const;

@@ -4,15 +4,15 @@
 // - historyProvider: the rows in history order (newest first); an entry whose media left the
 //   library is left out; every distinct id is looked up once per computation, one call after
 //   another. Computed again when the current queue entry's library id changes (through
-//   currentLibraryIdProvider, which only tells a change of that id) and when invalidated. A failed
-//   lookup fails the whole computation.
+//   currentLibraryIdProvider, which only tells a change of that id), when the history is cleared
+//   and when invalidated. A failed lookup fails the whole computation.
 // - HistoryRow: position, duration (the entry's, else the item's; none without either) and
 //   finished (the entry's own duration only: within 5 s of the end, or at 95 % or more).
 // - dayOf: local midnight of a time. day_label: "Today" and "Yesterday" by the calendar-day
 //   difference (QDate::daysTo), so a day of 23 or 25 hours changes nothing; any other day by the
 //   localized "yMMMMEEEEd" pattern with its first letter in upper case.
-// - clearHistory: writes "[]" under "kv:playHistory:v1" in one playback-store write, then
-//   invalidates historyProvider; a failed write fails the call before the invalidation.
+// - clearHistory: PlaybackMemory::clearHistory (the empty history written behind the memory's
+//   pending updates); a failed write fails the call and leaves the views as they are.
 //
 // UI thread only for the providers; the rules are functions of their inputs.
 #pragma once

@@ -99,6 +99,10 @@ public:
     virtual QCoro::Task<void> started(EntryRef entry, bool skipped = false);
 
     QCoro::Task<std::vector<PlayEntry>> history();
+    // Empties the play history, behind every update asked for before it (a save under way
+    // cannot write the old list back afterwards); then playHistoryClearsProvider counts one more.
+    // A failed write fails the call and counts nothing.
+    QCoro::Task<void> clearHistory();
     // The stored resume position in whole seconds, or none.
     QCoro::Task<std::optional<std::chrono::seconds>> savedPosition(int64_t id);
     // False only when "kv:resume" is exactly "0".
@@ -161,5 +165,15 @@ private:
     std::optional<QDateTime> lastFinishedAt_;
 };
 extern const state::Provider<std::shared_ptr<PlaybackMemory>> playbackMemoryProvider;
+
+// How many times the play history was emptied: what is computed from the history (the history
+// screen, the watched states) watches it and reads the history again.
+class PlayHistoryClears : public state::Notifier<int> {
+public:
+    int build(state::Ref) override { return 0; }
+    void add() { setState(state() + 1); }
+};
+inline const state::NotifierProvider<PlayHistoryClears> playHistoryClearsProvider =
+    state::NotifierProvider<PlayHistoryClears>().named("playHistoryClears");
 
 }  // namespace kestova::playback

@@ -2,9 +2,9 @@
 // shell_rules.hpp and the state in shell_services.hpp.
 //
 // - ShellFrame: the frame choice for the current location and window, and the after-frame
-//   recording: once the window has drawn a frame showing a new location, the path goes to
-//   lastLocationProvider (unless records_last_location says no) and the whole location to
-//   navHistoryProvider.visit. Without a window it records on the next turn of the event loop.
+//   recording: once the window has drawn a frame showing a new location, the whole location
+//   (path and query) goes to lastLocationProvider (unless records_last_location says no of its
+//   path) and to navHistoryProvider.visit. Without a window it records on the next turn of the event loop.
 // - SidebarModel: the sections, the Settings entry and the downloads card for a location, with
 //   the badge counts watched in the container attached to the engine.
 // - SearchFieldController: the title bar's search behaviour (debounce, Enter, Escape, return

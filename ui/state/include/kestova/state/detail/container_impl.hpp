@@ -313,6 +313,14 @@ const typename P::Value& Ref::watch(const P& p) const {
 }
 
 template <class P>
+const typename P::Value& Ref::watchSource(const P& p) const {
+    const typename P::Value& value = watch(p);
+    std::shared_ptr<detail::ElementBase> self = live();
+    self->addSource(self->container().element(p));
+    return value;
+}
+
+template <class P>
 const typename P::Value& Ref::read(const P& p) const {
     return live()->container().read(p);
 }
