@@ -42,6 +42,51 @@ def key(combo):
     subprocess.run(["xdotool", "key", "--clearmodifiers", combo], check=True)
 
 
+def wm_close(pid):
+    """Asks the window manager to close the process's visible windows (_NET_CLOSE_WINDOW on the
+    root, as a pager or a title bar's close button does): the app receives WM_DELETE_WINDOW."""
+    import ctypes
+    import ctypes.util
+    x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11"))
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], capture_output=True,
+                             text=True).stdout.split()
+    for w in windows:
+        e = Event()
+        e.xclient.type = 33  # ClientMessage
+        e.xclient.window = int(w)
+        e.xclient.message_type = x11.XInternAtom(display, b"_NET_CLOSE_WINDOW", 0)
+        e.xclient.format = 32
+        e.xclient.data[1] = 2  # from a pager
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), 0, 0x180000, ctypes.byref(e))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return windows
+
+
+def duration_of(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path],
+                         capture_output=True, text=True).stdout.strip()
+    return float(out) if out else 0.0
+
+
 def wait(pred, seconds, what):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -111,6 +156,15 @@ class Run:
 
     def item(self, name, prop):
         return self.probe(f"item {name} {prop}", f"item {name} {prop}=")
+
+    def click(self, name):
+        """A person's click on the item: the pointer moves there, rests, presses and releases."""
+        at = wait(lambda: (lambda a: a if a and a != "<none>" else None)(self.probe(f"where {name}", f"where {name} ")),
+                  10, f"{name} on screen")
+        x, y = at.split()
+        subprocess.run(["xdotool", "mousemove", x, y, "sleep", "0.3", "mousemove_relative", "1", "0", "sleep", "0.1",
+                        "mousemove_relative", "--", "-1", "0", "sleep", "0.2", "mousedown", "1", "sleep", "0.08",
+                        "mouseup", "1"], check=True)
 
     def shot(self, name):
         if not self.shots:
@@ -283,7 +337,7 @@ def main():
         videos = os.path.join(run.env["HOME"], "Videos", "Kestova")
         made = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4")] if os.path.isdir(videos) else [], 10,
                     "the recording")
-        check(run, made[0].startswith(("Recording ", "Enregistrement ")) and size_of(os.path.join(videos, made[0]))[:2] == (1920, 1080),
+        check(run, made[0].startswith("Recording ") and size_of(os.path.join(videos, made[0]))[:2] == (1920, 1080),
               f"the screen recorded into {made[0]}")
         window = run.probe("window", "window ").split()
         check(run, window[2:4] != ["400", "48"], f"the window is given back ({' '.join(window)})")
@@ -291,6 +345,34 @@ def main():
         time.sleep(0.8)
         check(run, run.item("recentRow0", "visible") == "true", "the recording is in the recent list")
         run.shot("en-recorder")
+        # The page's Record pressed with a real pointer: the clock moves; the window closed from the
+        # window manager during the recording saves it under its final name before the app ends,
+        # and the next start lists it.
+        run.click("recorderLaunch")
+        wait(lambda: run.item("recorderLabel", "text") == "REC", 20, "REC after a click on Record")
+        clock = run.item("recorderClock", "text")
+        wait(lambda: run.item("recorderClock", "text") not in (clock, "00:00", "00:00:00"), 8, f"the clock to move from {clock}")
+        time.sleep(2.2)
+        moved = run.item("recorderClock", "text")
+        check(run, moved not in (clock, "00:00", "00:00:00"), f"the clock moves while recording ({clock} → {moved})")
+        run.shot("en-bar-clock")
+        before = [f for f in os.listdir(videos) if f.endswith(".mp4")]
+        closed = wm_close(run.app.proc.pid)
+        try:
+            run.app.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            pass
+        check(run, run.app.proc.poll() is not None, f"the app ends when the window manager closes it ({len(closed)} windows)")
+        saved = [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in before]
+        check(run, len(saved) == 1 and duration_of(os.path.join(videos, saved[0])) > 2.5,
+              f"the recording is saved under its final name at the close ({saved})")
+        check(run, not [f for f in os.listdir(videos) if f.startswith(".kestova-rec-")], "no recording folder is left")
+        run.stop()
+        run.start(recorder={"countdown": False, "systemAudio": False, "mic": False, "format": "mp4"})
+        run.probe("go /get/recorder", "route /get/recorder")
+        wait(lambda: run.item("recentRow1", "visible") == "true", 10, "the closed recording in the recent list")
+        made = [f for f in os.listdir(videos) if f.endswith(".mp4")]
+
         # A zone drawn from the page's "Draw the area" and filmed with the overlay's Record button.
         run.probe("tap recorderDrawArea", "tap recorderDrawArea done")
         wait(run.overlay_shown, 10, "the overlay for the zone")
@@ -310,15 +392,15 @@ def main():
         run.shot("en-recorder-notice")
         # The recent list's actions: Play opens the watch screen, Remove takes a row out.
         run.probe("go /get/recorder", "route /get/recorder")
-        wait(lambda: run.item("recentRow1", "visible") == "true", 10, "two recent recordings")
+        wait(lambda: run.item("recentRow2", "visible") == "true", 10, "three recent recordings")
         run.probe("tap recentPlay", "tap recentPlay done")
         wait(lambda: run.probe("route", "route ") == "/listen/cinema/watch", 20, "the watch screen")
         check(run, True, "Play opens the watch screen")
         run.probe("go /get/recorder", "route /get/recorder")
         time.sleep(0.6)
         run.probe("tap recentRemove", "tap recentRemove done")
-        wait(lambda: run.item("recentRow1", "visible") == "<none>", 10, "one row left")
-        check(run, len([f for f in os.listdir(videos) if f.endswith(".mp4")]) == 2, "Remove keeps the file on disk")
+        wait(lambda: run.item("recentRow2", "visible") == "<none>", 10, "two rows left")
+        check(run, len([f for f in os.listdir(videos) if f.endswith(".mp4")]) == 3, "Remove keeps the file on disk")
         # The rail's tools set the converter's tool; a recording's Convert hands its file over in
         # plain conversion: the general entry is selected again and counts the queued job.
         run.probe("tap railCut", "tap railCut done")

@@ -167,9 +167,9 @@ TEST_F(Bridge, ReplyToAClosedPortIsDroppedWithAWarning) {
     EXPECT_TRUE(err.waitFor("port 103", std::chrono::seconds(10))) << "no warning for the closed port: " << err.seen();
 }
 
-// With back traces on, an error reply still holds only the message and its causes; the trace
-// (absolute addresses) goes to standard error.
-TEST_F(Bridge, ErrorRepliesLeaveTheBackTraceOnStandardError) {
+// With back traces on, an error reply holds only the message and its causes, and nothing goes to
+// standard error: an answered error is no fault.
+TEST_F(Bridge, ErrorRepliesCarryNoBackTraceAnywhere) {
     const Error traced = Error::from_parts("refused", {"lower"}, std::string("   0: frame [0x55d0c0ffee00]\n"));
     ::testing::internal::CaptureStderr();
     const api::WireBuffer frame = error_reply_frame("playbackSet", traced);
@@ -180,9 +180,7 @@ TEST_F(Bridge, ErrorRepliesLeaveTheBackTraceOnStandardError) {
     Bytes expected{1, static_cast<uint8_t>(text.size()), 0, 0, 0};
     expected.insert(expected.end(), text.begin(), text.end());
     EXPECT_EQ(bytes, expected);
-    EXPECT_NE(err.find("kestova_bridge: playbackSet failed: refused\n\nStack backtrace:\n   0: frame [0x55d0c0ffee00]\n"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(err, "");
 
     // Through a call: an error made while back traces are on.
     Error::set_backtraces_enabled(true);
@@ -196,8 +194,8 @@ TEST_F(Bridge, ErrorRepliesLeaveTheBackTraceOnStandardError) {
     const std::string message(reply->begin() + 5, reply->end());
     EXPECT_EQ(message.rfind("invalid JSON: ", 0), 0u) << message;
     EXPECT_EQ(message.find("Stack backtrace"), std::string::npos) << message;
-    EXPECT_NE(called.find("kestova_bridge: settingsSet failed: invalid JSON: "), std::string::npos) << called;
-    EXPECT_NE(called.find("Stack backtrace:"), std::string::npos) << called;
+    EXPECT_EQ(called.find("Stack backtrace"), std::string::npos) << called;
+    EXPECT_EQ(called.find("settingsSet failed"), std::string::npos) << called;
 }
 
 TEST_F(Bridge, SecondRegistrationEndsTheFirstStream) {

@@ -37,14 +37,27 @@ void ExitGuard::settle() {
     emit shutdownSettled();
 }
 
-QCoro::Task<void> ExitGuard::runShutdown() {
+namespace {
+
+// Runs one step of the exit; its failure is logged and goes no further.
+QCoro::Task<void> run_ignoring_failure(const ExitGuard::Action& step, const char* what) {
     try {
-        co_await shutdown_();
+        co_await step();
     } catch (const std::exception& e) {
-        qWarning("exit guard: core shutdown failed (ignored): %s", e.what());
+        qWarning("exit guard: %s failed (ignored): %s", what, e.what());
     } catch (...) {
-        qWarning("exit guard: core shutdown failed (ignored)");
+        qWarning("exit guard: %s failed (ignored)", what);
     }
+}
+
+}  // namespace
+
+QCoro::Task<void> ExitGuard::runShutdown() {
+    for (const Action& finish : finishers_) {
+        co_await run_ignoring_failure(finish, "finishing before the exit");
+        if (settled_) co_return;  // the limit passed meanwhile
+    }
+    co_await run_ignoring_failure(shutdown_, "core shutdown");
     settle();
 }
 

@@ -707,6 +707,11 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
             if (shown) start_background_services();
         });
         s.guard = new ExitGuard(ExitGuard::coreShutdown(), ExitGuard::runnerTerminate(), kShutdownLimit, view);
+        // A recording running when the window closes is saved under its final name first.
+        s.guard->addFinisher([]() -> QCoro::Task<void> {
+            if (!session().container) co_return;
+            co_await session().container->notifier(recorder::recorderProvider).finishForExit();
+        });
         view->installEventFilter(new CloseFilter(view));
         startup_mark("root-view");
         show_screen(QStringLiteral("app"), QStringLiteral("KestovaApp.qml"),

@@ -25,15 +25,19 @@ struct Script {
     std::vector<std::string> order;
 };
 
+QCoro::Task<void> pause_for(std::chrono::milliseconds delay) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
+}
+
 // A shutdown that answers after `delay` (or never, with a negative delay), failing when asked.
 ExitGuard::Action shutdown_action(Script& s, std::chrono::milliseconds delay, bool fails) {
     return [&s, delay, fails]() -> QCoro::Task<void> {
         ++s.shutdowns;
         s.order.push_back("shutdown");
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(delay < 0ms ? 1h : delay);
-        co_await timer;
+        co_await pause_for(delay < 0ms ? 1h : delay);
         s.order.push_back("shutdown done");
         if (fails) throw std::runtime_error("core refused");
     };
@@ -93,6 +97,35 @@ TEST(ExitGuard, ShutsDownOnceThenTerminatesPerRequest) {
         EXPECT_GE(ms, c.atLeastMs) << c.name;
         EXPECT_LE(ms, c.atMostMs) << c.name;
     }
+}
+
+// The finishers (a recording to save) run first, in order, and the core shuts down after them;
+// one that never ends is left at the limit.
+TEST(ExitGuard, FinishersRunBeforeTheShutdownWithinTheLimit) {
+    Script s;
+    ExitGuard guard(shutdown_action(s, 10ms, false), terminate_action(s), 300ms);
+    guard.addFinisher([&s]() -> QCoro::Task<void> {
+        s.order.push_back("save");
+        co_await pause_for(20ms);
+        s.order.push_back("saved");
+    });
+    guard.addFinisher([&s]() -> QCoro::Task<void> {
+        s.order.push_back("fails");
+        throw std::runtime_error("refused");
+        co_return;
+    });
+    run_requests(guard, 1);
+    EXPECT_EQ(s.order, (std::vector<std::string>{"save", "saved", "fails", "shutdown", "shutdown done", "terminate"}));
+
+    Script stuck;
+    ExitGuard late(shutdown_action(stuck, 10ms, false), terminate_action(stuck), 200ms);
+    late.addFinisher([&stuck]() -> QCoro::Task<void> {
+        stuck.order.push_back("save");
+        co_await pause_for(1h);
+    });
+    const qint64 ms = run_requests(late, 1);
+    EXPECT_LE(ms, 1500);
+    EXPECT_EQ(stuck.order, (std::vector<std::string>{"save", "terminate"}));
 }
 
 TEST(ExitGuard, DefaultActionsCompleteWithoutCoreOrRunner) {

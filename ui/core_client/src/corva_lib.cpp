@@ -332,16 +332,52 @@ QCoro::Task<void> Operation<api::fn::updatesStart>::operator()(const std::string
 
 }  // namespace detail
 
-void CorvaLibApiImpl::log_failed_registration(std::string_view name,
-                                              std::shared_ptr<detail::ReplyReceiver<api::Unit, true>> ack) {
-    // Not awaited by anyone: the Task detaches and logs when the answer is an error.
-    [](std::string fn, std::shared_ptr<detail::ReplyReceiver<api::Unit, true>> r) -> QCoro::Task<void> {
+void CorvaLibApiImpl::register_stream(std::string name, Registration send) {
+    auto ack = std::make_shared<detail::ReplyReceiver<api::Unit, true>>();
+    if (!send(ack)) return;
+    watch_registration(registrations_, std::move(name), std::move(send), std::move(ack), registrations_->readiness);
+}
+
+QCoro::Task<void> CorvaLibApiImpl::watch_registration(std::weak_ptr<Registrations> registrations, std::string name,
+                                                      Registration send, Ack ack, uint64_t sentAt) {
+    // Not awaited by anyone: the Task detaches.
+    try {
+        co_await detail::await_reply(std::move(ack));
+        co_return;
+    } catch (const CoreError& e) {
+        qCInfo(kvCoreClient).noquote() << "stream" << name.c_str() << "refused for now:" << e.message().c_str();
+    } catch (const std::exception& e) {
+        qCWarning(kvCoreClient) << "stream registration" << name.c_str() << "failed:" << e.what();
+        co_return;
+    }
+    auto r = registrations.lock();
+    if (!r) co_return;
+    if (r->readiness == sentAt) {
+        r->parked.emplace_back(std::move(name), std::move(send));
+        co_return;
+    }
+    try {
+        r->owner->register_stream(std::move(name), std::move(send));
+    } catch (const std::exception& e) {
+        qCWarning(kvCoreClient) << "stream registration not sent again:" << e.what();
+    }
+}
+
+void CorvaLibApiImpl::core_ready() {
+    ++registrations_->readiness;
+    auto parked = std::exchange(registrations_->parked, {});
+    for (auto& [name, send] : parked) {
         try {
-            co_await detail::await_reply(std::move(r));
+            register_stream(std::move(name), std::move(send));
         } catch (const std::exception& e) {
-            qCDebug(kvCoreClient) << "stream registration" << fn.c_str() << "failed:" << e.what();
+            qCWarning(kvCoreClient) << "stream registration not sent again:" << e.what();
         }
-    }(std::string(name), std::move(ack));
+    }
+}
+
+QCoro::Task<void> CorvaLibApiImpl::when_started(std::weak_ptr<Registrations> registrations, QCoro::Task<void> started) {
+    co_await std::move(started);
+    if (auto r = registrations.lock()) r->owner->core_ready();
 }
 
 // ---------------------------------------------------------------------------------------------

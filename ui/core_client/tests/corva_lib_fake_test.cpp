@@ -349,6 +349,54 @@ TEST_F(FakeCore, StreamErrorsEndTheStreamAndThrowingListenersDoNotStopIt) {
     EXPECT_TRUE(events.ended());
 }
 
+// A stream asked for before the core's services run is refused; the client asks again for the
+// same sink once indexerStart has answered, and the listener receives what comes then. A
+// cancelled stream is not asked for again.
+TEST_F(FakeCore, ARefusedStreamIsRegisteredAgainWhenTheCoreHasStarted) {
+    auto& api = ready().api();
+    const Frame refusal = Bytes().u8(1).text("indexer not started");
+    fake().script_frame(fn::recorderEvents::id, refusal);
+    fake().script_frame(fn::converterEvents::id, refusal);
+    auto status = api.recorderEvents();
+    auto dropped = api.converterEvents();
+    std::vector<uint64_t> elapsed;
+    status.listen([&](const api::RecorderStatus& s) { elapsed.push_back(s.elapsedMs); });
+    deliver();
+    deliver();  // the refusals are handled
+    dropped.cancel();
+    auto count = [](const std::string& log, int id) {
+        const std::string line = "kv_call_async " + std::to_string(id) + "\n";
+        int n = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(fake().log_text(), fn::recorderEvents::id), 1);
+
+    auto started = settle(api.indexerStart(std::string("/db"), std::string("/data"), std::optional<std::string>()));
+    ASSERT_TRUE(started.done && !started.error) << started.error_text<std::exception>();
+    deliver();
+    const std::string log = fake().log_text();
+    EXPECT_EQ(count(log, fn::recorderEvents::id), 2) << log;
+    EXPECT_EQ(count(log, fn::converterEvents::id), 1) << log;
+    EXPECT_EQ(fake().sink(fn::recorderEvents::id), status.port());
+
+    api::RecorderStatus tick;
+    tick.state = "recording";
+    tick.elapsedMs = 2000;
+    Frame item{0};
+    const auto v = api::encode(tick);
+    item.insert(item.end(), v.begin(), v.end());
+    fake().post_frame(status.port(), item);
+    deliver();
+    EXPECT_EQ(elapsed, std::vector<uint64_t>{2000});
+
+    // Accepted now: a later start sends nothing again.
+    auto again = settle(api.indexerStart(std::string("/db"), std::string("/data"), std::optional<std::string>()));
+    ASSERT_TRUE(again.done && !again.error);
+    deliver();
+    EXPECT_EQ(count(fake().log_text(), fn::recorderEvents::id), 2);
+}
+
 TEST_F(FakeCore, CancelledStreamRefusesLaterPosts) {
     auto& api = ready().api();
     auto events = api.getEvents();

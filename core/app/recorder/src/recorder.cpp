@@ -36,6 +36,11 @@ uint64_t wall_ms() {
     return ms < 0 ? 0 : static_cast<uint64_t>(ms);
 }
 
+void write_stderr_line(const std::string& line) {
+    const std::string text = line + "\n";
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
 uint64_t ms_since(Clock::time_point t) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
     return ms < 0 ? 0 : static_cast<uint64_t>(ms);
@@ -89,7 +94,6 @@ struct Recorder::State {
     std::optional<Clock::time_point> segment_start;
     uint64_t finished_ms = 0;
     bool mic_flag = false;
-    std::optional<std::string> failure;  // of a recording whose FFmpeg died, answered once
 
     std::atomic<bool> ticker_started{false};
     std::atomic<bool> alive{true};
@@ -112,22 +116,16 @@ struct Recorder::State {
         finished_ms = 0;
     }
     // The answer of a call that found no recording.
-    Status not_recording() {
-        std::lock_guard lock(progress_mutex);
-        if (failure) {
-            auto text = std::move(*failure);
-            failure.reset();
-            return fail(std::move(text));
-        }
-        return fail("not recording");
-    }
+    static Status not_recording() { return fail("not recording"); }
 };
 
 namespace {
 
 using State = Recorder::State;
 
-// The segment's FFmpeg ended by itself: the recording ends with its error.
+// The segment's FFmpeg ended by itself (its window closed, the screen changed): the segment is
+// closed and stays listed with the ones before it, and the recording is paused; a stop joins the
+// usable ones, a resume tries a new segment.
 void recording_died(const std::shared_ptr<State>& state, uint64_t generation, std::string error) {
     std::unique_lock slot(state->slot_mutex);
     auto& active = state->active;
@@ -138,15 +136,14 @@ void recording_died(const std::shared_ptr<State>& state, uint64_t generation, st
             detail = "FFmpeg ended (" + (*status)->describe() + ")";
     }
     kill_segment(*active);
-    std::error_code ec;
-    fs::remove_all(active->temporary, ec);
-    active.reset();
-    state->set_idle();
     {
         std::lock_guard lock(state->progress_mutex);
-        state->failure = "record_failed: " + std::string(text::first_scalars(detail, 300));
+        if (state->segment_start) state->finished_ms += ms_since(*state->segment_start);
+        state->segment_start.reset();
+        state->phase = Phase::paused;
     }
     slot.unlock();
+    write_stderr_line("recorder: the segment's FFmpeg ended, recording paused: " + std::string(text::first_scalars(detail, 300)));
     state->emit_status();
 }
 
@@ -187,10 +184,6 @@ Status Recorder::start(const api::RecordOptions& options) {
     } prepared{s.preparing};
     std::unique_lock slot(s.slot_mutex);
     if (s.active) return fail("already recording");
-    {
-        std::lock_guard lock(s.progress_mutex);
-        s.failure.reset();
-    }
     std::optional<uint32_t> window_id;
     if (plan->source == "window") {
         window_id = s.services.find_window(plan->window);
@@ -292,7 +285,11 @@ namespace {
 void take_out(State& s, bool remove_folder) {
     std::unique_lock slot(s.slot_mutex, std::try_to_lock);
     if (!slot.owns_lock() || !s.active) return;
-    kill_segment(*s.active);
+    if (remove_folder) {
+        kill_segment(*s.active);
+    } else {
+        close_segment(*s.active);  // a whole segment file stays for the next start to find
+    }
     if (remove_folder) {
         std::error_code ec;
         fs::remove_all(s.active->temporary, ec);

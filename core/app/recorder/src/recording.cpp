@@ -1,6 +1,8 @@
 #include "kestova/recorder/recording.hpp"
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "kestova/common/text.hpp"
 #include "kestova/converter/conversion_args.hpp"
 #include "kestova/converter/output_names.hpp"
+#include "kestova/platform/disk.hpp"
 #include "kestova/platform/window_lookup.hpp"
 
 namespace kestova::recorder {
@@ -23,6 +26,15 @@ namespace {
 
 constexpr std::size_t kErrorChars = 300;
 constexpr std::size_t kStderrCap = 64 * 1024;
+constexpr int kPlacingAttempts = 100;
+
+// When the segment's first frame was written, and whether FFmpeg's error output ended.
+struct FirstFrame {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::chrono::steady_clock::time_point> at;
+    bool ended = false;
+};
 
 // Segment states shared with its reader thread.
 enum SegmentState : int { starting = 0, confirmed = 1, ended_early = 3 };
@@ -57,7 +69,10 @@ Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, co
     // Both inputs are read from their first packet on: analysing the grab for frame rates would take
     // some twenty frames before the sound input is even opened, and the sound would start that much
     // early against the picture.
-    Args a{"-hide_banner", "-loglevel", "error", "-y", "-thread_queue_size", "512", "-probesize", "32",
+    // The progress lines on standard output tell when the first frame is written: the segment's
+    // recorded time starts there.
+    Args a{"-hide_banner", "-loglevel", "error", "-y", "-nostats", "-progress", "pipe:1", "-stats_period", "0.05",
+           "-thread_queue_size", "512", "-probesize", "32",
            "-analyzeduration", "0", "-f", "x11grab", "-framerate", num(plan.fps), "-draw_mouse", plan.cursor ? "1" : "0"};
     if (window_id) {
         a.insert(a.end(), {"-window_id", num(*window_id), "-i", display});
@@ -150,6 +165,7 @@ void end_segment(ActiveRecording& recording, bool quit_first) {
     }
     if (segment->sound) segment->sound->stop();
     if (segment->reader.joinable()) segment->reader.join();
+    if (segment->progress.joinable()) segment->progress.join();
     segment->job.reset();
     remove_quietly(segment->fifo);
 }
@@ -183,6 +199,7 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     spec.arguments = segment_arguments(recording.plan, recording.encoder, platform::current_display(), recording.window_id,
                                        fifo, segment);
     spec.stdin_mode = platform::Stdio::pipe;
+    spec.stdout_mode = platform::Stdio::pipe;
     spec.stderr_mode = platform::Stdio::pipe;
     spec.below_normal_priority = false;  // a live grab must keep up
     auto job = platform::spawn_in_kill_job(spec);
@@ -193,12 +210,14 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     }
     running->started = std::chrono::steady_clock::now();
     const int err_fd = job->take_stderr();
+    const int out_fd = job->take_stdout();
     running->job.emplace(std::move(*job));
     const uint64_t generation = ++recording.generation;
     auto state = std::make_shared<std::atomic<int>>(starting);
+    auto first = std::make_shared<FirstFrame>();
     running->closing = std::make_shared<std::atomic<bool>>(false);
     auto text = running->error_text;
-    running->reader = std::thread([err_fd, text, state, generation, on_died, closed = running->closing] {
+    running->reader = std::thread([err_fd, text, state, first, generation, on_died, closed = running->closing] {
         char buffer[16384];
         for (;;) {
             const ssize_t r = ::read(err_fd, buffer, sizeof buffer);
@@ -207,18 +226,59 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
             if (text->size() < kStderrCap) text->append(buffer, static_cast<std::size_t>(std::min<ssize_t>(r, kStderrCap - text->size())));
         }
         ::close(err_fd);
+        {
+            std::lock_guard lock(first->mutex);
+            first->ended = true;
+        }
+        first->changed.notify_all();
         int was = starting;
         if (state->compare_exchange_strong(was, ended_early)) return;
         if (was == confirmed && !closed->load() && on_died) on_died(generation, platform::decode_utf8_lossy(*text));
     });
+    // Drained to its end, so that FFmpeg never waits on a full pipe.
+    running->progress = std::thread([out_fd, first, spawned = running->started] {
+        char buffer[4096];
+        std::string line;
+        long frames = 0;
+        for (;;) {
+            const ssize_t r = ::read(out_fd, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            for (ssize_t i = 0; i < r; ++i) {
+                if (buffer[i] != '\n') {
+                    if (line.size() < 256) line += buffer[i];
+                    continue;
+                }
+                // "frame=N" opens a block; its "out_time_us=" says how much was written by now.
+                if (line.rfind("frame=", 0) == 0) frames = std::atol(line.c_str() + 6);
+                if (line.rfind("out_time_us=", 0) == 0 && frames > 0) {
+                    const auto written = std::chrono::microseconds(std::max(0LL, std::atoll(line.c_str() + 12)));
+                    std::lock_guard lock(first->mutex);
+                    if (!first->at) {
+                        first->at = std::max(spawned, std::chrono::steady_clock::now() -
+                                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(written));
+                        first->changed.notify_all();
+                    }
+                }
+                line.clear();
+            }
+        }
+        ::close(out_fd);
+    });
 
-    std::this_thread::sleep_for(kSegmentConfirm);
+    // Confirmed by its first written frame, or still running after 1.2 s.
+    std::optional<std::chrono::steady_clock::time_point> first_frame;
+    {
+        std::unique_lock lock(first->mutex);
+        first->changed.wait_until(lock, running->started + kSegmentConfirm, [&] { return first->at || first->ended; });
+        first_frame = first->at;
+    }
     auto ended = running->job->wait(platform::Deadline::after(std::chrono::milliseconds(0)));
     int was = starting;
     const bool still_running = (!ended || !*ended) && state->compare_exchange_strong(was, confirmed);
     if (still_running) {
         recording.segments.push_back(segment);
-        const auto started = running->started;
+        const auto started = first_frame.value_or(std::chrono::steady_clock::now());
         recording.running = std::move(running);
         return started;
     }
@@ -228,6 +288,7 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     (void)running->job->wait(platform::Deadline::never());
     if (running->sound) running->sound->stop();
     if (running->reader.joinable()) running->reader.join();
+    if (running->progress.joinable()) running->progress.join();
     const std::string message = std::string(text::trim_white(platform::decode_utf8_lossy(*text)));
     running->job.reset();
     remove_quietly(segment);
@@ -251,15 +312,18 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
         return fail("nothing recorded");
     }
     const auto& plan = recording.plan;
-    auto final_path = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
-    if (!final_path) return fail(converter::naming_error_text(final_path.error()));
+    // Only plain names inside the private folder reach FFmpeg's join list (the list is read
+    // relative to its own folder): the user's folder name, whatever it holds (a newline, a quote),
+    // appears only in the final move.
     const fs::path part = recording.temporary / ("final.part." + plan.format);
     fs::path input = usable.front();
     const bool is_list = usable.size() > 1;
     if (is_list) {
+        std::vector<fs::path> names;
+        for (const auto& u : usable) names.push_back(u.filename());
         input = recording.temporary / "list.txt";
         std::ofstream list(input, std::ios::binary | std::ios::trunc);
-        list << concat_list(usable);
+        list << concat_list(names);
         list.close();
         if (!list) return fail(input.string() + ": the join list could not be written");
     }
@@ -286,8 +350,20 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
         remove_quietly(part);
         return fail("finish_failed: " + first_chars(platform::decode_utf8_lossy(errors)));
     }
-    fs::rename(part, *final_path, ec);
-    if (ec) return fail(ec.message());
+    // The final name is chosen now and taken without replacing anything: a file that appeared
+    // under it meanwhile (another recording, a conversion, the user) moves on to the next name.
+    std::optional<fs::path> final_path;
+    for (int attempt = 0; attempt < kPlacingAttempts && !final_path; ++attempt) {
+        auto free = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
+        if (!free) return fail(converter::naming_error_text(free.error()));
+        ec = platform::rename_no_replace(part, *free);
+        if (!ec) {
+            final_path = *free;
+        } else if (ec != std::errc::file_exists) {
+            return fail(free->string() + ": " + ec.message());
+        }
+    }
+    if (!final_path) return fail("too many files with the same name");
     fs::remove_all(recording.temporary, ec);
     const auto size = fs::file_size(*final_path, ec);
     if (ec) return fail(ec.message());

@@ -92,7 +92,7 @@ TEST(RecordingArgs, RatesAndCommandLines) {
     r.x = 10, r.y = 20, r.width = 1920, r.height = 1080, r.fps = 30, r.quality = "medium", r.format = "mp4";
     r.cursor = true;
     EXPECT_EQ(joined(segment_arguments(r, "h264_nvenc", ":5", std::nullopt, fs::path("/t/sound-000.f32"), "/t/part-000.mkv")),
-              "-hide_banner -loglevel error -y -thread_queue_size 512 -probesize 32 -analyzeduration 0 -f x11grab -framerate 30 "
+              "-hide_banner -loglevel error -y -nostats -progress pipe:1 -stats_period 0.05 -thread_queue_size 512 -probesize 32 -analyzeduration 0 -f x11grab -framerate 30 "
               "-draw_mouse 1 "
               "-video_size 1920x1080 -grab_x 10 -grab_y 20 -i :5 -thread_queue_size 1024 -probesize 32 -analyzeduration 0 -f f32le -ar 48000 -ac 2 "
               "-protocol_whitelist file -i file:/t/sound-000.f32 -map 0:v -map 1:a "
@@ -101,7 +101,7 @@ TEST(RecordingArgs, RatesAndCommandLines) {
     r.source = "window";
     r.cursor = false;
     EXPECT_EQ(joined(segment_arguments(r, "libx264", ":5", 0x400001u, std::nullopt, "/t/part-001.mkv")),
-              "-hide_banner -loglevel error -y -thread_queue_size 512 -probesize 32 -analyzeduration 0 -f x11grab -framerate 30 "
+              "-hide_banner -loglevel error -y -nostats -progress pipe:1 -stats_period 0.05 -thread_queue_size 512 -probesize 32 -analyzeduration 0 -f x11grab -framerate 30 "
               "-draw_mouse 0 "
               "-window_id 4194305 -i :5 -map 0:v -vf crop=trunc(iw/2)*2:trunc(ih/2)*2,format=yuv420p -c:v libx264 "
               "-preset veryfast -tune zerolatency -b:v 4976k -maxrate 7464k -bufsize 9952k -g 60 -f matroska file:/t/part-001.mkv");

@@ -16,6 +16,9 @@
 #include <dirent.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <pulse/error.h>
+#include <pulse/simple.h>
+#include <cmath>
 
 #include "kestova/download/components.hpp"
 #include "kestova/library/probe_run.hpp"
@@ -168,6 +171,33 @@ protected:
         }
         return {video, audio};
     }
+    // The times (seconds) and values of one key that FFmpeg's metadata filter prints for `filter`
+    // run over stream `map` of `p`.
+    std::vector<std::pair<double, double>> metadata_series(const fs::path& p, const std::string& map, const std::string& flag,
+                                                           const std::string& filter, const std::string& key) const {
+        const fs::path out = folder / ("metadata-" + std::to_string(::getpid()) + ".txt");
+        const std::string print = std::string(flag == "-vf" ? ",metadata" : ",ametadata") + "=mode=print:key=" + key + ":file=" + out.string();
+        platform::ProcessSpec spec{tools.ffmpeg, {"-hide_banner", "-nostdin", "-loglevel", "error", "-i", p.string(), "-map", map,
+                                                  flag, filter + print, "-f", "null", "-"},
+                                   platform::Stdio::null, platform::Stdio::null, platform::Stdio::pipe, false};
+        std::vector<std::pair<double, double>> series;
+        auto done = platform::run_to_completion(spec, 0, platform::Deadline::after(60s), 10s);
+        if (!done) return series;
+        std::ifstream in(out);
+        double t = -1;
+        for (std::string line; std::getline(in, line);) {
+            if (const auto at = line.find("pts_time:"); at != std::string::npos) t = std::atof(line.c_str() + at + 9);
+            if (const auto at = line.find(key + "="); at != std::string::npos) series.emplace_back(t, std::atof(line.c_str() + at + key.size() + 1));
+        }
+        fs::remove(out);
+        return series;
+    }
+    // The first time at which `series` reaches `threshold`; -1 when it never does.
+    static double first_at(const std::vector<std::pair<double, double>>& series, double threshold) {
+        for (const auto& [t, v] : series)
+            if (v >= threshold) return t;
+        return -1;
+    }
     Tools tools;
     fs::path folder;
     StatusLog log;
@@ -177,8 +207,8 @@ protected:
 
 TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     std::ofstream(folder / "clip.mp4") << "taken";
-    ASSERT_TRUE(recorder->start(region()));
-    std::this_thread::sleep_for(800ms);  // the start returned 1.2 s after the segment began
+    ASSERT_TRUE(recorder->start(region()));  // answers once the first frame is written
+    std::this_thread::sleep_for(2s);
     ASSERT_TRUE(recorder->pause());
     EXPECT_TRUE(recorder->pause());  // again: nothing
     const auto paused = recorder->status();
@@ -187,7 +217,7 @@ TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(recorder->status().elapsedMs, paused.elapsedMs);  // the pause is not counted
     ASSERT_TRUE(recorder->resume());
-    std::this_thread::sleep_for(800ms);
+    std::this_thread::sleep_for(2s);
     auto done = recorder->stop("clip");
     ASSERT_TRUE(done) << done.error().message();
     EXPECT_EQ(fs::path(done->path).filename(), "clip (1).mp4");
@@ -199,7 +229,7 @@ TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     EXPECT_EQ(p.width, 320u);
     EXPECT_EQ(p.audio_codec, "aac");
     ASSERT_TRUE(p.duration);
-    EXPECT_NEAR(*p.duration, 4.0, 0.8);
+    EXPECT_NEAR(*p.duration, done->duration, 0.3);  // the file lasts what the recorder counted
     EXPECT_GT(mean_volume(done->path), -35.0);  // the sine, not silence (about -91 dB)
     EXPECT_EQ(registered, std::vector<fs::path>{done->path});
     EXPECT_EQ(listing(), (std::vector<std::string>{"clip (1).mp4", "clip.mp4"}));  // no segment, no pipe
@@ -276,6 +306,87 @@ TEST_F(Recordings, AGifHasNoSoundAndIsNotRegistered) {
     EXPECT_EQ(listing(), std::vector<std::string>{"moving.gif"});
 }
 
+// A flash on the screen and a beep of 3 kHz played at the same instant come out together; the
+// file lasts the time recorded across a pause.
+TEST_F(Recordings, SoundAndPictureStayTogetherAndTheFileLastsTheTimeRecorded) {
+    xcb_connection_t* x = desk().x;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x)).data;
+    const xcb_window_t flash = xcb_generate_id(x);
+    const uint32_t white[] = {screen->white_pixel, 1};
+    xcb_create_window(x, XCB_COPY_FROM_PARENT, flash, screen->root, 10, 10, 60, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, white);
+    xcb_flush(x);
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = 48000 * 8 / 50;  // 20 ms
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    int code = 0;
+    pa_simple* speaker = pa_simple_new(nullptr, "recorder test", PA_STREAM_PLAYBACK, "speakers", "beep", &spec, nullptr, &attr, &code);
+    ASSERT_TRUE(speaker) << pa_strerror(code);
+    std::vector<float> beep(48000 * 3 / 10 * 2);
+    for (std::size_t i = 0; i < beep.size() / 2; ++i) beep[2 * i] = beep[2 * i + 1] = 0.5f * std::sin(2 * M_PI * 3000 * i / 48000.0);
+
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder->start(region()));
+    const auto answered = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(1500ms);
+    const auto latency = pa_simple_get_latency(speaker, &code);
+    xcb_map_window(x, flash);
+    xcb_flush(x);
+    ASSERT_EQ(pa_simple_write(speaker, beep.data(), beep.size() * sizeof(float), &code), 0) << pa_strerror(code);
+    std::this_thread::sleep_for(500ms);
+    const auto first_pause = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder->pause());
+    xcb_unmap_window(x, flash);
+    xcb_flush(x);
+    std::this_thread::sleep_for(1s);
+    const auto resumed_at = std::chrono::steady_clock::now();
+    ASSERT_TRUE(recorder->resume());
+    const auto resumed = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(2s);
+    const auto stopped_at = std::chrono::steady_clock::now();
+    auto done = recorder->stop("flash");
+    pa_simple_free(speaker);
+    xcb_destroy_window(x, flash);
+    xcb_flush(x);
+    ASSERT_TRUE(done) << done.error().message();
+
+    const auto video = metadata_series(done->path, "0:v:0", "-vf", "crop=40:40:20:20,signalstats", "lavfi.signalstats.YAVG");
+    const auto audio = metadata_series(done->path, "0:a:0", "-af", "highpass=f=2000,highpass=f=2000,asetnsamples=n=240,astats=metadata=1:reset=1",
+                                       "lavfi.astats.Overall.RMS_level");
+    const double seen = first_at(video, 128), heard = first_at(audio, -25);
+    ASSERT_GE(seen, 0) << "no flash in the picture";
+    ASSERT_GE(heard, 0) << "no beep in the sound";
+    using secs = std::chrono::duration<double>;
+    const double recorded = secs(first_pause - answered).count() + secs(stopped_at - resumed).count();
+    const auto p = probe(done->path);
+    ASSERT_TRUE(p.duration);
+    // Where the sine that plays throughout is first heard, and its longest silence (told, not
+    // checked: the output's monitor gives only what the output renders after the capture opens).
+    const auto tone = metadata_series(done->path, "0:a:0", "-af", "lowpass=f=1000,asetnsamples=n=480,astats=metadata=1:reset=1",
+                                      "lavfi.astats.Overall.RMS_level");
+    double longest = 0, since = 0;
+    for (const auto& [t, level] : tone) {
+        if (level >= -40) since = t + 0.01;
+        longest = std::max(longest, t + 0.01 - since);
+    }
+    const double tone_starts = first_at(tone, -40);
+    std::printf("flash at %.3f s, beep at %.3f s (output latency %.1f ms): sound %+.0f ms from the picture; the tone from %.3f s, "
+                "longest silence %.3f s; file %.3f s, recorded %.3f s (from the calls' answers), %.3f s (from the calls), "
+                "recorder's count %.3f s\n",
+                seen, heard, latency / 1000.0, (heard - seen) * 1000, tone_starts, longest, *p.duration, recorded,
+                secs(first_pause - began).count() + secs(stopped_at - resumed_at).count(), done->duration);
+    EXPECT_NEAR(heard - seen, 0.0, 0.1);
+    // The recorder's count is the time recorded (the clock, the recent list). Both it and the
+    // caller's span miss how long FFmpeg takes from its first grab to its first written frame,
+    // some tenths of a second on a loaded machine.
+    EXPECT_NEAR(*p.duration, done->duration, 0.4);
+    EXPECT_NEAR(done->duration, recorded, 0.4);
+}
+
 // The segment's ffmpeg, found by the recording's own folder in its command line.
 std::optional<pid_t> segment_pid(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator("/proc")) {
@@ -289,39 +400,62 @@ std::optional<pid_t> segment_pid(const fs::path& folder) {
     return std::nullopt;
 }
 
-TEST_F(Recordings, AKilledFfmpegEndsTheRecordingWithItsError) {
+// A segment's FFmpeg that dies (a closed window, a screen change) pauses the recording: the
+// segments so far stay and a stop joins them.
+TEST_F(Recordings, AKilledFfmpegKeepsTheSegmentsSoFar) {
     ASSERT_TRUE(recorder->start(region()));
+    std::this_thread::sleep_for(2s);
+    ASSERT_TRUE(recorder->pause());
+    ASSERT_TRUE(recorder->resume());
+    std::this_thread::sleep_for(1s);
     const auto pid = segment_pid(folder);
     ASSERT_TRUE(pid);
     const auto before = log.size();
     ::kill(*pid, SIGKILL);
-    ASSERT_TRUE(log.wait_state("idle", before));
-    EXPECT_EQ(recorder->status().state, "idle");
-    const auto answer = recorder->stop("lost");
-    ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error().message().rfind("record_failed: ", 0), 0u) << answer.error().message();
-    EXPECT_EQ(recorder->stop("lost").error().message(), "not recording");  // told once
-    EXPECT_EQ(listing(), std::vector<std::string>{});
-    // The ticker stops with it: nothing more arrives.
-    recorder->sink_registered();
-    const auto after = log.size();
-    std::this_thread::sleep_for(1500ms);
-    EXPECT_EQ(log.size(), after);
+    ASSERT_TRUE(log.wait_state("paused", before));
+    const auto paused = recorder->status();
+    EXPECT_EQ(paused.state, "paused");
+    EXPECT_GT(paused.elapsedMs, 2500u);  // both segments counted
+    auto done = recorder->stop("kept");
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(fs::path(done->path).filename(), "kept.mp4");
+    const auto p = probe(done->path);
+    ASSERT_TRUE(p.duration);
+    EXPECT_GT(*p.duration, 1.5);  // the first segment at least
+    EXPECT_EQ(listing(), std::vector<std::string>{"kept.mp4"});
+    EXPECT_EQ(registered, std::vector<fs::path>{done->path});
+}
+
+// The join list holds only the segments' own names: a folder name that the list could not hold
+// (a newline, an apostrophe) reaches only the final move.
+TEST_F(Recordings, AFolderNameTheJoinListCannotHold) {
+    const fs::path odd = folder / "line\nbreak 'quoted'";
+    auto o = region("mkv");
+    o.folder = odd.string();
+    ASSERT_TRUE(recorder->start(o));
+    ASSERT_TRUE(recorder->pause());
+    ASSERT_TRUE(recorder->resume());
+    auto done = recorder->stop("joined");
+    ASSERT_TRUE(done) << done.error().message();
+    EXPECT_EQ(fs::path(done->path), odd / "joined.mkv");
+    EXPECT_EQ(probe(done->path).container, "matroska");
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(odd)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"joined.mkv"});
 }
 
 TEST_F(Recordings, AnAbortWhileRecordingAndWhileFinalizing) {
     recorder->sink_registered();  // status now and the ticker
     ASSERT_TRUE(recorder->start(region()));
     ASSERT_TRUE(log.wait_state("recording", 1));
-    const auto before = log.size();
     recorder->abort();
-    EXPECT_EQ(log.size(), before + 1);
+    const auto after = log.size();
     EXPECT_EQ(log.last()->state, "idle");
     EXPECT_EQ(log.last()->elapsedMs, 0u);
     EXPECT_EQ(listing(), std::vector<std::string>{});
     EXPECT_FALSE(segment_pid(folder));
     std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(log.size(), before + 1);  // the ticker is quiet while idle
+    EXPECT_EQ(log.size(), after);  // the ticker is quiet while idle
 
     ASSERT_TRUE(recorder->start(region("webm")));
     std::this_thread::sleep_for(1s);

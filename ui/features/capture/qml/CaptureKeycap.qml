@@ -6,14 +6,15 @@ import Kestova.Views
 Rectangle {
     id: cap
     property string text
-    property color textColor: KvTheme.colors.text
+    property var colors: KvTheme.colors
+    property color textColor: colors.text
     implicitWidth: label.implicitWidth + 12
     implicitHeight: 22
     width: implicitWidth
     height: implicitHeight
     radius: 5
     color: "transparent"
-    border.color: KvTheme.colors.borderStrong
+    border.color: cap.colors.borderStrong
     KvText {
         id: label
         anchors.centerIn: parent

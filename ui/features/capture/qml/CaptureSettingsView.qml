@@ -14,6 +14,8 @@ Column {
     id: page
     objectName: "captureSettingsView"
     readonly property var t: L10n.texts
+    // The colour set: the app's in Settings, the tools' dark set in the tools workspace.
+    property var colors: KvTheme.colors
     width: parent ? parent.width : 760
     spacing: 18
     visible: settings.loaded
@@ -28,8 +30,8 @@ Column {
         width: page.width
         height: Math.max(88, header.implicitHeight + 36)
         radius: 16
-        color: KvTheme.colors.surface
-        border.color: KvTheme.colors.border
+        color: page.colors.surface
+        border.color: page.colors.border
         Row {
             id: header
             x: 18
@@ -38,25 +40,26 @@ Column {
             Rectangle {
                 width: 44; height: 44; radius: 12
                 anchors.verticalCenter: parent.verticalCenter
-                color: KvTheme.colors.accentSoft
-                KvIcon { anchors.centerIn: parent; icon: 0xE69A; size: 22; color: KvTheme.colors.accent }
+                color: page.colors.accentSoft
+                KvIcon { anchors.centerIn: parent; icon: 0xE69A; size: 22; color: page.colors.accent }
             }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 width: page.width - 36 - 58 - tryIt.width - 14
                 spacing: 3
-                KvText { width: parent.width; style: KvType.heading; text: page.t.capSetTitle; elide: Text.ElideRight }
+                KvText { width: parent.width; style: KvType.heading; color: page.colors.text; text: page.t.capSetTitle; elide: Text.ElideRight }
                 KvText {
                     width: parent.width
                     wrapMode: Text.Wrap
                     style: KvType.caption
                     size: 12.5
-                    color: KvTheme.colors.textMuted
+                    color: page.colors.textMuted
                     text: page.t.capSetSubtitle
                 }
             }
         }
         SettingsAction {
+            colors: page.colors
             id: tryIt
             objectName: "captureTryIt"
             anchors.right: parent.right
@@ -79,9 +82,11 @@ Column {
     }
 
     SettingsGroup {
+        colors: page.colors
         Repeater {
             model: settings.shortcuts
             SettingsRow {
+                colors: page.colors
                 id: row
                 required property var modelData
                 readonly property bool recording: settings.editing === modelData.index
@@ -98,11 +103,12 @@ Column {
                         radius: 15
                         color: "transparent"
                         border.width: 1.5
-                        border.color: KvTheme.colors.accent
+                        border.color: page.colors.accent
                         KvText {
                             id: pressText
                             anchors.centerIn: parent
                             style: KvType.label
+                            color: page.colors.text
                             text: page.t.capPressKeys
                         }
                     }
@@ -113,14 +119,16 @@ Column {
                         Repeater {
                             model: row.modelData.caps
                             CaptureKeycap {
+                                colors: page.colors
                                 required property string modelData
                                 text: modelData
-                                textColor: row.modelData.failed ? KvTheme.colors.warning : KvTheme.colors.text
-                                border.color: row.modelData.failed ? KvTheme.colors.warning : KvTheme.colors.borderStrong
+                                textColor: row.modelData.failed ? page.colors.warning : page.colors.text
+                                border.color: row.modelData.failed ? page.colors.warning : page.colors.borderStrong
                             }
                         }
                     }
                     SettingsAction {
+                        colors: page.colors
                         objectName: "captureChange" + row.modelData.index
                         anchors.verticalCenter: parent.verticalCenter
                         text: row.recording ? page.t.capCancel : page.t.capChange
@@ -132,10 +140,13 @@ Column {
     }
 
     SettingsGroup {
+        colors: page.colors
         SettingsRow {
+            colors: page.colors
             label: page.t.capFormat
             description: page.t.capFormatHint
             PillSegment {
+                colors: page.colors
                 objectName: "captureFormat"
                 options: [{ value: "png", label: "PNG" }, { value: "jpg", label: "JPG" }, { value: "webp", label: "WebP" }]
                 selected: settings.format
@@ -143,9 +154,11 @@ Column {
             }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capTimer
             description: page.t.capTimerHint
             PillSegment {
+                colors: page.colors
                 objectName: "captureTimer"
                 options: [{ value: 0, label: page.t.capTimerNone },
                           { value: 3, label: page.t.fill("capSeconds", { n: "3" }) },
@@ -156,6 +169,7 @@ Column {
             }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capSaveTo
             Row {
                 spacing: 10
@@ -165,32 +179,36 @@ Column {
                     width: Math.min(300, implicitWidth)
                     style: KvType.mono
                     size: 12
-                    color: KvTheme.colors.textMuted
+                    color: page.colors.textMuted
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     text: settings.folderText
                 }
-                SettingsAction { anchors.verticalCenter: parent.verticalCenter; text: page.t.capOpenFolder; onActivated: settings.openFolder() }
-                SettingsAction { anchors.verticalCenter: parent.verticalCenter; text: page.t.capChange; onActivated: settings.changeFolder() }
+                SettingsAction { colors: page.colors; anchors.verticalCenter: parent.verticalCenter; text: page.t.capOpenFolder; onActivated: settings.openFolder() }
+                SettingsAction { colors: page.colors; anchors.verticalCenter: parent.verticalCenter; text: page.t.capChange; onActivated: settings.changeFolder() }
             }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capCopyToClipboard
             description: page.t.capCopyHint
-            KvSwitch { checked: settings.copy; semanticLabel: page.t.capCopyToClipboard; onToggled: (on) => settings.setCopy(on) }
+            KvSwitch { colors: page.colors; checked: settings.copy; semanticLabel: page.t.capCopyToClipboard; onToggled: (on) => settings.setCopy(on) }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capPreview
             description: page.t.capPreviewHint
-            KvSwitch { checked: settings.preview; semanticLabel: page.t.capPreview; onToggled: (on) => settings.setPreview(on) }
+            KvSwitch { colors: page.colors; checked: settings.preview; semanticLabel: page.t.capPreview; onToggled: (on) => settings.setPreview(on) }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capSound
-            KvSwitch { checked: settings.sound; semanticLabel: page.t.capSound; onToggled: (on) => settings.setSound(on) }
+            KvSwitch { colors: page.colors; checked: settings.sound; semanticLabel: page.t.capSound; onToggled: (on) => settings.setSound(on) }
         }
         SettingsRow {
+            colors: page.colors
             label: page.t.capCursor
-            KvSwitch { checked: settings.cursor; semanticLabel: page.t.capCursor; onToggled: (on) => settings.setCursor(on) }
+            KvSwitch { colors: page.colors; checked: settings.cursor; semanticLabel: page.t.capCursor; onToggled: (on) => settings.setCursor(on) }
         }
     }
 }

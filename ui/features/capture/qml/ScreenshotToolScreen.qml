@@ -46,6 +46,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         CaptureSettingsView {
             id: view
+            colors: KvTheme.toolsDarkColors
             x: 24
             y: 16
             width: Math.min(820, screen.width - 48)

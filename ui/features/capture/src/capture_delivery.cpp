@@ -21,6 +21,8 @@ namespace kestova::capture {
 
 namespace {
 
+constexpr int kPngQuality = 66;  // zlib level 3
+
 void put32(QByteArray& b, int at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
@@ -95,13 +97,21 @@ QString captureFileName(const QDateTime& time, const QString& ext, int n) {
     return name + QLatin1Char('.') + ext;
 }
 
-QString freeCapturePath(const QString& folder, const QDateTime& time, const QString& ext) {
+int freeCaptureNumber(const QString& folder, const QDateTime& time, const QString& ext, int from) {
     const QDir dir(folder);
-    for (int n = 1;; ++n) {
+    for (int n = std::max(from, 1);; ++n) {
         const QString path = dir.filePath(captureFileName(time, ext, n));
         struct stat st {};
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT) return path;
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0) continue;
+        // Anything but "no such file" (no right to look, a name too long, a folder gone stale)
+        // would answer the same for every number.
+        if (errno != ENOENT) throw std::system_error(errno, std::generic_category(), "cannot look at " + path.toStdString());
+        return n;
     }
+}
+
+QString freeCapturePath(const QString& folder, const QDateTime& time, const QString& ext) {
+    return QDir(folder).filePath(captureFileName(time, ext, freeCaptureNumber(folder, time, ext)));
 }
 
 QString captureFolder(const CaptureSettings& settings, CaptureApi* api) {
@@ -152,8 +162,10 @@ QByteArray encodePng(const QImage& picture) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    // A light compression: screen pictures shrink almost as well, in a fraction of the time.
-    writer.setQuality(90);
+    // A light zlib level: screen pictures shrink almost as well as at the strongest, in a fraction
+    // of the time. Qt's PNG writer takes the level from the "quality", inverted ((100 − q) × 9 / 91:
+    // 90 stores the pixels raw, 66 is level 3).
+    writer.setQuality(kPngQuality);
     if (!writer.write(picture)) throw std::runtime_error("png: " + writer.errorString().toStdString());
     return png;
 }
@@ -164,16 +176,30 @@ QCoro::Task<CaptureResult> saveCapture(CaptureSettings settings, QByteArray png,
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) throw std::runtime_error("no folder to save the capture in");
     if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
     if (settings.format != QLatin1String("png") && api) {
-        const QString target = freeCapturePath(folder, now, settings.format);
-        const QString source = target + QStringLiteral(".source.png");
-        bool encoded = false;
-        try {
-            write_new_file(source, png, 0600, false);
-            co_await api->encode(source, target, settings.format);
-            encoded = true;
-        } catch (...) {
+        // The source beside the target is this save's own: a name whose source another save holds
+        // (two saves in one minute) moves on to the next number.
+        QString target, source;
+        bool made = false;
+        for (int n = 1, attempt = 0; !made && attempt < 100; ++attempt, ++n) {
+            n = freeCaptureNumber(folder, now, settings.format, n);
+            target = QDir(folder).filePath(captureFileName(now, settings.format, n));
+            source = target + QStringLiteral(".source.png");
+            try {
+                write_new_file(source, png, 0600, false);
+                made = true;
+            } catch (const std::system_error& e) {
+                if (e.code() != std::errc::file_exists) break;
+            }
         }
-        ::unlink(QFile::encodeName(source).constData());  // a failed removal is left
+        bool encoded = false;
+        if (made) {
+            try {
+                co_await api->encode(source, target, settings.format);
+                encoded = true;
+            } catch (...) {
+            }
+            ::unlink(QFile::encodeName(source).constData());  // a failed removal is left
+        }
         if (encoded) co_return CaptureResult{png, target, false};
     }
     // A name taken between the look and the create moves on to the next one.

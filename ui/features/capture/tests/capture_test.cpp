@@ -2,6 +2,8 @@
 // delivery's files and bitmaps, and the controller and hot-key registration against a scripted
 // screen-tools client.
 #include <gtest/gtest.h>
+#include <future>
+#include <thread>
 
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
@@ -267,6 +269,60 @@ TEST(CaptureDelivery, SavesUnderFreeNamesAndFallsBackToPng) {
     ASSERT_TRUE(beside.value);
     EXPECT_EQ(QFileInfo(*beside.value->path).fileName(), "Capture 2025-03-07 14-06 (2).png");
     EXPECT_FALSE(QFile::exists(dir.path() + "/elsewhere.png"));
+}
+
+// Another save's source beside the chosen name is left alone: this save takes the next number.
+TEST(CaptureDelivery, ASaveNeverRemovesASourceItDidNotMake) {
+    test::app();
+    QTemporaryDir dir;
+    const QDateTime t(QDate(2025, 3, 7), QTime(14, 5));
+    auto api = std::make_shared<FakeApi>();
+    CaptureSettings s;
+    s.folder = dir.path();
+    s.format = "webp";
+    const QString held = dir.path() + "/Capture 2025-03-07 14-05.webp.source.png";
+    write_new_file(held, "another save's picture", 0600, false);
+    auto saved = test::settle(saveCapture(s, encodePng(FakeScreenTools::solid(4, 4, Qt::red)), api, t));
+    ASSERT_TRUE(saved.value) << saved.other_text();
+    EXPECT_EQ(QFileInfo(*saved.value->path).fileName(), "Capture 2025-03-07 14-05 (2).webp");
+    EXPECT_FALSE(saved.value->pngFallback);
+    QFile f(held);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "another save's picture");
+}
+
+// A name that cannot be looked at ends the search with its error instead of trying every number.
+TEST(CaptureDelivery, TheFreeNameSearchGivesUpOnAnUnreadableName) {
+    QTemporaryDir dir;
+    const QString notAFolder = dir.path() + "/plain";
+    write_new_file(notAFolder, "x", 0644, false);
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::thread([answer, notAFolder] {
+        try {
+            freeCapturePath(notAFolder, QDateTime(QDate(2025, 3, 7), QTime(14, 5)), "png");
+            answer->set_value("a name");
+        } catch (const std::exception& e) {
+            answer->set_value(e.what());
+        }
+    }).detach();  // a search that never ends is left behind
+    auto future = answer->get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the search does not end";
+    const std::string text = future.get();
+    EXPECT_NE(text.find("cannot look at " + notAFolder.toStdString() + "/Capture 2025-03-07 14-05.png"), std::string::npos) << text;
+    EXPECT_NE(text.find("Not a directory"), std::string::npos) << text;
+}
+
+// Screen pictures are stored compressed: a picture of a few flat areas is a small part of its
+// raw size.
+TEST(CaptureDelivery, PngIsCompressed) {
+    test::app();
+    QImage picture(1600, 1000, QImage::Format_RGB32);
+    picture.fill(QColor(30, 30, 40));
+    for (int y = 100; y < 900; ++y)
+        for (int x = 200; x < 1400; ++x) picture.setPixelColor(x, y, (x / 40 + y / 40) % 2 ? Qt::white : QColor(0, 90, 200));
+    const QByteArray png = encodePng(picture);
+    EXPECT_LT(png.size(), 1600 * 1000 * 3 / 20) << png.size();
+    EXPECT_EQ(QImage::fromData(png, "png").convertToFormat(QImage::Format_RGB32), picture);
 }
 
 TEST(CaptureSession, ScreensFollowTheOriginAndTheZoneCentre) {

@@ -8,6 +8,7 @@ Rectangle {
     id: seg
     property var options: []
     property var selected
+    property var colors: KvTheme.colors
     signal changed(var value)
 
     implicitWidth: row.width + 8
@@ -17,7 +18,7 @@ Rectangle {
     radius: height / 2
     color: "transparent"
     border.width: 1
-    border.color: KvTheme.colors.border
+    border.color: seg.colors.border
 
     Row {
         id: row
@@ -43,7 +44,7 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     radius: height / 2
-                    color: segment.current ? KvTheme.colors.surfaceRaised : "transparent"
+                    color: segment.current ? seg.colors.surfaceRaised : "transparent"
                     Behavior on color { ColorAnimation { duration: KvMotion.d(120) } }
                 }
                 KvText {
@@ -52,7 +53,7 @@ Rectangle {
                     style: KvType.labelStrong
                     size: 13
                     text: segment.modelData.label
-                    color: segment.current ? KvTheme.colors.text : KvTheme.colors.textMuted
+                    color: segment.current ? seg.colors.text : seg.colors.textMuted
                     Behavior on color { ColorAnimation { duration: KvMotion.d(120) } }
                 }
             }

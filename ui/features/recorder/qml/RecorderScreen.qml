@@ -66,6 +66,7 @@ Flickable {
         KvSwitch {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
+            colors: KvTheme.toolsDarkColors
             enabled: rec.idle
             opacity: enabled ? 1 : 0.5
             checked: sw.checked
@@ -237,7 +238,7 @@ Flickable {
                 opacity: rec.launchEnabled ? 1 : 0.5
                 semanticLabel: rec.launchText
                 onTapped: rec.launch()
-                Rectangle { anchors.fill: parent; radius: 10; color: rec.running ? KvTheme.colors.danger : screen.accent }
+                Rectangle { anchors.fill: parent; radius: 10; color: rec.running ? KvTheme.toolsDarkColors.danger : screen.accent }
                 Row {
                     id: launchRow
                     anchors.centerIn: parent

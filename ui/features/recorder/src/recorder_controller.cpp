@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "kestova/capture/capture_controller.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 
 Q_LOGGING_CATEGORY(kvRecorder, "kestova.recorder")
@@ -159,7 +160,10 @@ void RecorderController::apply(const api::RecorderStatus& status) {
     });
 }
 
-void RecorderController::toIdle() { setState(RecorderState{}); }
+void RecorderController::toIdle() {
+    setState(RecorderState{});
+    emit becameIdle();
+}
 
 void RecorderController::fail(const QString& reason) {
     RecorderEvent e;
@@ -346,7 +350,8 @@ QCoro::Task<void> RecorderController::stop() {
     if (state().phase != RecPhase::recording && state().phase != RecPhase::paused) co_return;
     std::weak_ptr<const void> alive = lifetime();
     publish([](RecorderState& s) { s.phase = RecPhase::finalizing; });
-    const QString stem = recordingStem(stemWord_, services_.now());
+    const std::string_view word = l10n::L10nQml::instance()->current().text(l10n::Text::recStemWord);
+    const QString stem = recordingStem(QString::fromUtf8(word.data(), qsizetype(word.size())), services_.now());
     state::Container* c = container_;
     std::optional<QString> error;
     RecentRecording recording;
@@ -372,6 +377,19 @@ QCoro::Task<void> RecorderController::stop() {
     e.saved = true;
     e.recording = recording;
     events_.publish(e);
+}
+
+QCoro::Task<void> RecorderController::finishForExit() {
+    std::weak_ptr<const void> alive = lifetime();
+    switch (state().phase) {
+    case RecPhase::idle: co_return;
+    case RecPhase::countdown: co_await cancelCountdown(); co_return;
+    case RecPhase::recording:
+    case RecPhase::paused: co_await stop(); co_return;
+    case RecPhase::finalizing: break;
+    }
+    qCInfo(kvRecorder) << "exit: waiting for the recording being finished";
+    co_await qCoro(this, &RecorderController::becameIdle);
 }
 
 QCoro::Task<void> RecorderController::toggle() {

@@ -186,14 +186,12 @@ void RecorderBarModel::stop() {
 
 RecorderScreenModel::RecorderScreenModel(QObject* parent) : CaptureViewModel(parent) {
     connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, [this] {
-        if (state::Container* c = effective()) c->notifier(recorderProvider).setStemWord(text(l10n::Text::recStemWord));
         emit changed();
     });
 }
 
 void RecorderScreenModel::attach(state::Container& c) {
     exists_ = c.read(recordingExistsProvider);
-    c.notifier(recorderProvider).setStemWord(text(l10n::Text::recStemWord));
     settingsWatch_ = c.watch(recorderSettingsProvider, [this](const capture::StoredValue<RecorderSettings>& s) {
         settings_ = s.value;
         loaded_ = s.loaded && !s.error;

@@ -10,6 +10,7 @@
 #include "fake_screen_tools.hpp"
 #include "kestova/capture/capture_controller.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/recorder/recorder_controller.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
@@ -90,7 +91,7 @@ struct Rig {
         watch = c->watch(recorderProvider, [this](const RecorderState& st) { states.push_back(st); });
         stream = ctl().events();
         stream.listen([this](const RecorderEvent& e) { events.push_back(e); });
-        ctl().setStemWord("Recording");
+        l10n::L10nQml::instance()->setPreferredLanguage("en");
     }
     RecorderController& ctl() { return c->notifier(recorderProvider); }
     const RecorderState& st() { return c->read(recorderProvider); }
@@ -227,6 +228,46 @@ TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].name(), "Recording 2026-03-05 09-07.mp4");
     ASSERT_TRUE(test::spin_until([&] { return r.store->values.count("recordings") > 0; }));
+
+    // Through the hot key, with the page never shown: the word of the language in use.
+    l10n::L10nQml::instance()->setPreferredLanguage("mg");
+    capture::CaptureController& cap = r.c->notifier(capture::captureProvider);
+    cap.onRecordToggle();
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    ASSERT_TRUE(test::spin_until([&] { return r.api->started.size() == 2; }));
+    cap.onRecordToggle();
+    ASSERT_TRUE(r.waitEvents(2));
+    EXPECT_EQ(r.api->stopped.back(), "Fandraketana 2026-03-05 09-07");
+    l10n::L10nQml::instance()->setPreferredLanguage("en");
+}
+
+// Before the app exits a recording is saved like a stop, a countdown is cancelled, and an idle
+// recorder answers at once.
+TEST(RecorderController, TheExitFinishesWhatIsRunning) {
+    test::app();
+    Rig r;
+    r.start(R"({"countdown": false})");
+    ASSERT_TRUE(test::settle(r.ctl().finishForExit()).done);
+    EXPECT_TRUE(r.api->stopped.empty());
+
+    r.ctl().start();
+    ASSERT_TRUE(test::spin_until([&] { return r.api->started.size() == 1; }));
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    ASSERT_TRUE(test::settle(r.ctl().finishForExit()).done);
+    EXPECT_EQ(r.api->stopped, std::vector<QString>{"Recording 2026-03-05 09-07"});
+    EXPECT_EQ(r.st(), RecorderState{});
+    ASSERT_TRUE(r.waitEvents(1));
+    EXPECT_TRUE(r.events[0].saved);
+    EXPECT_EQ(r.c->read(recentRecordingsProvider).value.size(), 1u);
+    r.given_back("after the exit's stop");
+
+    Rig counting;
+    counting.start(R"({"countdown": true})");
+    counting.ctl().start();
+    ASSERT_TRUE(counting.phase(RecPhase::countdown));
+    ASSERT_TRUE(test::settle(counting.ctl().finishForExit()).done);
+    EXPECT_EQ(counting.st(), RecorderState{});
+    EXPECT_TRUE(counting.api->started.empty());
 }
 
 TEST(RecorderController, FailuresAndCancelsGiveTheWindowBack) {

@@ -6,6 +6,7 @@ import Kestova.Controls
 Pressable {
     id: sw
     property bool checked: false
+    property var colors: KvTheme.colors
     signal toggled(bool checked)
     width: 44
     height: 26
@@ -17,15 +18,15 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: 13
-        color: sw.checked ? KvTheme.colors.accent : KvTheme.colors.surfaceRaised
-        border.color: sw.checked ? "transparent" : KvTheme.colors.borderStrong
+        color: sw.checked ? sw.colors.accent : sw.colors.surfaceRaised
+        border.color: sw.checked ? "transparent" : sw.colors.borderStrong
         Behavior on color { ColorAnimation { duration: KvMotion.state } }
     }
     Rectangle {
         width: 20; height: 20; radius: 10
         y: 3
         x: sw.checked ? sw.width - width - 3 : 3
-        color: sw.checked ? KvTheme.onAccent : KvTheme.colors.textMuted
+        color: sw.checked ? KvTheme.onAccent : sw.colors.textMuted
         Behavior on x { NumberAnimation { duration: KvMotion.state; easing.type: Easing.OutCubic } }
     }
 }

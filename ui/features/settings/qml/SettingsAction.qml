@@ -8,6 +8,7 @@ Pressable {
     id: action
     property string text
     property bool filled: false
+    property var colors: KvTheme.colors
     signal activated()
     width: caption.implicitWidth + 32
     height: 34
@@ -18,8 +19,8 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: 17
-        color: action.filled ? KvTheme.colors.accent : "transparent"
-        border.color: action.filled ? "transparent" : KvTheme.colors.borderStrong
+        color: action.filled ? action.colors.accent : "transparent"
+        border.color: action.filled ? "transparent" : action.colors.borderStrong
     }
     KvText {
         id: caption
@@ -27,6 +28,6 @@ Pressable {
         style: KvType.label
         size: 13
         text: action.text
-        color: action.filled ? KvTheme.onAccent : KvTheme.colors.text
+        color: action.filled ? KvTheme.onAccent : action.colors.text
     }
 }

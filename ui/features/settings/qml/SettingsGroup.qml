@@ -7,6 +7,7 @@ import Kestova.Views
 Column {
     id: group
     property string title
+    property var colors: KvTheme.colors
     default property alias rows: inner.children
     width: parent ? parent.width : 600
     spacing: 8
@@ -15,14 +16,14 @@ Column {
         visible: group.title !== ""
         text: group.title.toUpperCase()
         style: KvType.overline
-        color: KvTheme.colors.textMuted
+        color: group.colors.textMuted
     }
     Rectangle {
         width: group.width
         height: inner.height
         radius: 16
-        color: KvTheme.colors.surface
-        border.color: KvTheme.colors.border
+        color: group.colors.surface
+        border.color: group.colors.border
         clip: true
         Column {
             id: inner
@@ -36,7 +37,7 @@ Column {
                 visible: index > 0 && row && row.visible && row.y > 0
                 x: 16; width: parent.width - 32; height: 1
                 y: row ? row.y : 0
-                color: KvTheme.colors.divider
+                color: group.colors.divider
             }
         }
     }

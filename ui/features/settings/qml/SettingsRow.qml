@@ -7,6 +7,7 @@ Item {
     id: row
     property string label
     property string description
+    property var colors: KvTheme.colors  // the tools workspace hands in its dark set
     default property alias trailing: slot.children
     width: parent ? parent.width : 600
     height: Math.max(texts.height + 28, slot.childrenRect.height + 20, 56)
@@ -17,14 +18,14 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: row.width - 36 - slot.width - 16
         spacing: 3
-        KvText { width: parent.width; wrapMode: Text.Wrap; style: KvType.labelStrong; text: row.label }
+        KvText { width: parent.width; wrapMode: Text.Wrap; style: KvType.labelStrong; color: row.colors.text; text: row.label }
         KvText {
             visible: row.description !== ""
             width: parent.width
             wrapMode: Text.Wrap
             style: KvType.caption
             size: 12.5
-            color: KvTheme.colors.textMuted
+            color: row.colors.textMuted
             text: row.description
         }
     }

@@ -28,8 +28,9 @@ inline api::WireBuffer error_frame(std::string_view text) {
 }
 
 // The error reply of a failed call of `function`: the error's message and its causes only. A back
-// trace the error carries (back traces switched on) goes to standard error, after the function's
-// name and the message, and never into the reply: it holds the process's addresses.
+// trace the error carries (back traces switched on) is dropped: an error answered to its caller
+// is the caller's to handle, not a fault ("indexer not started" before the start, a refused
+// update), so nothing reaches standard error; faults (panics, crashes) keep theirs.
 api::WireBuffer error_reply_frame(std::string_view function, const Error& error);
 
 inline api::WireBuffer end_of_stream_frame() {

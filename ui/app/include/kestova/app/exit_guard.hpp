@@ -1,6 +1,7 @@
-// The exit guard: every request to leave the app first shuts the core down (for at most the time
-// limit; errors and lateness are ignored), then asks the runner to end the process ("terminate" on
-// "org.kestova.media/app"), then allows the exit.
+// The exit guard: every request to leave the app first finishes the work that must be saved (the
+// finishers, such as a running recording, one after the other), then shuts the core down — both
+// within one time limit; errors and lateness are ignored — then asks the runner to end the process
+// ("terminate" on "org.kestova.media/app"), then allows the exit.
 //
 // The first request starts the shutdown; later requests wait for that same shutdown and each sends
 // its own "terminate". The core's shutdown is not cancelled when the limit passes: the guard only
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace kestova::app {
 
@@ -33,6 +35,9 @@ public:
     static Action coreShutdown();
     static Action runnerTerminate();
 
+    // Work to finish before the core stops, run in the order added (an error ends only that one).
+    void addFinisher(Action finish) { finishers_.push_back(std::move(finish)); }
+
     // Answers one exit request; completes when the exit may go on.
     QCoro::Task<void> handleExit();
 
@@ -45,6 +50,7 @@ private:
     QCoro::Task<void> runShutdown();
     void settle();
 
+    std::vector<Action> finishers_;
     Action shutdown_;
     Action terminate_;
     std::chrono::milliseconds limit_;

@@ -17,8 +17,12 @@
 //            the core's reply buffer is released whatever happened;
 //   stream — the operation returns a CoreStream at once; items posted before anyone listens are
 //            kept and delivered in order; the stream ends on the core's end-of-stream frame, on an
-//            error frame (delivered as its error) or when cancelled. A failed registration is not
-//            reported: the stream then stays silent.
+//            error frame (delivered as its error) or when cancelled. A registration the core
+//            refuses (a stream that needs the indexer, asked for before indexerStart answered) is
+//            logged once and sent again, for the same stream, when the core next reports its
+//            services started (a successful indexerStart through this client), or at once when
+//            that happened while the refusal was on its way; a cancelled stream is not sent again.
+//            Other registration failures (a panic, a bad frame) are logged as warnings.
 // A Unit reply is `void` on this side.
 //
 // Threads: everything runs on the thread that owns the QCoreApplication (the UI thread). The
@@ -470,7 +474,11 @@ public:
         static_assert(F::kind == api::CallKind::async, "not an asynchronous function");
         auto receiver = std::make_shared<detail::ReplyReceiver<typename F::Reply, F::fallible>>();
         dispatch_async<F>(receiver, args...);
-        return detail::await_reply(std::move(receiver));
+        if constexpr (std::is_same_v<F, api::fn::indexerStart>) {
+            return when_started(registrations_, detail::await_reply(std::move(receiver)));
+        } else {
+            return detail::await_reply(std::move(receiver));
+        }
     }
 
     template <class F, class... A>
@@ -493,15 +501,19 @@ public:
         using Item = typename api::StreamEvent<F>::type;
         auto state = std::make_shared<detail::StreamState<Item>>();
         state->port = detail::open_port(binding_, state, false);
-        // The registration's own answer only matters when it fails, and then only for the log.
-        auto ack = std::make_shared<detail::ReplyReceiver<api::Unit, true>>();
+        std::weak_ptr<detail::StreamState<Item>> weak = state;
+        Registration send = [this, weak](const Ack& ack) {
+            auto live = weak.lock();
+            if (!live || live->ended()) return false;
+            dispatch_async<F>(ack, api::StreamSink{live->port});
+            return true;
+        };
         try {
-            dispatch_async<F>(ack, api::StreamSink{state->port});
+            register_stream(std::string(F::name), std::move(send));
         } catch (...) {
             detail::close_port(state->port);
             throw;
         }
-        log_failed_registration(F::name, std::move(ack));
         return CoreStream<Item>(std::move(state));
     }
 
@@ -527,10 +539,24 @@ private:
         binding_->call_async(F::id, port, buffer);
     }
 
-    static void log_failed_registration(std::string_view name,
-                                        std::shared_ptr<detail::ReplyReceiver<api::Unit, true>> ack);
+    // Stream registrations the core refused, sent again when it can serve them.
+    using Ack = std::shared_ptr<detail::ReplyReceiver<api::Unit, true>>;
+    // Sends one registration with its acknowledgement; false when the stream is gone.
+    using Registration = std::function<bool(const Ack&)>;
+    struct Registrations {
+        CorvaLibApiImpl* owner = nullptr;
+        uint64_t readiness = 0;  // counts the core's successful starts
+        std::vector<std::pair<std::string, Registration>> parked;
+    };
+    void register_stream(std::string name, Registration send);
+    static QCoro::Task<void> watch_registration(std::weak_ptr<Registrations> registrations, std::string name,
+                                               Registration send, Ack ack, uint64_t sentAt);
+    // The core's services started (indexerStart answered): parked registrations go out again.
+    void core_ready();
+    static QCoro::Task<void> when_started(std::weak_ptr<Registrations> registrations, QCoro::Task<void> started);
 
     std::shared_ptr<CoreBinding> binding_;
+    std::shared_ptr<Registrations> registrations_ = std::make_shared<Registrations>(Registrations{this});
 };
 
 namespace detail {

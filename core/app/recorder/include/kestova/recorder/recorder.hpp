@@ -4,12 +4,15 @@
 // Phases: idle → recording (a segment runs) ⇄ paused → finalizing (stop joins the segments) →
 // idle. A status is emitted after a successful start, a pause that closed a segment, a successful
 // resume, twice by a stop (finalizing, then idle), after every microphone change, when a sink is
-// registered, once a second while recording (the ticker), and once when an abort or the death of
-// the segment's FFmpeg takes the recording out (back to idle with the counters cleared).
+// registered, once a second while recording (the ticker), once when an abort takes the recording
+// out (back to idle with the counters cleared), and once when the segment's FFmpeg dies (paused).
 //
-// A segment's FFmpeg that ends by itself after its first 1.2 s ends the whole recording: its
-// folder is removed, the phase goes back to idle, and the next pause, resume or stop answers
-// "record_failed: " with FFmpeg's error (once; "not recording" afterwards).
+// A segment's FFmpeg that ends by itself after its first 1.2 s (its window closed, the screen
+// changed) pauses the recording: the segments so far stay, its error goes to standard error, a
+// stop joins the usable ones and a resume tries a new segment.
+//
+// At shutdown a running segment is ended with "q" like a pause, so that its file is whole, and the
+// private folder stays on disk for the next start to find.
 //
 // Threads: start, pause, resume and stop block their callers and run one after the other on the
 // slot's lock (stop holds it through the join); a second start while one is being prepared is
@@ -58,7 +61,7 @@ public:
     // Discards a recording that no call is working on: its FFmpeg and sound end at once, its folder
     // is removed; back to idle with one status.
     void abort();
-    // The same at shutdown, leaving the folder on disk.
+    // At shutdown: the running segment ends with "q" (its file whole), the folder stays on disk.
     void end_for_shutdown();
 
     api::RecorderStatus status() const;

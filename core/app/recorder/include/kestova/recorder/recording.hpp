@@ -70,6 +70,7 @@ struct RunningSegment {
     std::unique_ptr<SoundCapture> sound;
     std::filesystem::path fifo;
     std::thread reader;
+    std::thread progress;  // drains FFmpeg's progress lines
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::string> error_text = std::make_shared<std::string>();
     std::chrono::steady_clock::time_point started;
@@ -87,8 +88,10 @@ struct ActiveRecording {
     ~ActiveRecording();
 };
 
-// Starts the next segment; on success it is the running one and listed. Errors: "record_failed: "
-// and FFmpeg's first 300 characters when it ends within 1.2 s, the system's text otherwise.
+// Starts the next segment; on success it is the running one and listed, and the answer is the
+// instant its first frame was written (known from FFmpeg's progress lines; the call returns then,
+// or after 1.2 s at most), from which its recorded time counts. Errors: "record_failed: " and
+// FFmpeg's first 300 characters when it ends before that, the system's text otherwise.
 Result<std::chrono::steady_clock::time_point> run_recording_segment(
     ActiveRecording& recording, std::shared_ptr<std::atomic<bool>> mic_muted, SourceFactory sources,
     std::function<void(uint64_t generation, std::string error)> on_died);

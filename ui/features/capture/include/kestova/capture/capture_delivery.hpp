@@ -77,8 +77,12 @@ void write_new_file(const QString& path, const QByteArray& bytes, int mode = 064
 
 // "Capture 2025-03-07 14-05.png", " (n)" before the extension from n = 2.
 QString captureFileName(const QDateTime& time, const QString& ext, int n);
-// The first folder/captureFileName(time, ext, n) (n = 1, 2, ...) at which nothing exists.
+// The first folder/captureFileName(time, ext, n) (n = 1, 2, ...) at which nothing exists. Throws
+// a std::system_error naming the path when a name cannot be looked at (no right to enter the
+// folder, a name too long, a stale network folder) rather than trying the next number.
 QString freeCapturePath(const QString& folder, const QDateTime& time, const QString& ext);
+// Its number, from `from` on.
+int freeCaptureNumber(const QString& folder, const QDateTime& time, const QString& ext, int from = 1);
 // The settings' folder, else the core's default screenshot folder, else empty.
 QString captureFolder(const CaptureSettings& settings, CaptureApi* api);
 

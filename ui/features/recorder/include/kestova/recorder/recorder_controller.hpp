@@ -13,6 +13,9 @@
 // while the bar was being placed, so the window never stays excluded or half in overlay mode. A
 // start asked for while another is being prepared is ignored.
 //
+// A recording's file is named after the word of the language current at its stop, whichever way
+// it was started (the page, the hot key, the screenshot overlay).
+//
 // Statuses from the core set the phase (recording, paused, finalizing), the elapsed time and the
 // microphone flag; they never end a recording and are ignored during the countdown.
 //
@@ -107,15 +110,18 @@ public:
     QCoro::Task<void> resume();
     QCoro::Task<void> cancelCountdown();
     void toggleMic();
+    // Before the app exits: a countdown is cancelled, a running or paused recording is stopped and
+    // saved like a stop, a stop under way is waited for. Completes at once when idle.
+    QCoro::Task<void> finishForExit();
 
     state::Stream<RecorderEvent> events() { return events_.stream(); }
-    void setStemWord(QString word) { stemWord_ = std::move(word); }
     bool preparing() const noexcept { return preparing_; }
 
     static void detach(QCoro::Task<void> task);
 
 signals:
     void countdownEnded(bool go);
+    void becameIdle();
 
 private:
     void publish(std::function<void(RecorderState&)> change);
@@ -134,7 +140,6 @@ private:
     std::unique_ptr<QTimer> countdownTimer_;
     bool countdownPending_ = false;
     bool preparing_ = false;
-    QString stemWord_ = QStringLiteral("Enregistrement");
 };
 
 extern const state::NotifierProvider<RecorderController> recorderProvider;
