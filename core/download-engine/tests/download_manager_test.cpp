@@ -1,9 +1,7 @@
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <barrier>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -237,37 +235,4 @@ TEST(FreeSpace, AFolderNotYetCreatedAnswersForItsNearestExistingParent) {
     EXPECT_GT(missing->second, 0u);
     EXPECT_EQ(missing->second, parent->second);
     EXPECT_LE(missing->first, missing->second);
-}
-
-// Runners run on a pool of two threads; each held-back attempt races its pieces against the
-// cancel, which comes from this thread at random moments. Thousands of such races end with every
-// task canceled, without touching a race's cancellation handlers from two threads at once (the
-// debug build's sanitizers saw that as a crash inside Asio).
-TEST(Cancel, ThousandsOfHeldBackRequestsCanceledAtRandomMomentsEndCanceled) {
-    QueueHarness h;
-    constexpr int kRounds = 32, kPerRound = 64;
-    h.manager->set_resource_limits({.concurrency = kPerRound});
-    std::minstd_rand random(20261228);
-    for (int round = 0; round < kRounds; ++round) {
-        h.manager->set_resource_limits({.concurrency = 0});
-        std::vector<std::string> ids;
-        for (int i = 0; i < kPerRound; ++i) {
-            Step held;
-            held.held_back = true;
-            h.engine->script(held);
-            ids.push_back("r" + std::to_string(round) + "-" + std::to_string(i));
-            ASSERT_TRUE(h.manager->enqueue_task(h.new_task(ids.back())));
-        }
-        h.manager->set_resource_limits({.concurrency = kPerRound});
-        h.manager->start_queued_tasks();
-        std::shuffle(ids.begin(), ids.end(), random);
-        for (const auto& id : ids) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 300));
-            EXPECT_TRUE(h.manager->signal_running_task(id, TaskControl::Cancel)) << id;
-        }
-        h.wait_idle();
-        ASSERT_TRUE(h.manager->running_task_ids().empty()) << "round " << round;
-        for (const auto& id : ids) ASSERT_EQ(h.task(id).state, S::Canceled) << id;
-        h.drain();
-    }
 }

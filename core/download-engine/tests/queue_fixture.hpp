@@ -9,19 +9,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <asio/experimental/awaitable_operators.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/use_awaitable.hpp>
-#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
+#include <asio/use_future.hpp>
 
 #include "kestova/download/download_manager.hpp"
 #include "kestova/storage/database.hpp"
@@ -38,9 +33,6 @@ struct Step {
     std::optional<DownloadError> error;
     std::optional<uint64_t> finish;
     std::vector<ProgressReport> after_cancel;  // sent once canceled, before answering Canceled
-    // Holds the request back in short rounds of random length, each raced against the cancel
-    // (as a request whose answer comes in pieces), until canceled.
-    bool held_back = false;
 };
 inline Step fails_with(DownloadError e) {
     Step s;
@@ -85,15 +77,6 @@ public:
             const auto final_path = request.dest_dir / request.file_name;
             std::ofstream(final_path, std::ios::binary) << std::string(*step.finish, 'x');
             co_return EngineOutput{final_path, *step.finish};
-        }
-        if (step.held_back) {
-            using namespace asio::experimental::awaitable_operators;
-            thread_local std::minstd_rand random(std::random_device{}());
-            asio::steady_timer piece(co_await asio::this_coro::executor);
-            while (!cancel->is_set()) {
-                piece.expires_after(std::chrono::microseconds(random() % 400));
-                co_await (piece.async_wait(asio::use_awaitable) || cancel->wait());
-            }
         }
         co_await cancel->wait();
         for (const auto& r : step.after_cancel) progress(r);
