@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/detached.hpp>
 
 #include "kestova/download/http_engine.hpp"
@@ -249,7 +250,7 @@ void DownloadManager::spawn_task_runner(const TaskRecord& task) {
         if (shutting_down_) return;
         if (!running_.emplace(task.id, entry).second) return;
     }
-    asio::co_spawn(options_.runtime, run_task(shared_from_this(), task, entry.signal, entry.cell), asio::detached);
+    asio::co_spawn(asio::make_strand(options_.runtime), run_task(shared_from_this(), task, entry.signal, entry.cell), asio::detached);
 }
 
 void DownloadManager::runner_finished(const std::string& id) {

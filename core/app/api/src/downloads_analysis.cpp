@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include "kestova/app/api/bodies.hpp"
@@ -30,7 +31,7 @@ constexpr std::string_view kToolsIncomplete = "Android media tools are incomplet
 
 template <class T>
 T wait_on(const asio::any_io_executor& executor, asio::awaitable<T> work) {
-    return asio::co_spawn(executor, std::move(work), asio::use_future).get();
+    return asio::co_spawn(asio::make_strand(executor), std::move(work), asio::use_future).get();
 }
 
 AnalysisContext analysis_context(const DownloadsService& service) {

@@ -29,16 +29,21 @@ UpdatePrefsInfo prefs_record(const up::UpdatePrefs& p) {
 
 // Work that an installation would break: a conversion run, a recorder that is not idle, or a
 // download task in its post-processing.
-bool media_work_running() {
-    if (converter_is_running() || process_recorder().busy()) return true;
-    auto service = downloads::lookup_downloads_service();
-    if (!service) return false;
-    auto open = (*service)->manager()->list_open_tasks();
-    if (!open) return false;
-    for (const auto& task : *open) {
-        if (task.state == storage::TaskState::Processing) return true;
-    }
-    return false;
+up::MediaWorkReadings media_work() {
+    return {
+        .converting = [] { return converter_is_running(); },
+        .recorder_busy = [] { return process_recorder().busy(); },
+        .download_processing = []() -> std::optional<bool> {
+            auto service = downloads::lookup_downloads_service();
+            if (!service) return std::nullopt;
+            auto open = (*service)->manager()->list_open_tasks();
+            if (!open) return std::nullopt;
+            for (const auto& task : *open) {
+                if (task.state == storage::TaskState::Processing) return true;
+            }
+            return false;
+        },
+    };
 }
 
 }  // namespace
@@ -75,7 +80,7 @@ Unit body(fn::updatesCancel) {
 
 uint64_t body(fn::updatesProgress) { return up::update_progress(); }
 
-Result<Unit> body(fn::updatesInstall) { return answer_update(up::install_update(media_work_running())); }
+Result<Unit> body(fn::updatesInstall) { return answer_update(up::install_update(up::media_work_running(media_work()))); }
 
 Result<UpdateStatusInfo> body(fn::updatesStatus) {
     auto r = up::update_status();

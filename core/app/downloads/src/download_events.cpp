@@ -7,6 +7,7 @@
 
 #include <asio/experimental/as_tuple.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/detached.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -184,7 +185,7 @@ void add_unlisted_downloads(DownloadsService& service) {
 
 void spawn_event_pump(std::shared_ptr<DownloadsService> service, std::shared_ptr<download::TaskEventChannel> channel) {
     auto executor = service->executor();
-    asio::co_spawn(executor, run_event_pump(std::move(service), std::move(channel)), asio::detached);
+    asio::co_spawn(asio::make_strand(executor), run_event_pump(std::move(service), std::move(channel)), asio::detached);
 }
 
 }  // namespace kestova::downloads

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/detached.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
@@ -157,7 +158,7 @@ std::vector<std::optional<std::string>> playlist_pictures(DownloadsService& serv
 
     auto next = std::make_shared<std::atomic<std::size_t>>(0);
     for (std::size_t i = 0; i < std::min(kThumbnailFetches, jobs->size()); ++i)
-        asio::co_spawn(service.executor(), fetch_pictures(service.shared_from_this(), pictures, jobs, next), asio::detached);
+        asio::co_spawn(asio::make_strand(service.executor()), fetch_pictures(service.shared_from_this(), pictures, jobs, next), asio::detached);
 
     std::unique_lock hold(pictures->mutex);
     pictures->changed.wait_for(hold, kThumbnailsStep, [&] { return pictures->pending == 0; });

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/detached.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -81,7 +82,7 @@ asio::awaitable<void> daily_check(DailyCheckTimes times) {
 }  // namespace
 
 void spawn_daily_extractor_check(const asio::any_io_executor& executor, DailyCheckTimes times) {
-    asio::co_spawn(executor, daily_check(times), asio::detached);
+    asio::co_spawn(asio::make_strand(executor), daily_check(times), asio::detached);
 }
 
 }  // namespace kestova::downloads

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_future.hpp>
 
 #include "kestova/app/downloads/downloads_http_context.hpp"
@@ -178,7 +179,7 @@ tl::expected<std::string, std::string> run_collecting(const OnlineContext& conte
     if (!command) return Failure(online_error_text(command.error()));
     command->arguments = std::move(arguments);
     auto run = dl::run_extractor(std::move(*command), limit, std::move(token));
-    auto output = asio::co_spawn(context.runtime, std::move(run), asio::use_future).get();
+    auto output = asio::co_spawn(asio::make_strand(context.runtime), std::move(run), asio::use_future).get();
     if (!output) return Failure(online_error_text(output.error()));
     return std::move(*output);
 }

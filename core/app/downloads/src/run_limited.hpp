@@ -9,6 +9,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -34,7 +35,7 @@ template <class T>
 std::optional<T> run_limited(const asio::any_io_executor& runtime, asio::awaitable<T> work,
                              std::chrono::milliseconds limit) {
     auto limited = within(std::move(work), limit);
-    return asio::co_spawn(runtime, std::move(limited), asio::use_future).get();
+    return asio::co_spawn(asio::make_strand(runtime), std::move(limited), asio::use_future).get();
 }
 
 }  // namespace kestova::app::downloads

@@ -175,9 +175,39 @@ void remove_update_files(const UpdatePaths& paths) {
 
 UpdateError system_error(int error) { return UpdateError{"update", std::strerror(error)}; }
 
-UpdateResult<std::string> read_whole(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A file descriptor closed when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens `path` only as a regular file: a link is not followed, and the open does not wait on a
+// pipe or a device standing there (a FIFO would hold the engine, and its operation permit, for
+// good). Writers with O_CREAT make a regular file where nothing is.
+UpdateResult<int> open_regular(const fs::path& path, int flags, mode_t mode = 0600) {
+    const auto not_regular = [&] { return update_fail(path.filename().string() + " is not a regular file"); };
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (fd < 0 && errno == ENXIO) return not_regular();  // a FIFO that nobody reads, opened to write
     if (fd < 0) return tl::unexpected(system_error(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return not_regular();
+    }
+    // Reads and writes of a regular file block as usual.
+    if (const int now = ::fcntl(fd, F_GETFL); now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return fd;
+}
+
+UpdateResult<std::string> read_whole(const fs::path& path) {
+    auto opened = open_regular(path, O_RDONLY);
+    if (!opened) return tl::unexpected(opened.error());
+    const int fd = *opened;
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -228,8 +258,12 @@ UpdateResult<void> write_all(int fd, std::string_view bytes) {
 }
 
 UpdateResult<void> write_saved_update(const UpdatePaths& paths, const Saved& saved) {
-    const int fd = ::open(paths.saved_tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return tl::unexpected(system_error(errno));
+    // The temporary is the engine's own: whatever stands at its name (a file left by a crash, a
+    // pipe) goes, and a new file is made.
+    ::unlink(paths.saved_tmp.c_str());
+    auto opened = open_regular(paths.saved_tmp, O_WRONLY | O_CREAT | O_EXCL);
+    if (!opened) return tl::unexpected(opened.error());
+    const int fd = *opened;
     auto written = write_all(fd, serialize_saved(saved));
     if (written && ::fsync(fd) != 0) written = tl::unexpected(system_error(errno));
     if (::close(fd) != 0 && written) written = tl::unexpected(system_error(errno));
@@ -253,8 +287,9 @@ UpdateResult<void> hash_fd(int fd, SizedDigest& digest) {
 }
 
 UpdateResult<void> hash_update_file(const fs::path& path, SizedDigest& digest) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(system_error(errno));
+    auto opened = open_regular(path, O_RDONLY);
+    if (!opened) return tl::unexpected(opened.error());
+    const int fd = *opened;
     auto hashed = hash_fd(fd, digest);
     ::close(fd);
     return hashed;
@@ -342,8 +377,9 @@ std::shared_ptr<download::HttpClient> build_update_client() {
 
 asio::awaitable<UpdateResult<std::optional<Candidate>>> find_newer_release_async() {
     const UpdateEngineOptions options = update_engine_options();
-    // Without the build's key nothing can verify: no request is worth sending.
-    if (options.public_key.size() != 32) co_return update_fail("Update signature is invalid");
+    // Without the build's key nothing can verify: this build has no updates, and no request is
+    // worth sending.
+    if (options.public_key.size() != 32) co_return update_fail(std::string(kUnavailable), "update_unavailable");
     auto client = build_update_client();
     const UpdatePrefs prefs = read_update_prefs();
     std::vector<UpdateChannel> channels{UpdateChannel::stable};
@@ -395,17 +431,6 @@ asio::awaitable<UpdateResult<std::optional<Candidate>>> find_newer_release_async
 }
 
 // ---- the download ------------------------------------------------------------------------------
-
-// A file descriptor closed when it goes.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 std::string as_valid_text(const std::string& bytes) {
     // json::quote replaces what is not UTF-8; reading its output back gives the text with U+FFFD.
@@ -488,9 +513,9 @@ asio::awaitable<UpdateResult<Release>> download_update_async(std::shared_ptr<dow
     next.validator = response_validator(response->headers());
     if (auto w = write_saved_update(paths, next); !w) co_return tl::unexpected(w.error());
 
-    Fd file(::open(paths.part.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC),
-                   0600));
-    if (file.fd < 0) co_return tl::unexpected(system_error(errno));
+    auto opened = open_regular(paths.part, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (!opened) co_return tl::unexpected(opened.error());
+    Fd file(*opened);
     e.progress.store(digest->count());
 
     std::string piece;
@@ -629,6 +654,12 @@ void cancel_update() {
 
 uint64_t update_progress() { return engine().progress.load(); }
 
+bool media_work_running(const MediaWorkReadings& readings) {
+    if (readings.converting && readings.converting()) return true;
+    if (readings.recorder_busy && readings.recorder_busy()) return true;
+    return readings.download_processing && readings.download_processing().value_or(false);
+}
+
 UpdateResult<void> install_update(bool media_work_running) {
     auto permit = Permit::try_take();
     if (!permit) return update_fail("An update operation is already running");
@@ -646,10 +677,9 @@ UpdateResult<void> install_update(bool media_work_running) {
         remove_update_files(*paths);
         return update_fail("Update file changed; download it again");
     };
-    Fd file(::open(paths->installer.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (file.fd < 0) return changed();
-    struct stat st {};
-    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return changed();
+    auto opened = open_regular(paths->installer, O_RDONLY);
+    if (!opened) return changed();
+    Fd file(*opened);
     SizedDigest digest(release->size);
     if (!hash_fd(file.fd, digest) || !digest.finish(release->sha256)) return changed();
     if (::fchmod(file.fd, 0700) != 0) return tl::unexpected(system_error(errno));

@@ -440,36 +440,128 @@ TEST(UpdateEngineCancel, CancelKeepsThePartialFile) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            UpdateHost host;
-            use_test_key(host.server->base());
-            const std::string folder = make_temp_folder();
-            const std::string db = make_database(folder);
-            if (!updates_start("0.4.0", folder, db)) _exit(2);
-            host.publish("stable", "0.5.0", std::string(400000, 'x'));
-            {
-                std::lock_guard lock(host.mutex);
-                host.etag.reset();  // neither validator: every attempt starts from 0
-            }
-            std::thread canceller([] {
-                while (update_progress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                cancel_update();
-            });
-            host.server->set_handler([&](const SeenRequest& r) {
-                ScriptedReply reply = host.answer(r);
-                reply.trickle_bytes = 4096;
-                reply.trickle_delay = std::chrono::milliseconds(5);
-                return reply;
-            });
-            auto r = download_update();
-            canceller.join();
-            if (r || r.error().text() != "update_canceled: Update download canceled") _exit(3);
-            if (!fs::exists(folder + "/kestova-update.part")) _exit(4);
-            auto status = update_status();
-            // Without a validator nothing counts as resumable.
-            if (!status || !status->release || status->downloaded != 0) _exit(5);
-            _exit(0);
+            // The test host goes (its threads joined) before the process ends.
+            _exit([&]() -> int {
+                UpdateHost host;
+                use_test_key(host.server->base());
+                const std::string folder = make_temp_folder();
+                const std::string db = make_database(folder);
+                if (!updates_start("0.4.0", folder, db)) return 2;
+                host.publish("stable", "0.5.0", std::string(400000, 'x'));
+                {
+                    std::lock_guard lock(host.mutex);
+                    host.etag.reset();  // neither validator: every attempt starts from 0
+                }
+                std::thread canceller([] {
+                    while (update_progress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    cancel_update();
+                });
+                host.server->set_handler([&](const SeenRequest& r) {
+                    ScriptedReply reply = host.answer(r);
+                    reply.trickle_bytes = 4096;
+                    reply.trickle_delay = std::chrono::milliseconds(5);
+                    return reply;
+                });
+                auto r = download_update();
+                canceller.join();
+                if (r || r.error().text() != "update_canceled: Update download canceled") return 3;
+                if (!fs::exists(folder + "/kestova-update.part")) return 4;
+                auto status = update_status();
+                // Without a validator nothing counts as resumable.
+                if (!status || !status->release || status->downloaded != 0) return 5;
+                return 0;
+            }());
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// A build without the release key has no updates: it says so, sends nothing and holds nothing.
+TEST(UpdateEngineUnavailable, ABuildWithoutTheKeySaysSoAndSendsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The test host goes (its threads joined) before the process ends.
+            _exit([&]() -> int {
+                UpdateHost host;
+                set_update_engine_options({host.server->base(), ""});
+                const std::string folder = make_temp_folder();
+                const std::string db = make_database(folder);
+                if (!updates_start("0.4.0", folder, db)) return 2;
+                host.publish("stable", "0.5.0", "program bytes");
+                const std::string expected = "update_unavailable: Updates are not available in this build";
+                auto checked = find_newer_release();
+                if (checked || checked.error().text() != expected) return 3;
+                for (int i = 0; i < 2; ++i) {  // the second finds the permit free again
+                    auto downloaded = download_update();
+                    if (downloaded || downloaded.error().text() != expected) return 4;
+                }
+                if (!host.server->requests().empty()) return 5;
+                auto status = update_status();
+                if (!status || status->release || status->busy) return 6;
+                return 0;
+            }());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Pipes at the saved state's name and at its temporary's: the start and the download go on (a
+// blocking open would hold them, and the operation permit, for good; the alarm ends such a hang).
+TEST(UpdateEngineFiles, PipesAtTheSavedStateNeitherHoldNorStopTheEngine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The test host goes (its threads joined) before the process ends.
+            _exit([&]() -> int {
+                ::alarm(60);
+                UpdateHost host;
+                use_test_key(host.server->base());
+                const std::string folder = make_temp_folder();
+                const std::string db = make_database(folder);
+                if (::mkfifo((folder + "/kestova-update.json").c_str(), 0600) != 0) return 2;
+                if (::mkfifo((folder + "/kestova-update.json.tmp").c_str(), 0600) != 0) return 2;
+                if (!updates_start("0.4.0", folder, db)) return 3;
+                if (fs::exists(folder + "/kestova-update.json")) return 4;  // unreadable: removed
+                host.publish("stable", "0.5.0", "program bytes");
+                if (::mkfifo((folder + "/kestova-update.json").c_str(), 0600) != 0) return 2;
+                auto downloaded = download_update();
+                if (!downloaded) return 5;
+                auto status = update_status();
+                if (!status || !status->ready || status->busy) return 6;
+                if (!fs::is_regular_file(folder + "/kestova-update.json")) return 7;
+                // A pipe where the installer should be is refused at once, and the permit is free.
+                fs::remove(folder + "/kestova-update.exe");
+                if (::mkfifo((folder + "/kestova-update.exe").c_str(), 0600) != 0) return 2;
+                auto installed = install_update(false);
+                if (installed || installed.error().text() != "update: Update file changed; download it again") return 8;
+                if (!update_status() || update_status()->busy) return 9;
+                return 0;
+            }());
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// What holds an installation back: each kind of media work alone, and nothing else.
+TEST(UpdateInstall, MediaWorkThatHoldsTheInstallationBack) {
+    struct Case {
+        const char* name;
+        bool converting, recorder_busy;
+        std::optional<bool> download_processing;
+        bool running;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, false, false},
+        {"a conversion", true, false, false, true},
+        {"a recording, paused or finalizing", false, true, false, true},
+        {"a download post-processing", false, false, true, true},
+        {"no downloads service or no task list", false, false, std::nullopt, false},
+        {"all at once", true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        MediaWorkReadings readings{[&] { return c.converting; }, [&] { return c.recorder_busy; },
+                                   [&] { return c.download_processing; }};
+        EXPECT_EQ(media_work_running(readings), c.running) << c.name;
+    }
+    EXPECT_FALSE(media_work_running({}));  // no reading: nothing known to run
 }
 
 // The restore at start, each in a process of its own (one configuration per process).

@@ -16,6 +16,18 @@ namespace {
 
 QString message_of(const std::exception_ptr& error) { return ui::failure_text(error); }
 
+// A core built without updates answers this code: a state of the build, not a failure.
+bool unavailable_code(const QString& code) { return code == QLatin1String("update_unavailable"); }
+
+UpdatesState without_updates(UpdatesState s) {
+    s.unavailable = true;
+    s.phase = UpdatePhase::idle;
+    s.release.reset();
+    s.downloaded = 0;
+    s.error.clear();
+    return s;
+}
+
 class CorvaUpdatesApi final : public UpdatesApi {
 public:
     bool enabled() const override { return ui::CorvaLib::instance().initialized(); }
@@ -49,7 +61,8 @@ int64_t to_signed(uint64_t value) {
 }
 
 QString update_error_code(const QString& message) {
-    for (const char* code : {"update_converting", "update_network", "update_canceled", "update_permission"}) {
+    for (const char* code :
+         {"update_converting", "update_network", "update_canceled", "update_permission", "update_unavailable"}) {
         if (message.contains(QLatin1String(code))) return QString::fromLatin1(code);
     }
     const QString lead = QStringLiteral("update: ");
@@ -88,7 +101,7 @@ QCoro::Task<void> UpdatesController::restore() {
 }
 
 QCoro::Task<std::optional<api::UpdateRelease>> UpdatesController::check() {
-    if (!api_ || !api_->enabled()) co_return std::nullopt;
+    if (!api_ || !api_->enabled() || state().unavailable) co_return std::nullopt;
     const UpdatePhase phase = state().phase;
     if (phase != UpdatePhase::idle && phase != UpdatePhase::available) co_return std::nullopt;
     const auto life = lifetime();
@@ -108,7 +121,7 @@ QCoro::Task<std::optional<api::UpdateRelease>> UpdatesController::check() {
         UpdatesState next = state();
         next.phase = next.release ? UpdatePhase::available : UpdatePhase::idle;
         next.error = code;
-        setState(next);
+        setState(unavailable_code(code) ? without_updates(next) : next);
         co_return std::nullopt;
     }
     if (life.expired()) co_return std::nullopt;
@@ -162,7 +175,7 @@ QCoro::Task<void> UpdatesController::download() {
         next.phase = UpdatePhase::available;
         next.downloaded = onDisk;
         next.error = code == QLatin1String("update_canceled") ? QString() : code;
-        setState(next);
+        setState(unavailable_code(code) ? without_updates(next) : next);
     }
 }
 

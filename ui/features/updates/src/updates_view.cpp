@@ -91,9 +91,11 @@ QString release_available_text(const l10n::L10n& texts, const QString& version) 
 UpdatesView describe_updates(const l10n::L10n& t, const UpdatesViewInputs& in) {
     UpdatesView v;
     const UpdatesState& s = in.state;
-    if (!in.enabled) {
+    // Without the core, or with a core built without updates, the section says that this build has
+    // none.
+    if (!in.enabled || s.unavailable) {
         v.devBuild = true;
-        v.devTitle = fill(t, Text::updVersionTitle, {{"version", QString::fromLatin1(kAppVersion)}});
+        v.devTitle = fill(t, Text::updVersionTitle, {{"version", in.enabled ? s.installed : QString::fromLatin1(kAppVersion)}});
         v.devDescription = q(t.updDevDescription());
         return v;
     }
@@ -383,11 +385,32 @@ void UpdatesSettingsModel::setAutoDownload(bool on) {
 
 // ---- the monitor -------------------------------------------------------------------------------
 
-UpdateMonitorModel::UpdateMonitorModel(QObject* parent) : QObject(parent) {
-    first_.setSingleShot(true);
-    connect(&first_, &QTimer::timeout, this, &UpdateMonitorModel::round);
-    connect(&periodic_, &QTimer::timeout, this, &UpdateMonitorModel::round);
-}
+namespace {
+
+// Qt's timers: a one-shot and a periodic one, started together.
+class TimerClock final : public MonitorClock {
+public:
+    void schedule(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                  std::function<void()> round) override {
+        first_.setSingleShot(true);
+        QObject::connect(&first_, &QTimer::timeout, round);
+        QObject::connect(&periodic_, &QTimer::timeout, round);
+        first_.start(first);
+        periodic_.start(period);
+    }
+
+private:
+    QTimer first_, periodic_;
+};
+
+}  // namespace
+
+const state::Provider<MonitorClockFactory> monitorClockProvider =
+    state::Provider<MonitorClockFactory>([](state::Ref) -> MonitorClockFactory {
+        return [] { return std::make_unique<TimerClock>(); };
+    }).named("monitorClock");
+
+UpdateMonitorModel::UpdateMonitorModel(QObject* parent) : QObject(parent) {}
 
 UpdateMonitorModel::~UpdateMonitorModel() = default;
 
@@ -403,8 +426,8 @@ void UpdateMonitorModel::componentComplete() {
         auto api = c->read(updatesApiProvider);
         if (!api || !api->enabled()) return;
         run_on(c->notifier(updatesProvider).restore(), "restore");
-        first_.start(firstDelayMs_);
-        periodic_.start(periodMs_);
+        clock_ = c->read(monitorClockProvider)();
+        clock_->schedule(kFirstUpdateCheck, kUpdateCheckPeriod, [this] { round(); });
     });
 }
 

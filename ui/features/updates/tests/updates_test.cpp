@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtTest/QSignalSpy>
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
@@ -14,6 +19,8 @@
 #include "kestova/updates/updates.hpp"
 #include "kestova/updates/updates_view.hpp"
 #include "scripted_updates.hpp"
+
+Q_IMPORT_QML_PLUGIN(Kestova_UpdatesPlugin)
 
 namespace kestova::updates {
 namespace {
@@ -147,6 +154,170 @@ TEST(UpdatesController, RestoreAndAnUnloadedCore) {
     EXPECT_EQ(off.api->calls, 0);
     EXPECT_EQ(off.s().channel, "beta");
     EXPECT_TRUE(off.s().autoDownload);
+}
+
+// A core built without the release key: the flow shows that this build has no updates, not an
+// error, and asks the core nothing more.
+TEST(UpdatesController, ABuildWithoutUpdatesSaysSoInsteadOfAnError) {
+    const QString answer = QStringLiteral("update_unavailable: Updates are not available in this build");
+    EXPECT_EQ(update_error_code(answer), "update_unavailable");
+    Flow f;
+    f.api->checkAnswer = [&]() -> std::optional<api::UpdateRelease> { throw ui::CoreError(answer.toStdString()); };
+    EXPECT_FALSE(QCoro::waitFor(f.c().check()));
+    EXPECT_TRUE(f.s().unavailable);
+    EXPECT_EQ(f.s().phase, UpdatePhase::idle);
+    EXPECT_TRUE(f.s().error.isEmpty());
+    const int calls = f.api->calls;
+    EXPECT_FALSE(QCoro::waitFor(f.c().check()));
+    EXPECT_EQ(f.api->calls, calls);
+
+    const auto& en = l10n::lookup_l10n(l10n::Language::en);
+    UpdatesViewInputs in;
+    in.state = f.s();
+    const auto view = describe_updates(en, in);
+    EXPECT_TRUE(view.devBuild);
+    EXPECT_EQ(view.devTitle, "Version 0.4.0");
+    EXPECT_EQ(view.devDescription, "Development build: updates are turned off.");
+    EXPECT_TRUE(view.errorText.isEmpty());
+    EXPECT_FALSE(view.showCheckRow);
+
+    // A download refused the same way ends in the same state.
+    Flow d;
+    d.api->statusAnswer = {"0.4.0", release("0.5.0"), false, 100, false};
+    QCoro::waitFor(d.c().restore());
+    d.api->downloadAnswer = [&]() -> api::UpdateRelease { throw ui::CoreError(answer.toStdString()); };
+    QCoro::waitFor(d.c().download());
+    EXPECT_TRUE(d.s().unavailable);
+    EXPECT_FALSE(d.s().release);
+    EXPECT_TRUE(d.s().error.isEmpty());
+}
+
+// ---- the monitor -------------------------------------------------------------------------------
+
+// A clock the test moves by hand: it keeps what the monitor asked for and runs the rounds that are
+// due.
+struct ManualClock {
+    struct Plan {
+        std::chrono::milliseconds first{0}, period{0};
+        std::function<void()> round;
+        std::chrono::milliseconds next{0};
+        bool firstDone = false;
+    };
+    std::shared_ptr<std::vector<Plan>> plans = std::make_shared<std::vector<Plan>>();
+    std::chrono::milliseconds now{0};
+
+    MonitorClockFactory factory() {
+        struct Scheduled final : MonitorClock {
+            ManualClock* owner;
+            explicit Scheduled(ManualClock* o) : owner(o) {}
+            void schedule(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                          std::function<void()> round) override {
+                owner->plans->push_back({first, period, std::move(round), owner->now + period});
+            }
+        };
+        return [this] { return std::make_unique<Scheduled>(this); };
+    }
+    // Moves to `to` from the start and runs every round due by then.
+    void advance_to(std::chrono::milliseconds to) {
+        for (auto& p : *plans) {
+            int due = 0;
+            if (!p.firstDone && p.first <= to) {
+                ++due;
+                p.firstDone = true;
+            }
+            for (; p.period.count() > 0 && p.next <= to; p.next += p.period) ++due;
+            for (; due > 0; --due) p.round();
+        }
+        now = to;
+    }
+};
+
+struct Monitor {
+    std::shared_ptr<ScriptedApi> api = std::make_shared<ScriptedApi>();
+    ManualClock clock;
+    state::Container container{{state::overrideWithValue(updatesApiProvider, std::shared_ptr<UpdatesApi>(api)),
+                                state::overrideWithValue(monitorClockProvider, clock.factory())}};
+    QQmlEngine engine;
+    QWindow window;
+    std::unique_ptr<QObject> model;
+    std::unique_ptr<QSignalSpy> announced;
+    int checks = 0;
+
+    Monitor() {
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        container.attach(&engine);
+        api->checkAnswer = [this]() -> std::optional<api::UpdateRelease> {
+            ++checks;
+            return release("0.5.0");
+        };
+        window.resize(200, 100);
+        window.show();
+    }
+    void start() {
+        QQmlComponent component(&engine);
+        component.setData("import Kestova.Updates\nUpdateMonitorModel {}", QUrl());
+        model.reset(component.create());
+        ASSERT_NE(model, nullptr) << component.errorString().toStdString();
+        announced = std::make_unique<QSignalSpy>(model.get(), SIGNAL(announce(QString, QString)));
+    }
+    // Lets the rounds' coroutines end.
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoro::waitFor(QCoro::sleepFor(std::chrono::milliseconds(5)));
+    }
+};
+
+TEST(UpdateMonitor, RestoresAtStartChecksAtFifteenSecondsThenEverySixHoursAndAnnounces) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    Monitor m;
+    m.api->statusAnswer = {"0.4.0", std::nullopt, false, 0, false};
+    m.api->prefsAnswer = {"beta", false};
+    m.start();
+    m.settle();
+    // Restored from the core at once; nothing checked yet.
+    EXPECT_EQ(m.container.read(updatesProvider).channel, "beta");
+    ASSERT_EQ(m.clock.plans->size(), 1u);
+    EXPECT_EQ(m.clock.plans->front().first, seconds(15));
+    EXPECT_EQ(m.clock.plans->front().period, hours(6));
+    m.clock.advance_to(seconds(14));
+    m.settle();
+    EXPECT_EQ(m.checks, 0);
+
+    m.clock.advance_to(seconds(15));
+    m.settle();
+    EXPECT_EQ(m.checks, 1);
+    ASSERT_EQ(m.announced->count(), 1);
+    EXPECT_EQ(m.announced->at(0).at(0).toString(), "Kestova Media 0.5.0 is available");
+    EXPECT_EQ(m.announced->at(0).at(1).toString(), "View");
+
+    // While a release is known the flow is available: the 6 h round checks again.
+    m.clock.advance_to(hours(6));
+    m.settle();
+    EXPECT_EQ(m.checks, 2);
+
+    // A hidden window skips its round; the next one checks again.
+    m.window.hide();
+    m.clock.advance_to(hours(12));
+    m.settle();
+    EXPECT_EQ(m.checks, 2);
+    m.window.show();
+    m.api->checkAnswer = [&m]() -> std::optional<api::UpdateRelease> {
+        ++m.checks;
+        return std::nullopt;
+    };
+    m.clock.advance_to(hours(18));
+    m.settle();
+    EXPECT_EQ(m.checks, 3);
+    EXPECT_EQ(m.announced->count(), 2);  // nothing new found: no new announcement
+}
+
+TEST(UpdateMonitor, WithoutTheCoreNothingIsScheduled) {
+    Monitor m;
+    m.api->on = false;
+    m.start();
+    m.settle();
+    EXPECT_TRUE(m.clock.plans->empty());
+    EXPECT_EQ(m.api->calls, 0);
 }
 
 // ---- the section's view ------------------------------------------------------------------------

@@ -25,8 +25,12 @@
 
 namespace kestova::download {
 
-// A one-shot signal: once set it stays set; any number of coroutines may wait for it, from any
-// thread. A wait that its caller cancels (the losing side of a race) ends at once.
+// A one-shot signal: once set it stays set; any number of coroutines may wait for it, and any
+// thread may set it. A wait that its caller cancels (the losing side of a race) ends at once.
+// The waiter always resumes through a post to its own executor. A race such as
+// `co_await (operation || cancel->wait())` must run on a strand (or a one-thread context): Asio's
+// parallel groups touch each branch's cancellation handler from whichever thread completes a
+// branch, so two threads of one io_context completing both branches at once corrupt them.
 class CancelSignal : public std::enable_shared_from_this<CancelSignal> {
 public:
     static std::shared_ptr<CancelSignal> create() { return std::shared_ptr<CancelSignal>(new CancelSignal()); }
@@ -37,11 +41,14 @@ public:
     // executor.
     asio::awaitable<void> wait();
 
+    struct Waiter;
+
 private:
     CancelSignal() = default;
-    struct Waiter;
+    struct Withdraw;
     mutable std::mutex mutex_;
     bool set_ = false;
+    uint64_t next_id_ = 0;
     std::vector<std::shared_ptr<Waiter>> waiters_;
 };
 

@@ -6,7 +6,8 @@
 // local folder, database path); every other call that needs it fails with "Updates not
 // configured" until then. The update server's origin and the Ed25519 public key are constants of
 // the build (KV_UPDATE_BASE_URL, KV_UPDATE_PUBLIC_KEY as 64 hex digits); a build without a key
-// refuses every manifest ("Update signature is invalid") and sends no request at all. Tests give
+// has no updates: a check or a download answers "update_unavailable: Updates are not available in
+// this build" and sends no request at all. Tests give
 // their own origin and key through `set_update_engine_options` in code, before the first call.
 //
 // Files, directly in the local folder: "kestova-update.exe" (the verified installer),
@@ -20,7 +21,10 @@
 // (and themselves): the second fails at once with "An update operation is already running".
 //
 // Failure: an `UpdateError`, whose text is its code, ": " and its message; the codes are
-// "update", "update_network", "update_converting" and "update_canceled".
+// "update", "update_network", "update_converting", "update_canceled" and "update_unavailable".
+//
+// The engine opens its files only when they are regular files, never following a link and never
+// waiting on a pipe or a device put in their place.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +38,7 @@
 namespace kestova::update {
 
 inline constexpr std::string_view kNotConfigured = "Updates not configured";
+inline constexpr std::string_view kUnavailable = "Updates are not available in this build";
 
 struct UpdateError {
     std::string code = "update";
@@ -160,6 +165,17 @@ UpdateResult<Release> download_update();
 void cancel_update();
 // Installer bytes the running or last download holds.
 uint64_t update_progress();
+// What an installation would interrupt, as the services doing media work report it.
+struct MediaWorkReadings {
+    std::function<bool()> converting;     // a conversion runs
+    std::function<bool()> recorder_busy;  // the recorder is recording, paused or finalizing
+    // Whether an open download task is post-processing; none when the downloads service is not
+    // started or its task list cannot be read.
+    std::function<std::optional<bool>()> download_processing;
+};
+// True when a conversion runs, the recorder is not idle or a download is post-processing; an
+// unreadable task list counts as no download work.
+bool media_work_running(const MediaWorkReadings& readings);
 // Verifies the pending installer again and starts it, unless `media_work_running`.
 UpdateResult<void> install_update(bool media_work_running);
 UpdateResult<UpdateStatus> update_status();

@@ -59,14 +59,17 @@ struct UpdatesState {
     int64_t downloaded = 0;
     QString channel = QStringLiteral("stable");
     bool autoDownload = false;
+    // The core was built without updates (no release key): nothing is checked or downloaded.
+    bool unavailable = false;
     bool operator==(const UpdatesState&) const = default;
 };
 
 // An unsigned count as a signed one; past the signed range, the largest signed value.
 int64_t to_signed(uint64_t value);
 
-// "update_converting", "update_network", "update_canceled", "update_permission" when the message
-// holds one (in that order); else what follows the first "update: "; else the whole message.
+// "update_converting", "update_network", "update_canceled", "update_permission",
+// "update_unavailable" when the message holds one (in that order); else what follows the first
+// "update: "; else the whole message.
 QString update_error_code(const QString& message);
 
 class UpdatesController : public state::Notifier<UpdatesState> {

@@ -20,6 +20,7 @@
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -86,6 +87,22 @@ struct UpdatesView {
 
 UpdatesView describe_updates(const l10n::L10n& texts, const UpdatesViewInputs& in);
 
+// When the update monitor's rounds come: `round` once after `first`, then every `period`, both
+// counted from `schedule`, until the clock goes. The app's clock is Qt's timers; tests give their
+// own through monitorClockProvider.
+class MonitorClock {
+public:
+    virtual ~MonitorClock() = default;
+    virtual void schedule(std::chrono::milliseconds first, std::chrono::milliseconds period,
+                          std::function<void()> round) = 0;
+};
+using MonitorClockFactory = std::function<std::unique_ptr<MonitorClock>()>;
+extern const state::Provider<MonitorClockFactory> monitorClockProvider;
+
+// The monitor's first check after start, and the period of the next ones.
+inline constexpr std::chrono::milliseconds kFirstUpdateCheck{15000};
+inline constexpr std::chrono::milliseconds kUpdateCheckPeriod{6 * 3600 * 1000};
+
 // Closes the app through its normal exit path.
 using AppCloser = std::function<void()>;
 extern const state::Provider<AppCloser> appCloserProvider;
@@ -133,9 +150,6 @@ class UpdateMonitorModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    // First check after this many ms, then every `periodMs` (tests shorten them).
-    Q_PROPERTY(int firstDelayMs MEMBER firstDelayMs_)
-    Q_PROPERTY(int periodMs MEMBER periodMs_)
 public:
     explicit UpdateMonitorModel(QObject* parent = nullptr);
     ~UpdateMonitorModel() override;
@@ -150,9 +164,7 @@ private:
     void round();
     state::Container* container() const;
 
-    int firstDelayMs_ = 15000;
-    int periodMs_ = 21600000;
-    QTimer first_, periodic_;
+    std::unique_ptr<MonitorClock> clock_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
