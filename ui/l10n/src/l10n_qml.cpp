@@ -5,6 +5,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtQml/QQmlEngine>
 
 #include <string>
@@ -112,6 +113,22 @@ QString L10nQml::formatDate(double epochMs, const QString& skeleton) const {
                                               skeleton.toStdString()));
 }
 
+namespace {
+
+class DialogTexts : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (!context || !source || qstrcmp(context, "FileDialog") != 0) return {};
+        const L10n& t = L10nQml::instance()->current();
+        if (qstrcmp(source, "Filter") == 0) { const auto v = t.dialogFilter(); return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); }
+        if (qstrcmp(source, "File name") == 0) { const auto v = t.dialogFileName(); return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size())); }
+        return {};
+    }
+};
+
+}  // namespace
+
 void L10nQml::resolve(bool force) {
     std::vector<std::string> system;
     for (const QString& locale : system_) system.push_back(locale.toStdString());
@@ -135,6 +152,16 @@ void L10nQml::resolve(bool force) {
             QCoreApplication::installTranslator(translator.get());
             qt_texts_ = std::move(translator);
         }
+    }
+
+    // Qt's own file dialog (shown where no desktop portal answers) names its fields in texts that
+    // Qt's catalogues leave in English; they are answered from ours, asked before Qt's.
+    if (!dialog_texts_ && QCoreApplication::instance()) {
+        dialog_texts_ = std::make_unique<DialogTexts>();
+        QCoreApplication::installTranslator(dialog_texts_.get());
+    } else if (dialog_texts_) {
+        QCoreApplication::removeTranslator(dialog_texts_.get());
+        QCoreApplication::installTranslator(dialog_texts_.get());
     }
 
     L10nTexts* old = texts_;

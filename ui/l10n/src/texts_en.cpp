@@ -1436,6 +1436,9 @@ std::string_view L10nEn::text(Text text) const {
     case Text::settingsUnreadTitle: return "These settings could not be read";
     case Text::settingsUnreadMessage: return "Nothing was changed, and nothing is saved until they are read. Try again.";
     case Text::revealNoFileManager: return "No file manager could show this folder.";
+    case Text::dialogChooseFolder: return "Choose a folder";
+    case Text::dialogFileName: return "File name";
+    case Text::dialogFilter: return "Filter";
     case Text::cinAll: return "All";
     case Text::cinFilms: return "Films";
     case Text::cinSeries: return "Series";
@@ -1637,7 +1640,12 @@ std::string_view L10nEn::text(Text text) const {
     case Text::cvConvert: return "Convert";
     case Text::cvFinished: return "Conversion finished";
     case Text::cvShutdownTitle: return "The PC will shut down";
+#ifdef _WIN32
     case Text::cvShutdownText: return "The conversions are finished. Windows shuts the PC down in a minute.";
+#else
+    case Text::cvShutdownText: return "The conversions are finished. The system shuts the PC down in a minute.";
+#endif
+    case Text::cvShutdownFailed: return "The shutdown could not be scheduled: the system refused it.";
     case Text::cvCancelShutdown: return "Cancel the shutdown";
     case Text::capShortcutRegion: return "Capture area";
     case Text::capShortcutFull: return "Capture full screen";
@@ -1762,13 +1770,6 @@ std::string_view L10nEn::text(Text text) const {
     case Text::toolsSectionConvert: return "Convert";
     case Text::toolsConvert: return "Convert";
     case Text::toolsSectionCapture: return "Capture";
-    case Text::toolsCompress: return "Compress";
-    case Text::toolsCut: return "Cut";
-    case Text::toolsCrop: return "Crop";
-    case Text::toolsJoin: return "Join";
-    case Text::toolsExtract: return "Extract from a video";
-    case Text::toolsFrames: return "Export frames";
-    case Text::toolsResize: return "Resize";
     case Text::watNoVideo: return "No video playing";
     case Text::watBack: return "Back";
     case Text::watListenOnly: return "Listen only";

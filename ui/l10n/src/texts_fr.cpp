@@ -1439,6 +1439,9 @@ std::string_view L10nFr::text(Text text) const {
     case Text::settingsUnreadTitle: return "Ces réglages n’ont pas pu être lus";
     case Text::settingsUnreadMessage: return "Rien n’a été modifié, et rien n’est enregistré tant qu’ils ne sont pas lus. Réessayez.";
     case Text::revealNoFileManager: return "Aucun gestionnaire de fichiers n’a pu montrer ce dossier.";
+    case Text::dialogChooseFolder: return "Choisir un dossier";
+    case Text::dialogFileName: return "Nom du fichier";
+    case Text::dialogFilter: return "Filtre";
     case Text::cinAll: return "Tout";
     case Text::cinFilms: return "Films";
     case Text::cinSeries: return "Séries";
@@ -1640,7 +1643,12 @@ std::string_view L10nFr::text(Text text) const {
     case Text::cvConvert: return "Convertir";
     case Text::cvFinished: return "Conversion terminée";
     case Text::cvShutdownTitle: return "Le PC va s’éteindre";
+#ifdef _WIN32
     case Text::cvShutdownText: return "Les conversions sont terminées. Windows éteint le PC dans une minute.";
+#else
+    case Text::cvShutdownText: return "Les conversions sont terminées. Le système éteint le PC dans une minute.";
+#endif
+    case Text::cvShutdownFailed: return "L’arrêt n’a pas pu être programmé : le système l’a refusé.";
     case Text::cvCancelShutdown: return "Annuler l’arrêt";
     case Text::capShortcutRegion: return "Capturer une zone";
     case Text::capShortcutFull: return "Capturer tout l’écran";
@@ -1765,13 +1773,6 @@ std::string_view L10nFr::text(Text text) const {
     case Text::toolsSectionConvert: return "Convertir";
     case Text::toolsConvert: return "Convertir";
     case Text::toolsSectionCapture: return "Capturer";
-    case Text::toolsCompress: return "Compresser";
-    case Text::toolsCut: return "Couper";
-    case Text::toolsCrop: return "Recadrer";
-    case Text::toolsJoin: return "Joindre";
-    case Text::toolsExtract: return "Extraire d’une vidéo";
-    case Text::toolsFrames: return "Exporter des images";
-    case Text::toolsResize: return "Redimensionner";
     case Text::watNoVideo: return "Aucune vidéo en cours";
     case Text::watBack: return "Retour";
     case Text::watListenOnly: return "Écouter seulement";

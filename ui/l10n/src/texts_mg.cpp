@@ -1438,6 +1438,9 @@ std::string_view L10nMg::text(Text text) const {
     case Text::settingsUnreadTitle: return "Tsy voavaky ireo fikirana ireo";
     case Text::settingsUnreadMessage: return "Tsy nisy novaina, ary tsy misy voatahiry raha tsy voavaky izy ireo. Andramo indray.";
     case Text::revealNoFileManager: return "Tsy nisy mpitantana rakitra afaka naneho ity lahatahiry ity.";
+    case Text::dialogChooseFolder: return "Misafidiana lahatahiry";
+    case Text::dialogFileName: return "Anaran'ny rakitra";
+    case Text::dialogFilter: return "Sivana";
     case Text::cinAll: return "Daholo";
     case Text::cinFilms: return "Sarimihetsika";
     case Text::cinSeries: return "Andian-tantara";
@@ -1639,7 +1642,12 @@ std::string_view L10nMg::text(Text text) const {
     case Text::cvConvert: return "Avadiho";
     case Text::cvFinished: return "Vita ny famadihana";
     case Text::cvShutdownTitle: return "Hovonoina ny PC";
+#ifdef _WIN32
     case Text::cvShutdownText: return "Vita ny famadihana. Hovonoin'i Windows afaka iray minitra ny PC.";
+#else
+    case Text::cvShutdownText: return "Vita ny famadihana. Hovonoin'ny rafitra afaka iray minitra ny PC.";
+#endif
+    case Text::cvShutdownFailed: return "Tsy afaka nandaharana ny famonoana: nolavin'ny rafitra.";
     case Text::cvCancelShutdown: return "Foano ny famonoana";
     case Text::capShortcutRegion: return "Maka sarin'ny faritra iray";
     case Text::capShortcutFull: return "Maka sarin'ny efijery manontolo";
@@ -1764,13 +1772,6 @@ std::string_view L10nMg::text(Text text) const {
     case Text::toolsSectionConvert: return "Hanova";
     case Text::toolsConvert: return "Hamadika";
     case Text::toolsSectionCapture: return "Haka";
-    case Text::toolsCompress: return "Ahenina";
-    case Text::toolsCut: return "Tapaho";
-    case Text::toolsCrop: return "Ahitsio";
-    case Text::toolsJoin: return "Atambaro";
-    case Text::toolsExtract: return "Alaina avy amin'ny horonan-tsary";
-    case Text::toolsFrames: return "Avoaka ho sary";
-    case Text::toolsResize: return "Ovay ny habeny";
     case Text::watNoVideo: return "Tsy misy horonan-tsary mandeha";
     case Text::watBack: return "Hiverina";
     case Text::watListenOnly: return "Henoina fotsiny";

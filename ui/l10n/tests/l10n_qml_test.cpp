@@ -54,4 +54,8 @@ TEST(L10nQml, BindingsFollowTheLanguage) {
     l10n->setPreferredLanguage({});
     l10n->setSystemLanguages({QStringLiteral("de-DE"), QStringLiteral("fr-FR")});
     EXPECT_EQ(object->property("close").toString(), "Fermer");
+    // The fields of Qt's own file dialog follow too, and nothing else of Qt's is touched.
+    EXPECT_EQ(QCoreApplication::translate("FileDialog", "Filter"), "Filtre");
+    EXPECT_EQ(QCoreApplication::translate("FileDialog", "File name"), "Nom du fichier");
+    EXPECT_EQ(QCoreApplication::translate("Other", "Filter"), "Filter");
 }

@@ -4,6 +4,7 @@
 
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/bridge/ui_function.hpp"
+#include "kestova/converter/left_parts.hpp"
 #include "kestova/library/indexer.hpp"
 #include "kestova/library/scan.hpp"
 #include "kestova/library/status.hpp"
@@ -45,6 +46,8 @@ Result<Unit> body(fn::indexerStart, Text db, Text data_folder, OptText tools_fol
     std::optional<std::filesystem::path> tools;
     if (tools_folder) tools = std::filesystem::path(*tools_folder);
     if (auto r = library::start_indexer(db, std::filesystem::path(data_folder), tools); !r) return fail(std::move(r.error()));
+    // Conversions of an earlier run that was killed leave hidden parts: they go now.
+    converter::set_running_parts_folder(std::filesystem::path(data_folder) / "running-conversions");
     return Unit{};
 }
 

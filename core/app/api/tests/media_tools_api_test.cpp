@@ -2,6 +2,7 @@
 // on a started indexer and downloads service with the shipped tools.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "in_process_calls.hpp"
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/app/api/media_tools.hpp"
+#include "kestova/converter/left_parts.hpp"
 #include "kestova/library/indexer.hpp"
 
 namespace kestova::app::api {
@@ -65,7 +67,17 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     const fs::path root = tmpl;
     const auto in = fixtures::make_conversion_inputs(fs::temp_directory_path() / "kv-conversion-inputs");
-    ASSERT_TRUE(library::start_indexer((root / "kestova.db").string(), root / "data", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)));
+    // What a killed conversion of an earlier run left: its part and the empty claim of its name.
+    fs::create_directories(root / "out");
+    const fs::path part = root / "out" / ".c5-0.part.mp3";
+    std::ofstream(part) << "half";
+    converter::set_running_parts_folder(root / "data" / "running-conversions");
+    auto claim = converter::claim_output_path(root / "out", "song", std::string_view("mp3"));
+    ASSERT_TRUE(claim);
+    converter::note_running_parts("c5-0", part, *claim);
+    ASSERT_TRUE(body(fn::indexerStart{}, (root / "kestova.db").string(), (root / "data").string(),
+                     std::string(KV_TEST_SHIPPED_TOOLS_DIR)));
+    EXPECT_TRUE(fs::is_empty(root / "out"));  // both gone at the start
     ASSERT_TRUE(body(fn::getStart{}, (root / "downloads").string()));
 
     auto added = body(fn::converterAdd{}, "audio", "mp3", Texts{in.wav.string(), in.flac.string()}, options(root / "out"));

@@ -1,6 +1,7 @@
 #include "kestova/converter/conversion_args.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -162,6 +163,15 @@ void image_targets(Args& out, const ConversionInput& in) {
     else if (a == "resize" && in.options.width != 0)
         append(out, {"-vf", "scale='min(" + num(in.options.width) + ",iw)':-2"});
     append(out, {"-frames:v", "1"});
+    // One picture, written under its name as given: the numbered-pictures writer would read a "%"
+    // of the path as a counter. WebP, icon and GIF outputs have writers of their own.
+    std::string written = a;
+    if (a == "resize" && !in.inputs.empty()) {
+        written = in.inputs.front().extension().string();
+        if (!written.empty()) written.erase(0, 1);
+        for (char& c : written) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (written != "webp" && written != "ico" && written != "gif") append(out, {"-update", "1"});
 }
 
 }  // namespace

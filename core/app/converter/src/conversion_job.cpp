@@ -10,10 +10,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kestova/common/text.hpp"
 #include "kestova/converter/conversion_args.hpp"
+#include "kestova/converter/left_parts.hpp"
 #include "kestova/converter/output_names.hpp"
 #include "kestova/platform/process.hpp"
 
@@ -141,6 +143,48 @@ std::string failure_message(std::string_view stderr_text) {
 
 std::string cut_error_text(std::string_view text) { return std::string(text::first_scalars(text, kErrorChars)); }
 
+std::optional<std::string> write_failure(std::string_view stderr_text) {
+    static constexpr std::string_view kMarks[] = {"Error writing trailer", "Error closing file", "No space left on device",
+                                                  "Disk quota exceeded", "File too large", "Input/output error"};
+    std::string_view rest = stderr_text;
+    while (!rest.empty()) {
+        const auto nl = rest.find('\n');
+        const std::string_view line = text::trim_white(rest.substr(0, nl));
+        for (const auto mark : kMarks) {
+            if (line.find(mark) != std::string_view::npos) return std::string(line);
+        }
+        if (nl == std::string_view::npos) break;
+        rest.remove_prefix(nl + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> check_written_file(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return path.filename().string() + ": " + std::strerror(errno);
+    struct stat st {};
+    std::optional<std::string> refused;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        refused = "FFmpeg wrote no file";
+    } else if (st.st_size == 0) {
+        refused = "FFmpeg wrote an empty file";
+    } else if (::fsync(fd) != 0) {
+        refused = std::string("the output could not be written: ") + std::strerror(errno);
+    }
+    ::close(fd);
+    return refused;
+}
+
+std::string literal_pattern_part(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        if (c == '%') out.push_back('%');
+        out.push_back(c);
+    }
+    return out;
+}
+
 // ---- the run -------------------------------------------------------------------------------------
 
 namespace {
@@ -261,29 +305,42 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
     out_dir = fs::canonical(out_dir, ec);
     if (ec) return failed(ec.message());
 
-    // 2. Extension, name and the free final path.
+    // 2. Extension, name, and the final name claimed so that nothing else takes it meanwhile.
     const auto extension = output_extension(job.category, job.action, first);
     const std::string stem = output_stem(job.action, options, first);
-    auto final_path = extension ? unique_output_path(out_dir, stem, std::string_view(*extension))
-                                : unique_output_path(out_dir, stem, std::nullopt);
-    if (!final_path) return failed(naming_error_text(final_path.error()));
+    auto claim = extension ? claim_output_path(out_dir, stem, std::string_view(*extension))
+                           : claim_output_path(out_dir, stem, std::nullopt);
+    if (!claim) return failed(claim.error());
 
-    // 3. Where FFmpeg writes.
+    // 3. Where FFmpeg writes: a hidden temporary file, or for frames a hidden folder, moved into
+    // place only once complete.
     const bool frames = !extension;
-    fs::path temporary;
+    const fs::path temporary = out_dir / ("." + job.id + ".part." + (frames ? std::string("frames") : *extension));
     fs::path output_argument;
-    if (stop.fired()) return stopped();
+    if (stop.fired()) {
+        release_claim(*claim);
+        return stopped();
+    }
     if (frames) {
-        if (!fs::create_directory(*final_path, ec) || ec) {
-            return failed(final_path->string() + ": " + (ec ? ec.message() : "the folder exists already"));
+        if (::mkdir(temporary.c_str(), 0700) != 0) {
+            const int err = errno;
+            release_claim(*claim);
+            return failed("the output folder cannot be written: " + system_text(err));
         }
-        output_argument = *final_path / "%04d.jpg";
+        output_argument = fs::path(literal_pattern_part(temporary.string())) / "%04d.jpg";
     } else {
-        temporary = out_dir / ("." + job.id + ".part." + *extension);
-        if (auto refused = claim_temporary(temporary)) return failed(*refused);
+        if (auto refused = claim_temporary(temporary)) {
+            release_claim(*claim);
+            return failed(*refused);
+        }
         output_argument = temporary;
     }
-    auto discard = [&] { remove_quietly(frames ? *final_path : temporary, frames); };
+    note_running_parts(job.id, temporary, *claim);
+    auto discard = [&] {
+        remove_quietly(temporary, frames);
+        release_claim(*claim);
+        forget_running_parts(job.id);
+    };
 
     // 4.–5. The command line.
     const double duration = expected_duration(job, options);
@@ -348,12 +405,30 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
         discard();
         return failed(failure_message(platform::decode_utf8_lossy(outputs.stderr_kept)));
     }
-    if (frames) return ConversionOutput{*final_path, folder_bytes(*final_path)};
-    fs::rename(temporary, *final_path, ec);
+    // This FFmpeg exits 0 when the end of the file could not be written (a full disk): what it
+    // said and what it wrote decide.
+    const std::string errors = platform::decode_utf8_lossy(outputs.stderr_kept);
+    if (auto refused = write_failure(errors)) {
+        discard();
+        return failed(*refused);
+    }
+    if (!frames) {
+        if (auto refused = check_written_file(temporary)) {
+            discard();
+            return failed(*refused);
+        }
+    }
+    auto placed = place_claimed_output(temporary, *claim);
+    if (!placed) {
+        remove_quietly(temporary, frames);
+        forget_running_parts(job.id);
+        return failed(placed.error().message());
+    }
+    forget_running_parts(job.id);
+    if (frames) return ConversionOutput{*placed, folder_bytes(*placed)};
+    const auto size = fs::file_size(*placed, ec);
     if (ec) return failed(ec.message());
-    const auto size = fs::file_size(*final_path, ec);
-    if (ec) return failed(ec.message());
-    return ConversionOutput{*final_path, size};
+    return ConversionOutput{*placed, size};
 }
 
 }  // namespace kestova::converter

@@ -1,7 +1,16 @@
 #include "kestova/converter/output_names.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kestova/download/final_placement.hpp"
+#include "kestova/platform/disk.hpp"
 
 namespace kestova::converter {
 
@@ -46,6 +55,79 @@ tl::expected<fs::path, download::NamingError> unique_output_path(const fs::path&
         if (!taken(folder / candidate)) return folder / candidate;
     }
     return tl::unexpected(download::NamingError::TooManyDuplicates);
+}
+
+namespace {
+
+bool still_our_claim(const ClaimedOutput& claim) {
+    struct stat st {};
+    if (::lstat(claim.path.c_str(), &st) != 0) return false;
+    if (static_cast<uint64_t>(st.st_dev) != claim.device || static_cast<uint64_t>(st.st_ino) != claim.inode) return false;
+    if (claim.folder) return S_ISDIR(st.st_mode);
+    return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+}  // namespace
+
+tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folder, std::string_view stem,
+                                                           std::optional<std::string_view> extension) {
+    for (int attempt = 0; attempt < download::kMaxFailedMoves; ++attempt) {
+        auto free = unique_output_path(folder, stem, extension);
+        if (!free) return tl::unexpected(naming_error_text(free.error()));
+        ClaimedOutput claim;
+        claim.path = *free;
+        claim.folder = !extension;
+        auto asked = download::sanitize_file_name(stem, extension ? *extension : std::string_view("d"));
+        claim.name = asked ? *asked : free->filename().string();
+        if (!extension) {
+            while (claim.name.size() >= 2 && claim.name.compare(claim.name.size() - 2, 2, ".d") == 0)
+                claim.name.resize(claim.name.size() - 2);
+        }
+        int rc = -1;
+        if (claim.folder) {
+            rc = ::mkdir(free->c_str(), 0777);
+        } else {
+            const int fd = ::open(free->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            if (fd >= 0) ::close(fd);
+            rc = fd >= 0 ? 0 : -1;
+        }
+        if (rc != 0) {
+            if (errno == EEXIST) continue;  // taken between the test and the create
+            return tl::unexpected("the output folder cannot be written: " + std::string(std::strerror(errno)));
+        }
+        struct stat st {};
+        if (::lstat(free->c_str(), &st) == 0) {
+            claim.device = static_cast<uint64_t>(st.st_dev);
+            claim.inode = static_cast<uint64_t>(st.st_ino);
+            claim.mode = static_cast<uint32_t>(st.st_mode & 0777);
+        }
+        return claim;
+    }
+    return tl::unexpected(std::string("the output name keeps being taken"));
+}
+
+void release_claim(const ClaimedOutput& claim) {
+    if (!still_our_claim(claim)) return;
+    if (claim.folder) {
+        ::rmdir(claim.path.c_str());  // only while empty
+    } else {
+        ::unlink(claim.path.c_str());
+    }
+}
+
+tl::expected<fs::path, std::error_code> place_claimed_output(const fs::path& finished, const ClaimedOutput& claim) {
+    if (::chmod(finished.c_str(), claim.mode) != 0) {
+        const std::error_code ec(errno, std::system_category());
+        release_claim(claim);
+        return tl::unexpected(ec);
+    }
+    // The claimed name itself when nobody took it meanwhile, else the first free one.
+    release_claim(claim);
+    const auto ec = platform::rename_no_replace(finished, claim.path);
+    if (!ec) return claim.path;
+    if (ec != std::errc::file_exists && ec != std::errc::invalid_argument && ec != std::errc::function_not_supported)
+        return tl::unexpected(ec);
+    return download::move_to_final_name(finished, claim.path.parent_path(), claim.name);
 }
 
 }  // namespace kestova::converter

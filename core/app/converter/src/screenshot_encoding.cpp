@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "kestova/converter/conversion_args.hpp"
+#include "kestova/converter/conversion_job.hpp"
 #include "kestova/platform/process.hpp"
 
 namespace kestova::converter {
@@ -42,7 +43,13 @@ Status encode_screenshot(const fs::path& ffmpeg, const std::string& source, cons
     spec.below_normal_priority = false;  // the user waits for it
     auto done = platform::run_to_completion(spec, 0, platform::Deadline::after(limit), std::chrono::seconds(5));
     // run_to_completion ends the process group on every path: nothing writes the file any more.
-    if (!done || !done->status.success()) {
+    // This FFmpeg exits 0 when a full disk cut the picture short: what it said and what it wrote
+    // decide too, before the caller deletes its source.
+    std::string errors;
+    if (done) {
+        for (const auto& line : done->outputs.stderr_tail) errors += line + "\n";
+    }
+    if (!done || !done->status.success() || write_failure(errors) || check_written_file(temporary)) {
         fs::remove(temporary, ec);
         return fail("encode_failed");
     }

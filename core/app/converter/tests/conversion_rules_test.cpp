@@ -87,9 +87,9 @@ TEST(ConversionArgs, ByCategoryAndAction) {
         {"mp3 default rate", input("audio", "mp3", opts()), "-vn -c:a libmp3lame -b:a 192k"},
         {"wav", input("audio", "wav", opts()), "-vn -c:a pcm_s16le"},
         {"webp image", input("image", "webp", opts("medium")), "-c:v libwebp -quality 65 -frames:v 1"},
-        {"jpg image", input("image", "jpg", opts("small")), "-q:v 9 -frames:v 1"},
-        {"resize", input("image", "resize", with([](auto& o) { o.width = 800; })), "-vf scale='min(800,iw)':-2 -frames:v 1"},
-        {"resize keeping the width", input("image", "resize", opts()), "-frames:v 1"},
+        {"jpg image", input("image", "jpg", opts("small")), "-q:v 9 -frames:v 1 -update 1"},
+        {"resize", input("image", "resize", with([](auto& o) { o.width = 800; })), "-vf scale='min(800,iw)':-2 -frames:v 1 -update 1"},
+        {"resize keeping the width", input("image", "resize", opts()), "-frames:v 1 -update 1"},
     };
     for (const auto& c : cases) {
         const Args args = build_conversion_args(c.in);

@@ -3,13 +3,17 @@
 // the pacing of progress, and screenshot encoding.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 
 #include <sys/mount.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include "converter_test_support.hpp"
+#include "kestova/converter/left_parts.hpp"
 #include "kestova/converter/screenshot_encoding.hpp"
 
 namespace kestova::converter {
@@ -300,6 +304,161 @@ TEST_F(Conversions, AddChecksBeforeItProbes) {
     EXPECT_TRUE(queue.jobs().empty());
 }
 
+// Two jobs that reach for one name at once, and a file saved under the claimed name meanwhile:
+// every result keeps its own name and nothing is replaced.
+TEST_F(Conversions, JobsOfOneNameNeverOverwriteEachOtherNorAFileSavedMeanwhile) {
+    for (const char* folder : {"a", "b", "c"}) {
+        fs::create_directories(out / "src" / folder);
+        fs::copy_file(inputs().wav, out / "src" / folder / "song.wav");
+    }
+    const fs::path dest = out / "dest";
+    auto o = options();
+    o.outDir = dest.string();
+    ConverterQueue queue(test_services(tools, log, 2));
+    const auto a = add_one(queue, "audio", "flac", {s(out / "src/a/song.wav")}, o);
+    const auto b = add_one(queue, "audio", "flac", {s(out / "src/b/song.wav")}, o);
+    ASSERT_TRUE(queue.start(true));
+    const auto da = log.wait_state(a.id, "done");
+    const auto db = log.wait_state(b.id, "done");
+    ASSERT_TRUE(da && db);
+    EXPECT_NE(*da->output, *db->output);
+    EXPECT_EQ(probe(*da->output).audio_codec, "flac");
+    EXPECT_EQ(probe(*db->output).audio_codec, "flac");
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+
+    // A job at its own pace holds its name; a person who writes a file there meanwhile keeps it.
+    EventLog slow_log;
+    ConverterQueue slow_queue(test_services(paced_tools(), slow_log, 1));
+    auto lo = o;
+    lo.outDir = (out / "dest2").string();
+    const auto slow = add_one(slow_queue, "audio", "wav", {s(inputs().flac)}, lo);
+    ASSERT_TRUE(slow_queue.start(false));
+    ASSERT_TRUE(slow_log.wait_for(slow.id, [](const auto& j) { return j.progress > 0; }));
+    const fs::path claimed = out / "dest2" / "song.wav";
+    ASSERT_EQ(fs::file_size(claimed), 0u);
+    fs::remove(claimed);
+    std::ofstream(claimed) << "mine";
+    const auto done = slow_log.wait_state(slow.id, "done");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(*done->output, s(out / "dest2" / "song (1).wav"));
+    std::ifstream kept(claimed);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+}
+
+// A "%" in a folder or file name is a character, not a counter.
+TEST_F(Conversions, PercentSignsInPathsAreTakenLiterally) {
+    const fs::path pictures = out / "Pictures %d";
+    auto o = options();
+    o.outDir = pictures.string();
+    fs::create_directories(out / "src");
+    fs::copy_file(inputs().mov, out / "src" / "100% fun.mov");
+    ConverterQueue queue(test_services(tools, log, 2));
+    const auto jpg = add_one(queue, "image", "jpg", {s(inputs().png)}, o);
+    const auto png = add_one(queue, "image", "resize", {s(inputs().png)}, [&] { auto r = o; r.width = 400; return r; }());
+    const auto frames = add_one(queue, "video", "frames", {s(out / "src" / "100% fun.mov")}, o);
+    ASSERT_TRUE(queue.start(true));
+    const auto j = log.wait_state(jpg.id, "done");
+    ASSERT_TRUE(j);
+    EXPECT_EQ(*j->output, s(pictures / "picture.jpg"));
+    // Read back under a plain name: the prober takes its path as a pattern too.
+    auto plain = [&](const std::string& from, const char* name) {
+        fs::copy_file(from, out / name);
+        return out / name;
+    };
+    EXPECT_EQ(probe(plain(*j->output, "check.jpg")).width, 1000u);
+    const auto r = log.wait_state(png.id, "done");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(probe(plain(*r->output, "check.png")).width, 400u);
+    const auto f = log.wait_state(frames.id, "done");
+    ASSERT_TRUE(f) << log.of(frames.id).back().job.error.value_or("");
+    EXPECT_EQ(*f->output, s(pictures / "100% fun (images)"));
+    EXPECT_TRUE(fs::exists(pictures / "100% fun (images)" / "0001.jpg"));
+    EXPECT_FALSE(fs::exists(out / "Pictures 1"));
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(pictures)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"picture.jpg", "picture (400 px).png", "100% fun (images)"}));
+}
+
+// Results get the permissions of a new file under the umask, not the temporary's private ones.
+TEST_F(Conversions, ResultsTakeTheUmasksPermissions) {
+    ConverterQueue queue(test_services(tools, log, 1));
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        const mode_t before = ::umask(mask);
+        auto o = options();
+        o.outDir = (out / std::to_string(mask)).string();
+        const auto file = add_one(queue, "audio", "mp3", {s(inputs().wav)}, o);
+        const auto frames = add_one(queue, "video", "frames", {s(inputs().mov)}, o);
+        ASSERT_TRUE(queue.start(false));
+        const auto f = log.wait_state(file.id, "done");
+        const auto d = log.wait_state(frames.id, "done");
+        ::umask(before);
+        ASSERT_TRUE(f && d);
+        EXPECT_EQ(fs::status(*f->output).permissions(), static_cast<fs::perms>(0666 & ~mask)) << mask;
+        EXPECT_EQ(fs::status(*d->output).permissions(), static_cast<fs::perms>(0777 & ~mask)) << mask;
+        ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    }
+}
+
+// The app that gets killed below: two slow jobs on two workers, until the end.
+TEST_F(Conversions, KilledAppRole) {
+    const char* dest = std::getenv("KV_KILLED_APP_DEST");
+    if (!dest) GTEST_SKIP() << "the other side of AKilledRunLeavesNoHalfResultAndTheNextStartCleansUp";
+    fs::remove_all(out);
+    out.clear();
+    set_running_parts_folder(std::getenv("KV_KILLED_APP_NOTES"));
+    ConverterQueue queue(test_services(ConverterTools{std::getenv("KV_KILLED_APP_FFMPEG"), tools.ffprobe}, log, 2));
+    api::ConvertOptions o;
+    o.quality = "high";
+    o.outDir = dest;
+    ASSERT_TRUE(queue.add("video", "frames", {s(inputs().longClip)}, o));
+    ASSERT_TRUE(queue.add("video", "webm", {s(inputs().longClip)}, o));
+    ASSERT_TRUE(queue.start(true));
+    std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+// The app killed during a file conversion and a frame extraction: nothing stands half-made under
+// a final name, and the next start removes the hidden parts and the empty claims, and nothing else.
+TEST_F(Conversions, AKilledRunLeavesNoHalfResultAndTheNextStartCleansUp) {
+    const fs::path notes = out / "notes";
+    const fs::path dest = out / "dest";
+    const auto paced = paced_tools();
+    fs::create_directories(dest);
+    std::ofstream(dest / ".c1-1.part.wav") << "not noted";
+    std::ofstream(dest / "keep.wav") << "not the app's";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("KV_KILLED_APP_DEST", dest.c_str(), 1);
+        ::setenv("KV_KILLED_APP_NOTES", notes.c_str(), 1);
+        ::setenv("KV_KILLED_APP_FFMPEG", paced.ffmpeg.c_str(), 1);
+        ::execl("/proc/self/exe", "converter-app", "--gtest_filter=Conversions.KilledAppRole", nullptr);
+        ::_exit(127);
+    }
+    auto frames_written = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(dest, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto name = it->path().filename().string();
+            if (name.size() > 13 && name.compare(name.size() - 12, 12, ".part.frames") == 0 &&
+                fs::exists(it->path() / "0002.jpg"))
+                return true;
+        }
+        return false;
+    };
+    const bool started = eventually(frames_written);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(started);
+    ASSERT_EQ(std::distance(fs::directory_iterator(notes), fs::directory_iterator()), 2);
+    EXPECT_TRUE(fs::is_empty(dest / "long (images)"));
+    EXPECT_EQ(fs::file_size(dest / "long.webm"), 0u);
+    EXPECT_EQ(set_running_parts_folder(notes), 2u);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dest)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{".c1-1.part.wav", "keep.wav"}));
+    EXPECT_TRUE(fs::is_empty(notes));
+}
+
 // A folder that refuses writes and one that fills: tests run as root and mount their own.
 class MountedFolder : public Conversions {
 protected:
@@ -344,6 +503,34 @@ TEST_F(MountedFolder, AFullDiskFailsAndLeavesNothing) {
     EXPECT_TRUE(fs::is_empty(target));
 }
 
+// This FFmpeg exits 0 when the trailer of a flac could not be written: the job fails all the same,
+// and so does a screenshot whose picture was cut short (its caller would delete the source).
+TEST_F(MountedFolder, AFileCutShortByAFullDiskIsNoSuccess) {
+    if (!mount_tmpfs(0, "size=600k")) GTEST_SKIP() << "no mount rights";
+    const fs::path long_wav = out / "minute.wav";
+    ASSERT_EQ(std::system((tools.ffmpeg.string() + " -v error -f lavfi -i sine=d=60 -ac 2 " + s(long_wav)).c_str()), 0);
+    ConverterQueue queue(test_services(tools, log, 1));
+    auto o = options();
+    o.outDir = target.string();
+    const auto job = add_one(queue, "audio", "flac", {s(long_wav)}, o);
+    ASSERT_TRUE(queue.start(false));
+    const auto failed = log.wait_state(job.id, "failed");
+    ASSERT_TRUE(failed) << log.of(job.id).back().job.state;
+    EXPECT_NE(failed->error->find("No space left on device"), std::string::npos) << *failed->error;
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }));
+    EXPECT_TRUE(fs::is_empty(target));
+
+    for (const char* format : {"jpg", "webp"}) {
+        // Nearly full: the picture starts but cannot end.
+        std::ofstream(target / "filler") << std::string(600 * 1024 - 24 * 1024, 'x');
+        const fs::path shot = target / (std::string("shot.") + format);
+        EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(inputs().png), s(shot), format).error().message(), "encode_failed")
+            << format;
+        fs::remove(target / "filler");
+        EXPECT_TRUE(fs::is_empty(target)) << format;
+    }
+}
+
 TEST_F(Conversions, AStopEndsTheRunningJobAndLeavesTheWaitingOnes) {
     const auto& in = inputs();
     ConverterQueue queue(test_services(paced_tools(), log, 1));
@@ -351,8 +538,9 @@ TEST_F(Conversions, AStopEndsTheRunningJobAndLeavesTheWaitingOnes) {
     const auto quick = add_one(queue, "audio", "mp3", {s(in.wav)}, options());
     ASSERT_TRUE(queue.start(false));
     ASSERT_TRUE(log.wait_for(slow.id, [](const auto& j) { return j.progress > 0; }));
-    // While it runs, the folder holds only the hidden temporary file.
-    EXPECT_EQ(listing(), std::set<std::string>{"." + slow.id + ".part.webm"});
+    // While it runs, the folder holds the hidden temporary file and the empty claim of its name.
+    EXPECT_EQ(listing(), (std::set<std::string>{"." + slow.id + ".part.webm", "long.webm"}));
+    EXPECT_EQ(fs::file_size(out / "long.webm"), 0u);
     queue.stop();
     const auto stopped = log.wait_state(slow.id, "stopped");
     ASSERT_TRUE(stopped);
@@ -375,7 +563,8 @@ TEST_F(Conversions, RemovingARunningFramesJobEndsItWithoutTrace) {
     const auto frames = add_one(queue, "video", "frames", {s(inputs().longClip)}, o);
     ASSERT_TRUE(queue.start(false));
     ASSERT_TRUE(log.wait_for(frames.id, [](const auto& j) { return j.progress > 0; }));
-    EXPECT_EQ(listing(), std::set<std::string>{"long (images)"});
+    EXPECT_EQ(listing(), (std::set<std::string>{"long (images)", "." + frames.id + ".part.frames"}));
+    EXPECT_TRUE(fs::is_empty(out / "long (images)"));  // the frames go there only once complete
     queue.remove(frames.id);
     const auto removed_at = log.all().size();
     ASSERT_TRUE(eventually([&] { return !queue.running(); }));

@@ -9,6 +9,7 @@
 
 #include <map>
 
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/file_dialogs.hpp"
 #include "kestova/views/toasts.hpp"
@@ -435,7 +436,7 @@ void CaptureSettingsModel::openFolder() {
     const QString folder = folderText();
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) return;
     QDir().mkpath(folder);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    if (state::Container* c = effective()) CaptureController::detach(downloads::revealOrSay(*c, this, folder, false));
 }
 
 void CaptureSettingsModel::changeFolder() {

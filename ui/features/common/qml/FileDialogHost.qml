@@ -1,7 +1,7 @@
 // Draws the folder and file dialogs that FileDialogBroker asks for when the desktop has no
 // file-chooser portal: Qt Quick's own dialogs, one at a time (later requests wait their turn).
-// Placed once in the main window. They draw in the Fusion style with the application palette,
-// which follows the app's theme.
+// Placed once in the main window. They draw in the Fusion style with the colours of what they
+// open over (the tools' dark set over the tools workspace, else the app's theme).
 import QtQuick
 import QtQuick.Dialogs
 import Kestova.Views
@@ -20,6 +20,7 @@ Item {
             folderDialog.title = current.title
             folderDialog.currentFolder = current.folder
             folderDialog.open()
+            FileDialogBroker.dress(folderDialog, host)
             return
         }
         fileDialog.title = current.title
@@ -30,6 +31,7 @@ Item {
         if (current.kind === "saveFile" && current.suggestedName !== "")
             fileDialog.selectedFile = current.folder + "/" + encodeURIComponent(current.suggestedName)
         fileDialog.open()
+        FileDialogBroker.dress(fileDialog, host)
     }
     function finish(urls) {
         const id = current ? current.id : -1
@@ -55,6 +57,9 @@ Item {
         id: folderDialog
         objectName: "appFolderDialog"
         parentWindow: host.Window.window
+        // A folder entered (by a click or a typed path) is the one chosen unless another is picked:
+        // "Open" never stays greyed inside a folder.
+        onCurrentFolderChanged: if (host.current && host.current.kind === "folder") selectedFolder = currentFolder
         onAccepted: host.finish([selectedFolder])
         onRejected: host.finish([])
     }

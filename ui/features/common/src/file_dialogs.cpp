@@ -1,10 +1,17 @@
 #include "kestova/views/file_dialogs.hpp"
 
 #include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPalette>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtQml/QJSEngine>
 #include <qcoro/qcorosignal.h>
 
 #include <vector>
+
+#include "kestova/design/design_qml.hpp"
+#include "kestova/design/tokens.hpp"
 
 namespace kestova::views {
 
@@ -18,7 +25,52 @@ QString kind_name(DialogRequest::Kind kind) {
     }
     return QStringLiteral("openFile");
 }
+// Qt Quick's palette object takes its colours role by role (its C++ type is not public).
+void paint(QObject* palette, const QPalette& from) {
+    static const std::pair<const char*, QPalette::ColorRole> roles[] = {
+        {"window", QPalette::Window},           {"windowText", QPalette::WindowText},
+        {"base", QPalette::Base},               {"alternateBase", QPalette::AlternateBase},
+        {"text", QPalette::Text},               {"brightText", QPalette::BrightText},
+        {"button", QPalette::Button},           {"buttonText", QPalette::ButtonText},
+        {"toolTipBase", QPalette::ToolTipBase}, {"toolTipText", QPalette::ToolTipText},
+        {"placeholderText", QPalette::PlaceholderText},
+        {"highlight", QPalette::Highlight},     {"highlightedText", QPalette::HighlightedText},
+        {"link", QPalette::Link},               {"mid", QPalette::Mid},
+        {"midlight", QPalette::Midlight},       {"dark", QPalette::Dark},
+        {"light", QPalette::Light},             {"shadow", QPalette::Shadow}};
+    for (const auto& [name, role] : roles) palette->setProperty(name, from.color(QPalette::Active, role));
+    // Each group on its own: an inactive window (the dialog's, while typing elsewhere) too.
+    static const std::pair<const char*, QPalette::ColorGroup> groups[] = {
+        {"active", QPalette::Active}, {"inactive", QPalette::Inactive}, {"disabled", QPalette::Disabled}};
+    for (const auto& [group_name, group] : groups) {
+        QObject* colours = palette->property(group_name).value<QObject*>();
+        if (!colours) continue;
+        for (const auto& [name, role] : roles) colours->setProperty(name, from.color(group, role));
+    }
+}
+
+bool over_tools_workspace(QObject* host) {
+    auto* item = qobject_cast<QQuickItem*>(host);
+    QQuickWindow* window = item ? item->window() : nullptr;
+    if (!window || !window->contentItem()) return false;
+    auto* tools = window->contentItem()->findChild<QQuickItem*>(QStringLiteral("toolsWorkspace"));
+    return tools && tools->isVisible();
+}
+
 }  // namespace
+
+void FileDialogBroker::dress(QObject* dialog, QObject* host) const {
+    if (!dialog) return;
+    QPalette palette = over_tools_workspace(host) ? design::to_palette(design::build_kv_theme(design::kToolsDark))
+                                                  : QGuiApplication::palette();
+    // The drawn pop-up is the dialog's child or, by Qt's version, the window's.
+    QList<QObject*> found = dialog->findChildren<QObject*>();
+    if (auto* item = qobject_cast<QQuickItem*>(host); item && item->window()) found += item->window()->findChildren<QObject*>();
+    for (QObject* o : found) {
+        if (!o->inherits("QQuickFileDialogImpl") && !o->inherits("QQuickFolderDialogImpl")) continue;
+        if (QObject* p = o->property("palette").value<QObject*>()) paint(p, palette);
+    }
+}
 
 FileDialogBroker::FileDialogBroker(QObject* parent) : QObject(parent) {}
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <tuple>
 
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/file_dialogs.hpp"
 #include "kestova/views/open_media.hpp"
 
@@ -128,10 +129,18 @@ DialogRequest fallback_request(const QString& method, const QString& title, cons
         r.kind = DialogRequest::Kind::folder;
     else if (options.value(QStringLiteral("multiple")).toBool())
         r.kind = DialogRequest::Kind::openFiles;
+    // A folder dialog without a title of its own still says what it is for.
+    if (r.title.isEmpty() && r.kind == DialogRequest::Kind::folder)
+        r.title = QString::fromUtf8(l10n::L10nQml::instance()->current().dialogChooseFolder().data());
     r.suggestedName = options.value(QStringLiteral("current_name")).toString();
     for (const PortalFilter& f : options.value(QStringLiteral("filters")).value<QList<PortalFilter>>()) {
+        // The app's dialog matches names by case: camera files (CLIP.MP4, Photo.JPG) are listed
+        // by their upper-case pattern too.
         QStringList globs;
-        for (const PortalPattern& p : f.patterns) globs << p.pattern;
+        for (const PortalPattern& p : f.patterns) {
+            globs << p.pattern;
+            if (p.pattern.toUpper() != p.pattern) globs << p.pattern.toUpper();
+        }
         r.nameFilters << QStringLiteral("%1 (%2)").arg(f.label, globs.join(QLatin1Char(' ')));
     }
     return r;

@@ -1,6 +1,7 @@
 // The file and folder dialogs without a desktop portal: the request reaches the app's own dialog
 // host with its kind and type filters, the host's answer comes back as local paths, and without a
 // host the pick ends empty at once.
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/views/file_dialogs.hpp"
 #include "kestova/views/open_media.hpp"
 
@@ -58,7 +59,7 @@ TEST_F(FileDialogs, WithoutAPortalTheAppsOwnDialogAsks) {
     EXPECT_EQ(files, (QStringList{QStringLiteral("/music/a.flac"), QStringLiteral("/music/b.mp3")}));  // local files only
     ASSERT_EQ(host.kinds.size(), 1);
     EXPECT_EQ(host.kinds[0], QStringLiteral("openFiles"));
-    EXPECT_EQ(host.filters[0], QStringList{QStringLiteral("Media (*.flac *.mp3)")});
+    EXPECT_EQ(host.filters[0], QStringList{QStringLiteral("Media (*.flac *.FLAC *.mp3 *.MP3)")});
 
     host.picked = {QUrl::fromLocalFile(QStringLiteral("/home/me/Music/"))};
     QVariantMap folder;
@@ -67,12 +68,16 @@ TEST_F(FileDialogs, WithoutAPortalTheAppsOwnDialogAsks) {
     EXPECT_EQ(chosen, QStringList{QStringLiteral("/home/me/Music")});
     EXPECT_EQ(host.kinds[1], QStringLiteral("folder"));
     EXPECT_EQ(host.titles[1], QStringLiteral("Add a folder"));
+    // Untitled folder requests get the dialog's own title.
+    kestova::l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+    (void)QCoro::waitFor(portal_open_file(QString(), folder));
+    EXPECT_EQ(host.titles.back(), QStringLiteral("Choose a folder"));
 
     host.picked = {};  // cancelled
     QVariantMap save = portal_type_group(QStringLiteral("Playlist"), {QStringLiteral("m3u8")});
     save.insert(QStringLiteral("current_name"), QStringLiteral("Road trip.m3u8"));
     EXPECT_TRUE(QCoro::waitFor(portal_save_file(QStringLiteral("Export"), save)).isEmpty());
-    EXPECT_EQ(host.kinds[2], QStringLiteral("saveFile"));
+    EXPECT_EQ(host.kinds.back(), QStringLiteral("saveFile"));
 }
 
 TEST_F(FileDialogs, WithoutAHostThePickEndsEmpty) {

@@ -1,6 +1,7 @@
 // The options dialog of a tool: the files it takes (pending ones first), the tool's option rows
 // and "Add to the list", which adds them all in one request. Closes after a successful addition,
-// on Cancel and on its close button; a failure keeps it open with its files and options.
+// on Cancel, on its close button and on Esc (a press beside it keeps it); a failure keeps it open
+// with its files and options.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -14,6 +15,8 @@ ToolLayer {
     property var texts
     readonly property var options: model ? model.options : null
     open: options !== null
+    // The files gathered and the times set are not thrown away by a press beside the dialog.
+    closesOnOutsidePress: false
     onDismissed: model.closeOptions()
 
     readonly property color fg: !options ? "#35C9BD" : options.category === 1 ? "#8FB3D9" : options.category === 2 ? "#E8B04B" : "#35C9BD"

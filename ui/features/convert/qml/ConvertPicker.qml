@@ -16,6 +16,8 @@ ToolLayer {
     open: picker !== null
     dim: false
     onDismissed: model.closePicker()
+    // Each opening starts from the new picker's search (none): the field keeps no old text.
+    onPickerChanged: field.text = picker ? picker.query : ""
 
     Rectangle {
         id: panel
@@ -79,7 +81,8 @@ ToolLayer {
                 anchors.right: parent.right
                 anchors.rightMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(90, Math.min(170, field.contentWidth + 40))
+                // Room for the hint ("Rechercher" is longer than "Search") or the text typed.
+                width: Math.min(170, Math.max(hint.implicitWidth, field.contentWidth) + glass.width + 28)
                 height: 28
                 radius: 5
                 color: "#242528"
@@ -95,6 +98,7 @@ ToolLayer {
                     selectByMouse: true
                     onTextChanged: if (root.picker) root.picker.setQuery(text)
                     TkText {
+                        id: hint
                         visible: field.text === ""
                         tk: Tk.text(12.5, { c: "#62656B" })
                         text: root.texts.cvSearch

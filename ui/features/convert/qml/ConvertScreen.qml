@@ -251,7 +251,7 @@ Item {
         onDismissed: open = false
         ToolDialog {
             title: ""
-            message: convert.removeQuestion()
+            message: convert.removeQuestion
             Row {
                 spacing: 8
                 TkButton { height: 36; label: screen.t.cvCancel; onTapped: removeDialog.open = false }

@@ -1,11 +1,13 @@
 // A layer over the whole window while `open`: a dimmed back (optional) that closes the layer when
-// pressed, and the content placed by its owner. Lives in the window's top item so no card clips it.
+// pressed (unless told not to), and the content placed by its owner. Lives in the window's top item so no card clips it.
 import QtQuick
 
 Item {
     id: root
     property bool open: false
     property bool dim: true
+    // False for a layer whose content holds the user's work: a press beside it then keeps it.
+    property bool closesOnOutsidePress: true
     default property alias content: holder.data
     readonly property Item area: layer
     signal dismissed()
@@ -24,7 +26,7 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            onPressed: root.dismissed()
+            onPressed: if (root.closesOnOutsidePress) root.dismissed()
             onWheel: (wheel) => { wheel.accepted = true }
         }
         Item {

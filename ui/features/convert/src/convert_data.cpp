@@ -314,6 +314,11 @@ QString display_name(const api::ConvertJob& job) {
     return name + QStringLiteral(" + ") + QString::number(job.inputs.size() - 1);
 }
 
+double job_duration(const api::ConvertJob& job) {
+    if (job.action == "join" && job.source.totalDuration > 0) return job.source.totalDuration;
+    return job.source.duration;
+}
+
 QString short_duration(double seconds) {
     const int64_t whole = seconds > 0 ? static_cast<int64_t>(std::floor(std::round(seconds * 1000) / 1000)) : 0;
     const int64_t h = whole / 3600, m = (whole % 3600) / 60, s = whole % 60;

@@ -64,7 +64,7 @@ QVariant ConvertJobsModel::data(const QModelIndex& index, int role) const {
         case Name: return display_name(j);
         case Meta: return meta_of(j);
         case DurationText:
-            return j.source.duration > 0 ? short_duration(j.source.duration) : QStringLiteral("—");
+            return job_duration(j) > 0 ? short_duration(job_duration(j)) : QStringLiteral("—");
         case SizeText:
             return j.source.sizeBytes > 0 ? bytes_text(t, static_cast<int64_t>(std::min<uint64_t>(j.source.sizeBytes, INT64_MAX)))
                                           : QStringLiteral("—");
@@ -306,7 +306,7 @@ QVariantMap ConvertScreenModel::makeJobDetails() const {
     row(t.cvFormat(), extension_of(first).toUpper());
     if (j->source.width > 0) row(t.cvPicture(), QStringLiteral("%1 × %2").arg(j->source.width).arg(j->source.height));
     if (j->source.kbps > 0) row(t.cvBitrate(), QString::number(j->source.kbps) + QStringLiteral(" kbit/s"));
-    if (j->source.duration > 0) row(t.cvDuration(), short_duration(j->source.duration));
+    if (job_duration(*j) > 0) row(t.cvDuration(), short_duration(job_duration(*j)));
     if (j->source.sizeBytes > 0) row(t.cvSize(), bytes_text(t, static_cast<int64_t>(std::min<uint64_t>(j->source.sizeBytes, INT64_MAX))));
     m["source"] = source;
     auto pick = state_.picks.find(*state_.selected);
@@ -353,6 +353,11 @@ void ConvertScreenModel::pickFolder() {
 
 void ConvertScreenModel::take(const QStringList& paths) {
     if (tool_) {
+        // An open dialog keeps its choices and gathers the dropped files too.
+        if (options_) {
+            options_->takeFiles(paths);
+            return;
+        }
         openTool(*tool_, paths);
         return;
     }
@@ -414,7 +419,7 @@ bool ConvertScreenModel::removeNeedsConfirm() const {
 }
 
 QString ConvertScreenModel::removeQuestion() const {
-    const api::ConvertJob* j = now().selected ? now().job(*now().selected) : nullptr;
+    const api::ConvertJob* j = state_.selected ? state_.job(*state_.selected) : nullptr;
     return text(texts().cvRemoveConverting()).replace(QStringLiteral("{name}"), j ? QString::fromStdString(j->name) : QString());
 }
 
@@ -471,13 +476,26 @@ void ConvertScreenModel::setToolCategory(int category) {
     c->notifier(convertToolProvider).set(ConvertChoice{static_cast<ConvertCategory>(std::clamp(category, 0, 2)), tool_->format, true});
 }
 
+void ConvertScreenModel::reveal(const QString& path, bool select) {
+    state::Container* c = effective();
+    if (!c) return;
+    QPointer<state::Container> container(c);
+    QPointer<ConvertScreenModel> self(this);
+    spawn("showing in the file manager", [container, self, path, select]() -> QCoro::Task<void> {
+        if (!container) co_return;
+        // Named first: a temporary in a co_await expression is destroyed twice by this compiler.
+        std::function<void(const QString&)> say = [self](const QString& notice) {
+            if (self) self->toast(notice);
+        };
+        co_await downloads::revealOrSay(*container, path, select, std::move(say));
+    });
+}
+
 void ConvertScreenModel::revealOutput() {
     state::Container* c = effective();
     const api::ConvertJob* j = now().selected ? now().job(*now().selected) : nullptr;
     if (!c || !j || !j->output) return;
-    const downloads::Reveal reveal = c->read(downloads::revealProvider);
-    const QString path = QString::fromStdString(*j->output);
-    spawn("showing the result", [reveal, path]() -> QCoro::Task<void> { co_await reveal(path, true); });
+    reveal(QString::fromStdString(*j->output), true);
 }
 
 void ConvertScreenModel::chooseOutput(const QString& jobId, const QRectF& anchor, double W, double H) {
@@ -552,15 +570,18 @@ QCoro::Task<void> ConvertScreenModel::onEnd(ConvertEnd end) {
     const ConvertState s = now();
     const auto alive = alive_;
     if (s.notify) {
-        const downloads::Reveal reveal = c->read(downloads::revealProvider);
+        QPointer<ConvertScreenModel> self(this);
         const QString dir = s.outDir;
-        toast(text(texts().cvFinished()), text(texts().cvOpenFolder()), [reveal, dir] {
-            spawn("opening the folder", [reveal, dir]() -> QCoro::Task<void> { co_await reveal(dir, false); });
+        toast(text(texts().cvFinished()), text(texts().cvOpenFolder()), [self, dir] {
+            if (self) self->reveal(dir, false);
         });
     }
     if (s.shutdown) {
-        co_await ctl->shutdownPc();
-        if (*alive) emit shutdownScheduled();
+        const bool scheduled = co_await ctl->shutdownPc();
+        if (!*alive) co_return;
+        // logind or polkit may say no: the PC then stays on, and the user is told.
+        if (scheduled) emit shutdownScheduled();
+        else toast(text(texts().cvShutdownFailed()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusContext>
 #include <QtGui/QGuiApplication>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "kestova/convert/convert_controller.hpp"
 #include "kestova/convert/convert_screen_model.hpp"
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_data.hpp"
 #include "support.hpp"
@@ -39,14 +41,19 @@ Settled<T> settle(QCoro::Task<T> task) {
 using C = ConvertCategory;
 
 // logind's two calls, recorded.
-class FakeLogind : public QObject {
+class FakeLogind : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
     QStringList calls;
     qulonglong usec = 0;
+    bool refuse = false;  // as polkit does for a user without the right
 public slots:
     void ScheduleShutdown(const QString& type, qulonglong at) {
+        if (refuse) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Interactive authentication required."));
+            return;
+        }
         calls << QStringLiteral("schedule ") + type;
         usec = at;
     }
@@ -87,6 +94,11 @@ protected:
         services.now = [] { return std::chrono::steady_clock::now(); };
         services.tickMs = 50;
         overrides.push_back(state::overrideWithValue(convertServicesProvider, services));
+        overrides.push_back(state::overrideWithValue(
+            kestova::downloads::revealProvider, kestova::downloads::Reveal([](QString, bool) -> QCoro::Task<void> {
+                throw std::runtime_error("the file manager could not be started");
+                co_return;
+            })));
         core->container = std::make_unique<state::Container>(std::move(overrides));
     }
     void SetUp() override {
@@ -355,6 +367,59 @@ TEST_F(ConvertCore, EndOfRunNotifiesAndSchedulesTheShutdownThroughLogind) {
     ASSERT_TRUE(settle(model.onEnd(ConvertEnd::finished)).value);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(core->logind.calls.size(), 3);
+
+    // logind (or polkit behind it) says no: the PC stays on, the screen says so and announces
+    // no shutdown.
+    core->logind.refuse = true;
+    ctl().setShutdown(true);
+    dialog = false;
+    ASSERT_TRUE(settle(model.onEnd(ConvertEnd::finished)).value);
+    core->logind.refuse = false;
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(shown, QStringList{"The shutdown could not be scheduled: the system refused it."});
+    ctl().setShutdown(false);
+    ctl().setNotify(true);
+}
+
+// The confirmation follows the selection; a file dropped on an open tool dialog joins its files
+// and keeps the times set.
+TEST_F(ConvertCore, TheRemoveQuestionNamesTheSelectionAndADropKeepsTheDialog) {
+    ConvertScreenModel model;
+    model.setContainer(&c());
+    model.componentComplete();
+    ASSERT_TRUE(settle(ctl().addFiles({q(core->in.wav), q(core->in.flac)})).value);
+    for (const auto& job : st().jobs) {
+        model.select(QString::fromStdString(job.id));
+        EXPECT_TRUE(spin_until([&] {
+            return model.property("removeQuestion").toString() ==
+                   QStringLiteral("“%1” is being converted. Removing it stops its conversion.").arg(QString::fromStdString(job.name));
+        })) << model.property("removeQuestion").toString().toStdString();
+    }
+
+    c().notifier(convertToolProvider).set(ConvertChoice{C::video, "cut", true});
+    model.take({q(core->in.mp4)});
+    ConvertOptionsModel* dialog = model.options();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setStartText("00:00:01");
+    dialog->setEndText("00:00:02");
+    model.take({q(core->in.mkv), q(core->in.png)});
+    EXPECT_EQ(model.options(), dialog);
+    EXPECT_EQ(dialog->startText(), "00:00:01");
+    EXPECT_EQ(dialog->endText(), "00:00:02");
+    EXPECT_EQ(dialog->paths(), (QStringList{q(core->in.mp4), q(core->in.mkv)}));
+    model.closeOptions();
+}
+
+// Without a file manager (none starts in this suite), "Open the folder" and "Show in folder" say so.
+TEST_F(ConvertCore, WithoutAFileManagerRevealingSaysSo) {
+    ConvertScreenModel model;
+    model.setContainer(&c());
+    model.componentComplete();
+    QStringList shown;
+    QObject::connect(&model, &ConvertScreenModel::toastShown, [&](const QString& t) { shown << t; });
+    model.reveal(work.path(), false);
+    EXPECT_TRUE(spin_until([&] { return !shown.isEmpty(); }));
+    EXPECT_EQ(shown, QStringList{"No file manager could show this folder."});
 }
 
 TEST(ConvertFolders, ListingTakesAtMost501MediaFilesInPathOrder) {

@@ -107,6 +107,13 @@ TEST(ConvertData, DurationsClockFolderAndSummary) {
     EXPECT_EQ(short_duration(3600), "1:00:00");
     EXPECT_EQ(short_duration(3725), "1:02:05");
     EXPECT_EQ(short_duration(59.9996), "01:00");  // whole milliseconds first
+    api::ConvertJob join;
+    join.action = "join";
+    join.source.duration = 5.2;
+    join.source.totalDuration = 9.1;
+    EXPECT_EQ(short_duration(job_duration(join)), "00:09");  // the joined result, not its first file
+    join.action = "mp4";
+    EXPECT_EQ(short_duration(job_duration(join)), "00:05");
     EXPECT_EQ(clock_text(0), "00:00:00");
     EXPECT_EQ(clock_text(3725), "01:02:05");
     EXPECT_EQ(folder_text("C:\\Out"), "C:\\Out");

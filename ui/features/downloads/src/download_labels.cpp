@@ -163,20 +163,30 @@ const state::Provider<Reveal> revealProvider = state::Provider<Reveal>([](state:
     };
 }).named("reveal");
 
-QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select) {
-    QPointer<QObject> shown(view);
+QCoro::Task<bool> revealOrSay(state::Container& container, QString path, bool select,
+                              std::function<void(const QString& notice)> say) {
     const Reveal reveal = container.read(revealProvider);
     try {
         co_await reveal(std::move(path), select);
+        co_return true;
     } catch (...) {
         qWarning("show in folder failed: %s", qPrintable(state::error_text(std::current_exception())));
-        if (shown) {
-            views::Toast t;
-            t.message = QString::fromUtf8(l10n::L10nQml::instance()->current().revealNoFileManager().data());
-            t.icon = 0xE4E0;
-            views::show_kv_toast(shown, std::move(t));
-        }
     }
+    if (say) say(QString::fromUtf8(l10n::L10nQml::instance()->current().revealNoFileManager().data()));
+    co_return false;
+}
+
+QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select) {
+    QPointer<QObject> shown(view);
+    // Named first: a temporary in a co_await expression is destroyed twice by this compiler.
+    std::function<void(const QString&)> say = [shown](const QString& notice) {
+        if (!shown) return;
+        views::Toast t;
+        t.message = notice;
+        t.icon = 0xE4E0;
+        views::show_kv_toast(shown, std::move(t));
+    };
+    co_await revealOrSay(container, std::move(path), select, std::move(say));
 }
 
 const state::Provider<FolderPick> downloadFolderPickerProvider =

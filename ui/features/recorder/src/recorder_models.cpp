@@ -3,9 +3,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 #include "kestova/capture/capture_controller.hpp"
+#include "kestova/downloads/download_labels.hpp"
 #include "kestova/convert/convert_controller.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/tags_api.hpp"
@@ -38,8 +40,11 @@ QString clockOf(int64_t ms) {
 }
 
 QString recording_size(int64_t bytes) {
-    constexpr double kMiB = 1048576.0, kGiB = 1073741824.0;
+    constexpr double kKiB = 1024.0, kMiB = 1048576.0, kGiB = 1073741824.0;
     if (bytes >= int64_t(kGiB)) return QString::number(bytes / kGiB, 'f', 1) + QStringLiteral(" Go");
+    // A short GIF is a few kilobytes: "0.0 Mo" would say it is empty.
+    if (bytes < int64_t(kMiB) / 10)
+        return QString::number(std::max<int64_t>(bytes, 0) / kKiB, 'f', bytes < int64_t(10 * kKiB) ? 1 : 0) + QStringLiteral(" Ko");
     const int decimals = bytes < int64_t(10 * kMiB) ? 1 : 0;
     return QString::number(bytes / kMiB, 'f', decimals) + QStringLiteral(" Mo");
 }
@@ -434,7 +439,9 @@ void RecorderScreenModel::convert(const QString& path) {
     go(*c, QStringLiteral("/get/convert"));
 }
 void RecorderScreenModel::showInFolder(const QString& path) {
-    if (exists_ && exists_(path)) library::revealInFileManager(path, true);
+    state::Container* c = effective();
+    if (!c || !exists_ || !exists_(path)) return;
+    RecorderController::detach(downloads::revealOrSay(*c, this, path, true));
 }
 void RecorderScreenModel::remove(const QString& path) {
     if (state::Container* c = effective()) RecorderController::detach(c->notifier(recentRecordingsProvider).remove(path));

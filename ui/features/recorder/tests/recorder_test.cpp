@@ -12,6 +12,7 @@
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/recorder/recorder_controller.hpp"
+#include "kestova/recorder/recorder_models.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
 
@@ -170,6 +171,12 @@ TEST(RecorderRules, StemsReasonsAndPlaces) {
     EXPECT_EQ(screenOf(two, {1800, 0, 2200, 100}), two[1].rect) << "the centre decides";
     EXPECT_EQ(screenOf(two, {5000, 0, 5100, 100}), two[0].rect);
     EXPECT_EQ(screenOf({}, {5, 5, 50, 50}), (ScreenRect{5, 5, 50, 50}));
+}
+
+TEST(RecorderRules, SizesOfSmallAndLargeRecordings) {
+    const std::pair<int64_t, const char*> cases[] = {{4710, "4.6 Ko"},       {51200, "50 Ko"},        {104858, "0.1 Mo"},
+                                                     {5242880, "5.0 Mo"},     {52428800, "50 Mo"},     {1610612736, "1.5 Go"}};
+    for (const auto& [bytes, shown] : cases) EXPECT_EQ(recording_size(bytes), shown) << bytes;
 }
 
 TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {

@@ -211,7 +211,7 @@ FocusScope {
         id: toasts
         parent: shell.Window.window ? shell.Window.window.contentItem : shell
         anchors.fill: parent
-        z: 1002
+        z: 900000  // above the dialogs' layers too: a notice raised from a dialog is read over it
         source: ShellResources.url("qrc:/Kestova/Views/ToastHost.qml")
         active: source.toString() !== ""
         onLoaded: {

@@ -1457,6 +1457,9 @@ enum class Language { en, fr, mg };
     X(downloadsWaitingRetry)                                                                  \
     X(dlSummaryWaiting)                                                                       \
     X(revealNoFileManager)                                                                    \
+    X(dialogChooseFolder) \
+    X(dialogFileName) \
+    X(dialogFilter) \
     X(settingsUnreadTitle)                                                                    \
     X(settingsUnreadMessage)                                                                  \
     /* cinema: films, series, personal videos, the video menu, device media */ \
@@ -1663,6 +1666,7 @@ enum class Language { en, fr, mg };
     X(cvFinished) \
     X(cvShutdownTitle) \
     X(cvShutdownText) \
+    X(cvShutdownFailed) \
     X(cvCancelShutdown) \
     X(capShortcutRegion) \
     X(capShortcutFull) \
@@ -1787,13 +1791,6 @@ enum class Language { en, fr, mg };
     X(toolsSectionConvert) \
     X(toolsConvert) \
     X(toolsSectionCapture) \
-    X(toolsCompress) \
-    X(toolsCut) \
-    X(toolsCrop) \
-    X(toolsJoin) \
-    X(toolsExtract) \
-    X(toolsFrames) \
-    X(toolsResize) \
     /* cinema: the watch screen, its controls, menus and adjustments */ \
     X(watNoVideo) \
     X(watBack) \

@@ -89,6 +89,7 @@ private:
     Language language_ = Language::en;
     QPointer<L10nTexts> texts_;
     std::unique_ptr<QTranslator> qt_texts_;
+    std::unique_ptr<QTranslator> dialog_texts_;  // what Qt leaves untranslated in its own file dialog
 };
 
 } // namespace kestova::l10n

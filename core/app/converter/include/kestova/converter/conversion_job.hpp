@@ -86,5 +86,12 @@ std::optional<double> progress_of_line(std::string_view line, double expected_se
 std::string failure_message(std::string_view stderr_text);
 // The first 300 characters (never cutting a UTF-8 sequence).
 std::string cut_error_text(std::string_view text);
+// The line of FFmpeg's standard error that says the output could not be written (a full disk, a
+// failed trailer or close), which this FFmpeg reports with exit code 0; none when there is none.
+std::optional<std::string> write_failure(std::string_view stderr_text);
+// Why a finished output file cannot count as written (missing, empty, or a failed flush to disk).
+std::optional<std::string> check_written_file(const std::filesystem::path& path);
+// `path` with every "%" doubled, so that FFmpeg's numbered outputs take it literally.
+std::string literal_pattern_part(std::string_view path);
 
 }  // namespace kestova::converter

@@ -51,6 +51,9 @@ public:
     Q_INVOKABLE void attachHost();
     Q_INVOKABLE void detachHost();
     Q_INVOKABLE void answer(int id, const QList<QUrl>& picked);
+    // Gives the open dialog `dialog` (its drawn pop-up) the colours of what it opens over: the
+    // tools' dark set over the tools workspace of `host`'s window, otherwise the app's theme.
+    Q_INVOKABLE void dress(QObject* dialog, QObject* host) const;
 
 signals:
     // kind: "folder", "openFile", "openFiles" or "saveFile"; folder is a file URL.

@@ -84,6 +84,8 @@ QString out_format(const api::ConvertJob& job);
 QString meta_of(const api::ConvertJob& job);
 QString display_name(const api::ConvertJob& job);
 QString short_duration(double seconds);  // 01:05, 1:02:05
+// Seconds of what the job makes from its source: a join lasts as long as all its files together.
+double job_duration(const api::ConvertJob& job);
 QString clock_text(int64_t seconds);     // 00:02:05
 // The footer's folder text: the path, or its last two segments joined by " › ".
 QString folder_text(const QString& dir);

@@ -90,6 +90,8 @@ class ConvertScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString toolHelp READ toolHelp NOTIFY stateChanged)
     Q_PROPERTY(int toolIcon READ toolIcon NOTIFY stateChanged)
     Q_PROPERTY(bool toolSwitches READ toolSwitches NOTIFY stateChanged)
+    // The confirmation before a converting job is removed, naming the selected job.
+    Q_PROPERTY(QString removeQuestion READ removeQuestion NOTIFY stateChanged)
     // The side panel's job, as a map (empty without a selection).
     Q_PROPERTY(QVariantMap jobDetails READ jobDetails NOTIFY jobDetailsChanged)
     Q_PROPERTY(kestova::convert::ConvertPicker* picker READ picker NOTIFY pickerChanged)
@@ -140,7 +142,7 @@ public:
     Q_INVOKABLE void select(const QString& id);
     // Answers true when the selected job converts and the removal needs a confirmation first.
     Q_INVOKABLE bool removeNeedsConfirm() const;
-    Q_INVOKABLE QString removeQuestion() const;
+    QString removeQuestion() const;
     Q_INVOKABLE void removeSelected();
     Q_INVOKABLE void clear();
     Q_INVOKABLE void start();
@@ -165,6 +167,8 @@ public:
     QCoro::Task<void> applyPick(QString jobId, ConvertPick pick, bool forAll);
     QCoro::Task<void> onEnd(ConvertEnd end);
     void openTool(const ConvertChoice& tool, std::optional<QStringList> files);
+    // Shows `path` in the file manager, or says that none could be started.
+    void reveal(const QString& path, bool select);
 
 signals:
     void containerChanged();

@@ -71,6 +71,10 @@ extern const state::Provider<Reveal> revealProvider;
 // Runs revealProvider's operation; when no file manager could be started, the toast "No file
 // manager could show this folder." on `view`'s window (while the view lives). Never fails.
 QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select);
+// The same, the notice handed to `say` (a screen that shows its own notices); answers whether a
+// file manager was started.
+QCoro::Task<bool> revealOrSay(state::Container& container, QString path, bool select,
+                              std::function<void(const QString& notice)> say);
 
 // The system's folder chooser: a folder path, or none when cancelled.
 using FolderPick = std::function<QCoro::Task<std::optional<QString>>()>;

@@ -3,7 +3,8 @@
 // change goes through the recorder's controllers.
 //
 // clockOf(ms): hours, minutes and seconds, each with at least two digits, joined by ":".
-// recording_size(bytes): "5.0 Mo", "50 Mo", "1.5 Go" (one decimal below 10 MiB and from 1 GiB).
+// recording_size(bytes): "4.6 Ko", "5.0 Mo", "50 Mo", "1.5 Go" (one decimal below 10 KiB, below 10 MiB and from
+// 1 GiB; kilobytes below 0.1 MiB, which would read "0.0 Mo").
 // recording_summary(settings, texts): "MP4 · 30 fps · PC sound + mic".
 //
 // Threads: the UI thread.

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The converter's screens in the real app under Xvfb and openbox: the converter, the app's own file
+# and folder dialogs (no desktop portal answers here) and the format picker, without a QML warning.
+# Screenshots go to <out dir> when given.
+#
+#   convert_app_run.sh <build dir> [<out dir>] [<language>]
+set -euo pipefail
+source "$(dirname "$0")/../support/app_session.sh"
+app_session_xvfb KV_CONVERT_INNER "$0" "$@"
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_begin convert_app_run
+
+start_app; stop_app
+sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');"
+start_app
+echo "resize 1280 800" >&3
+go_to /get/convert
+ask "item convertScreen visible" "item convertScreen visible=true" 100
+sleep 1; shot "convert.png"
+
+# The app's own file dialog, over the dark tools workspace.
+click addFilesButton
+sleep 1.5; shot "convert-file-dialog.png"
+send "key Escape"; sleep 0.5
+click changeDirLink
+sleep 1.5; shot "convert-folder-dialog.png"
+send "key Escape"; sleep 0.5
+
+# The format picker of the whole queue.
+click convertAllBox
+sleep 0.8; shot "convert-picker.png"
+send "key Escape"; sleep 0.3
+
+no_qml_warnings Kestova/Convert/ "the converter's screens"
+no_qml_warnings Kestova/Views/ "the file dialog"
+stop_app
+echo "convert app run: ok"
