@@ -138,7 +138,7 @@ Pressable {
 
     Component {
         id: nameDialog
-        NameDialog { texts: vm.texts }
+        DjNameDialog { texts: vm.texts }
     }
     Component {
         id: playingDialog

@@ -66,7 +66,7 @@ Item {
             x: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 6
-            SearchField {
+            DjSearchField {
                 objectName: "djSearch"
                 // 280 wide; a narrow table gives it less so that the count keeps its place.
                 width: Math.max(120, Math.min(280, toolbar.width - 8 - 3 * 6 - closeTempo.width - notPlayed.width
@@ -164,7 +164,7 @@ Item {
         interactive: false
         boundsBehavior: Flickable.StopAtBounds
         activeFocusOnTab: true
-        delegate: TrackRow {
+        delegate: DjTrackRow {
             table: trackTable
         }
         function scrollTo(y) {

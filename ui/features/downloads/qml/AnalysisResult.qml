@@ -138,8 +138,8 @@ Item {
                 anchors.rightMargin: 24
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                Button { objectName: "addToQueue"; height: 40; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
-                Button { objectName: "downloadNow"; height: 40; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
+                GetButton { objectName: "addToQueue"; height: 40; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
+                GetButton { objectName: "downloadNow"; height: 40; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
             }
         }
     }
@@ -202,8 +202,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
                 spacing: 10
-                Pill { id: queuePill; objectName: "addToQueue"; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
-                Pill { objectName: "downloadNow"; width: parent.width - queuePill.width - 10; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
+                GetPillButton { id: queuePill; objectName: "addToQueue"; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
+                GetPillButton { objectName: "downloadNow"; width: parent.width - queuePill.width - 10; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
             }
         }
     }

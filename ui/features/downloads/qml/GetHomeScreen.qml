@@ -126,7 +126,7 @@ Item {
                                 anchors.top: parent.top
                                 anchors.bottom: parent.bottom
                             }
-                            Button {
+                            GetButton {
                                 id: deskPaste
                                 objectName: "getPaste"
                                 anchors.right: parent.right
@@ -138,7 +138,7 @@ Item {
                                 onTriggered: vm.paste()
                             }
                         }
-                        Button {
+                        GetButton {
                             id: analyze
                             objectName: "getAnalyze"
                             height: 48
@@ -262,7 +262,7 @@ Item {
                                 anchors.top: parent.top
                                 anchors.bottom: parent.bottom
                             }
-                            Button {
+                            GetButton {
                                 id: phonePaste
                                 anchors.right: parent.right
                                 anchors.rightMargin: 6
@@ -281,7 +281,7 @@ Item {
                         hasFix: vm.issueHasFix
                         onFix: vm.applyFix()
                     }
-                    Pill { width: parent.width; primary: true; label: screen.t.getPhoneAnalyze; onTriggered: screen.submit("video") }
+                    GetPillButton { width: parent.width; primary: true; label: screen.t.getPhoneAnalyze; onTriggered: screen.submit("video") }
                     KvText { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; style: KvType.caption; color: KvTheme.colors.textMuted; text: screen.t.getPhoneShare }
                 }
             }

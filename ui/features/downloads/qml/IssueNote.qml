@@ -39,7 +39,7 @@ Item {
                 text: root.message
             }
         }
-        Button {
+        GetButton {
             id: fixButton
             objectName: "issueFix"
             visible: root.hasFix

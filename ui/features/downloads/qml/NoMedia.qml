@@ -36,7 +36,7 @@ Item {
             text: root.reason
         }
         Item { width: 1; height: 4 }
-        Button {
+        GetButton {
             objectName: "noMediaRetry"
             anchors.horizontalCenter: parent.horizontalCenter
             height: 36

@@ -189,7 +189,7 @@ Item {
                 Item { width: 8; height: 1 }
                 FolderOption { anchors.verticalCenter: parent.verticalCenter }
             }
-            Button {
+            GetButton {
                 objectName: "playlistStart"
                 anchors.right: parent.right
                 anchors.rightMargin: 24
@@ -221,7 +221,7 @@ Item {
             height: 84
             color: KvTheme.colors.surface
             Rectangle { width: parent.width; height: 1; color: KvTheme.colors.divider }
-            Pill {
+            GetPillButton {
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter

@@ -81,8 +81,8 @@ Rectangle {
         Row {
             anchors.right: parent.right
             spacing: 10
-            Button { objectName: "toolsNotNow"; height: 36; label: root.t.getNotNow; actionable: !vm.installing; onTriggered: vm.notNow() }
-            Button { objectName: "toolsInstall"; height: 36; primary: true; icon: KvIcons.regular(0xE20C); label: vm.buttonLabel; actionable: !vm.installing; onTriggered: vm.install() }
+            GetButton { objectName: "toolsNotNow"; height: 36; label: root.t.getNotNow; actionable: !vm.installing; onTriggered: vm.notNow() }
+            GetButton { objectName: "toolsInstall"; height: 36; primary: true; icon: KvIcons.regular(0xE20C); label: vm.buttonLabel; actionable: !vm.installing; onTriggered: vm.install() }
         }
     }
 }

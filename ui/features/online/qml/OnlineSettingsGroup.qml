@@ -1,6 +1,7 @@
 // The "Online listening" settings group (in the playback settings section): nothing until the
 // online settings are loaded; each row saves its one field.
 import QtQuick
+import Kestova.Controls
 import Kestova.L10n
 import Kestova.Online
 import Kestova.Settings

@@ -51,7 +51,7 @@ DialogFrame {
             text: dialog.initialName
             onAccepted: dialog.trySave()
         }
-        KvSwitch {
+        SwitchRow {
             objectName: "queueSwitch"
             width: parent.width
             visible: dialog.create && dialog.queueIds.length > 0 && !dialog.smart
@@ -60,7 +60,7 @@ DialogFrame {
             checked: dialog.withQueue
             onToggled: (on) => dialog.withQueue = on
         }
-        KvSwitch {
+        SwitchRow {
             objectName: "smartSwitch"
             width: parent.width
             visible: dialog.create && dialog.hasSmart

@@ -92,9 +92,9 @@ DialogFrame {
                     FieldBox { id: albumField; width: parent.width; hint: dialog.t.smartAny; text: dialog.start.album }
                 }
             }
-            KvSwitch { width: parent.width; label: dialog.t.smartFavoritesOnly; checked: dialog.favorites; onToggled: (on) => dialog.favorites = on }
-            KvSwitch { width: parent.width; label: dialog.t.smartNeverPlayed; checked: dialog.neverPlayed; onToggled: (on) => dialog.neverPlayed = on }
-            KvSwitch { width: parent.width; label: dialog.t.smartHiRes; checked: dialog.hiRes; onToggled: (on) => dialog.hiRes = on }
+            SwitchRow { width: parent.width; label: dialog.t.smartFavoritesOnly; checked: dialog.favorites; onToggled: (on) => dialog.favorites = on }
+            SwitchRow { width: parent.width; label: dialog.t.smartNeverPlayed; checked: dialog.neverPlayed; onToggled: (on) => dialog.neverPlayed = on }
+            SwitchRow { width: parent.width; label: dialog.t.smartHiRes; checked: dialog.hiRes; onToggled: (on) => dialog.hiRes = on }
             ChoiceBox {
                 width: parent.width
                 label: dialog.t.smartAdded

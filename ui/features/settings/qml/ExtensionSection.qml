@@ -1,6 +1,7 @@
 // The browser-extension section: accepting links from the extension, the three steps of getting
 // started (install, connect, test) and what the extension does and does not read.
 import QtQuick
+import Kestova.Controls
 import Kestova.Design
 import Kestova.Views
 import Kestova.L10n

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestova.Controls
 import Kestova.Design
 import Kestova.Views
 import Kestova.L10n

@@ -1,4 +1,4 @@
-// A labelled on/off switch of the playlist dialogs.
+// A labelled on/off switch row of the playlist dialogs: the label, then a compact track and knob.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
