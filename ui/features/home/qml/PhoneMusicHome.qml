@@ -79,23 +79,23 @@ Item {
                         if (item && "entry" in item) item.entry = cell.modelData
                     }
                 }
-                NumberAnimation {
-                    id: reveal
-                    target: cell; property: "t"; from: 0; to: 1
-                    duration: (420 + 45 * cell.index) * (1 - Math.min(0.07 * cell.index, 0.5))
-                    easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
-                }
+                // No script step: a section the list lets go lives on until its deferred
+                // deletion, in a context already gone, and its rise-in may still be waiting.
                 SequentialAnimation {
-                    id: delayed
+                    id: reveal
                     PauseAnimation { duration: (420 + 45 * cell.index) * Math.min(0.07 * cell.index, 0.5) }
-                    ScriptAction { script: reveal.start() }
+                    NumberAnimation {
+                        target: cell; property: "t"; from: 0; to: 1
+                        duration: (420 + 45 * cell.index) * (1 - Math.min(0.07 * cell.index, 0.5))
+                        easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard
+                    }
                 }
                 Component.onCompleted: {
                     const key = cell.index + ":" + cell.kind
                     if (KvMotion.reduced || cell.index >= 13 || page.revealed[key]) return
                     page.revealed[key] = true
                     cell.t = 0
-                    delayed.start()
+                    reveal.start()
                 }
             }
         }

@@ -5,11 +5,13 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
@@ -314,6 +316,80 @@ TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     if (auto* list = find_item(root, "homeList")) {
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 14), Q_ARG(int, 0));
         shot(*view, "home-700-fr-dashboard");
+    }
+}
+
+
+// Incubation held by the test: the page's asynchronous delegates (the list's buffered sections and
+// the card rows' buffered cards) advance only a slice at a time, when the test says.
+class HeldIncubation : public QQmlIncubationController {};
+
+std::vector<QString>& seen_warnings() {
+    static std::vector<QString> w;
+    return w;
+}
+QtMessageHandler previous_handler = nullptr;
+void keep_warning(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+    if (type != QtDebugMsg && type != QtInfoMsg) seen_warnings().push_back(msg);
+    if (previous_handler) previous_handler(type, ctx, msg);
+}
+
+// A home that goes while its sections are still being made and still wait for their rise-in
+// writes no warning: the sections a list lets go outlive the page until their deferred deletion,
+// in a context already gone, and nothing of theirs may run a script there. The page is destroyed
+// after 0, 1, 2 and 4 slices of incubation, then the rest of the incubation and every rise-in run.
+TEST_F(HomeScreens, AHomeLeftWhileItsSectionsAreMadeWritesNoWarning) {
+    const std::vector<api::LibraryItem> items = scanned();
+    ASSERT_GE(items.size(), 4u);
+    played({items[0], items[1], items[0], items[2], items[3]}, {{items[0].id, 40}, {items[2].id, 20}});
+    ASSERT_FALSE(settle(container->notifier(onboardingProvider).finish()).error);
+    container->invalidate(home::homeProvider);
+    container->invalidate(home::phoneHomeProvider);
+    for (int slices : {0, 1, 2, 4}) {
+        HeldIncubation held;
+        auto view = std::make_unique<QQuickView>();
+        view->engine()->setIncubationController(&held);
+        view->engine()->addImportPath(QStringLiteral("qrc:/"));
+        container->attach(view->engine());
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(800, 600);  // the artists' last card lies in its row's buffer
+        view->setSource(QUrl(QStringLiteral("qrc:/Kestova/Home/ListenHomeScreen.qml")));
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QQuickItem* root = view->rootObject();
+        MusicHomeModel* page = nullptr;
+        ASSERT_TRUE(spin_until([&] {
+            page = root->findChild<MusicHomeModel*>();
+            return page && page->hasData();
+        }, std::chrono::seconds(20)));
+        int artists = -1;
+        const QVariantList kinds = page->items();
+        for (int i = 0; i < kinds.size(); ++i)
+            if (kinds[i].toMap()["kind"].toString() == QStringLiteral("artists")) artists = i;
+        ASSERT_GT(artists, 0);
+        // The artists' row just below the fold: the sections above it are made and rising in.
+        QMetaObject::invokeMethod(root->findChild<QQuickItem*>(QStringLiteral("homeList")), "positionViewAtIndex",
+                                  Q_ARG(int, artists - 1), Q_ARG(int, 1));
+        ASSERT_TRUE(spin_until([&] { return held.incubatingObjectCount() > 0; }, std::chrono::seconds(5)));
+        for (int i = 0; i < slices; ++i) {
+            held.incubateFor(1);
+            QCoreApplication::processEvents();
+        }
+        const size_t before = seen_warnings().size();
+        previous_handler = qInstallMessageHandler(keep_warning);
+        delete root;  // as the router's page goes: at once, its list's sections deleted later
+        QElapsedTimer since;
+        since.start();
+        // The longest wait before a rise-in is under half a second.
+        spin_until([&] {
+            held.incubateFor(1);
+            return held.incubatingObjectCount() == 0 && since.elapsed() > 700;
+        }, std::chrono::seconds(5));
+        qInstallMessageHandler(previous_handler);
+        for (size_t i = before; i < seen_warnings().size(); ++i)
+            ADD_FAILURE() << "left after " << slices << " slices: " << seen_warnings()[i].toStdString();
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
