@@ -175,11 +175,13 @@ TEST(SoundPath, TheFeederWritesTheWallClocksFramesAndEndsWhenTheReaderGoes) {
     });
     ASSERT_TRUE(capture);
     EXPECT_EQ(fs::status(fifo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
     // A second of sound (384000 bytes) arrives, and never ahead of the wall clock: the feeder
     // writes what 48000 frames a second call for since the connection, however the reader keeps up.
+    // The clock starts before the open, which is where the connection is made: a reader descheduled
+    // right after the open would otherwise see the first frames owed before its own start.
     const auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
     std::size_t bytes = 0;
     float last = 0;
     std::vector<char> buffer(65536);
