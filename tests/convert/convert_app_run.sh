@@ -18,12 +18,19 @@ go_to /get/convert
 ask "item convertScreen visible" "item convertScreen visible=true" 100
 sleep 1; shot "convert.png"
 
-# The app's own file dialog, over the dark tools workspace.
+# The app's own file dialog, over the dark tools workspace: a typed folder path enters the folder,
+# whose files are listed (a camera's upper-case names too), one highlighted.
+mkdir -p "$HOME/Camera roll"; : >"$HOME/Camera roll/CLIP.MP4"; : >"$HOME/Camera roll/song.mp3"
 click addFilesButton
 sleep 1.5; shot "convert-file-dialog.png"
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "key Return"; sleep 0.8
+send "key Down"; sleep 0.5; shot "convert-file-dialog-folder.png"
 send "key Escape"; sleep 0.5
+# The folder dialog: a typed path enters the folder and "Open" stays usable.
 click changeDirLink
 sleep 1.5; shot "convert-folder-dialog.png"
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "key Return"; sleep 0.8
+shot "convert-folder-dialog-typed.png"
 send "key Escape"; sleep 0.5
 
 # The format picker of the whole queue.
