@@ -26,10 +26,13 @@ Rectangle {
         if (hovered) {
             tipPending = button
             tipDelay.restart()
-        } else if (tipPending === button || tipFor === button) {
-            tipDelay.stop()
-            tipPending = null
-            tipFor = null
+        } else {
+            // The pointer may already be on the next button: only this button's tip goes.
+            if (tipPending === button) {
+                tipDelay.stop()
+                tipPending = null
+            }
+            if (tipFor === button) tipFor = null
         }
     }
     Timer {
