@@ -33,6 +33,22 @@ send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "ke
 shot "convert-folder-dialog-typed.png"
 send "key Escape"; sleep 0.5
 
+# The join tool with one file: its notice reads over the dialog's dim layer, and a press beside
+# the dialog keeps it with its file.
+ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -pix_fmt yuv420p "$HOME/Camera roll/one.mp4"
+click railJoin
+ask "item convertScreen visible" "item convertScreen visible=true" 100
+click addFilesButton; sleep 1.5
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll/one.mp4"; sleep 0.3; send "key Return"
+ask "item optionsDialog visible" "item optionsDialog visible=true" 100
+click optionsAdd; sleep 0.8; shot "convert-join-one-file.png"
+xdotool mousemove 1000 760 click 1; sleep 0.5
+ask "item optionsDialog visible" "item optionsDialog visible=true" 10
+shot "convert-join-press-beside.png"
+send "key Escape"; sleep 0.5
+click railConvert
+ask "item convertScreen visible" "item convertScreen visible=true" 100
+
 # The format picker of the whole queue.
 click convertAllBox
 sleep 0.8; shot "convert-picker.png"
