@@ -18,13 +18,36 @@ go_to /get/convert
 ask "item convertScreen visible" "item convertScreen visible=true" 100
 sleep 1; shot "convert.png"
 
-# The app's own file dialog, over the dark tools workspace.
+# The app's own file dialog, over the dark tools workspace: a typed folder path enters the folder,
+# whose files are listed (a camera's upper-case names too), one highlighted.
+mkdir -p "$HOME/Camera roll"; : >"$HOME/Camera roll/CLIP.MP4"; : >"$HOME/Camera roll/song.mp3"
 click addFilesButton
 sleep 1.5; shot "convert-file-dialog.png"
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "key Return"; sleep 0.8
+send "key Down"; sleep 0.5; shot "convert-file-dialog-folder.png"
 send "key Escape"; sleep 0.5
+# The folder dialog: a typed path enters the folder and "Open" stays usable.
 click changeDirLink
 sleep 1.5; shot "convert-folder-dialog.png"
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "key Return"; sleep 0.8
+shot "convert-folder-dialog-typed.png"
 send "key Escape"; sleep 0.5
+
+# The join tool with one file: its notice reads over the dialog's dim layer, and a press beside
+# the dialog keeps it with its file.
+ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25 -t 1 -pix_fmt yuv420p "$HOME/Camera roll/one.mp4"
+click railJoin
+ask "item convertScreen visible" "item convertScreen visible=true" 100
+click addFilesButton; sleep 1.5
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll/one.mp4"; sleep 0.3; send "key Return"
+ask "item optionsDialog visible" "item optionsDialog visible=true" 100
+click optionsAdd; sleep 0.8; shot "convert-join-one-file.png"
+xdotool mousemove 1000 760 click 1; sleep 0.5
+ask "item optionsDialog visible" "item optionsDialog visible=true" 10
+shot "convert-join-press-beside.png"
+send "key Escape"; sleep 0.5
+click railConvert
+ask "item convertScreen visible" "item convertScreen visible=true" 100
 
 # The format picker of the whole queue.
 click convertAllBox

@@ -49,6 +49,21 @@ void paint(QObject* palette, const QPalette& from) {
     }
 }
 
+// Qt's dialog hands a palette set on its pop-up down to only some of its parts (the filter box, the
+// path field and the scroll bar keep the app's), and draws its path bar on a fixed white: each part
+// gets the colours itself.
+void paint_parts(QQuickItem* popup_item, const QPalette& from) {
+    std::vector<QQuickItem*> todo{popup_item};
+    while (!todo.empty()) {
+        QQuickItem* item = todo.back();
+        todo.pop_back();
+        if (QObject* p = item->property("palette").value<QObject*>()) paint(p, from);
+        if (item->inherits("QQuickFolderBreadcrumbBar"))
+            if (auto* bar = item->property("background").value<QQuickItem*>()) bar->setProperty("color", from.color(QPalette::Base));
+        for (QQuickItem* child : item->childItems()) todo.push_back(child);
+    }
+}
+
 bool over_tools_workspace(QObject* host) {
     auto* item = qobject_cast<QQuickItem*>(host);
     QQuickWindow* window = item ? item->window() : nullptr;
@@ -69,6 +84,9 @@ void FileDialogBroker::dress(QObject* dialog, QObject* host) const {
     for (QObject* o : found) {
         if (!o->inherits("QQuickFileDialogImpl") && !o->inherits("QQuickFolderDialogImpl")) continue;
         if (QObject* p = o->property("palette").value<QObject*>()) paint(p, palette);
+        // The pop-up's own item holds the background, header, list and footer.
+        if (auto* background = o->property("background").value<QQuickItem*>(); background && background->parentItem())
+            paint_parts(background->parentItem(), palette);
     }
 }
 

@@ -1,6 +1,11 @@
-// The app's own folder dialog in a real window: made with the root view before the view has its
-// window, as the app does, it still opens in that window, and Cancel answers an empty pick.
+// The app's own folder and file dialogs in a real window: made with the root view before the view
+// has its window, as the app does, they still open in that window, and Cancel answers an empty
+// pick. Over the dark tools workspace every part is dark, and a typed folder path enters the
+// folder and leaves "Open" usable.
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QColor>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -19,6 +24,20 @@ QQuickItem* find_visible(QQuickItem* root, const QString& name) {
     for (QQuickItem* child : root->childItems())
         if (QQuickItem* found = find_visible(child, name)) return found;
     return nullptr;
+}
+
+// The first visible item whose type name starts with `type` (Qt's dialog parts have no names).
+QQuickItem* find_type(QQuickItem* root, const char* type) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (QString::fromLatin1(root->metaObject()->className()).startsWith(QLatin1String(type))) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = find_type(child, type)) return found;
+    return nullptr;
+}
+
+QColor palette_color(QQuickItem* item, const char* role) {
+    QObject* palette = item ? item->property("palette").value<QObject*>() : nullptr;
+    return palette ? palette->property(role).value<QColor>() : QColor();
 }
 
 template <class F>
@@ -68,4 +87,108 @@ TEST(FileDialogHost, TheFolderDialogOpensInTheWindowAndCancelAnswersNothing) {
     ASSERT_TRUE(answer->has_value());
     EXPECT_TRUE((*answer)->isEmpty());
     delete root;
+}
+
+namespace {
+
+// A window like the app's: the tools workspace on screen (the dialogs take its dark colours over
+// it) and the dialogs' host.
+struct ToolsWindow {
+    QQuickView view;
+    QQuickItem* root = nullptr;
+    ToolsWindow() {
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1000, 700);
+        QQmlComponent component(view.engine());
+        component.setData(R"(
+            import QtQuick
+            import Kestova.Views
+            Rectangle {
+                color: "black"
+                Item { objectName: "toolsWorkspace"; anchors.fill: parent }
+                FileDialogHost {}
+            })",
+                          QUrl());
+        root = qobject_cast<QQuickItem*>(component.create());
+        if (!root) return;
+        view.setContent(QUrl(), &component, root);
+        view.show();
+    }
+    ~ToolsWindow() { delete root; }
+};
+
+}  // namespace
+
+TEST(FileDialogHost, EveryPartOfTheFileDialogIsDarkOverTheToolsAndAFolderCanBeTyped) {
+    using kestova::views::DialogRequest;
+    using kestova::views::FileDialogBroker;
+    ToolsWindow window;
+    ASSERT_NE(window.root, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Camera roll")));
+
+    for (const auto kind : {DialogRequest::Kind::openFiles, DialogRequest::Kind::folder}) {
+        SCOPED_TRACE(kind == DialogRequest::Kind::folder ? "folder dialog" : "file dialog");
+        DialogRequest request;
+        request.kind = kind;
+        request.title = QStringLiteral("Convert");
+        request.nameFilters = {QStringLiteral("Videos (*.mp4)")};
+        request.folder = QUrl::fromLocalFile(home.path());
+        std::optional<std::optional<QStringList>> answer;
+        auto ask = [&]() -> QCoro::Task<void> { answer = co_await FileDialogBroker::instance().ask(request); };
+        auto task = ask();
+        QQuickItem* content = window.view.contentItem();
+        ASSERT_TRUE(spin_until([&] { return find_visible(content, QStringLiteral("dialogTitleBarLabel")); }));
+
+        // The path bar (drawn on a fixed white by Qt), the filter box and its label, the list's
+        // scroll bar: all dark, with light text.
+        QQuickItem* bar = find_type(content, "FolderBreadcrumbBar");
+        ASSERT_NE(bar, nullptr);
+        auto* bar_background = bar->property("background").value<QQuickItem*>();
+        ASSERT_NE(bar_background, nullptr);
+        EXPECT_LT(bar_background->property("color").value<QColor>().lightnessF(), 0.3);
+        std::vector<QQuickItem*> parts{find_type(content, "ScrollBar")};
+        if (kind == DialogRequest::Kind::openFiles) {
+            parts.push_back(find_type(content, "ComboBox"));
+            parts.push_back(find_type(content, "Label"));
+        }
+        for (QQuickItem* part : parts) {
+            ASSERT_NE(part, nullptr);
+            SCOPED_TRACE(part->metaObject()->className());
+            EXPECT_LT(palette_color(part, "button").lightnessF(), 0.3);
+            EXPECT_LT(palette_color(part, "base").lightnessF(), 0.3);
+            EXPECT_GT(palette_color(part, "windowText").lightnessF(), 0.7);
+        }
+
+        // Ctrl+L opens the path field; a typed folder is entered.
+        QTest::keyClick(&window.view, Qt::Key_L, Qt::ControlModifier);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(spin_until([&] { return (field = find_type(bar, "TextField")) && field->hasActiveFocus(); }));
+        EXPECT_LT(palette_color(field, "base").lightnessF(), 0.3);
+        const QString folder = home.path() + QStringLiteral("/Camera roll");
+        field->setProperty("text", folder);
+        QTest::keyClick(&window.view, Qt::Key_Return);
+        QObject* dialog = window.root->findChild<QObject*>(
+            kind == DialogRequest::Kind::folder ? QStringLiteral("appFolderDialog") : QStringLiteral("appFileDialog"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(spin_until([&] { return dialog->property("currentFolder").toUrl() == QUrl::fromLocalFile(folder); }));
+        if (kind == DialogRequest::Kind::folder) {
+            // "Open" answers the folder entered.
+            QQuickItem* buttons = find_type(content, "DialogButtonBox");
+            ASSERT_NE(buttons, nullptr);
+            QQuickItem* open = find_type(buttons, "Button");
+            ASSERT_NE(open, nullptr);
+            EXPECT_TRUE(open->isEnabled());
+            QMetaObject::invokeMethod(open, "clicked");
+            ASSERT_TRUE(spin_until([&] { return answer.has_value(); }));
+            ASSERT_TRUE(answer->has_value());
+            EXPECT_EQ(**answer, QStringList{folder});
+        } else {
+            QTest::keyClick(&window.view, Qt::Key_Escape);
+            ASSERT_TRUE(spin_until([&] { return answer.has_value(); }));
+        }
+        ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("dialogTitleBarLabel")); }));
+    }
 }

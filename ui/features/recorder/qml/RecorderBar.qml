@@ -1,6 +1,7 @@
 // The floating bar the window becomes while recording: the countdown, the elapsed time, pause and
 // resume, the microphone and stop.
 import QtQuick
+import QtQuick.Window
 import Kestova.Design
 import Kestova.Controls
 import Kestova.Views
@@ -18,6 +19,47 @@ Rectangle {
 
     RecorderBarModel { id: rec }
 
+    // The button whose tip shows (after the theme's delay) in tipWindow, under the bar.
+    property Item tipFor: null
+    property Item tipPending: null
+    function hint(button, hovered) {
+        if (hovered) {
+            tipPending = button
+            tipDelay.restart()
+        } else {
+            // The pointer may already be on the next button: only this button's tip goes.
+            if (tipPending === button) {
+                tipDelay.stop()
+                tipPending = null
+            }
+            if (tipFor === button) tipFor = null
+        }
+    }
+    Timer {
+        id: tipDelay
+        interval: KvTheme.tooltipDelay
+        onTriggered: bar.tipFor = bar.tipPending
+    }
+    Window {
+        id: tipWindow
+        objectName: "recorderBarTip"
+        readonly property point at: bar.tipFor ? bar.tipFor.mapToGlobal(bar.tipFor.width / 2, 0) : Qt.point(0, 0)
+        readonly property point barAt: bar.tipFor ? bar.mapToGlobal(0, bar.height) : Qt.point(0, 0)
+        transientParent: bar.Window.window
+        flags: Qt.ToolTip | Qt.FramelessWindowHint | Qt.WindowDoesNotAcceptFocus | Qt.WindowTransparentForInput
+        color: KvTheme.colors.surfaceRaised
+        width: tipBubble.width
+        height: tipBubble.height
+        x: Math.round(at.x - width / 2)
+        y: Math.round(barAt.y + 6)
+        visible: bar.tipFor !== null && bar.visible
+        KvToolTip {
+            id: tipBubble
+            radius: 0  // the window is square: no corners of another colour
+            text: bar.tipFor ? bar.tipFor.label : ""
+        }
+    }
+
     component RoundButton: Pressable {
         id: rb
         property int icon: 0
@@ -26,7 +68,9 @@ Rectangle {
         width: 36; height: 36; radius: 18
         hoverColor: KvTheme.colors.hover
         semanticLabel: label
-        tooltip: label
+        // The bar's window is as tall as the bar: the tip shows in a window of its own below it.
+        onHoveredChanged: bar.hint(rb, hovered)
+        onVisibleChanged: if (!visible) bar.hint(rb, false)
         KvIcon { anchors.centerIn: parent; icon: rb.icon; size: 18; color: rb.iconColor }
     }
     component StopButton: Pressable {
