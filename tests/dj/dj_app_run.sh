@@ -53,15 +53,17 @@ ask "tap djDeckB/djDeckPlay" "tap djDeckB/djDeckPlay done" 20
 until_value "djDeckB/djDeckPlay" playing true 150
 if fr; then until_value djStatusAudio text "AUDIO : SESSION DJ" 50; else until_value djStatusAudio text "AUDIO: DJ SESSION" 50; fi
 
-# The crossfader and deck A's channel fader by mouse, then by keys.
-ask "slide djCrossfader 0.5 0.5 0.98 0.5" "slide djCrossfader 0.5 0.5 0.98 0.5 done" 30
+# The crossfader and deck A's channel fader by mouse, then by keys. Each slide is asked for once:
+# a mouse has one button, so a second slide asked for while the first holds it is refused.
+xf="slide djCrossfader 0.5 0.5 0.98 0.5"
+printf '%s\n%s\n' "$xf" "$xf" >&3
+wait_for "$xf busy" 30; wait_for "$xf done" 30
 for _ in $(seq 50); do x=$(value djCrossfader value); awk -v x="$x" 'BEGIN { exit !(x > 0.6) }' && break; sleep 0.1; done
 awk -v x="$x" 'BEGIN { exit !(x > 0.6) }' || fail "the crossfader did not follow the mouse ($x)"
 ask "focus djCrossfader" "focus djCrossfader done" 20
 echo "key Home" >&3
 until_value djCrossfader value 0 50
-ask "slide djVolumeA 0.5 0.2 0.5 0.7" "done" 30
-sleep 0.5
+echo "slide djVolumeA 0.5 0.2 0.5 0.7" >&3; wait_for "slide djVolumeA 0.5 0.2 0.5 0.7 done" 30
 a=$(value djVolumeA value)
 awk -v x="$a" 'BEGIN { exit !(x < 0.6) }' || fail "channel A did not follow the mouse ($a)"
 ask "focus djVolumeA" "focus djVolumeA done" 20

@@ -342,8 +342,17 @@ QQuickItem* probe_item_in(QQuickItem* root, const QString& path, bool visible) {
 }
 
 // Presses the left button at `from`, moves the mouse to `to` in `steps` moves 16 ms apart (so that
-// drag handlers and drop areas see a real gesture), lets go there and then reports `done`.
-void probe_mouse_route(QQuickView* view, QPointF from, QPointF to, int steps, QString done) {
+// drag handlers and drop areas see a real gesture), lets go there and then reports "<what> done".
+// A mouse has one left button: a route asked for while another still holds it is refused with
+// "<what> busy" (a second press in the middle of a drag would end in the first one's release, and
+// the rest of its moves would reach no one).
+void probe_mouse_route(QQuickView* view, QPointF from, QPointF to, int steps, QString what) {
+    static bool holding = false;
+    if (holding) {
+        probe(what + QStringLiteral(" busy"));
+        return;
+    }
+    holding = true;
     auto send = [view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
         QMouseEvent event(type, at, view->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -356,10 +365,11 @@ void probe_mouse_route(QQuickView* view, QPointF from, QPointF to, int steps, QS
             if (guard) send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::LeftButton);
         });
     }
-    QTimer::singleShot(16 * (steps + 2), view, [guard, send, to, done] {
+    QTimer::singleShot(16 * (steps + 2), view, [guard, send, to, what] {
+        holding = false;
         if (!guard) return;
         send(QEvent::MouseButtonRelease, to, Qt::NoButton);
-        probe(done);
+        probe(what + QStringLiteral(" done"));
     });
 }
 
@@ -476,7 +486,7 @@ void run_probe_command(const QString& line) {
         QQuickItem* from = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
         QQuickItem* to = probe_item(s.view, rest.section(QLatin1Char(' '), 1, 1), true);
         if (from && to) probe_mouse_route(s.view, probe_point(from, 0.5, 0.5), probe_point(to, 0.5, 0.5), 30,
-                                          QStringLiteral("drag %1 done").arg(rest));
+                                          QStringLiteral("drag %1").arg(rest));
         else probe(QStringLiteral("drag %1 <none>").arg(rest));
     } else if (command == QLatin1String("slide")) {
         // "slide <name> <fx0> <fy0> <fx1> <fy1>": a drag inside one item between two points given
@@ -484,7 +494,7 @@ void run_probe_command(const QString& line) {
         QQuickItem* item = probe_item(s.view, rest.section(QLatin1Char(' '), 0, 0), true);
         auto f = [&rest](int i) { return rest.section(QLatin1Char(' '), i, i).toDouble(); };
         if (item) probe_mouse_route(s.view, probe_point(item, f(1), f(2)), probe_point(item, f(3), f(4)), 10,
-                                    QStringLiteral("slide %1 done").arg(rest));
+                                    QStringLiteral("slide %1").arg(rest));
         else probe(QStringLiteral("slide %1 <none>").arg(rest));
     } else if (command == QLatin1String("context")) {
         // "context <name>": a right click in the middle of the first visible item of that name.
