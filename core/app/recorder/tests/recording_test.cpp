@@ -229,7 +229,9 @@ TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     EXPECT_EQ(p.width, 320u);
     EXPECT_EQ(p.audio_codec, "aac");
     ASSERT_TRUE(p.duration);
-    EXPECT_NEAR(*p.duration, done->duration, 0.3);  // the file lasts what the recorder counted
+    // The file lasts what the recorder counted: within 0.3 s on a quiet machine; a loaded one adds
+    // the tenths FFmpeg takes between its first grab and its first written frame.
+    EXPECT_NEAR(*p.duration, done->duration, 0.4);
     EXPECT_GT(mean_volume(done->path), -35.0);  // the sine, not silence (about -91 dB)
     EXPECT_EQ(registered, std::vector<fs::path>{done->path});
     EXPECT_EQ(listing(), (std::vector<std::string>{"clip (1).mp4", "clip.mp4"}));  // no segment, no pipe

@@ -99,10 +99,25 @@ public:
     bool until(const QString& name, const QString& property, const QString& value, int ms = 30000) {
         return until(name, property, [&](const QString& v) { return v == value; }, ms);
     }
+    // Taps once; only an answer that found no such item (a list laid out anew under the tap) is
+    // tried again, so an action is never repeated.
     bool tap(const QString& name) {
-        seen_ = out_.size();
-        send(QStringLiteral("tap ") + name);
-        return waitFor(QStringLiteral("probe: tap %1 done").arg(name), 10000);
+        const QString done = QStringLiteral("probe: tap %1 done").arg(name);
+        const QString none = QStringLiteral("probe: tap %1 <none>").arg(name);
+        QDeadlineTimer deadline(10000);
+        while (!deadline.hasExpired()) {
+            seen_ = out_.size();
+            send(QStringLiteral("tap ") + name);
+            QDeadlineTimer answer(5000);
+            while (out_.indexOf(done, seen_) < 0 && out_.indexOf(none, seen_) < 0) {
+                if (answer.hasExpired() || process_.state() == QProcess::NotRunning) return false;
+                process_.waitForReadyRead(50);
+                out_ += QString::fromUtf8(process_.readAllStandardOutput());
+            }
+            if (out_.indexOf(done, seen_) >= 0) return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
     const QString& last() const { return last_; }
     const QString& out() const { return out_; }
