@@ -97,6 +97,7 @@ PlaybackPrefs playback_from(const std::optional<QString>& resume, const QJsonVal
         const QJsonValue v = playback.toObject().value(QLatin1String("subtitleLanguage"));
         if (v.isNull()) p.engine.subtitleLanguage = std::nullopt;
         if (v.isString()) p.engine.subtitleLanguage = v.toString();
+        p.subtitleChosen = v.isNull() || v.isString();
     }
     p.engine.sidecarSubtitles = pick_bool(playback, "sidecarSubtitles", true);
     p.engine.exclusiveAudio = pick_bool(playback, "exclusiveAudio", false);
@@ -113,8 +114,7 @@ PlaybackPrefs playback_from(const std::optional<QString>& resume, const QJsonVal
 }
 
 QJsonObject playback_json(const PlaybackPrefs& p) {
-    return QJsonObject{
-        {"subtitleLanguage", p.engine.subtitleLanguage ? QJsonValue(*p.engine.subtitleLanguage) : QJsonValue(QJsonValue::Null)},
+    QJsonObject out{
         {"sidecarSubtitles", p.engine.sidecarSubtitles},
         {"exclusiveAudio", p.engine.exclusiveAudio},
         {"audioOutput", p.engine.audioOutput},
@@ -125,6 +125,16 @@ QJsonObject playback_json(const PlaybackPrefs& p) {
         {"videoGestures", p.videoGestures},
         {"smartShuffle", p.smartShuffle},
         {"autoplay", p.autoplay}};
+    if (p.subtitleChosen)
+        out.insert(QStringLiteral("subtitleLanguage"),
+                   p.engine.subtitleLanguage ? QJsonValue(*p.engine.subtitleLanguage) : QJsonValue(QJsonValue::Null));
+    return out;
+}
+
+EnginePreferences effective_engine(const PlaybackPrefs& p, const QString& interfaceLanguage) {
+    EnginePreferences e = p.engine;
+    if (!p.subtitleChosen && !interfaceLanguage.isEmpty()) e.subtitleLanguage = interfaceLanguage;
+    return e;
 }
 
 PrefsStores PrefsStores::core(const std::string& dbPath) {

@@ -133,10 +133,14 @@ TEST(Preferences, LoadsLenientlyMemberByMember) {
         {"empty: defaults", {}, "null", [](auto& p) { EXPECT_EQ(p, PlaybackPrefs{}); }},
         {"crossfade 5 not in the list", {}, R"({"crossfadeSecs": 5})", [](auto& p) { EXPECT_EQ(p.crossfadeSecs, 0); }},
         {"crossfade 4.9 truncated", {}, R"({"crossfadeSecs": 4.9})", [](auto& p) { EXPECT_EQ(p.crossfadeSecs, 4); }},
-        {"null subtitles stay none", {}, R"({"subtitleLanguage": null})", [](auto& p) { EXPECT_FALSE(p.engine.subtitleLanguage); }},
+        {"null subtitles stay none", {}, R"({"subtitleLanguage": null})",
+         [](auto& p) { EXPECT_FALSE(p.engine.subtitleLanguage); EXPECT_TRUE(p.subtitleChosen); }},
+        {"no subtitles stored: not chosen", {}, R"({"gapless": true})", [](auto& p) { EXPECT_FALSE(p.subtitleChosen); }},
+        {"stored subtitles are a choice", {}, R"({"subtitleLanguage": "de"})",
+         [](auto& p) { EXPECT_EQ(p.engine.subtitleLanguage, QString("de")); EXPECT_TRUE(p.subtitleChosen); }},
         {"malformed subtitles fall back alone", "0", R"({"subtitleLanguage": 7, "gapless": false})",
          [](auto& p) {
-             EXPECT_EQ(p.engine.subtitleLanguage, QString("fr"));
+             EXPECT_FALSE(p.subtitleChosen);
              EXPECT_FALSE(p.gapless);
              EXPECT_FALSE(p.resume);
          }},
@@ -180,10 +184,35 @@ TEST(Preferences, RoundTripThroughTheStoredForm) {
     EXPECT_EQ(appearance_from(theme_name(a.theme), std::nullopt, appearance_json(a)), a);
     PlaybackPrefs p;
     p.engine.subtitleLanguage = std::nullopt;
+    p.subtitleChosen = true;
     p.crossfadeSecs = 12;
     p.autoplay = false;
     EXPECT_EQ(playback_from(std::nullopt, playback_json(p)), p);
     EXPECT_FALSE(playback_json(p).contains("resume"));
+}
+
+TEST(Preferences, UnchosenSubtitlesFollowTheInterfaceLanguageAndAreNotStored) {
+    struct Case {
+        const char* name;
+        const char* playback;
+        const char* language;
+        std::optional<QString> effective;
+        bool stored;  // the record written back holds "subtitleLanguage"
+    };
+    const std::vector<Case> cases = {
+        {"nothing stored, English", "null", "en", QString("en"), false},
+        {"nothing stored, French", "{}", "fr", QString("fr"), false},
+        {"nothing stored, no language known", "{}", "", QString("fr"), false},
+        {"English chosen, French interface", R"({"subtitleLanguage": "en"})", "fr", QString("en"), true},
+        {"none chosen", R"({"subtitleLanguage": null})", "en", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PlaybackPrefs p = playback_from(std::nullopt, json(c.playback));
+        EXPECT_EQ(effective_engine(p, QString::fromLatin1(c.language)).subtitleLanguage, c.effective);
+        EXPECT_EQ(playback_json(p).contains("subtitleLanguage"), c.stored);
+        EXPECT_EQ(playback_from(std::nullopt, playback_json(p)), p);
+    }
 }
 
 TEST(Preferences, SavesWriteOnlyWhatChangedInOrder) {

@@ -436,7 +436,9 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             loaded_ = false;
             playingFlag_ = false;
-            onError(QString::fromUtf8(mpv_error_string(end->error)));
+            qCInfo(kvEngine, "the player could not play an item: %s", mpv_error_string(end->error));
+            onError(mpv_texts::failure_text(end->error, current_.source ? mpv_texts::file_state(current_.source->address())
+                                                                        : mpv_texts::FileState::notLocal));
         } else if (end->reason == MPV_END_FILE_REASON_EOF) {
             onEndOfFile();
         }
@@ -651,9 +653,11 @@ void MpvEngine::onCommandReply(uint64_t reply, int error, const mpv_node* result
         successorQueued_ = false;
         return;
     }
+    qCInfo(kvEngine, "the player refused an item: %s", mpv_error_string(error));
     PlaybackSnapshot s = current_;
     s.status = PlaybackStatus::error;
-    s.error = PlaybackError{QString::fromUtf8(mpv_error_string(error))};
+    s.error = PlaybackError{mpv_texts::failure_text(error, s.source ? mpv_texts::file_state(s.source->address())
+                                                                   : mpv_texts::FileState::notLocal)};
     publish(std::move(s));
 }
 

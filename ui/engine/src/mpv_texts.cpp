@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include <QtCore/QFileInfo>
+#include <mpv/client.h>
+
 #include "kestova/engine/media_engine.hpp"
 
 namespace kestova::engine::mpv_texts {
@@ -70,6 +73,27 @@ std::optional<QString> header_fields(const std::map<QString, QString>& headers) 
         entries << name + QLatin1String(": ") + v;
     }
     return entries.join(QLatin1Char(','));
+}
+
+QString failure_text(int playerError, FileState file) {
+    if (file == FileState::missing) return QStringLiteral("no such file: the file is not there any more");
+    if (file == FileState::unreadable) return QStringLiteral("permission denied: the file cannot be read");
+    switch (playerError) {
+    case MPV_ERROR_UNKNOWN_FORMAT: return QStringLiteral("unrecognized file format");
+    case MPV_ERROR_NOTHING_TO_PLAY: return QStringLiteral("no sound and no picture could be decoded: unsupported codec");
+    case MPV_ERROR_UNSUPPORTED: return QStringLiteral("not supported by the player");
+    case MPV_ERROR_LOADING_FAILED: return QStringLiteral("the file could not be opened");
+    case MPV_ERROR_AO_INIT_FAILED: return QStringLiteral("the sound output could not be opened");
+    case MPV_ERROR_VO_INIT_FAILED: return QStringLiteral("the picture output could not be opened");
+    default: return QStringLiteral("the player stopped with an unexpected failure");
+    }
+}
+
+FileState file_state(const QUrl& address) {
+    if (!address.isLocalFile()) return FileState::notLocal;
+    const QFileInfo info(address.toLocalFile());
+    if (!info.exists()) return FileState::missing;
+    return info.isReadable() ? FileState::present : FileState::unreadable;
 }
 
 }  // namespace kestova::engine::mpv_texts

@@ -35,4 +35,12 @@ bool is_remote(const QUrl& address);  // http or https
 // escape the separator that follows it).
 std::optional<QString> header_fields(const std::map<QString, QString>& headers);
 
+// What the player's failure to play an item reads as: a sentence with the words the playback error
+// views sort by (not found, permission denied, unsupported, ...), never the player's own terms.
+// `file` tells what a local item's file looks like now; a missing or unreadable file decides.
+enum class FileState { notLocal, present, missing, unreadable };
+QString failure_text(int playerError, FileState file);
+// The state of the file behind a local address (notLocal for any other).
+FileState file_state(const QUrl& address);
+
 }  // namespace kestova::engine::mpv_texts

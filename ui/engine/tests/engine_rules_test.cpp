@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <mpv/client.h>
+
 #include "kestova/engine/crossfade_engine.hpp"
 #include "kestova/engine/mpv_engine.hpp"
 #include "mpv_texts.hpp"
@@ -123,3 +125,29 @@ TEST(Schemes, OnlyFileHttpAndHttps) {
 
 }  // namespace
 }  // namespace kestova::engine
+
+// A player failure reads as a sentence the error views can sort, never as the player's own terms
+// ("something happened", "loading failed"); a missing or unreadable file decides over the code.
+TEST(MpvTexts, PlayerFailuresReadAsSentences) {
+    namespace mpv_texts = kestova::engine::mpv_texts;
+    using mpv_texts::FileState;
+    struct Row {
+        int error;
+        FileState file;
+        const char* text;
+    };
+    const Row rows[] = {
+        {MPV_ERROR_GENERIC, FileState::present, "the player stopped with an unexpected failure"},
+        {MPV_ERROR_LOADING_FAILED, FileState::present, "the file could not be opened"},
+        {MPV_ERROR_LOADING_FAILED, FileState::missing, "no such file: the file is not there any more"},
+        {MPV_ERROR_GENERIC, FileState::unreadable, "permission denied: the file cannot be read"},
+        {MPV_ERROR_NOTHING_TO_PLAY, FileState::notLocal, "no sound and no picture could be decoded: unsupported codec"},
+        {MPV_ERROR_UNKNOWN_FORMAT, FileState::present, "unrecognized file format"},
+        {MPV_ERROR_AO_INIT_FAILED, FileState::present, "the sound output could not be opened"},
+    };
+    for (const Row& r : rows) {
+        const QString text = mpv_texts::failure_text(r.error, r.file);
+        EXPECT_EQ(text, QString::fromUtf8(r.text)) << r.error;
+        if (r.error != MPV_ERROR_UNKNOWN_FORMAT) EXPECT_NE(text, QString::fromUtf8(mpv_error_string(r.error))) << r.error;
+    }
+}

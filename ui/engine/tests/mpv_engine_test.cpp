@@ -94,10 +94,10 @@ TEST(MpvEngine, LoadFailuresArriveAsErrorSnapshots) {
     }
     MediaSource badHeader(QUrl("http://127.0.0.1:9/a.mp3"));
     badHeader = badHeader.withStream(QUrl("http://127.0.0.1:9/a.mp3"), {{"X-A", "x\r\nInjected: 1"}});
-    struct Row { const char* what; MediaSource source; };
+    struct Row { const char* what; MediaSource source; const char* begins = ""; };
     const Row rows[] = {
         {"random bytes named .mp3", MediaSource::file(junk)},
-        {"missing file", MediaSource::file(media_dir() + "/nowhere.flac")},
+        {"missing file", MediaSource::file(media_dir() + "/nowhere.flac"), "no such file"},
         {"ftp scheme", MediaSource(QUrl("ftp://127.0.0.1/a.mp3"))},
         {"player protocol", MediaSource(QUrl("av://lavfi:sine"))},
         {"stream of another scheme", MediaSource(QUrl("kestova://item/1")).withStream(QUrl("lavf://x"))},
@@ -112,6 +112,9 @@ TEST(MpvEngine, LoadFailuresArriveAsErrorSnapshots) {
         EXPECT_EQ(s.source, r.source) << r.what;
         ASSERT_TRUE(s.error) << r.what;
         EXPECT_FALSE(s.error->message.isEmpty()) << r.what;
+        EXPECT_TRUE(s.error->message.startsWith(QString::fromUtf8(r.begins))) << r.what << ": " << qPrintable(s.error->message);
+        EXPECT_NE(s.error->message, QStringLiteral("loading failed")) << r.what;
+        EXPECT_NE(s.error->message, QStringLiteral("something happened")) << r.what;
         spin(milliseconds(100));
         EXPECT_EQ(engine.current().status, PlaybackStatus::error) << r.what;
     }

@@ -401,6 +401,46 @@ TEST(WatchScreen, NextEpisodeCardAndSidePanel) {
     EXPECT_EQ(w.vm.nextTitle(), QString());  // ... the card does not
 }
 
+// The engine goes on by itself to each next episode (gapless): the title and the next-episode
+// card follow, also when the prepared episode's queue entry was replaced meanwhile (a favourite
+// mark copies the entries).
+TEST(WatchScreen, TitleAndCardFollowTheEngineToEachNextEpisode) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> favorite;  // marked while the first episode plays
+    };
+    for (const Case& k : {Case{"as prepared", std::nullopt}, Case{"the next episode marked", 12},
+                          Case{"the playing episode marked", 11}}) {
+        SCOPED_TRACE(k.name);
+        auto store = std::make_shared<MemoryPlaybackStore>();
+        Rig rig({}, watch_overrides(store));
+        std::vector<playback::QueueEntry> eps;
+        for (int n = 1; n <= 3; ++n) {
+            playback::QueueEntry e = episode(QStringLiteral("/v/E%1.mkv").arg(n), QStringLiteral("E%1 · Episode %1").arg(n));
+            e.libraryId = 10 + n;
+            eps.push_back(std::move(e));
+        }
+        run(rig.queue().playAll(eps, 0, true));
+        WatchModel vm;
+        vm.setContainer(rig.container.get());
+        vm.componentComplete();
+        settle();
+        ASSERT_EQ(rig.engine->next() ? rig.engine->next()->uri.fileName() : QString(), QStringLiteral("E2.mkv"));
+        if (k.favorite) rig.queue().markFavorite(*k.favorite, true);
+        settle();
+        rig.engine->finish();
+        settle();
+        EXPECT_EQ(vm.title(), QStringLiteral("E2 · Episode 2"));
+        EXPECT_EQ(vm.nextTitle(), QStringLiteral("E3 · Episode 3"));
+        ASSERT_EQ(rig.engine->next() ? rig.engine->next()->uri.fileName() : QString(), QStringLiteral("E3.mkv"));
+        rig.engine->finish();
+        settle();
+        EXPECT_EQ(vm.title(), QStringLiteral("E3 · Episode 3"));
+        EXPECT_EQ(vm.nextTitle(), QString());
+        EXPECT_EQ(rig.engine->opens, std::vector<QString>{QStringLiteral("E1.mkv")});
+    }
+}
+
 // ------------------------------------------------------------------ opening and watched state
 
 namespace {

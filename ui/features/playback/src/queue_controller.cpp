@@ -228,7 +228,6 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
     }
     co_await memory->started(entry, args.skipped);
     if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
-    prepared_.reset();
     reopenedVideoId_.reset();
     lastOnlinePosition_ = 0us;
     std::optional<MediaSource> source;
@@ -313,7 +312,6 @@ QCoro::Task<void> QueueController::prepareNext() {
         }
     }
     if (state().currentRef() != current) co_return;
-    prepared_ = candidate;
     const microseconds crossfade =
         candidate && !current->isVideo && !candidate->isVideo ? microseconds(std::chrono::seconds(crossSecs)) : 0us;
     if (!candidate) source.reset();
@@ -344,12 +342,17 @@ QCoro::Task<void> QueueController::endOfEntry() {
 }
 
 QCoro::Task<void> QueueController::follow(PlaybackSnapshot s) {
-    if (!prepared_ || !s.source || s.source->uri != prepared_->source.uri) co_return;
+    // Only the engine's move to another item counts: snapshots of the item it plays still (while a
+    // load waits before opening) never move the queue.
+    const std::optional<QUrl> before = std::exchange(engineItem_, s.source ? std::optional<QUrl>(s.source->uri) : std::nullopt);
+    if (!s.source || before == s.source->uri) co_return;
     const EntryRef current = state().currentRef();
-    if (current && current->source.uri == prepared_->source.uri) co_return;
+    if (!current || current->source.uri == s.source->uri) co_return;
+    // The engine went on by itself to the entry that follows: whatever prepared it (the note of the
+    // prepared entry may have been replaced meanwhile), the queue follows what plays.
     const std::optional<int> place = next_place(state());
-    if (!place || state().at(*place) != prepared_) co_return;
-    EntryRef entry = std::exchange(prepared_, nullptr);
+    EntryRef entry = place ? state().at(*place) : nullptr;
+    if (!entry || entry->source.uri != s.source->uri) co_return;
     QueueState next = state();
     next.position = *place;
     setState(std::move(next));
@@ -524,7 +527,6 @@ void QueueController::markFavorite(int64_t libraryId, bool favorite) {
         if (e->libraryId != libraryId || e->favorite == favorite) continue;
         QueueEntry copy = *e;
         copy.favorite = favorite;
-        if (prepared_ == e) prepared_ = nullptr;
         e = std::make_shared<const QueueEntry>(std::move(copy));
         changed = true;
     }

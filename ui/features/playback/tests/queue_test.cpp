@@ -209,6 +209,7 @@ TEST(EnginePreferences, ReachTheEngineOnceLoadedAndOnEachChangeOfTheirOwn) {
     QCoro::waitFor(prefs->save(p));
     EXPECT_EQ(engine->preferences.size(), 1u);
     p.engine.subtitleLanguage.reset();
+    p.subtitleChosen = true;  // as a choice in Settings does
     QCoro::waitFor(prefs->save(p));
     ASSERT_EQ(engine->preferences.size(), 2u);
     EXPECT_EQ(engine->preferences[1], p.engine);
@@ -219,6 +220,39 @@ TEST(EnginePreferences, ReachTheEngineOnceLoadedAndOnEachChangeOfTheirOwn) {
                         state::overrideWithValue(app::playbackPrefsProvider, prefs)});
     auto keeperD = d.watch(enginePreferencesProvider, [](const bool&) {});
     EXPECT_EQ(later->preferences, std::vector<engine::EnginePreferences>{p.engine});
+}
+
+// Subtitles the user has not chosen follow the interface language, as it changes; a stored
+// choice (a language or none) stays.
+TEST(EnginePreferences, SubtitlesFollowTheInterfaceLanguageUntilChosen) {
+    struct Case {
+        const char* name;
+        QJsonObject stored;
+        const char* language;
+        std::optional<QString> applied;          // the subtitle language handed to the engine
+        std::optional<QString> afterFrench;       // ... once the interface turns French
+    };
+    const std::vector<Case> cases = {
+        {"not chosen, English", {}, "en", QStringLiteral("en"), QStringLiteral("fr")},
+        {"not chosen, Malagasy", {{"gapless", false}}, "mg", QStringLiteral("mg"), QStringLiteral("fr")},
+        {"chosen French", {{"subtitleLanguage", "fr"}}, "en", QStringLiteral("fr"), QStringLiteral("fr")},
+        {"chosen German", {{"subtitleLanguage", "de"}}, "en", QStringLiteral("de"), QStringLiteral("de")},
+        {"chosen none", {{"subtitleLanguage", QJsonValue::Null}}, "en", std::nullopt, std::nullopt},
+        {"malformed: not chosen", {{"subtitleLanguage", 7}}, "en", QStringLiteral("en"), QStringLiteral("fr")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        l10n::L10nQml::instance()->setPreferredLanguage(QString::fromLatin1(k.language));
+        auto engine = std::make_shared<ScriptedEngine>();
+        state::Container c({state::overrideWithValue(mediaEngineProvider, std::shared_ptr<MediaEngine>(engine)),
+                            state::overrideWithValue(app::playbackPrefsProvider, prefs_controller(k.stored))});
+        auto keeper = c.watch(enginePreferencesProvider, [](const bool&) {});
+        ASSERT_FALSE(engine->preferences.empty());
+        EXPECT_EQ(engine->preferences.back().subtitleLanguage, k.applied);
+        l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+        EXPECT_EQ(engine->preferences.back().subtitleLanguage, k.afterFrench);
+    }
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
 }
 
 TEST(QueueController, ANewerLoadEndsOneUnderWayEvenOfTheSameEntry) {

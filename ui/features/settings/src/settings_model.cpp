@@ -331,7 +331,8 @@ QVariantMap SettingsModel::playback() const {
                {QStringLiteral("crossfadeSecs"), v.crossfadeSecs},
                {QStringLiteral("smartShuffle"), v.smartShuffle},
                {QStringLiteral("autoplay"), v.autoplay},
-               {QStringLiteral("subtitleLanguage"), v.engine.subtitleLanguage.value_or(QString())},
+               {QStringLiteral("subtitleLanguage"),
+                app::effective_engine(v, l10n::L10nQml::instance()->language()).subtitleLanguage.value_or(QString())},
                {QStringLiteral("sidecarSubtitles"), v.engine.sidecarSubtitles},
                {QStringLiteral("exclusiveAudio"), v.engine.exclusiveAudio},
                {QStringLiteral("audioOutput"), v.engine.audioOutput},
@@ -490,6 +491,7 @@ void SettingsModel::setPlayback(const QString& field, const QVariant& value) {
         else if (field == QLatin1String("subtitleLanguage")) {
             const QString v = value.toString();
             p.engine.subtitleLanguage = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+            p.subtitleChosen = true;
         } else if (field == QLatin1String("sidecarSubtitles")) p.engine.sidecarSubtitles = value.toBool();
         else if (field == QLatin1String("exclusiveAudio")) p.engine.exclusiveAudio = value.toBool();
         else if (field == QLatin1String("audioOutput")) p.engine.audioOutput = value.toString();

@@ -10,6 +10,8 @@
 // an enumeration name that names no value, a language other than fr, en and mg, a text scale
 // outside 0.9..1.3 (clamped) or a crossfade outside 0, 2, ..., 12 falls back to its default on its
 // own; the rest of the record is kept. A stored "subtitleLanguage" of null means no subtitles.
+// Until the user chooses a subtitle language (a stored string or null, or a choice in Settings),
+// none is stored and the subtitles follow the interface language (effective_engine()).
 //
 // The controllers load once and then hold the only truth. save() makes the value current at once
 // (views follow immediately) and writes the stores; saves of one controller are serialised and
@@ -63,6 +65,8 @@ struct EnginePreferences {
 struct PlaybackPrefs {
     bool resume = true;
     EnginePreferences engine;
+    // engine.subtitleLanguage is the user's choice; without one it follows the interface language.
+    bool subtitleChosen = false;
     bool gapless = true;
     int crossfadeSecs = 0;  // 0, 2, 4, 6, 8, 10 or 12
     bool videoGestures = true;
@@ -92,7 +96,11 @@ AppearancePrefs appearance_from(const std::optional<QString>& theme, const std::
                                 const QJsonValue& appearance);
 QJsonObject appearance_json(const AppearancePrefs& prefs);
 PlaybackPrefs playback_from(const std::optional<QString>& resume, const QJsonValue& playback);
+// Without a chosen subtitle language the record has no "subtitleLanguage" member.
 QJsonObject playback_json(const PlaybackPrefs& prefs);
+// The engine preferences to apply: the chosen subtitle language (none: no subtitles), else the
+// interface language's code ("en", "fr", "mg"; an empty code keeps the stored default).
+EnginePreferences effective_engine(const PlaybackPrefs& prefs, const QString& interfaceLanguage);
 
 // The two stores as the controllers use them (the core client's stores in the app, fakes in tests).
 struct PrefsStores {

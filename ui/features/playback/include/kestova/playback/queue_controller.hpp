@@ -23,6 +23,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -153,7 +154,7 @@ private:
     SeededRandom random_;
     int missingSkips_ = 0;
     uint64_t loads_ = 0;  // counts the loads begun: only the newest goes on after a wait
-    EntryRef prepared_;
+    std::optional<QUrl> engineItem_;  // the item of the engine's last snapshot
     std::optional<QString> reopenedVideoId_;
     microseconds lastOnlinePosition_{0};
     bool continuing_ = false;
