@@ -1778,6 +1778,9 @@ enum class Language { en, fr, mg };
     X(recWindowGone) \
     X(recNoScreen) \
     X(recFinishFailed) \
+    X(recRecovered) \
+    X(recRecoveryLost) \
+    X(recRecoveryFailed) \
     X(recToolsMissing) \
     X(recStartFailed) \
     X(toolsBack) \
