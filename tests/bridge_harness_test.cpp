@@ -10,7 +10,7 @@ using namespace kestova::testing;
 
 TEST(BridgeHarness, ContentHashMatchesTheTable) {
     EXPECT_EQ(Bridge::get().content_hash(), api::kContentHash);
-    EXPECT_EQ(static_cast<uint32_t>(Bridge::get().content_hash()), 0x4A61D3B7u);
+    EXPECT_EQ(static_cast<uint32_t>(Bridge::get().content_hash()), 0x5E2C81A4u);
 }
 
 TEST(BridgeHarness, AsyncCallsAnswerOnTheirPorts) {

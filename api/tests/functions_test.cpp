@@ -9,14 +9,15 @@ using Bytes = std::vector<uint8_t>;
 
 TEST(FunctionTable, LookUpByNumber) {
     EXPECT_EQ(find_function(0), nullptr);
-    EXPECT_EQ(find_function(158), nullptr);
+    EXPECT_EQ(find_function(159), nullptr);
     EXPECT_EQ(find_function(157)->name, "libraryGroupChanges");
+    EXPECT_EQ(find_function(158)->name, "recorderRecover");
     ASSERT_NE(find_function(96), nullptr);
     EXPECT_EQ(find_function(96)->name, "libraryTracks");
     EXPECT_EQ(find_function(131)->kind, CallKind::stream);
     EXPECT_EQ(find_function(150)->kind, CallKind::sync);
     EXPECT_FALSE(find_function(86)->fallible);
-    EXPECT_EQ(kContentHash, 1247925175);
+    EXPECT_EQ(kContentHash, 1579975076);
 }
 
 TEST(FunctionArguments, WireOrderOfOptionalHeavyCalls) {

@@ -368,9 +368,36 @@ def main():
               f"the recording is saved under its final name at the close ({saved})")
         check(run, not [f for f in os.listdir(videos) if f.startswith(".kestova-rec-")], "no recording folder is left")
         run.stop()
+        # A recording folder as a crash leaves it: the next start saves what it holds and says so.
+        crashed = os.path.join(videos, ".kestova-rec-1766000000000-Ab12Cd")
+        os.makedirs(crashed)
+        subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=2:rate=30:size=320x240",
+                        "-c:v", "libx264", "-f", "matroska", os.path.join(crashed, "part-000.mkv")], check=True)
+        with open(os.path.join(crashed, "recording.txt"), "w") as f:
+            f.write("mp4 30\n")
+        before = [f for f in os.listdir(videos) if f.endswith(".mp4")]
         run.start(recorder={"countdown": False, "systemAudio": False, "mic": False, "format": "mp4"})
+        recovered = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in before], 60,
+                         "the crashed recording saved at the start")
+        check(run, abs(duration_of(os.path.join(videos, recovered[0])) - 2.0) < 0.3 and not os.path.exists(crashed),
+              f"the folder a crash left is saved as {recovered[0]} and removed")
+        told = []
+        wait(lambda: told.append(run.item("toastMessage", "text")) or told[-1].startswith("A recording cut short"), 20,
+             "the notice of the saved recording")
+        check(run, True, f"the start says so: {told[-1]}")
+        run.shot("en-recovered")
         run.probe("go /get/recorder", "route /get/recorder")
-        wait(lambda: run.item("recentRow1", "visible") == "true", 10, "the closed recording in the recent list")
+        wait(lambda: run.item("recentRow2", "visible") == "true", 10, "the closed and the recovered recordings in the recent list")
+        # Record and the bar's Stop, both pressed with a real pointer: the recording ends and is saved.
+        made = [f for f in os.listdir(videos) if f.endswith(".mp4")]
+        run.click("recorderLaunch")
+        wait(lambda: run.item("recorderLabel", "text") == "REC", 20, "REC after a click on Record")
+        time.sleep(2.0)
+        run.click("recorderStop")
+        wait(lambda: run.item("recorderBar", "visible") != "true", 60, "the bar to go after a click on its Stop")
+        stopped = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in made], 10,
+                       "the recording stopped from the bar")
+        check(run, duration_of(os.path.join(videos, stopped[0])) > 1.0, f"a click on the bar's Stop saves it ({stopped[0]})")
         made = [f for f in os.listdir(videos) if f.endswith(".mp4")]
 
         # A zone drawn from the page's "Draw the area" and filmed with the overlay's Record button.
@@ -383,8 +410,9 @@ def main():
         run.probe("tap captureRecord", "tap captureRecord done")
         wait(lambda: run.item("recorderBar", "visible") == "true", 20, "the bar for the zone")
         time.sleep(2.0)
-        run.probe("tap recorderStop", "tap recorderStop done")
-        wait(lambda: run.item("recorderBar", "visible") != "true", 60, "the bar to go after the zone")
+        # The bar's Stop pressed with a real pointer ends the recording.
+        run.click("recorderStop")
+        wait(lambda: run.item("recorderBar", "visible") != "true", 60, "the bar to go after a click on Stop")
         zone = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in made], 10, "the zone's recording")
         w, h, _ = size_of(os.path.join(videos, zone[0]))
         check(run, (w, h) == (640, 480), f"the zone recorded as 640 × 480 ({w}×{h})")
@@ -392,15 +420,15 @@ def main():
         run.shot("en-recorder-notice")
         # The recent list's actions: Play opens the watch screen, Remove takes a row out.
         run.probe("go /get/recorder", "route /get/recorder")
-        wait(lambda: run.item("recentRow2", "visible") == "true", 10, "three recent recordings")
+        wait(lambda: run.item("recentRow4", "visible") == "true", 10, "five recent recordings")
         run.probe("tap recentPlay", "tap recentPlay done")
         wait(lambda: run.probe("route", "route ") == "/listen/cinema/watch", 20, "the watch screen")
         check(run, True, "Play opens the watch screen")
         run.probe("go /get/recorder", "route /get/recorder")
         time.sleep(0.6)
         run.probe("tap recentRemove", "tap recentRemove done")
-        wait(lambda: run.item("recentRow2", "visible") == "<none>", 10, "two rows left")
-        check(run, len([f for f in os.listdir(videos) if f.endswith(".mp4")]) == 3, "Remove keeps the file on disk")
+        wait(lambda: run.item("recentRow4", "visible") == "<none>", 10, "four rows left")
+        check(run, len([f for f in os.listdir(videos) if f.endswith(".mp4")]) == 5, "Remove keeps the file on disk")
         # The rail's tools set the converter's tool; a recording's Convert hands its file over in
         # plain conversion: the general entry is selected again and counts the queued job.
         run.probe("tap railCut", "tap railCut done")

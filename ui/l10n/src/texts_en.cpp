@@ -1761,6 +1761,9 @@ std::string_view L10nEn::text(Text text) const {
     case Text::recWindowGone: return "The chosen window is no longer open.";
     case Text::recNoScreen: return "No screen found.";
     case Text::recFinishFailed: return "The video could not be finished; the pieces stay in the folder.";
+    case Text::recRecovered: return "A recording cut short when the app ended was saved.";
+    case Text::recRecoveryLost: return "A recording cut short when the app ended is lost: nothing in it could be saved.";
+    case Text::recRecoveryFailed: return "A recording cut short when the app ended could not be finished; the pieces stay in the folder.";
     case Text::recToolsMissing: return "The media tools are not installed: analyse a link in Zuroviz to install them.";
     case Text::recStartFailed: return "The recording could not start.";
     case Text::toolsBack: return "Back to Kestova Media";

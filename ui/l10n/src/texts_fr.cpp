@@ -1764,6 +1764,9 @@ std::string_view L10nFr::text(Text text) const {
     case Text::recWindowGone: return "La fenêtre choisie n’est plus ouverte.";
     case Text::recNoScreen: return "Aucun écran trouvé.";
     case Text::recFinishFailed: return "La vidéo n’a pas pu être finalisée ; les morceaux restent dans le dossier.";
+    case Text::recRecovered: return "Un enregistrement interrompu à l’arrêt de l’application a été sauvegardé.";
+    case Text::recRecoveryLost: return "Un enregistrement interrompu à l’arrêt de l’application est perdu : rien n’a pu en être sauvegardé.";
+    case Text::recRecoveryFailed: return "Un enregistrement interrompu à l’arrêt de l’application n’a pas pu être finalisé ; les morceaux restent dans le dossier.";
     case Text::recToolsMissing: return "Les outils média ne sont pas installés : analysez un lien dans Zuroviz pour les installer.";
     case Text::recStartFailed: return "L’enregistrement n’a pas pu démarrer.";
     case Text::toolsBack: return "Retour à Kestova Media";

@@ -1763,6 +1763,9 @@ std::string_view L10nMg::text(Text text) const {
     case Text::recWindowGone: return "Tsy misokatra intsony ny varavarankely nofidina.";
     case Text::recNoScreen: return "Tsy nahitana efijery.";
     case Text::recFinishFailed: return "Tsy vita ny famaranana ny horonan-tsary ; mijanona ao amin'ny lahatahiry ireo ampahany.";
+    case Text::recRecovered: return "Voatahiry ny fandraketana tapaka tamin'ny nijanonan'ny fampiharana.";
+    case Text::recRecoveryLost: return "Very ny fandraketana tapaka tamin'ny nijanonan'ny fampiharana: tsy nisy azo notahirizina tao.";
+    case Text::recRecoveryFailed: return "Tsy vita ny famaranana ny fandraketana tapaka tamin'ny nijanonan'ny fampiharana ; mijanona ao amin'ny lahatahiry ireo ampahany.";
     case Text::recToolsMissing: return "Tsy voapetraka ny fitaovana media : diniho rohy iray ao amin'ny Haka hametrahana azy.";
     case Text::recStartFailed: return "Tsy nanomboka ny fandraketana.";
     case Text::toolsBack: return "Hiverina amin’ny Kestova Media";

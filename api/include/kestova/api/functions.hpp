@@ -23,7 +23,7 @@
 namespace kestova::api {
 
 // The interface tag both sides compare before the first call; it changes with any layout.
-inline constexpr int32_t kContentHash = static_cast<int32_t>(0x4A61D3B7u);
+inline constexpr int32_t kContentHash = static_cast<int32_t>(0x5E2C81A4u);
 
 enum class CallKind { async, sync, stream };
 
@@ -212,10 +212,11 @@ struct ProbeFacts {
     X(154, webviewSpikeClose, sync, infallible, Unit) \
     X(155, webviewSpikeMedia, sync, infallible, SpikeMediaList) \
     X(156, webviewSpikeOpen, sync, fallible, bool, Text /*url*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) \
-    X(157, libraryGroupChanges, async, fallible, LibraryGroupChanges, Text /*db*/, Text /*group kind*/, uint64_t /*token of the last answer, 0 for none*/)
+    X(157, libraryGroupChanges, async, fallible, LibraryGroupChanges, Text /*db*/, Text /*group kind*/, uint64_t /*token of the last answer, 0 for none*/) \
+    X(158, recorderRecover, async, fallible, std::vector<RecoveredRecording>, Text /*recordings folder*/, Text /*file stem*/, Texts /*folders told lost, removed now*/)
 // clang-format on
 
-inline constexpr int32_t kFunctionCount = 157;
+inline constexpr int32_t kFunctionCount = 158;
 
 // One tag type per function: fn::libraryItem::id, ::name, ::kind, ::fallible, ::Reply, ::Args.
 namespace fn {
@@ -302,12 +303,12 @@ constexpr bool table_is_well_formed() {
             case CallKind::stream: ++stream; break;
         }
     }
-    return async == 111 && stream == 5 && sync == 41;
+    return async == 112 && stream == 5 && sync == 41;
 }
 }  // namespace detail
 
 static_assert(kFunctions.size() == static_cast<std::size_t>(kFunctionCount));
 static_assert(detail::table_is_well_formed(),
-              "numbers must run 1..157, 1..156 in alphabetical order: 111 async, 5 streams, 41 sync");
+              "numbers must run 1..158, 1..156 in alphabetical order: 112 async, 5 streams, 41 sync");
 
 }  // namespace kestova::api

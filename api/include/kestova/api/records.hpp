@@ -855,6 +855,16 @@ struct Recording {
     KV_FIELDS(Recording, path, duration, sizeBytes, format);
 };
 
+// A recording folder that an earlier run left behind (it ended while recording), as
+// recorderRecover found it.
+struct RecoveredRecording {
+    std::string folder;                  // the private folder it was in
+    std::string outcome;                 // "saved", "lost" (nothing usable) or "failed" (the pieces stay)
+    std::optional<Recording> recording;  // saved: the file made of its usable segments
+    std::optional<std::string> error;    // failed: why the join did not succeed
+    KV_FIELDS(RecoveredRecording, folder, outcome, recording, error);
+};
+
 // ---------------------------------------------------------------------------------------------
 // Torrents
 
@@ -943,11 +953,11 @@ using AllRecords = TypeList<
     OnlineOffer, DetectedMediaInfo, BrowserTab, BrowserSnapshot, BrowserPageCommand, BrowserEvent,
     BrowserFavorite, BrowserVisit, ExtensionStatus, SourceInfo, ConvertOptions, ConvertJob,
     RecordOptions, RecorderStatus, Recording, TorrentRow, TorrentSnapshot, TorrentFile,
-    TorrentPreview, UpdateRelease, UpdatePrefsInfo, UpdateStatusInfo, LibraryGroupChanges>;
+    TorrentPreview, UpdateRelease, UpdatePrefsInfo, UpdateStatusInfo, LibraryGroupChanges, RecoveredRecording>;
 
 using AllEnums = TypeList<AnalysisStatus, CinemaKind, FocusKind, GetEventKind, MissingCause, SearchSection>;
 
-static_assert(AllRecords::size == 75);
+static_assert(AllRecords::size == 76);
 static_assert(AllEnums::size == 6);
 
 }  // namespace kestova::api

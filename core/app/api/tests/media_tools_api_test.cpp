@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "fixture_library.hpp"
@@ -11,7 +12,9 @@
 #include "kestova/app/api/bodies.hpp"
 #include "kestova/app/api/media_tools.hpp"
 #include "kestova/converter/left_parts.hpp"
+#include "kestova/downloads/downloads_service.hpp"
 #include "kestova/library/indexer.hpp"
+#include "kestova/platform/process.hpp"
 
 namespace kestova::app::api {
 namespace {
@@ -24,6 +27,41 @@ ConvertOptions options(const fs::path& out) {
     o.outDir = out.string();
     return o;
 }
+
+#ifdef KV_TEST_SHIPPED_TOOLS_DIR
+// What a program of the shipped FFmpeg prints on its standard output.
+std::string run_tool(const fs::path& program, std::vector<std::string> arguments) {
+    platform::ProcessSpec spec{program, std::move(arguments), platform::Stdio::null, platform::Stdio::pipe,
+                               platform::Stdio::null, false};
+    auto done = platform::run_to_completion(spec, 1 << 16, platform::Deadline::after(std::chrono::seconds(60)),
+                                            std::chrono::seconds(5));
+    EXPECT_TRUE(done && done->status.success()) << program;
+    return done ? done->outputs.stdout_bytes : "";
+}
+
+// A segment as a recording writes it: H.264 in Matroska, `seconds` long.
+void make_segment(const fs::path& ffmpeg, const fs::path& file, int seconds) {
+    run_tool(ffmpeg, {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                      "testsrc=duration=" + std::to_string(seconds) + ":rate=30:size=320x240", "-c:v", "libx264",
+                      "-preset", "veryfast", "-g", "30", "-f", "matroska", file.string()});
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string head_of(const fs::path& file, std::size_t n) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+double seconds_of(const fs::path& ffprobe, const fs::path& file) {
+    return std::atof(run_tool(ffprobe, {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file.string()}).c_str());
+}
+#endif
 
 TEST(MediaToolCalls, NeedFfmpegFromTheDownloadsService) {
     EXPECT_EQ(body(fn::converterAdd{}, "audio", "mp3", Texts{"/tmp/a.wav"}, options("/tmp")).error().text(),
@@ -52,6 +90,7 @@ TEST(MediaToolCalls, NeedTheIndexerThenFfmpeg) {
     EXPECT_EQ(body(fn::recorderStart{}, o).error().text(), "fps 25 not supported");
     o.fps = 30;
     EXPECT_EQ(body(fn::recorderStart{}, o).error().text(), "ffmpeg_missing");
+    EXPECT_EQ(body(fn::recorderRecover{}, "/tmp", "clip", Texts{}).error().text(), "indexer not started");
     body(fn::recorderSetMicMuted{}, true);
     const auto status = body(fn::recorderStatus{});
     EXPECT_EQ(status.state, "idle");
@@ -119,6 +158,73 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     ASSERT_TRUE(first);
     EXPECT_EQ(testing::value_of<RecorderStatus>(*first).state, "idle");
     EXPECT_EQ(body(fn::recorderStop{}, "clip").error().text(), "not recording");
+
+    // Recording folders left by a crash, through the C entry: the segments that hold frames are
+    // joined under a free name in the recording's format; a folder that gives nothing is told lost
+    // and removed only when the caller names it again; what the recorder did not make stays.
+    const auto tools = downloads::service_ffmpeg_path();
+    ASSERT_TRUE(tools);
+    const fs::path videos = root / "videos";
+    const fs::path kept = videos / ".kestova-rec-1766000000000-aB3xYz", cut = videos / ".kestova-rec-1766000000001-cD4eFg";
+    const fs::path empty = videos / ".kestova-rec-1766000000002-hI5jKl", garbage = videos / ".kestova-rec-1766000000003-mN6oPq";
+    for (const auto& f : {kept, cut, empty, garbage}) fs::create_directories(f);
+    make_segment(tools->first, kept / "part-000.mkv", 2);
+    make_segment(tools->first, kept / "part-002.mkv", 1);
+    // Cut inside its header: more than 1024 bytes, no frame, yet it says it lasts 2 s.
+    write_bytes(kept / "part-001.mkv", head_of(kept / "part-000.mkv", 3000));
+    write_bytes(kept / "recording.txt", "mp4 30\n");
+    // The segment being written when the app died: cut short, readable up to there.
+    make_segment(tools->first, cut / "part-000.mkv", 2);
+    make_segment(tools->first, videos / "whole.mkv", 2);
+    write_bytes(cut / "part-001.mkv", head_of(videos / "whole.mkv", fs::file_size(videos / "whole.mkv") / 2));
+    write_bytes(garbage / "part-000.mkv", std::string(4096, 'x'));
+    // Not the recorder's: other names, a file, a link to a folder of segments elsewhere.
+    const fs::path other = root / "elsewhere";
+    fs::create_directories(other);
+    make_segment(tools->first, other / "part-000.mkv", 1);
+    fs::create_directories(videos / "kestova-rec-1766000000004");
+    fs::copy_file(other / "part-000.mkv", videos / "kestova-rec-1766000000004" / "part-000.mkv");
+    fs::create_directories(videos / ".kestova-rec-notes");
+    fs::copy_file(other / "part-000.mkv", videos / ".kestova-rec-notes" / "part-000.mkv");
+    write_bytes(videos / ".kestova-rec-1766000000005", "a file");
+    fs::create_directory_symlink(other, videos / ".kestova-rec-1766000000006-link");
+    const std::set<std::string> foreign{"kestova-rec-1766000000004", ".kestova-rec-notes", ".kestova-rec-1766000000005",
+                                        ".kestova-rec-1766000000006-link", "whole.mkv"};
+
+    auto found = testing::value_of<std::vector<RecoveredRecording>>(
+        testing::call_on<fn::recorderRecover>(14, videos.string(), std::string("Recording 2026-12-29 10-00"), Texts{}));
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(found[0].folder, kept.string());
+    ASSERT_EQ(found[0].outcome, "saved") << found[0].error.value_or("");
+    ASSERT_TRUE(found[0].recording);
+    const fs::path saved = found[0].recording->path;
+    EXPECT_EQ(saved, videos / "Recording 2026-12-29 10-00.mp4");
+    EXPECT_EQ(found[0].recording->format, "mp4");
+    EXPECT_NEAR(seconds_of(tools->second, saved), 3.0, 0.2);  // the two good segments, no gap for the cut one
+    EXPECT_NEAR(found[0].recording->duration, 3.0, 0.2);
+    EXPECT_EQ(found[0].recording->sizeBytes, fs::file_size(saved));
+    EXPECT_FALSE(fs::exists(kept));
+    ASSERT_EQ(found[1].outcome, "saved") << found[1].error.value_or("");
+    EXPECT_EQ(found[1].recording->path, (videos / "Recording 2026-12-29 10-00.mkv").string());  // no plan file: Matroska
+    EXPECT_GT(found[1].recording->duration, 2.3);
+    EXPECT_EQ(found[2].folder, empty.string());
+    EXPECT_EQ(found[2].outcome, "lost");
+    EXPECT_EQ(found[3].folder, garbage.string());
+    EXPECT_EQ(found[3].outcome, "lost");
+    EXPECT_TRUE(fs::exists(empty) && fs::exists(garbage));  // until the user has been told
+
+    found = testing::value_of<std::vector<RecoveredRecording>>(testing::call_on<fn::recorderRecover>(
+        15, videos.string(), std::string("Recording 2026-12-29 10-00"), Texts{empty.string(), garbage.string()}));
+    EXPECT_TRUE(found.empty());
+    EXPECT_FALSE(fs::exists(empty) || fs::exists(garbage));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(videos)) left.insert(e.path().filename().string());
+    EXPECT_TRUE(left.count("Recording 2026-12-29 10-00.mp4") && left.count("Recording 2026-12-29 10-00.mkv"));
+    for (const auto& name : foreign) EXPECT_TRUE(left.count(name)) << name;
+    EXPECT_TRUE(fs::exists(other / "part-000.mkv"));
+    EXPECT_EQ(left.size(), foreign.size() + 2);
+    EXPECT_EQ(testing::error_of(testing::call_on<fn::recorderRecover>(16, std::string("videos"), std::string("x"), Texts{})),
+              "folder must be absolute");
     EXPECT_TRUE(body(fn::appShutdown{}));
     fs::remove_all(root);
 }

@@ -1,5 +1,7 @@
 #include "kestova/recorder/recorder.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -201,6 +203,7 @@ Status Recorder::start(const api::RecordOptions& options) {
     active->encoder = encoder;
     active->window_id = window_id;
     active->temporary = tmpl;
+    write_plan_file(active->temporary, active->plan);
     auto started = run_recording_segment(*active, s.mic_muted, s.services.sources, death_watch(state_));
     if (!started) {
         fs::remove_all(active->temporary, ec);
@@ -304,6 +307,41 @@ void take_out(State& s, bool remove_folder) {
 
 void Recorder::abort() { take_out(*state_, true); }
 void Recorder::end_for_shutdown() { take_out(*state_, false); }
+
+Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& folder, const std::string& stem,
+                                                                const std::vector<fs::path>& told_lost) {
+    auto& s = *state_;
+    if (auto runtime = s.services.runtime(); !runtime) return fail(std::move(runtime.error()));
+    if (!folder.is_absolute()) return fail("folder must be absolute");
+    const auto ffmpeg = s.services.ffmpeg();
+    if (!ffmpeg) return fail("ffmpeg_missing");
+    // Held throughout: no recording starts in the folder meanwhile.
+    std::unique_lock slot(s.slot_mutex);
+    const std::optional<fs::path> running = s.active ? std::optional(s.active->temporary.lexically_normal()) : std::nullopt;
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        constexpr std::string_view prefix = ".kestova-rec-";
+        std::error_code type_ec;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
+            continue;
+        if (it->symlink_status(type_ec).type() != fs::file_type::directory || type_ec) continue;
+        if (running && it->path().lexically_normal() == *running) continue;
+        found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<api::RecoveredRecording> answer;
+    for (const auto& temporary : found) {
+        const bool told = std::any_of(told_lost.begin(), told_lost.end(),
+                                      [&](const fs::path& p) { return p.lexically_normal() == temporary.lexically_normal(); });
+        auto recovered = recover_folder(temporary, *ffmpeg, stem, told, s.services.register_file);
+        if (told && recovered.outcome == "lost") continue;
+        answer.push_back(std::move(recovered));
+    }
+    return answer;
+}
 
 api::RecorderStatus Recorder::status() const { return state_->status_now(); }
 

@@ -1,6 +1,8 @@
 #include "kestova/recorder/recording.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <condition_variable>
 #include <mutex>
 #include <cmath>
@@ -298,14 +300,19 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
 
 // ---- finishing -----------------------------------------------------------------------------------
 
-Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
-                                        const RegisterFile& register_file) {
+std::vector<fs::path> usable_segments(const std::vector<fs::path>& segments) {
     std::vector<fs::path> usable;
-    for (const auto& s : recording.segments) {
+    for (const auto& s : segments) {
         std::error_code ec;
         const auto size = fs::file_size(s, ec);
         if (!ec && size > kUsableSegmentBytes) usable.push_back(s);
     }
+    return usable;
+}
+
+Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
+                                        const RegisterFile& register_file) {
+    const std::vector<fs::path> usable = usable_segments(recording.segments);
     std::error_code ec;
     if (usable.empty()) {
         fs::remove_all(recording.temporary, ec);
@@ -369,6 +376,110 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     if (ec) return fail(ec.message());
     if (register_file) register_file(*final_path);
     return api::Recording{final_path->string(), static_cast<double>(recorded_ms) / 1000.0, size, plan.format};
+}
+
+}  // namespace kestova::recorder
+
+// ---- recovery -----------------------------------------------------------------------------------
+
+namespace kestova::recorder {
+
+namespace {
+
+// The prober shipped beside FFmpeg.
+fs::path prober_beside(const fs::path& ffmpeg) {
+    return ffmpeg.parent_path() / ("ffprobe" + ffmpeg.extension().string());
+}
+
+// What the prober prints for `arguments` on `file`; none when it fails.
+std::optional<std::string> probe_out(const fs::path& ffprobe, Args arguments, const fs::path& file) {
+    arguments.insert(arguments.begin(), {"-v", "error"});
+    arguments.push_back(file_argument(file));
+    platform::ProcessSpec spec{ffprobe, std::move(arguments), platform::Stdio::null, platform::Stdio::pipe,
+                               platform::Stdio::null, true};
+    auto done = platform::run_to_completion(spec, 1 << 16, platform::Deadline::after(std::chrono::seconds(60)),
+                                            std::chrono::seconds(5));
+    if (!done || !done->status.success()) return std::nullopt;
+    return done->outputs.stdout_bytes;
+}
+
+// Whether the segment holds a video frame the join can read (its first packet is enough).
+bool holds_a_frame(const fs::path& ffprobe, const fs::path& segment) {
+    const auto out = probe_out(ffprobe, {"-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries", "packet=pts",
+                                         "-of", "csv=p=0"}, segment);
+    return out && !text::trim_white(*out).empty();
+}
+
+double media_seconds(const fs::path& ffprobe, const fs::path& file) {
+    const auto out = probe_out(ffprobe, {"-show_entries", "format=duration", "-of", "csv=p=0"}, file);
+    if (!out) return 0;
+    const double seconds = std::atof(out->c_str());
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
+}
+
+// The format and rate the recording was made with; Matroska (a copy of the segments) when the
+// plan file is missing or holds anything else.
+void read_plan_file(const fs::path& temporary, RecordingPlan& plan) {
+    plan.format = "mkv";
+    std::ifstream in(temporary / kPlanFileName);
+    std::string format;
+    uint32_t fps = 0;
+    if (!(in >> format >> fps)) return;
+    if (format == "mp4" || format == "mkv" || format == "webm" || format == "gif") plan.format = format;
+    if (fps == 24 || fps == 30 || fps == 60) plan.fps = fps;
+}
+
+void remove_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (fs::remove_all(folder, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
+    // A folder of ours made unreadable: opened up again so that it can go.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(folder, ec);
+}
+
+}  // namespace
+
+void write_plan_file(const fs::path& temporary, const RecordingPlan& plan) {
+    std::ofstream out(temporary / kPlanFileName, std::ios::binary | std::ios::trunc);
+    out << plan.format << ' ' << plan.fps << '\n';
+}
+
+api::RecoveredRecording recover_folder(const fs::path& temporary, const fs::path& ffmpeg, const std::string& stem,
+                                       bool remove_lost, const RegisterFile& register_file) {
+    api::RecoveredRecording answer;
+    answer.folder = temporary.string();
+    std::vector<fs::path> parts;
+    std::error_code ec;
+    for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code type_ec;
+        if (name.rfind("part-", 0) == 0 && it->path().extension() == ".mkv" && it->is_regular_file(type_ec))
+            parts.push_back(it->path());
+    }
+    std::sort(parts.begin(), parts.end());
+    const fs::path ffprobe = prober_beside(ffmpeg);
+    ActiveRecording recording;
+    for (const auto& part : usable_segments(parts))
+        if (holds_a_frame(ffprobe, part)) recording.segments.push_back(part);
+    if (recording.segments.empty()) {
+        answer.outcome = "lost";
+        if (remove_lost) remove_folder(temporary);
+        return answer;
+    }
+    read_plan_file(temporary, recording.plan);
+    recording.plan.folder = temporary.parent_path();
+    recording.ffmpeg = ffmpeg;
+    recording.temporary = temporary;
+    auto finished = finish_recording(recording, stem, 0, register_file);
+    if (!finished) {
+        answer.outcome = "failed";
+        answer.error = finished.error().text();
+        return answer;
+    }
+    finished->duration = media_seconds(ffprobe, finished->path);
+    answer.outcome = "saved";
+    answer.recording = std::move(*finished);
+    return answer;
 }
 
 }  // namespace kestova::recorder

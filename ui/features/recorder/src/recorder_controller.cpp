@@ -4,6 +4,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,12 @@ QCoro::Task<void> CorvaRecorderApi::pause() { co_await lib().recorderPause(); }
 QCoro::Task<void> CorvaRecorderApi::resume() { co_await lib().recorderResume(); }
 void CorvaRecorderApi::setMicMuted(bool muted) { lib().recorderSetMicMuted(muted); }
 state::Stream<api::RecorderStatus> CorvaRecorderApi::events() { return lib().recorderEvents(); }
+QCoro::Task<std::vector<api::RecoveredRecording>> CorvaRecorderApi::recover(QString folder, QString stem, QStringList toldLost) {
+    const std::string f = folder.toStdString(), s = stem.toStdString();
+    std::vector<std::string> told;
+    for (const QString& t : toldLost) told.push_back(t.toStdString());
+    co_return co_await lib().recorderRecover(f, s, told);
+}
 
 const state::Provider<std::shared_ptr<RecorderApi>> recorderApiProvider =
     state::Provider<std::shared_ptr<RecorderApi>>([](state::Ref) -> std::shared_ptr<RecorderApi> {
@@ -137,7 +144,12 @@ RecorderState RecorderController::build(state::Ref ref) {
     if (api_) {
         status_ = api_->events();
         status_->listen([this, alive](const api::RecorderStatus& s) {
-            if (!alive.expired()) apply(s);
+            if (alive.expired()) return;
+            apply(s);
+            if (!recoveryAsked_) {
+                recoveryAsked_ = true;
+                detach(recoverLeftovers());
+            }
         });
     }
     return RecorderState{};
@@ -350,8 +362,7 @@ QCoro::Task<void> RecorderController::stop() {
     if (state().phase != RecPhase::recording && state().phase != RecPhase::paused) co_return;
     std::weak_ptr<const void> alive = lifetime();
     publish([](RecorderState& s) { s.phase = RecPhase::finalizing; });
-    const std::string_view word = l10n::L10nQml::instance()->current().text(l10n::Text::recStemWord);
-    const QString stem = recordingStem(QString::fromUtf8(word.data(), qsizetype(word.size())), services_.now());
+    const QString stem = stemNow();
     state::Container* c = container_;
     std::optional<QString> error;
     RecentRecording recording;
@@ -377,6 +388,65 @@ QCoro::Task<void> RecorderController::stop() {
     e.saved = true;
     e.recording = recording;
     events_.publish(e);
+}
+
+QString RecorderController::stemNow() const {
+    const std::string_view word = l10n::L10nQml::instance()->current().text(l10n::Text::recStemWord);
+    return recordingStem(QString::fromUtf8(word.data(), qsizetype(word.size())), services_.now());
+}
+
+QCoro::Task<void> RecorderController::recoverLeftovers() {
+    std::shared_ptr<RecorderApi> api = api_;
+    if (!api) co_return;
+    std::weak_ptr<const void> alive = lifetime();
+    state::Container* c = container_;
+    RecorderSettingsController& settingsCtl = c->notifier(recorderSettingsProvider);
+    if (!c->read(recorderSettingsProvider).loaded) co_await settingsCtl.loaded();
+    if (alive.expired()) co_return;
+    QStringList folders{api->defaultDir()};
+    if (const auto& s = c->read(recorderSettingsProvider); !s.error && s.value.folder && !folders.contains(*s.value.folder))
+        folders.prepend(*s.value.folder);
+    const QString stem = stemNow();
+    for (const QString& folder : folders) {
+        std::vector<api::RecoveredRecording> found;
+        // The downloads service that gives FFmpeg starts beside the recorder: waited for a while.
+        for (int attempt = 0;; ++attempt) {
+            std::optional<QString> error;
+            try {
+                found = co_await api->recover(folder, stem, {});
+            } catch (...) {
+                error = state::error_text(std::current_exception());
+            }
+            if (alive.expired()) co_return;
+            if (!error) break;
+            if (!error->contains(QLatin1String("ffmpeg_missing")) || attempt >= 15) {
+                qCWarning(kvRecorder) << "left recordings not looked for in" << folder << ":" << *error;
+                co_return;
+            }
+            co_await QCoro::sleepFor(std::chrono::seconds(2));
+            if (alive.expired()) co_return;
+        }
+        QStringList lost;
+        for (const api::RecoveredRecording& r : found) {
+            RecorderEvent e;
+            e.recovery = QString::fromStdString(r.outcome);
+            if (r.outcome == "saved" && r.recording) {
+                e.saved = true;
+                e.recording = RecentRecording{QString::fromStdString(r.recording->path), r.recording->duration,
+                                              int64_t(r.recording->sizeBytes), QString::fromStdString(r.recording->format)};
+                co_await c->notifier(recentRecordingsProvider).add(e.recording);
+                if (alive.expired()) co_return;
+            } else if (r.outcome == "lost") {
+                lost << QString::fromStdString(r.folder);
+            } else {
+                e.reason = QStringLiteral("finish_failed");
+                qCWarning(kvRecorder) << "left recording not finished:" << QString::fromStdString(r.error.value_or(""));
+            }
+            events_.publish(e);
+        }
+        if (!lost.isEmpty()) (void)co_await api->recover(folder, stem, lost);
+        if (alive.expired()) co_return;
+    }
 }
 
 QCoro::Task<void> RecorderController::finishForExit() {

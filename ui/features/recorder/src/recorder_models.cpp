@@ -122,8 +122,14 @@ void RecorderHostModel::attach(state::Container& c) {
 
 void RecorderHostModel::toast(const RecorderEvent& e) {
     views::Toast t;
-    if (e.saved) {
-        t.message = text(e.recording.format == QLatin1String("gif") ? l10n::Text::recGifSaved : l10n::Text::recVideoSaved);
+    if (e.recovery == QLatin1String("lost")) {
+        t.message = text(l10n::Text::recRecoveryLost);
+    } else if (!e.recovery.isEmpty() && !e.saved) {
+        t.message = text(l10n::Text::recRecoveryFailed);
+    } else if (e.saved) {
+        t.message = e.recovery.isEmpty()
+                        ? text(e.recording.format == QLatin1String("gif") ? l10n::Text::recGifSaved : l10n::Text::recVideoSaved)
+                        : text(l10n::Text::recRecovered);
         t.actionLabel = text(l10n::Text::recPlay);
         QPointer<RecorderHostModel> self(this);
         t.action = [self, r = e.recording] {

@@ -7,6 +7,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <map>
+
 #include "fake_screen_tools.hpp"
 #include "kestova/capture/capture_controller.hpp"
 #include "kestova/core_client/corva_lib.hpp"
@@ -62,6 +64,13 @@ public:
         auto [stream, p] = state::Stream<api::RecorderStatus>::pipe();
         pipe = p;
         return stream;
+    }
+    // Folders left by an earlier run, by recordings folder; each call with what it was told.
+    std::map<QString, std::vector<api::RecoveredRecording>> leftovers;
+    std::vector<std::pair<QString, QStringList>> recovers;
+    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString, QStringList toldLost) override {
+        recovers.emplace_back(folder, toldLost);
+        co_return toldLost.isEmpty() ? leftovers[folder] : std::vector<api::RecoveredRecording>{};
     }
 };
 
@@ -275,6 +284,40 @@ TEST(RecorderController, TheExitFinishesWhatIsRunning) {
     ASSERT_TRUE(test::settle(counting.ctl().finishForExit()).done);
     EXPECT_EQ(counting.st(), RecorderState{});
     EXPECT_TRUE(counting.api->started.empty());
+}
+
+TEST(RecorderController, FoldersLeftByAnEarlierRunAreToldOnceAtTheFirstStatus) {
+    test::app();
+    Rig r;
+    api::Recording joined{"/mine/Recording 2026-03-05 09-07.mp4", 3.0, 2048, "mp4"};
+    r.api->leftovers[QStringLiteral("/mine")] = {{"/mine/.kestova-rec-1", "saved", joined, std::nullopt},
+                                                 {"/mine/.kestova-rec-2", "lost", std::nullopt, std::nullopt}};
+    r.api->leftovers[QStringLiteral("/videos/Kestova")] = {{"/videos/Kestova/.kestova-rec-3", "failed", std::nullopt,
+                                                           std::string("finish_failed: disk full")}};
+    r.start(R"({"folder": "/mine"})");
+    ASSERT_TRUE(r.api->pipe);
+    EXPECT_TRUE(r.api->recovers.empty()) << "nothing asked before the core serves the recorder";
+    r.api->pipe->push(api::RecorderStatus{"idle", 0, false});
+    r.api->pipe->push(api::RecorderStatus{"idle", 0, false});
+    ASSERT_TRUE(r.waitEvents(3));
+    ASSERT_TRUE(test::spin_until([&] { return r.api->recovers.size() == 3; }));
+    test::spin_until([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_EQ(r.api->recovers.size(), 3u) << "once, however many statuses come";
+    EXPECT_EQ(r.api->recovers[0], (std::pair<QString, QStringList>{"/mine", {}}));
+    EXPECT_EQ(r.api->recovers[1], (std::pair<QString, QStringList>{"/mine", {"/mine/.kestova-rec-2"}}));
+    EXPECT_EQ(r.api->recovers[2], (std::pair<QString, QStringList>{"/videos/Kestova", {}}));
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_TRUE(r.events[0].saved);
+    EXPECT_EQ(r.events[0].recovery, "saved");
+    EXPECT_EQ(r.events[0].recording.path, QString::fromStdString(joined.path));
+    EXPECT_FALSE(r.events[1].saved);
+    EXPECT_EQ(r.events[1].recovery, "lost");
+    EXPECT_EQ(r.events[2].recovery, "failed");
+    EXPECT_EQ(r.events[2].reason, "finish_failed");
+    const auto& recent = r.c->read(recentRecordingsProvider).value;
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_EQ(recent[0].path, QString::fromStdString(joined.path));
+    EXPECT_EQ(r.st(), RecorderState{});
 }
 
 TEST(RecorderController, FailuresAndCancelsGiveTheWindowBack) {

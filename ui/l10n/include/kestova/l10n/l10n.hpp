@@ -1782,6 +1782,9 @@ enum class Language { en, fr, mg };
     X(recWindowGone) \
     X(recNoScreen) \
     X(recFinishFailed) \
+    X(recRecovered) \
+    X(recRecoveryLost) \
+    X(recRecoveryFailed) \
     X(recToolsMissing) \
     X(recStartFailed) \
     X(toolsBack) \

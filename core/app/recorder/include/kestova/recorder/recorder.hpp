@@ -12,7 +12,7 @@
 // stop joins the usable ones and a resume tries a new segment.
 //
 // At shutdown a running segment is ended with "q" like a pause, so that its file is whole, and the
-// private folder stays on disk for the next start to find.
+// private folder stays on disk for the next start to find (recover).
 //
 // Threads: start, pause, resume and stop block their callers and run one after the other on the
 // slot's lock (stop holds it through the join); a second start while one is being prepared is
@@ -63,6 +63,14 @@ public:
     void abort();
     // At shutdown: the running segment ends with "q" (its file whole), the folder stays on disk.
     void end_for_shutdown();
+
+    // The recording folders an earlier run left in `folder` (it ended while recording), each
+    // joined into a recording named after `stem` or reported lost (see recover_folder). Only real
+    // folders named ".kestova-rec-" and a digit directly in `folder` are looked at, never the
+    // running recording's; a lost one named in `told_lost` is removed and not answered again.
+    // Errors: "indexer not started", "folder must be absolute", "ffmpeg_missing".
+    Result<std::vector<api::RecoveredRecording>> recover(const std::filesystem::path& folder, const std::string& stem,
+                                                         const std::vector<std::filesystem::path>& told_lost);
 
     api::RecorderStatus status() const;
     void set_mic_muted(bool muted);

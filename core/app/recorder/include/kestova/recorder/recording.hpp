@@ -104,6 +104,23 @@ void kill_segment(ActiveRecording& recording);
 // Library registration of a finished file, handed in by the caller.
 using RegisterFile = std::function<void(const std::filesystem::path& file)>;
 
+// The segments a join takes: those that exist and are larger than 1024 bytes, in order.
+std::vector<std::filesystem::path> usable_segments(const std::vector<std::filesystem::path>& segments);
+
+// The file in a recording's private folder that tells a later start how to finish it ("<format>
+// <fps>"), written when the folder is made.
+inline constexpr const char* kPlanFileName = "recording.txt";
+void write_plan_file(const std::filesystem::path& temporary, const RecordingPlan& plan);
+
+// A private folder that an earlier run left behind (it ended while recording): its usable
+// segments that hold a frame (the one being written at the end is cut short but readable up to
+// there) are joined like a stop into a recording named after `stem` beside the folder, of the
+// format its plan file names (Matroska without one), and registered. Nothing usable: "lost", and
+// the folder is removed only when `remove_lost` (the user has been told). A failed join:
+// "failed" with its error, the folder stays.
+api::RecoveredRecording recover_folder(const std::filesystem::path& temporary, const std::filesystem::path& ffmpeg,
+                                       const std::string& stem, bool remove_lost, const RegisterFile& register_file);
+
 // Joins the usable segments into the final file under a free name and registers it. Errors:
 // "nothing recorded", "finish_failed: <FFmpeg's first 300 characters>", the naming errors, the
 // system's text.

@@ -16,6 +16,12 @@
 // A recording's file is named after the word of the language current at its stop, whichever way
 // it was started (the page, the hot key, the screenshot overlay).
 //
+// Recording folders an earlier run left (the app ended while recording, a crash) are looked for
+// once, at the first status from the core (its services run then), in the recording folder and
+// the default one: each saved recording joins the recent list with an event (recovery "saved"),
+// each lost or unfinished one gives an event too, and a lost folder is removed only after its
+// event was given.
+//
 // Statuses from the core set the phase (recording, paused, finalizing), the elapsed time and the
 // microphone flag; they never end a recording and are ignored during the countdown.
 //
@@ -56,6 +62,7 @@ struct RecorderEvent {
     bool saved = false;                 // RecordingSaved, else RecordingFailed
     RecentRecording recording;          // saved
     QString reason;                     // failed: window_gone, no_screen, ffmpeg_missing, finish_failed, record_failed
+    QString recovery;                   // left by an earlier run: "saved", "lost" or "failed"; else empty
 };
 
 // The core's recorder calls.
@@ -69,6 +76,9 @@ public:
     virtual QCoro::Task<void> resume() = 0;
     virtual void setMicMuted(bool muted) = 0;
     virtual state::Stream<api::RecorderStatus> events() = 0;
+    // The recording folders an earlier run left in `folder`, joined or found lost; lost folders named
+    // in `toldLost` are removed.
+    virtual QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString stem, QStringList toldLost) = 0;
 };
 
 class CorvaRecorderApi final : public RecorderApi {
@@ -80,6 +90,7 @@ public:
     QCoro::Task<void> resume() override;
     void setMicMuted(bool muted) override;
     state::Stream<api::RecorderStatus> events() override;
+    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString stem, QStringList toldLost) override;
 };
 
 // Null while the core client is not initialised.
@@ -130,6 +141,8 @@ private:
     QCoro::Task<void> leaveBar();
     void toIdle();
     void fail(const QString& reason);
+    QString stemNow() const;
+    QCoro::Task<void> recoverLeftovers();
 
     state::Container* container_ = nullptr;
     std::shared_ptr<RecorderApi> api_;
@@ -140,6 +153,7 @@ private:
     std::unique_ptr<QTimer> countdownTimer_;
     bool countdownPending_ = false;
     bool preparing_ = false;
+    bool recoveryAsked_ = false;
 };
 
 extern const state::NotifierProvider<RecorderController> recorderProvider;
