@@ -15,6 +15,7 @@
 
 #include "kestova/common/text.hpp"
 #include "kestova/converter/conversion_args.hpp"
+#include "kestova/converter/conversion_job.hpp"
 #include "kestova/converter/output_names.hpp"
 #include "kestova/platform/disk.hpp"
 #include "kestova/platform/window_lookup.hpp"
@@ -137,7 +138,9 @@ Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_l
                            "good", "-cpu-used", "5", "-row-mt", "1", "-c:a", "libopus", "-b:a", "128k", "-f", "webm"});
     } else {
         a.insert(a.end(), {"-map", "0:v", "-vf",
-                           "fps=" + num(std::min<uint32_t>(plan.fps, 15)) +
+                           // A recording stopped within a frame of its start holds one frame:
+                           // "pass" keeps it where the rate change would drop it and write nothing.
+                           "fps=" + num(std::min<uint32_t>(plan.fps, 15)) + ":eof_action=pass" +
                                ",scale='min(960,iw)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
                                "[b][p]paletteuse=dither=bayer",
                            "-loop", "0", "-f", "gif"});
@@ -195,6 +198,9 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
         if (!sound) return fail(std::move(sound.error()));
         running->sound = std::move(*sound);
         running->fifo = *fifo;
+        // The picture starts once the sound does: until then a monitor gives nothing, and the
+        // recording would begin with the silence of the output's render-ahead.
+        (void)running->sound->wait_until_heard(kSoundConnect);
     }
     platform::ProcessSpec spec;
     spec.program = recording.ffmpeg;
@@ -356,6 +362,14 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     if (!status || !*status || !(*status)->success()) {
         remove_quietly(part);
         return fail("finish_failed: " + first_chars(platform::decode_utf8_lossy(errors)));
+    }
+    // FFmpeg ends with success after a trailer it could not write (a full disk, an output that
+    // got no frame): the segments stay for another try rather than an unreadable file told saved.
+    auto unwritten = converter::write_failure(errors);
+    if (!unwritten) unwritten = converter::check_written_file(part);
+    if (unwritten) {
+        remove_quietly(part);
+        return fail("finish_failed: " + first_chars(*unwritten));
     }
     // The final name is chosen now and taken without replacing anything: a file that appeared
     // under it meanwhile (another recording, a conversion, the user) moves on to the next name.

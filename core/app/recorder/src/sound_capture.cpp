@@ -70,8 +70,23 @@ private:
     pa_simple* stream_ = nullptr;
 };
 
+template <class Heard>
 void capture_sound(std::unique_ptr<SoundSource> source, std::shared_ptr<SoundQueue> queue,
-                   std::shared_ptr<std::atomic<bool>> stop) {
+                   std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<Heard> heard) {
+    bool told = false;
+    auto tell = [&] {
+        if (told) return;
+        told = true;
+        {
+            std::lock_guard lock(heard->mutex);
+            --heard->waiting;
+        }
+        heard->changed.notify_all();
+    };
+    struct TellAtEnd {
+        decltype(tell)& f;
+        ~TellAtEnd() { f(); }
+    } at_end{tell};
     if (auto refused = source->open()) {
         write_stderr_line("recorder: sound capture: " + *refused);
         return;
@@ -84,6 +99,7 @@ void capture_sound(std::unique_ptr<SoundSource> source, std::shared_ptr<SoundQue
             return;
         }
         queue->push(block.data(), block.size());
+        tell();
     }
 }
 
@@ -138,6 +154,8 @@ void feed_sound(fs::path fifo, std::vector<SoundCapture::Source> sources, std::s
         std::this_thread::sleep_for(kTick);
     }
     if (fd < 0) return;
+    // What the sources gave before FFmpeg opened its end precedes its first frame.
+    for (const auto& s : sources) s.queue->clear();
     // 2.–3. Paced by the wall clock from the connection on.
     const auto t0 = Clock::now();
     uint64_t written = 0;
@@ -185,6 +203,11 @@ std::size_t SoundQueue::size() const {
     return samples_.size();
 }
 
+void SoundQueue::clear() {
+    std::lock_guard lock(mutex_);
+    samples_.clear();
+}
+
 std::vector<float> mix_tick(const std::vector<SoundCapture::Source>& sources, std::size_t frames, bool mic_muted) {
     std::vector<float> buffer(frames * 2, 0.0f);
     for (const auto& s : sources) s.queue->take_into(buffer.data(), buffer.size(), s.microphone && mic_muted);
@@ -205,7 +228,11 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::start(const fs::path& fifo, 
     auto add = [&](SourceKind kind) {
         auto queue = std::make_shared<SoundQueue>();
         list.push_back({queue, kind == SourceKind::microphone});
-        capture->threads_.emplace_back(capture_sound, sources(kind), queue, capture->stop_);
+        {
+            std::lock_guard lock(capture->heard_->mutex);
+            ++capture->heard_->waiting;
+        }
+        capture->threads_.emplace_back(capture_sound<Heard>, sources(kind), queue, capture->stop_, capture->heard_);
     };
     if (system_sound) add(SourceKind::system_sound);
     if (microphone) add(SourceKind::microphone);
@@ -218,6 +245,11 @@ void SoundCapture::stop() {
     for (auto& t : threads_)
         if (t.joinable()) t.join();
     threads_.clear();
+}
+
+bool SoundCapture::wait_until_heard(std::chrono::milliseconds limit) {
+    std::unique_lock lock(heard_->mutex);
+    return heard_->changed.wait_for(lock, limit, [&] { return heard_->waiting == 0; });
 }
 
 SoundCapture::~SoundCapture() { stop(); }

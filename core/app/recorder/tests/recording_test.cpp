@@ -308,6 +308,57 @@ TEST_F(Recordings, AGifHasNoSoundAndIsNotRegistered) {
     EXPECT_EQ(listing(), std::vector<std::string>{"moving.gif"});
 }
 
+// A stop that comes within a frame of the start leaves a segment of one frame: the file made of
+// it holds that frame. A join that FFmpeg ends with success without writing its output (a full
+// disk, a GIF that got no frame) is no saved recording, and the segment stays.
+TEST_F(Recordings, AOneFrameRecordingIsReadableAndAnUnwrittenResultIsNoSuccess) {
+    // An FFmpeg that says it could not write its trailer and leaves an empty output, ending with 0,
+    // as this FFmpeg does on a full disk.
+    const fs::path unwritten = folder / "ffmpeg-full-disk";
+    {
+        std::ofstream script(unwritten);
+        script << "#!/bin/sh\nfor last; do :; done\nlast=${last#file:}\n: > \"$last\"\n"
+                  "echo \"Error writing trailer of $last: No space left on device\" >&2\nexit 0\n";
+    }
+    fs::permissions(unwritten, fs::perms::owner_all);
+    struct Case {
+        const char* format;
+        bool full_disk;
+    } cases[] = {{"gif", false}, {"mp4", false}, {"gif", true}, {"mkv", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + (c.full_disk ? " on a full disk" : " of one frame"));
+        ActiveRecording active;
+        active.plan.format = c.format;
+        active.plan.fps = 30;
+        active.plan.folder = folder;
+        active.ffmpeg = c.full_disk ? unwritten : tools.ffmpeg;
+        active.temporary = folder / ".kestova-rec-1";
+        fs::create_directories(active.temporary);
+        const fs::path segment = active.temporary / segment_name(0);
+        auto made = platform::run_to_completion({tools.ffmpeg,
+                                                 {"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                                  "testsrc=size=320x240:rate=30", "-frames:v", "1", "-c:v", "libx264", "-f",
+                                                  "matroska", segment.string()},
+                                                 platform::Stdio::null, platform::Stdio::null, platform::Stdio::null, false},
+                                                0, platform::Deadline::after(60s), 10s);
+        ASSERT_TRUE(made && made->status.success());
+        active.segments.push_back(segment);
+        auto done = finish_recording(active, "short", 30, nullptr);
+        if (!c.full_disk) {
+            ASSERT_TRUE(done) << done.error().message();
+            EXPECT_GT(done->sizeBytes, 0u);
+            EXPECT_TRUE(probe(done->path).video_codec) << done->path;
+            fs::remove(done->path);
+        } else {
+            ASSERT_FALSE(done);
+            EXPECT_NE(done.error().message().find("No space left on device"), std::string::npos) << done.error().message();
+            EXPECT_TRUE(fs::exists(segment)) << "the segment stays for the next start to save";
+            for (const auto& e : fs::directory_iterator(folder)) EXPECT_NE(e.path().extension(), "." + std::string(c.format)) << e.path();
+        }
+        fs::remove_all(active.temporary);
+    }
+}
+
 // A flash on the screen and a beep of 3 kHz played at the same instant come out together; the
 // file lasts the time recorded across a pause.
 TEST_F(Recordings, SoundAndPictureStayTogetherAndTheFileLastsTheTimeRecorded) {
@@ -366,8 +417,9 @@ TEST_F(Recordings, SoundAndPictureStayTogetherAndTheFileLastsTheTimeRecorded) {
     const double recorded = secs(first_pause - answered).count() + secs(stopped_at - resumed).count();
     const auto p = probe(done->path);
     ASSERT_TRUE(p.duration);
-    // Where the sine that plays throughout is first heard, and its longest silence (told, not
-    // checked: the output's monitor gives only what the output renders after the capture opens).
+    // Where the sine that plays throughout is first heard, and its longest silence: the sound
+    // server's player renders two seconds ahead, which a monitor opened with the picture would
+    // miss at the start and at the join.
     const auto tone = metadata_series(done->path, "0:a:0", "-af", "lowpass=f=1000,asetnsamples=n=480,astats=metadata=1:reset=1",
                                       "lavfi.astats.Overall.RMS_level");
     double longest = 0, since = 0;
@@ -382,10 +434,12 @@ TEST_F(Recordings, SoundAndPictureStayTogetherAndTheFileLastsTheTimeRecorded) {
                 seen, heard, latency / 1000.0, (heard - seen) * 1000, tone_starts, longest, *p.duration, recorded,
                 secs(first_pause - began).count() + secs(stopped_at - resumed_at).count(), done->duration);
     EXPECT_NEAR(heard - seen, 0.0, 0.1);
-    // The recorder's count is the time recorded (the clock, the recent list). Both it and the
-    // caller's span miss how long FFmpeg takes from its first grab to its first written frame,
-    // some tenths of a second on a loaded machine.
-    EXPECT_NEAR(*p.duration, done->duration, 0.4);
+    EXPECT_LT(tone_starts, 0.15);
+    EXPECT_LT(longest, 0.15);
+    // The recorder's count is the time recorded (the clock, the recent list), from each segment's
+    // first grab. The caller's span starts later, at the first written frame, which FFmpeg reaches
+    // some tenths of a second after its grab on a loaded machine.
+    EXPECT_NEAR(*p.duration, done->duration, 0.3);
     EXPECT_NEAR(done->duration, recorded, 0.4);
 }
 

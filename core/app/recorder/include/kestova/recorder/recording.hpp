@@ -34,6 +34,9 @@ using Args = std::vector<std::string>;
 
 inline constexpr std::size_t kUsableSegmentBytes = 1024;
 inline constexpr std::chrono::milliseconds kSegmentConfirm{1200};
+// The longest wait for the sound's first block before a segment's FFmpeg starts: an output renders
+// ahead by at most 2 s with the sound server's default latency.
+inline constexpr std::chrono::milliseconds kSoundConnect{2500};
 inline constexpr std::chrono::seconds kQuitGrace{10};
 
 // The checked options of a recording.

@@ -10,11 +10,18 @@
 // capture: <error>" to standard error and stays silent; a FIFO that cannot be opened writes
 // "recorder: sound feed: <error>". FFmpeg closing its end (EPIPE, never SIGPIPE) ends the feeder.
 //
+// A sound server gives a monitor only what its output renders after the capture connects, and an
+// output renders ahead by its players' latency (up to 2 s): `wait_until_heard` lets the caller hold
+// the picture back until every source has delivered its first block, and the feeder drops what
+// was queued before FFmpeg opened the FIFO, so that the first frames of sound and picture meet.
+//
 // Threads: `stop` sets the stop flag and joins every thread (each notices within about 10 ms);
 // it may be called more than once and from any thread but one at a time.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -40,6 +47,7 @@ public:
     // Takes at most `count` samples from the front, added into `into` unless `discard`.
     std::size_t take_into(float* into, std::size_t count, bool discard);
     std::size_t size() const;
+    void clear();
 
 private:
     mutable std::mutex mutex_;
@@ -71,6 +79,9 @@ public:
                                                        SourceFactory sources = sound_server_source);
     ~SoundCapture();
     void stop();
+    // Waits until every source has delivered its first block, failed or ended, at most `limit`;
+    // true when all had by then.
+    bool wait_until_heard(std::chrono::milliseconds limit);
 
     SoundCapture(const SoundCapture&) = delete;
     SoundCapture& operator=(const SoundCapture&) = delete;
@@ -82,7 +93,13 @@ public:
 
 private:
     SoundCapture() = default;
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t waiting = 0;  // sources that gave nothing yet
+    };
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
     std::vector<std::thread> threads_;
 };
 
