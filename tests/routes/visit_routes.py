@@ -22,8 +22,10 @@ import sys
 import tempfile
 import time
 
-# What the QML engine writes: a location in a QML file, an unknown one, or its own prefix.
-QML_PROBLEM = re.compile(r"\.qml(:\d+)?|<Unknown File>|^QML |\b(ReferenceError|TypeError)\b|is not a type|"
+# What the QML engine writes: a location in a QML file, an unknown one, or its own prefix (its
+# classes name themselves: "QQmlExpression: Expression ... depends on non-NOTIFYable properties",
+# "QQmlComponent: Created graphical object was not placed in the graphics scene").
+QML_PROBLEM = re.compile(r"\.qml(:\d+)?|<Unknown File>|^QML |^QQml[A-Za-z]+\b|\b(ReferenceError|TypeError)\b|is not a type|"
                          r"non-existent property|Type \S+ unavailable")
 
 
