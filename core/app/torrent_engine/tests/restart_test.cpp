@@ -1,11 +1,16 @@
 // The torrent engine across the ends of a process: a core killed while two torrents download
-// keeps their data (the next session restores both from its store, reconnects and fetches only
-// what had not reached the disk), and a core that shuts down or exits stops its session.
+// keeps their data (the next session restores both from its store, reconnects as soon as the seed
+// lets it and fetches only what had not reached the disk), and a core that shuts down or exits
+// stops its session.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
 
 #include <libtorrent/alert_types.hpp>
 
@@ -80,7 +85,7 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     ASSERT_EQ(::pipe(pipe_fds), 0);
     ASSERT_EQ(::pipe(back_fds), 0);
     // Forked before any thread of this process exists.
-    const pid_t child = ::fork();
+    pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(pipe_fds[1]);
@@ -95,6 +100,8 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     lt::settings_pack seed_pack = loopback_settings();
     seed_pack.set_bool(lt::settings_pack::enable_outgoing_utp, false);
     seed_pack.set_bool(lt::settings_pack::enable_incoming_utp, false);
+    // One connection for each address and torrent, as seeds elsewhere keep it.
+    seed_pack.set_bool(lt::settings_pack::allow_multiple_connections_per_ip, false);
     seed_pack.set_int(lt::settings_pack::alert_mask, lt::alert_category::connect | lt::alert_category::peer);
     PlainSession seed(seed_pack);
     std::vector<MadeTorrent> made;
@@ -117,8 +124,27 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     });
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child ended by itself: " << status;
-    ::kill(child, SIGKILL);
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    // The core stops dead, its connections still open: the seed holds them, as a seed does that
+    // has not yet seen a killed core's connections end, and refuses the restarted core's.
+    ::kill(child, SIGSTOP);
+    ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+    std::set<unsigned short> held;
+    for (auto& h : seeding) {
+        std::vector<lt::peer_info> peers;
+        h.get_peer_info(peers);
+        for (const auto& p : peers) held.insert(p.ip.port());
+    }
+    (void)seed_alerts(seed);
+    auto kill_child = [&] {
+        if (child == 0) return;
+        ::kill(child, SIGKILL);
+        (void)::waitpid(child, &status, 0);
+        child = 0;
+    };
+    struct KillAtEnd {
+        std::function<void()> f;
+        ~KillAtEnd() { f(); }
+    } kill_at_end{kill_child};
     ASSERT_TRUE(halfway) << seed_side(seed, seeding[0]) << seed_side(seed, seeding[1]);
     for (auto& h : seeding) {
         EXPECT_LT(h.status().total_payload_upload, static_cast<std::int64_t>(kSize)) << "the download ended before the kill";
@@ -137,8 +163,24 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
         kept.push_back(torrent::torrent_status(*require_session().value()->session, m.hash)->bytes_done);
         EXPECT_GE(kept.back(), kKillAfter - kInFlight);
     }
+    // Both restored torrents tried the seed and were refused; then the old connections end.
+    int refused = 0;
+    const auto refusing = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (refused < 2 && std::chrono::steady_clock::now() < refusing) {
+        std::vector<lt::alert*> alerts;
+        seed.engine().wait_for_alert(std::chrono::milliseconds(100));
+        seed.engine().pop_alerts(&alerts);
+        // A duplicate is closed as it arrives, before it belongs to a torrent.
+        for (const lt::alert* a : alerts) {
+            const auto* came = lt::alert_cast<lt::incoming_connection_alert>(a);
+            if (came && held.count(came->endpoint.port()) == 0) ++refused;
+        }
+    }
+    ASSERT_GE(refused, 2) << "the seed did not refuse the restarted core";
+    kill_child();
+    const auto let_in = std::chrono::steady_clock::now();
     // No tracker or DHT here: the restored torrents reconnect to the peers their magnets named,
-    // which the store kept.
+    // which the store kept, soon after the seed refused them (not a reconnect minute later).
     for (std::size_t i = 0; i < made.size(); ++i) {
         ASSERT_TRUE(eventually([&] {
             auto st = torrent::torrent_status(*require_session().value()->session, made[i].hash);
@@ -147,6 +189,9 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
             << " peers " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->connected_peers
             << " done " << torrent::torrent_status(*require_session().value()->session, made[i].hash)->bytes_done
             << seed_side(seed, seeding[i]) << seed_alerts(seed);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - let_in).count();
+        std::printf("torrent %zu finished %.1f s after the killed core's connections ended\n", i, took);
+        EXPECT_LT(took, 30.0) << i;
         // Only the pieces missing after the restart travelled again (a few blocks asked of two
         // connections at the end aside).
         const std::uint64_t fetched = torrent::torrent_status(*require_session().value()->session, made[i].hash)->fetched_bytes;
