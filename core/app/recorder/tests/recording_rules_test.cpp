@@ -113,7 +113,7 @@ TEST(RecordingArgs, RatesAndCommandLines) {
     EXPECT_FALSE(gif.with_sound());
     EXPECT_EQ(joined(final_arguments(gif, "/t/list.txt", true, "/t/final.part.gif")),
               "-hide_banner -nostdin -loglevel error -y -f concat -safe 0 -protocol_whitelist file -i file:/t/list.txt "
-              "-map 0:v -vf fps=15,scale='min(960,iw)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
+              "-map 0:v -vf fps=15:eof_action=pass,scale='min(960,iw)':-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=diff[p];"
               "[b][p]paletteuse=dither=bayer -loop 0 -f gif file:/t/final.part.gif");
     RecordingPlan mp4 = r;
     mp4.format = "mp4";
