@@ -673,7 +673,11 @@ std::string_view L10nEn::text(Text text) const {
     case Text::updOpeningInstaller: return "Opening the installer…";
     case Text::updLaterButton: return "Later";
     case Text::updKeptReady: return "Update kept ready.";
+#ifdef _WIN32
     case Text::updFooter: return "Windows closes Kestova Media and opens the installer. Your library, playlists, playback positions and settings are kept. Nothing is installed without your consent.";
+#else
+    case Text::updFooter: return "Kestova Media closes and the installer opens. Your library, playlists, playback positions and settings are kept. Nothing is installed without your consent.";
+#endif
     case Text::updChecking: return "Checking…";
     case Text::updLatest: return "You are on the latest version ({installed}).";
     case Text::updCheckDescription: return "Checked automatically at startup and every six hours.";
@@ -953,13 +957,21 @@ std::string_view L10nEn::text(Text text) const {
     case Text::dupKeep: return "Keep";
     case Text::dupHide: return "Hide";
     case Text::dupRecycle: return "Move to Recycle Bin…";
+#ifdef _WIN32
     case Text::dupFooter: return "By default, duplicates are only hidden from the library: the file stays on disk. Deleting sends it to the Windows Recycle Bin.";
+#else
+    case Text::dupFooter: return "By default, duplicates are only hidden from the library: the file stays on disk. Deleting sends it to the trash.";
+#endif
     case Text::dupHideOne: return "Hide the duplicate";
     case Text::dupHideOther: return "Hide the {count} duplicates";
     case Text::dupHiddenOne: return "1 duplicate hidden, its playlists now use the kept version";
     case Text::dupHiddenOther: return "{count} duplicates hidden, their playlists now use the kept version";
     case Text::dupRecycleTitle: return "Move this file to the Recycle Bin?";
+#ifdef _WIN32
     case Text::dupRecycleText: return "Its playlists and favorite move to the kept version. You can restore it from the Windows Recycle Bin.";
+#else
+    case Text::dupRecycleText: return "Its playlists and favorite move to the kept version. You can restore it from the trash.";
+#endif
     case Text::dupRecycleConfirm: return "Move to Recycle Bin";
     case Text::dupRecycled: return "File moved to the Recycle Bin";
     case Text::dupEmptyTitle: return "No duplicates";
@@ -1093,7 +1105,11 @@ std::string_view L10nEn::text(Text text) const {
     case Text::shortcutGroupFocus: return "Focus and windows";
     case Text::shortcutPressKey: return "Press a key…";
     case Text::shortcutRemoveKey: return "Remove the key";
+#ifdef _WIN32
     case Text::shortcutHelp: return "Click a key to change it; a conflict is shown before it is saved. Esc cancels. Keyboard media keys and headset buttons are supported (Windows media controls).";
+#else
+    case Text::shortcutHelp: return "Click a key to change it; a conflict is shown before it is saved. Esc cancels. Keyboard media keys and headset buttons are supported (the system’s media controls).";
+#endif
     case Text::shortcutConflict: return "{key} is already used by “{action}”.";
     case Text::homeAutoListsTitle: return "Your automatic lists";
     case Text::homeResumeKind: return "Resume · {kind}";
@@ -1721,7 +1737,11 @@ std::string_view L10nEn::text(Text text) const {
     case Text::recPcSound: return "PC sound";
     case Text::recPcSoundHint: return "What you hear in the speakers";
     case Text::recMic: return "Microphone";
+#ifdef _WIN32
     case Text::recMicHint: return "Windows’ default microphone";
+#else
+    case Text::recMicHint: return "The system’s default microphone";
+#endif
     case Text::recCursor: return "Show the cursor";
     case Text::recCursorHint: return "The mouse pointer appears in the video";
     case Text::recCountdown: return "Countdown";

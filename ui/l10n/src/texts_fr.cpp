@@ -676,7 +676,11 @@ std::string_view L10nFr::text(Text text) const {
     case Text::updOpeningInstaller: return "Ouverture de l’installation…";
     case Text::updLaterButton: return "Plus tard";
     case Text::updKeptReady: return "Mise à jour gardée prête.";
+#ifdef _WIN32
     case Text::updFooter: return "Windows ferme Kestova Media et ouvre l’installateur. Votre bibliothèque, vos playlists, vos positions de lecture et vos réglages sont conservés. Rien n’est installé sans votre accord.";
+#else
+    case Text::updFooter: return "Kestova Media se ferme et l’installateur s’ouvre. Votre bibliothèque, vos playlists, vos positions de lecture et vos réglages sont conservés. Rien n’est installé sans votre accord.";
+#endif
     case Text::updChecking: return "Recherche…";
     case Text::updLatest: return "Vous utilisez la dernière version ({installed}).";
     case Text::updCheckDescription: return "Recherche automatique au démarrage et toutes les six heures.";
@@ -956,13 +960,21 @@ std::string_view L10nFr::text(Text text) const {
     case Text::dupKeep: return "Garder";
     case Text::dupHide: return "Masquer";
     case Text::dupRecycle: return "Mettre à la Corbeille…";
+#ifdef _WIN32
     case Text::dupFooter: return "Par défaut, les doublons sont seulement masqués de la bibliothèque : le fichier reste sur le disque. La suppression va dans la Corbeille Windows.";
+#else
+    case Text::dupFooter: return "Par défaut, les doublons sont seulement masqués de la bibliothèque : le fichier reste sur le disque. La suppression va dans la corbeille.";
+#endif
     case Text::dupHideOne: return "Masquer le doublon";
     case Text::dupHideOther: return "Masquer les {count} doublons";
     case Text::dupHiddenOne: return "1 doublon masqué, ses playlists passent à la version gardée";
     case Text::dupHiddenOther: return "{count} doublons masqués, leurs playlists passent à la version gardée";
     case Text::dupRecycleTitle: return "Mettre ce fichier à la Corbeille ?";
+#ifdef _WIN32
     case Text::dupRecycleText: return "Ses playlists et son favori passent à la version gardée. Vous pourrez le récupérer depuis la Corbeille Windows.";
+#else
+    case Text::dupRecycleText: return "Ses playlists et son favori passent à la version gardée. Vous pourrez le récupérer depuis la corbeille.";
+#endif
     case Text::dupRecycleConfirm: return "Mettre à la Corbeille";
     case Text::dupRecycled: return "Fichier mis à la Corbeille";
     case Text::dupEmptyTitle: return "Aucun doublon";
@@ -1096,7 +1108,11 @@ std::string_view L10nFr::text(Text text) const {
     case Text::shortcutGroupFocus: return "Focus et fenêtres";
     case Text::shortcutPressKey: return "Appuyez sur une touche…";
     case Text::shortcutRemoveKey: return "Retirer la touche";
+#ifdef _WIN32
     case Text::shortcutHelp: return "Cliquez sur une touche pour la modifier ; un conflit est signalé avant d'être enregistré. Échap annule. Touches multimédia du clavier et du casque prises en charge (contrôles média de Windows).";
+#else
+    case Text::shortcutHelp: return "Cliquez sur une touche pour la modifier ; un conflit est signalé avant d'être enregistré. Échap annule. Touches multimédia du clavier et du casque prises en charge (contrôles média du système).";
+#endif
     case Text::shortcutConflict: return "{key} est déjà utilisé par « {action} ».";
     case Text::homeAutoListsTitle: return "Vos listes automatiques";
     case Text::homeResumeKind: return "Reprendre · {kind}";
@@ -1724,7 +1740,11 @@ std::string_view L10nFr::text(Text text) const {
     case Text::recPcSound: return "Son du PC";
     case Text::recPcSoundHint: return "Ce que vous entendez dans les haut-parleurs";
     case Text::recMic: return "Micro";
+#ifdef _WIN32
     case Text::recMicHint: return "Microphone par défaut de Windows";
+#else
+    case Text::recMicHint: return "Microphone par défaut du système";
+#endif
     case Text::recCursor: return "Afficher le curseur";
     case Text::recCursorHint: return "Le pointeur de la souris apparaît dans la vidéo";
     case Text::recCountdown: return "Compte à rebours";

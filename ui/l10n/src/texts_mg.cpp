@@ -675,7 +675,11 @@ std::string_view L10nMg::text(Text text) const {
     case Text::updOpeningInstaller: return "Manokatra ny fametrahana…";
     case Text::updLaterButton: return "Any aoriana";
     case Text::updKeptReady: return "Notazonina ho vonona ny fanavaozana.";
+#ifdef _WIN32
     case Text::updFooter: return "Hidin'i Windows ny Kestova Media ary sokafany ny mpametraka. Tazonina ny tahirinao, ny lisitrao, ny toerana fandefasanao ary ny fikiranao. Tsy misy apetraka raha tsy ekenao.";
+#else
+    case Text::updFooter: return "Mihidy ny Kestova Media ary misokatra ny mpametraka. Tazonina ny tahirinao, ny lisitrao, ny toerana fandefasanao ary ny fikiranao. Tsy misy apetraka raha tsy ekenao.";
+#endif
     case Text::updChecking: return "Mitady…";
     case Text::updLatest: return "Ny kinova farany ({installed}) no ampiasainao.";
     case Text::updCheckDescription: return "Mitady ho azy rehefa manomboka ary isaky ny enina ora.";
@@ -955,13 +959,21 @@ std::string_view L10nMg::text(Text text) const {
     case Text::dupKeep: return "Tazony";
     case Text::dupHide: return "Afeno";
     case Text::dupRecycle: return "Ataovy ao amin'ny Fanariam-pako…";
+#ifdef _WIN32
     case Text::dupFooter: return "Raha tsy misy fanovana, afenina ao amin'ny tahiry fotsiny ny mitovy roa : mijanona ao amin'ny kapila ny rakitra. Mankany amin'ny Fanariam-pakon'i Windows ny famafana.";
+#else
+    case Text::dupFooter: return "Raha tsy misy fanovana, afenina ao amin'ny tahiry fotsiny ny mitovy roa : mijanona ao amin'ny kapila ny rakitra. Mankany amin'ny fanariam-pako ny famafana.";
+#endif
     case Text::dupHideOne: return "Afeno ny mitovy";
     case Text::dupHideOther: return "Afeno ireo mitovy {count}";
     case Text::dupHiddenOne: return "Mitovy 1 nafenina, mankany amin'ny kinova notazonina ny lisitra misy azy";
     case Text::dupHiddenOther: return "Mitovy {count} nafenina, mankany amin'ny kinova notazonina ny lisitra misy azy";
     case Text::dupRecycleTitle: return "Hapetraka ao amin'ny Fanariam-pako ve ity rakitra ity ?";
+#ifdef _WIN32
     case Text::dupRecycleText: return "Mankany amin'ny kinova notazonina ny lisitra sy ny tiako indrindra misy azy. Azonao averina avy ao amin'ny Fanariam-pakon'i Windows izy.";
+#else
+    case Text::dupRecycleText: return "Mankany amin'ny kinova notazonina ny lisitra sy ny tiako indrindra misy azy. Azonao averina avy ao amin'ny fanariam-pako izy.";
+#endif
     case Text::dupRecycleConfirm: return "Ataovy ao amin'ny Fanariam-pako";
     case Text::dupRecycled: return "Napetraka ao amin'ny Fanariam-pako ny rakitra";
     case Text::dupEmptyTitle: return "Tsy misy mitovy roa";
@@ -1095,7 +1107,11 @@ std::string_view L10nMg::text(Text text) const {
     case Text::shortcutGroupFocus: return "Focus sy varavarankely";
     case Text::shortcutPressKey: return "Tsindrio fanalahidy iray…";
     case Text::shortcutRemoveKey: return "Esory ny fanalahidy";
+#ifdef _WIN32
     case Text::shortcutHelp: return "Tsindrio ny fanalahidy iray hanovana azy ; voalaza mialoha ny fitehirizana ny fifandonana. Échap no manafoana. Raisina ireo fanalahidy multimédia amin'ny fitendry sy ny écouteur (fanaraha-maso media an'i Windows).";
+#else
+    case Text::shortcutHelp: return "Tsindrio ny fanalahidy iray hanovana azy ; voalaza mialoha ny fitehirizana ny fifandonana. Échap no manafoana. Raisina ireo fanalahidy multimédia amin'ny fitendry sy ny écouteur (fanaraha-maso media an'ny rafitra).";
+#endif
     case Text::shortcutConflict: return "Efa ampiasain'ny « {action} » ny {key}.";
     case Text::homeAutoListsTitle: return "Ireo lisitra mandeha ho azy";
     case Text::homeResumeKind: return "Tohizo · {kind}";
@@ -1723,7 +1739,11 @@ std::string_view L10nMg::text(Text text) const {
     case Text::recPcSound: return "Feon'ny PC";
     case Text::recPcSoundHint: return "Izay renao amin'ny fanamafisam-peo";
     case Text::recMic: return "Mikrô";
+#ifdef _WIN32
     case Text::recMicHint: return "Mikrô tsotran'i Windows";
+#else
+    case Text::recMicHint: return "Mikrô tsotran'ny rafitra";
+#endif
     case Text::recCursor: return "Asehoy ny tondro";
     case Text::recCursorHint: return "Miseho ao amin'ny horonan-tsary ny tondron'ny totozy";
     case Text::recCountdown: return "Fanisana mihemotra";
