@@ -5,6 +5,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
 #include <stdexcept>
@@ -23,7 +24,26 @@ struct Script {
     int shutdowns = 0;
     int terminates = 0;
     std::vector<std::string> order;
+    // A step that never answers waits here until letGo(), which the test calls before the guard
+    // goes, so that nothing is left suspended.
+    QTimer hold;
+    int held = 0;
+
+    Script() { hold.setSingleShot(true); }
+    void letGo() {
+        if (held == 0) return;
+        hold.start(0);
+        QElapsedTimer clock;
+        clock.start();
+        while (held > 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 };
+
+QCoro::Task<void> wait_for_release(Script& s) {
+    ++s.held;
+    co_await qCoro(&s.hold, &QTimer::timeout);
+    --s.held;
+}
 
 QCoro::Task<void> pause_for(std::chrono::milliseconds delay) {
     QTimer timer;
@@ -37,7 +57,11 @@ ExitGuard::Action shutdown_action(Script& s, std::chrono::milliseconds delay, bo
     return [&s, delay, fails]() -> QCoro::Task<void> {
         ++s.shutdowns;
         s.order.push_back("shutdown");
-        co_await pause_for(delay < 0ms ? 1h : delay);
+        if (delay < 0ms) {
+            co_await wait_for_release(s);
+        } else {
+            co_await pause_for(delay);
+        }
         s.order.push_back("shutdown done");
         if (fails) throw std::runtime_error("core refused");
     };
@@ -96,6 +120,8 @@ TEST(ExitGuard, ShutsDownOnceThenTerminatesPerRequest) {
         EXPECT_EQ(s.order.back(), "terminate") << c.name;
         EXPECT_GE(ms, c.atLeastMs) << c.name;
         EXPECT_LE(ms, c.atMostMs) << c.name;
+        s.letGo();
+        EXPECT_EQ(s.held, 0) << c.name;
     }
 }
 
@@ -121,11 +147,13 @@ TEST(ExitGuard, FinishersRunBeforeTheShutdownWithinTheLimit) {
     ExitGuard late(shutdown_action(stuck, 10ms, false), terminate_action(stuck), 200ms);
     late.addFinisher([&stuck]() -> QCoro::Task<void> {
         stuck.order.push_back("save");
-        co_await pause_for(1h);
+        co_await wait_for_release(stuck);
     });
     const qint64 ms = run_requests(late, 1);
     EXPECT_LE(ms, 1500);
     EXPECT_EQ(stuck.order, (std::vector<std::string>{"save", "terminate"}));
+    stuck.letGo();
+    EXPECT_EQ(stuck.held, 0);
 }
 
 TEST(ExitGuard, DefaultActionsCompleteWithoutCoreOrRunner) {
