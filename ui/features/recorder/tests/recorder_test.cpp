@@ -279,10 +279,12 @@ TEST(RecorderController, TheExitFinishesWhatIsRunning) {
 
     Rig counting;
     counting.start(R"({"countdown": true})");
-    counting.ctl().start();
+    QCoro::Task<void> counted = counting.ctl().start();
     ASSERT_TRUE(counting.phase(RecPhase::countdown));
     ASSERT_TRUE(test::settle(counting.ctl().finishForExit()).done);
     EXPECT_EQ(counting.st(), RecorderState{});
+    // The start learns of the cancelled countdown on a later turn of the loop, and ends.
+    ASSERT_TRUE(test::spin_until([&] { return counted.isReady(); }, std::chrono::seconds(5)));
     EXPECT_TRUE(counting.api->started.empty());
 }
 
