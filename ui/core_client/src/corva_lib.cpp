@@ -8,6 +8,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -275,6 +276,12 @@ public:
         return ports_.size();
     }
 
+    std::size_t oneShotCount() {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::size_t>(
+            std::count_if(ports_.begin(), ports_.end(), [](const auto& p) { return p.second.oneShot; }));
+    }
+
 private:
     std::mutex mutex_;
     std::unordered_map<int64_t, PortEntry> ports_;
@@ -311,6 +318,7 @@ bool post_message(int64_t port, uint8_t* message, int32_t length) noexcept {
     return table().post(port, message, length);
 }
 std::size_t open_port_count() noexcept { return table().size(); }
+std::size_t pending_reply_count() noexcept { return table().oneShotCount(); }
 
 QCoro::Task<std::vector<api::HistoryInfo>> Operation<api::fn::getHistory>::operator()() const {
     return impl->call_async<api::fn::getHistory>(uint32_t{200});

@@ -7,6 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,6 +15,11 @@
 #include <thread>
 #include <type_traits>
 #include <vector>
+
+namespace kestova::ui::detail {
+// The one-shot ports still open: calls of the core client whose reply has not been delivered.
+std::size_t pending_reply_count() noexcept;
+}  // namespace kestova::ui::detail
 
 namespace kestova::ui::testing {
 
@@ -37,6 +43,13 @@ bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::second
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return true;
+}
+
+// Lets the core answer every call still on its way, so that the coroutines awaiting the replies
+// end while what they use is alive; a test calls it before its state goes. False when some call
+// is still unanswered at the limit.
+inline bool settle_core_replies(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    return spin_until([] { return detail::pending_reply_count() == 0; }, limit);
 }
 
 template <class T>

@@ -56,6 +56,7 @@ protected:
         // that read answer before the container goes.
         if (container && container->exists(playback::queueProvider))
             spin_until([&] { return playback::loaded_playback_prefs(*container).has_value(); });
+        RealLibrary::TearDown();
     }
 
     void rescan() {

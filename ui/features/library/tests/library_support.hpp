@@ -23,6 +23,7 @@ namespace kestova::library::testing {
 
 using kestova::ui::testing::settle;
 using kestova::ui::testing::spin_until;
+using kestova::ui::testing::settle_core_replies;
 namespace fs = std::filesystem;
 
 inline const fixtures::FixtureLibrary& fixture() {
@@ -46,6 +47,8 @@ protected:
         db = open.value->databasePath;
         container = makeContainer();
     }
+    // The core's answers to what the test left asking arrive while the container lives.
+    void TearDown() override { settle_core_replies(); }
 
     std::unique_ptr<state::Container> makeContainer(std::vector<state::Override> more = {}) {
         more.push_back(state::overrideWithValue(app::databasePathProvider, db));

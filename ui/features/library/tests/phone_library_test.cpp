@@ -75,6 +75,7 @@ protected:
         l10n::L10nQml::instance()->setPreferredLanguage(QString());
         if (container && container->exists(playback::queueProvider))
             spin_until([&] { return playback::loaded_playback_prefs(*container).has_value(); });
+        RealLibrary::TearDown();
     }
 };
 
