@@ -195,7 +195,10 @@ protected:
     }
     void TearDown() override {
         model.reset();
+        // What the controller still runs ends on the next turns of the loop.
+        std::weak_ptr<const void> work = c && c->exists(djProvider) ? c->notifier(djProvider).work() : std::weak_ptr<const void>();
         c.reset();
+        EXPECT_TRUE(waitFor([&] { return work.expired(); }));
         library::setFolderPicker({});
     }
 

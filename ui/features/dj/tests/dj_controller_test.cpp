@@ -463,6 +463,46 @@ TEST(DjWorker, AnalysesOnItsOwnThreadAndCancels) {
     }
 }
 
+// A value read while its provider still loads: the wait ends with the value, or with an error
+// when the container goes first.
+TEST(DjSettledValue, EndsWithTheValueOrWhenTheContainerGoes) {
+    // A provider that answers 7 once its gate opens.
+    auto slow = [](std::shared_ptr<library::Gate> gate) {
+        return state::FutureProvider<int>([gate](state::Ref) -> QCoro::Task<int> {
+                   library::Gate::Awaiter wait{gate};
+                   co_await wait;
+                   co_return 7;
+               })
+            .named("slow");
+    };
+    auto read = [](QPointer<state::Container> c, state::FutureProvider<int> p,
+                   std::shared_ptr<std::optional<std::string>> out) -> QCoro::Task<void> {
+        try {
+            *out = std::to_string(co_await settledValue(c, p));
+        } catch (const state::StateError& e) {
+            *out = e.what();
+        }
+    };
+
+    auto opens = std::make_shared<library::Gate>();
+    auto c = std::make_unique<state::Container>();
+    auto answered = std::make_shared<std::optional<std::string>>();
+    read(c.get(), slow(opens), answered);
+    opens->open();
+    ASSERT_TRUE(waitFor([&] { return answered->has_value(); }, 5000));
+    EXPECT_EQ(**answered, "7");
+
+    auto stays = std::make_shared<library::Gate>();
+    c = std::make_unique<state::Container>();
+    auto gone = std::make_shared<std::optional<std::string>>();
+    read(c.get(), slow(stays), gone);
+    c.reset();
+    ASSERT_TRUE(waitFor([&] { return gone->has_value(); }, 5000));
+    EXPECT_EQ(**gone, "dj: the state container is gone");
+    stays->open();  // the provider's own build ends too
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
 }  // namespace
 }  // namespace kestova::dj
 

@@ -80,12 +80,19 @@ protected:
 
     void SetUp() override { library->items = tracks().items; }
     void TearDown() override {
-        c.reset();
+        endMixer();
         if (player) player->dispose();
     }
 
-    void start(bool waitForAnalyses = true) {
+    // Drops the container; what its mixer still runs ends on the next turns of the loop.
+    void endMixer() {
+        std::weak_ptr<const void> work = c && c->exists(mixerProvider) ? dj().work() : std::weak_ptr<const void>();
         c.reset();
+        EXPECT_TRUE(waitFor([&] { return work.expired(); }));
+    }
+
+    void start(bool waitForAnalyses = true) {
+        endMixer();
         const fs::path waves = dir.path() / "waves";
         std::vector<state::Override> o = djRealMixerOverrides(settings, library, waves);
         o.push_back(state::overrideWithValue(playback::clockProvider, std::shared_ptr<playback::Clock>(clock)));

@@ -186,6 +186,9 @@ public:
     const std::vector<std::pair<TrackId, std::vector<std::uint32_t>>>& beats() const noexcept { return beats_; }
     std::int64_t epoch() const noexcept { return epoch_; }
     bool analysisActive() const noexcept { return analysisActive_; }
+    // Held by every running action and run: expires once the controller is gone and the last of
+    // them has ended.
+    std::weak_ptr<const void> work() const noexcept { return alive_; }
     const std::vector<TrackId>& analysisFirst() const noexcept { return analysisFirst_; }
     bool restored() const noexcept { return restored_; }
     // The deck engines, none before the first action that needs them.
@@ -390,9 +393,14 @@ QCoro::Task<T> settledValue(QPointer<state::Container> c, state::FutureProvider<
         state::Subscription watch = c->watch(p, [gate](const state::AsyncValue<T>& v) {
             if (!v.isLoading() && !gate->isOpen()) gate->open();
         });
+        // A container that goes first never answers: the wait ends with it.
+        const QMetaObject::Connection gone = QObject::connect(c.data(), &QObject::destroyed, [gate] {
+            if (!gate->isOpen()) gate->open();
+        });
         if (!c->read(p).isLoading() && !gate->isOpen()) gate->open();
         library::Gate::Awaiter wait{gate};
         co_await wait;
+        QObject::disconnect(gone);
     }
     if (!c) throw state::StateError("dj: the state container is gone");
     T value = c->read(p).requireValue();
