@@ -145,6 +145,14 @@ public:
             std::lock_guard hold(mutex_);
             progress_ = progress;
         }
+        // The callback holds the manager, which holds this engine: it goes with the attempt.
+        struct Forget {
+            HeldEngine& engine;
+            ~Forget() {
+                std::lock_guard hold(engine.mutex_);
+                engine.progress_ = nullptr;
+            }
+        } forget{*this};
         asio::steady_timer tick(co_await asio::this_coro::executor);
         for (;;) {
             if (cancel->is_set()) co_return tl::unexpected(DownloadError::canceled());
