@@ -49,7 +49,15 @@ bool spin_until(Pred done, std::chrono::milliseconds limit = std::chrono::second
 // end while what they use is alive; a test calls it before its state goes. False when some call
 // is still unanswered at the limit.
 inline bool settle_core_replies(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    return spin_until([] { return detail::pending_reply_count() == 0; }, limit);
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if (!spin_until([] { return detail::pending_reply_count() == 0; }, limit)) return false;
+        // The resumptions that the last replies queued run, and may ask again.
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (detail::pending_reply_count() == 0) return true;
+        if (timer.elapsed() > limit.count()) return false;
+    }
 }
 
 template <class T>

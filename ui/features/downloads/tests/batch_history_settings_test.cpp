@@ -322,8 +322,10 @@ TEST(DownloadSettingsSection, ChangesReachTheServiceAndComeBack) {
     w.nextFolder.reset();
 
     w.files.release = true;
-    w.controller().action(QString::fromStdString(w.taskOf(a)->id()), QStringLiteral("cancel"));
-    w.controller().action(QString::fromStdString(w.taskOf(b)->id()), QStringLiteral("cancel"));
+    for (const QString& url : {a, b}) {
+        auto cancelled = settle(w.controller().action(QString::fromStdString(w.taskOf(url)->id()), QStringLiteral("cancel")));
+        EXPECT_TRUE(cancelled.done) << cancelled.error_text<std::exception>();
+    }
 }
 
 TEST(HistoryScreen, ListsFinishedAndFailedDownloadsWithTheirActions) {

@@ -50,6 +50,10 @@ TEST(GetHomeView, EnterSubmitsAndARefusedLinkKeepsTheFocusInTheField) {
     state::Container container(std::vector<state::Override>{
         state::overrideWithValue(app::databasePathProvider, open.value->databasePath),
         state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/get"))});
+    // Once the view has gone, the core answers what the screen asked while the container lives.
+    struct LetTheCoreAnswer {
+        ~LetTheCoreAnswer() { ui::testing::settle_core_replies(); }
+    } answers;
 
     QQuickView view;
     view.engine()->addImportPath(QStringLiteral("qrc:/"));

@@ -88,6 +88,8 @@ protected:
             state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/get"))});
         container->read(downloadsProvider);  // the controller starts with the app
     }
+    // The core's answers to what the test left asking arrive while the container lives.
+    void TearDown() override { ui::testing::settle_core_replies(); }
 
     router::Router& router() { return *container->read(router::routerProvider); }
 
