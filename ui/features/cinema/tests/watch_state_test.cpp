@@ -190,3 +190,32 @@ TEST(VideoQueue, KeepsTheStartEvenMissingAndDropsTheOtherMissing) {
     EXPECT_FALSE(e.album);
     EXPECT_EQ(e.cover, QString("/p.png"));
 }
+
+// A build that waits for another provider's first value ends when the container goes first.
+TEST(SettledValue, AWaitEndsWhenTheContainerGoes) {
+    auto gate = std::make_shared<library::Gate>();
+    const state::FutureProvider<int> slow = state::FutureProvider<int>([gate](state::Ref) -> QCoro::Task<int> {
+        library::Gate::Awaiter wait{gate};
+        co_await wait;
+        co_return 7;
+    }).named("slow");
+    auto ended = std::make_shared<std::optional<std::string>>();
+    const state::FutureProvider<int> waiting = state::FutureProvider<int>([slow, ended](state::Ref ref) -> QCoro::Task<int> {
+        try {
+            const int v = co_await settled_value(ref, slow);
+            *ended = std::to_string(v);
+            co_return v;
+        } catch (const state::StateError& e) {
+            *ended = e.what();
+            throw;
+        }
+    }).named("waiting");
+
+    auto c = std::make_unique<state::Container>();
+    c->read(waiting);
+    c.reset();
+    ASSERT_TRUE(ui::testing::spin_until([&] { return ended->has_value(); }, seconds(5)));
+    EXPECT_EQ(**ended, "rebuilt while waiting");
+    gate->open();  // the other build ends too
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}

@@ -129,10 +129,15 @@ QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p, Taken t
         state::Subscription s = c.watch(p, [gate](const state::AsyncValue<T>& v) {
             if (!v.isLoading() && !gate->isOpen()) gate->open();
         });
+        // A container that goes first never answers: the wait ends with it (and the build, unmounted).
+        const QMetaObject::Connection gone = QObject::connect(&c, &QObject::destroyed, [gate] {
+            if (!gate->isOpen()) gate->open();
+        });
         if (c.read(p).isLoading()) {
             library::Gate::Awaiter wait{gate};
             co_await wait;
         }
+        QObject::disconnect(gone);
     }
     if (!ref.mounted()) throw state::StateError("rebuilt while waiting");
     const state::AsyncValue<T>& v = taken == Taken::source ? ref.watchSource(p) : ref.watch(p);
