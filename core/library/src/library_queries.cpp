@@ -241,7 +241,8 @@ Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::D
     if (*declared == storage::MediaAppendWatch::Follow::Again) return false;
     if (*declared == storage::MediaAppendWatch::Follow::Done && reread.empty()) return true;
     // Other connections' writes to tracks the scan holds make it again.
-    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, cache.outside, reread))
+    const auto rereadable = [&](int64_t id) { return cache.outside.count(id) > 0; };
+    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, rereadable, reread))
         return false;
     Status taken;
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {

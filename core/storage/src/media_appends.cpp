@@ -324,12 +324,12 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
 }
 
 bool MediaAppendWatch::only_outside_written(Connection& c, bool data_version_moved,
-                                            const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
+                                            const std::function<bool(int64_t)>& rereadable, std::vector<int64_t>& reread) {
     if (!only_appended(data_version_moved)) {
         const auto written = take_rows_written_by_others(c, data_version_moved);
         if (!written) return false;
         for (const int64_t id : *written) {
-            if (!outside.count(id)) return false;
+            if (!rereadable(id)) return false;
             reread.push_back(id);
         }
     }

@@ -81,11 +81,12 @@ public:
     // connection's thread, before read; `c` is the watch's connection.
     std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
 
-    // For a result that holds no part of the rows `outside`: whether what only_appended refuses
-    // (with `data_version_moved`) is only other connections' writes to such rows, whose ids are
-    // then added to `reread` (ascending, each once, with the ids it held) to be read again as
-    // they are now. The connection's thread, before read.
-    bool only_outside_written(Connection& c, bool data_version_moved, const std::unordered_set<int64_t>& outside,
+    // For a result that can read again alone the rows `rereadable` answers yes for (those it holds
+    // no part of, or whose part it can take out): whether what only_appended refuses (with
+    // `data_version_moved`) is only other connections' writes to such rows, whose ids are then
+    // added to `reread` (ascending, each once, with the ids it held) to be read again as they
+    // are now. The connection's thread, before read.
+    bool only_outside_written(Connection& c, bool data_version_moved, const std::function<bool(int64_t)>& rereadable,
                               std::vector<int64_t>& reread);
 
     // The owning connection's writes since the last read were all declared changes, applied to the
