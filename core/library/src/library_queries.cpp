@@ -306,6 +306,7 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         if (auto read = scratch->read(c, 0); !read) return tl::unexpected(std::move(read.error()));
         return &scratch->artists();
     }
+    const uint64_t reads = cache.watch.reads();
     auto followed = follow_folders(c, cache, **stamp);
     if (!followed || !*followed) {
         cache.stamp.reset();
@@ -334,7 +335,7 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         }
         cache.folders = std::move(kept);
     }
-    cache.stamp = **stamp;
+    cache.stamp = cache.watch.as_read(**stamp, reads);
     return &cache.scan->artists();
 }
 

@@ -984,6 +984,7 @@ StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::fun
         return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
+    const uint64_t reads = cache.watch.reads();
     auto followed = follow(c, kind, cache, *stamp);
     if (!followed || !*followed) {
         // Half-applied changes are dropped with the groups.
@@ -998,7 +999,7 @@ StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::fun
         }));
         cache.groups = std::move(groups);
     }
-    cache.stamp = *stamp;
+    cache.stamp = cache.watch.as_read(*stamp, reads);
     visit(*cache.groups);
     return {};
 }

@@ -1263,6 +1263,11 @@ TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsReadAgainAlone) 
     EXPECT_EQ((*hits)[0].title, "Beatles Live");
     // The row written in the middle of the read is read once more, alone.
     EXPECT_EQ(log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
+    // And the rows kept are those of the database the last read saw, write included: the next
+    // search, with nothing written since, reads nothing again.
+    StatementLog next(lib.c);
+    ASSERT_EQ(fuzzy_search_media(lib.c, "beatles", 10)->size(), 1u);
+    EXPECT_EQ(next.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
 }
 
 // The rows the fuzzy search keeps with a connection follow its declared changes (plays and
