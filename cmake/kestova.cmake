@@ -2,6 +2,12 @@
 # One GoogleTest program; every test in it is registered with CTest.
 include(GoogleTest OPTIONAL)
 
+# The environment of a test program that draws a window through Mesa's OpenGL driver. Under the
+# debug preset's LeakSanitizer that driver leaves a few blocks it never frees, and it is unloaded
+# with the application before the check, so they can be neither named nor suppressed: the check
+# is off for these programs alone.
+set(KV_GL_WINDOW_ENV "ASAN_OPTIONS=detect_leaks=0")
+
 function(kv_add_test name)
   if(NOT KV_BUILD_TESTS)
     return()

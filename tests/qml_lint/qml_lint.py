@@ -44,7 +44,13 @@ def main():
     faults = []
     checked = 0
     with tempfile.TemporaryDirectory(prefix="kv-qmllint-") as imports:
+        seen = {}
         for name, folder in found:
+            if name in seen:
+                print(f"module {name} is built in two folders, {seen[name]} and {folder}: "
+                      f"remove the one the build no longer makes")
+                return 1
+            seen[name] = folder
             link = os.path.join(imports, *name.split("."))
             os.makedirs(os.path.dirname(link), exist_ok=True)
             os.symlink(folder, link)

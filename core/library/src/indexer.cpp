@@ -47,6 +47,17 @@ constexpr std::chrono::milliseconds kFailureBackoff{5'000};
 constexpr std::chrono::milliseconds kIdleWait = std::chrono::hours(24);
 
 std::atomic<uint64_t> g_change_counter{0};
+std::atomic<uint64_t> g_folder_change_counter{0};
+// Set while the loop tells of its own tag and probe writes, which touch no file of the library's
+// folders (the pictures it makes go to the thumbnails folder, named by row).
+thread_local bool t_rows_only = false;
+
+// The change hook, told that the writes of the loop touched the media rows alone.
+void run_rows_change_hook(const Library& library) {
+    t_rows_only = true;
+    library.run_change_hook();
+    t_rows_only = false;
+}
 
 bool regular_file(const std::string& path) {
     struct stat st {};
@@ -182,7 +193,11 @@ ProbeTools find_probe_tools(const Library& library) {
 }
 
 uint64_t change_counter() noexcept { return g_change_counter.load(std::memory_order_acquire); }
-void bump_change_counter() noexcept { g_change_counter.fetch_add(1, std::memory_order_acq_rel); }
+void bump_change_counter() noexcept {
+    if (!t_rows_only) g_folder_change_counter.fetch_add(1, std::memory_order_acq_rel);
+    g_change_counter.fetch_add(1, std::memory_order_acq_rel);
+}
+uint64_t folder_change_counter() noexcept { return g_folder_change_counter.load(std::memory_order_acquire); }
 
 // ---- runtime -----------------------------------------------------------------------------------
 
@@ -498,7 +513,7 @@ asio::awaitable<void> run_indexer(std::shared_ptr<Library> library, asio::any_io
             auto read = [b = std::move(*batch)] { return read_tags_blocking(b); };
             TagResults results = co_await run_blocking(blocking, std::move(read));
             const std::size_t stored = store_tags(*library, results);
-            library->run_change_hook();
+            run_rows_change_hook(*library);
             if (stored == 0) {  // nothing could be written: on to the probes, then rest
                 stalled = true;
                 break;
@@ -523,7 +538,7 @@ asio::awaitable<void> run_indexer(std::shared_ptr<Library> library, asio::any_io
                 asio::co_spawn(strand, probe_worker(library, batch, blocking, canceller), report_failure);
             std::error_code ec;
             co_await batch->done->async_wait(asio::redirect_error(asio::use_awaitable, ec));
-            library->run_change_hook();
+            run_rows_change_hook(*library);
             if (batch->left_queue == 0) {
                 stalled = true;
                 break;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <unordered_set>
 #include <unordered_map>
@@ -148,12 +150,16 @@ public:
         return std::exchange(touched_, {});
     }
     // Reads the present tracks above `after_id` (with `one_row`: the track `after_id`) into the
-    // scan; the ids of those that count for their artist are added to `counted`, when given.
-    Status read(Connection& c, int64_t after_id, std::vector<int64_t>* counted = nullptr, bool one_row = false) {
+    // scan; the ids of those that count for their artist are added to `counted`, when given, and
+    // `each` is told what each of them gave (its artist and folder).
+    Status read(Connection& c, int64_t after_id, std::vector<int64_t>* counted = nullptr, bool one_row = false,
+                const std::function<void(int64_t, std::string_view, std::string_view)>& each = {}) {
         auto scanned = storage::for_each_group_artist_path(
             c,
             [&](std::string_view artist, std::string_view path, int64_t id) {
-                if (visit(artist, path) && counted) counted->push_back(id);
+                if (!visit(artist, path)) return;
+                if (counted) counted->push_back(id);
+                if (each) each(id, artist, parent_folder(path));
             },
             after_id, one_row);
         if (!scanned) return storage_failure(scanned.error());
@@ -198,14 +204,22 @@ struct PictureCache {
     // indexer read its tags, a video): however they are written since, reading them again as they
     // are now brings the scan up to date (a track read twice adds nothing).
     std::unordered_set<int64_t> outside;
+    // The tracks read after the scan was made that count for an artist, by the artist and folder
+    // they gave it (up to kMaxOutside): another connection's write that leaves both as they were
+    // (the indexer's probe of a new file) leaves the scan as it is.
+    std::unordered_map<int64_t, std::pair<std::string, std::string>> counted;
     std::unordered_map<std::string, FolderPictures> folders;
     // The pictures found by the last search, while the scan is the one it searched (the artists
-    // whose folders rows added since changed are searched again), no scan or indexer write came
-    // since (change_counter) and no folder it looked in had changed too lately to trust its time.
+    // whose folders rows added since changed are searched again) and no scan or other change that
+    // may have touched the library's folders came since (folder_change_counter; the indexer's tag
+    // and probe writes touch none). A folder changed too lately to trust its time is looked in
+    // again at every call.
+    // The artists whose search met such a folder are searched again at the next call.
     struct Found {
         uint64_t scan_version = 0;
-        uint64_t changes = 0;  // change_counter() before the search
+        uint64_t changes = 0;  // folder_change_counter() before the search
         std::unordered_map<std::string, std::string> images;
+        std::vector<std::size_t> unsettled;  // indexes in the scan's artists
     };
     std::optional<Found> found;
 };
@@ -240,24 +254,47 @@ Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::D
     if (!declared) return storage_failure(declared.error());
     if (*declared == storage::MediaAppendWatch::Follow::Again) return false;
     if (*declared == storage::MediaAppendWatch::Follow::Done && reread.empty()) return true;
-    // Other connections' writes to tracks the scan holds make it again.
-    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, cache.outside, reread))
+    // Other connections' writes to tracks the scan holds make it again, unless the tracks were
+    // read after it and still give what they gave.
+    const auto rereadable = [&](int64_t id) { return cache.outside.count(id) > 0 || cache.counted.count(id) > 0; };
+    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, rereadable, reread))
         return false;
     Status taken;
+    bool same = true;  // the counted tracks read again give what they gave
+    const auto note = [&](int64_t id, std::string_view artist, std::string_view folder) {
+        if (cache.counted.size() < kMaxOutside) cache.counted.emplace(id, std::make_pair(std::string(artist), std::string(folder)));
+    };
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
         std::vector<int64_t> counted;
         for (const int64_t id : reread) {
-            if (taken = cache.scan->read(c, id, &counted, true); !taken) return {};
+            if (const auto was = cache.counted.find(id); was != cache.counted.end()) {
+                // Read alone again, a track that gives what it gave changes nothing; another
+                // artist or folder (or none) makes the scan again.
+                bool met = false;
+                auto again = storage::for_each_group_artist_path(
+                    c,
+                    [&](std::string_view artist, std::string_view path, int64_t) {
+                        met = artist == was->second.first && parent_folder(path) == was->second.second;
+                    },
+                    id, true);
+                if (!again) return storage::storage_fail(std::move(again.error()));
+                if (!met) {
+                    same = false;
+                    return {};
+                }
+                continue;
+            }
+            if (taken = cache.scan->read(c, id, &counted, true, note); !taken) return {};
             if (!counted.empty() && counted.back() == id) cache.outside.erase(id);
         }
         counted.clear();
-        if (taken = cache.scan->read(c, from_id, &counted); !taken) return {};
+        if (taken = cache.scan->read(c, from_id, &counted, false, note); !taken) return {};
         // The tracks added that count for no artist.
         return storage::note_rows_outside(c, from_id, counted, cache.outside, kMaxOutside);
     });
     if (!read) return storage_failure(read.error());
     if (!taken) return tl::unexpected(std::move(taken.error()));
-    return cache.watch.only_appended(false);
+    return same && cache.watch.only_appended(false);
 }
 
 Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureCache& cache,
@@ -269,11 +306,13 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         if (auto read = scratch->read(c, 0); !read) return tl::unexpected(std::move(read.error()));
         return &scratch->artists();
     }
+    const uint64_t reads = cache.watch.reads();
     auto followed = follow_folders(c, cache, **stamp);
     if (!followed || !*followed) {
         cache.stamp.reset();
         cache.scan.reset();
         cache.outside.clear();
+        cache.counted.clear();
         ++cache.scan_version;
         if (!followed) return tl::unexpected(std::move(followed.error()));
         ArtistFolderScan scan;
@@ -296,15 +335,18 @@ Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureC
         }
         cache.folders = std::move(kept);
     }
-    cache.stamp = **stamp;
+    cache.stamp = cache.watch.as_read(**stamp, reads);
     return &cache.scan->artists();
 }
+
+std::atomic<uint64_t> g_folder_checks{0};
 
 // find_image through the folder's entry in the cache: one stat of the folder while it is unchanged.
 // `settled` is cleared when the folder changed too lately for its answer to be kept.
 std::optional<std::string> cached_image(PictureCache& cache, const std::string& folder, std::string_view name,
                                         bool& settled) {
     struct stat st {};
+    g_folder_checks.fetch_add(1, std::memory_order_relaxed);
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         cache.folders.erase(folder);
         return std::nullopt;
@@ -336,11 +378,11 @@ Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
     std::optional<ArtistFolderScan> scratch;
     auto artists = artist_folders(c, cache, scratch);
     if (!artists) return tl::unexpected(std::move(artists.error()));
-    const uint64_t changes = change_counter();
+    const uint64_t changes = folder_change_counter();
     const std::vector<std::size_t> touched = scratch ? std::vector<std::size_t>{} : cache.scan->take_touched();
     const bool kept = !scratch && cache.found && cache.found->scan_version == cache.scan_version &&
                       cache.found->changes == changes;
-    if (kept && touched.empty()) return &cache.found->images;
+    if (kept && touched.empty() && cache.found->unsettled.empty()) return &cache.found->images;
     bool settled = true;
     auto find_image = [&](const fs::path& folder, std::string_view name) {
         return cached_image(cache, folder.string(), name, settled);
@@ -364,29 +406,41 @@ Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
         }
         return std::nullopt;
     };
+    // Searches the artist at `at`, noting it when it met a folder changed too lately.
+    std::vector<std::size_t> unsettled;
+    auto search_at = [&](std::size_t at, const ArtistFolders& artist) {
+        settled = true;
+        auto image = search(artist);
+        if (!settled) unsettled.push_back(at);
+        return image;
+    };
     if (kept) {
-        // Only the artists the added rows changed are searched again.
+        // Only the artists the added rows changed, and those whose folders changed too lately,
+        // are searched again.
+        std::vector<std::size_t> again = touched;
+        again.insert(again.end(), cache.found->unsettled.begin(), cache.found->unsettled.end());
+        std::sort(again.begin(), again.end());
+        again.erase(std::unique(again.begin(), again.end()), again.end());
         auto& images = cache.found->images;
-        for (std::size_t at : touched) {
+        for (std::size_t at : again) {
             const ArtistFolders& artist = (**artists)[at];
-            if (auto image = search(artist)) {
+            if (auto image = search_at(at, artist)) {
                 images.insert_or_assign(artist.key, std::move(*image));
             } else {
                 images.erase(artist.key);
             }
         }
-        if (settled) return &images;
-        scratch_images = std::move(images);
-        cache.found.reset();
-        return &scratch_images;
+        cache.found->unsettled = std::move(unsettled);
+        return &images;
     }
     cache.found.reset();
     std::unordered_map<std::string, std::string>& images = scratch_images;
-    for (const auto& artist : **artists) {
-        if (auto image = search(artist)) images.emplace(artist.key, std::move(*image));
+    for (std::size_t at = 0; at < (**artists).size(); ++at) {
+        const ArtistFolders& artist = (**artists)[at];
+        if (auto image = search_at(at, artist)) images.emplace(artist.key, std::move(*image));
     }
-    if (scratch || !settled) return &images;
-    cache.found = PictureCache::Found{cache.scan_version, changes, std::move(images)};
+    if (scratch) return &images;
+    cache.found = PictureCache::Found{cache.scan_version, changes, std::move(images), std::move(unsettled)};
     return &cache.found->images;
 }
 
@@ -420,6 +474,8 @@ Status require_changed(storage::StorageResult<int64_t> changed, int64_t id) {
 }
 
 }  // namespace
+
+uint64_t picture_folder_checks() noexcept { return g_folder_checks.load(std::memory_order_relaxed); }
 
 MediaSort tracks_sort(std::string_view text) {
     if (text == "added") return MediaSort::Added;

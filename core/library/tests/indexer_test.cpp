@@ -143,6 +143,7 @@ TEST(Indexer, TagsProbesAndPicturesFillIn) {
     auto totals = body(fn::indexerScan{}, {music.string()});
     ASSERT_TRUE(totals.has_value()) << totals.error().text();
     EXPECT_EQ(totals->added, 5u);
+    const uint64_t folder_changes = folder_change_counter();
 
     const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0 && s.probePending == 0; });
     EXPECT_EQ(s.tagsPending, 0u);
@@ -153,6 +154,8 @@ TEST(Indexer, TagsProbesAndPicturesFillIn) {
     EXPECT_EQ(s.noDuration, 1u);  // the text file named .mp3 could not be probed
     EXPECT_TRUE(s.ffmpegFound);
     EXPECT_GT(body(fn::indexerGeneration{}), generation + 1);
+    // The tags and probes wrote rows and thumbnails alone: the folders' pictures still hold.
+    EXPECT_EQ(folder_change_counter(), folder_changes);
 
     EXPECT_EQ(row_at(db, music / "tagged.mp3").title, "Made by ffmpeg");
     for (const fs::path& video : {music / "video.mkv", music / "sub" / "hd.mp4"}) {

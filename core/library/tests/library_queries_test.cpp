@@ -333,6 +333,66 @@ TEST(LibraryGroups, LaterPicturesAndTracksAreSeen) {
     EXPECT_EQ(cover_of("Gil"), std::nullopt);
 }
 
+// A new file stored here, then tagged and probed by another connection in two commits (as the
+// indexer does) with reads between: each answer equals a fresh connection's, and the picture
+// search looks again only at the folders of the artist the file joins, and while its folder has
+// just changed (a download's folder gains files) at that artist's folders alone, at every call.
+TEST(LibraryGroups, ANewFileWrittenElsewhereIsLookedUpAlone) {
+    Library lib;
+    const auto root = lib.dir.path();
+    for (int i = 0; i < 6; ++i) {
+        const std::string artist = "Art" + std::to_string(i);
+        lib.add((root / artist / "Album" / "1.mp3").string(), "t", "artist = '" + artist + "', album = 'Al" + std::to_string(i) + "'");
+        std::filesystem::create_directories(root / artist / "Album");
+    }
+    testing::write_file(root / "Art1/Album/artist.jpg", "jpg");
+    std::filesystem::create_directories(root / "downloads");
+    for (int i = 0; i < 6; ++i) {
+        const auto artist = root / ("Art" + std::to_string(i));
+        for (const auto& folder : {artist / "Album", artist}) {
+            std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+    }
+    auto other = lib.open();
+    auto artists = [](storage::Connection& c) {
+        auto groups = library_groups(c, "artist");
+        EXPECT_TRUE(groups) << groups.error().text();
+        return groups ? group_lines("artist", *groups) : std::string("error");
+    };
+    auto sql = [](storage::Connection& c, const std::string& text) {
+        auto r = c.execute(text);
+        ASSERT_TRUE(r) << r.error().message();
+    };
+    const std::string file = (root / "downloads" / "new.mp3").string();
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        uint64_t checks;  // the most folders looked at
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, 0},
+        {"a new file stored", [&] { ASSERT_TRUE(storage::upsert_media(lib.c, {file, "new", MediaKind::Audio})); }, 0},
+        {"its tags", [&] { sql(other, "UPDATE media SET artist = 'Art2', album = 'Fresh', tags_read = 1 WHERE path = '" + file + "'"); }, 4},
+        {"its probe", [&] { sql(other, "UPDATE media SET duration_secs = 2.5, sample_rate = 96000, probed = 1 WHERE path = '" + file + "'"); }, 4},
+        {"nothing changed after it", [] {}, 4},
+        {"its folder settled", [&] {
+             std::filesystem::last_write_time(root / "downloads", std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+         }, 4},
+        {"nothing changed once settled", [] {}, 0},
+    };
+    ASSERT_NE(artists(lib.c), "error");
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const uint64_t before = picture_folder_checks();
+        const std::string kept = artists(lib.c);
+        EXPECT_LE(picture_folder_checks() - before, step.checks);
+        auto fresh = lib.open();
+        EXPECT_EQ(kept, artists(fresh));
+    }
+    EXPECT_NE(artists(lib.c).find("artist Art2 | 2 | 2 | 2.5 |"), std::string::npos) << artists(lib.c);
+}
+
 // Everything the library screens read that is kept with a connection: both group lists (the
 // artist covers included) and the totals and first titles of filters that do and do not read the
 // play count and the favourite flag.

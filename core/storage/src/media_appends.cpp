@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -32,6 +34,8 @@ struct MediaAppendWatch::State {
     int64_t last_id = 0;
     uint64_t others_commits = 0;    // commits of other connections since the last read began
     std::optional<int64_t> schema_version;
+    int64_t read_version = 0;  // the data version the last read saw
+    uint64_t reads = 0;        // reads completed
     // The rows at or below last_id that commits of other connections wrote since the last read,
     // when they are few (kMaxWrittenRows); more spoil the watch.
     std::vector<int64_t> written_by_others;
@@ -40,13 +44,23 @@ struct MediaAppendWatch::State {
 namespace {
 // Past this many rows written by others, reading the result again costs less than reading them.
 constexpr std::size_t kMaxWrittenRows = 4096;
+// How long a read waits for the end of another connection's commit that has begun (its pages
+// being written): far less than reading every row again, which a commit it may or may not see
+// would cost.
+constexpr std::chrono::milliseconds kCommitWait{200};
 }  // namespace
 
 // The watches and the writers of one database file.
 struct FileJournal {
     std::mutex mutex;
+    std::condition_variable settled;  // in_flight fell to 0
     std::vector<MediaAppendWatch::State*> watches;
     int in_flight = 0;  // commits whose hook ran and whose end the connection has not reported yet
+
+    // Waits, with `lock` on the mutex, a little while for the commits in flight to end.
+    void wait_for_commits(std::unique_lock<std::mutex>& lock) {
+        settled.wait_for(lock, kCommitWait, [&] { return in_flight == 0; });
+    }
 };
 
 class MediaWriteTracker {
@@ -109,7 +123,7 @@ public:
     void clear_in_flight() {
         if (!in_flight_) return;
         in_flight_ = false;
-        --journal_->in_flight;
+        if (--journal_->in_flight == 0) journal_->settled.notify_all();
     }
 
 private:
@@ -244,7 +258,8 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
     if (s.journal) {
         // This thread owns the connection: its own last commit is over.
         tracker->settle_commit();
-        std::lock_guard lock(s.journal->mutex);
+        std::unique_lock lock(s.journal->mutex);
+        s.journal->wait_for_commits(lock);
         if (fresh) {
             s.spoilt_by_owner = s.spoilt_by_others = false;
             s.settled = false;
@@ -261,6 +276,7 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
         bool done = false;
         int64_t last_id = 0;
         std::optional<int64_t> schema_version;
+        int64_t version = 0;
         ~ReadEnd() {
             if (!s.journal) return;
             std::lock_guard lock(s.journal->mutex);
@@ -272,17 +288,21 @@ StorageStatus MediaAppendWatch::read(Connection& c, bool fresh, const std::funct
             if (s.schema_version && schema_version != s.schema_version) s.spoilt_by_others = true;
             s.schema_version = schema_version;
             s.last_id = last_id;
+            s.read_version = version;
+            ++s.reads;
             s.settled = true;
         }
     } end{s};
     KV_TRY_ASSIGN(auto tx, Transaction::begin(c));
     {
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT (SELECT coalesce(max(id), 0) FROM media), "
-                                         "(SELECT schema_version FROM pragma_schema_version)"));
+                                         "(SELECT schema_version FROM pragma_schema_version), "
+                                         "(SELECT data_version FROM pragma_data_version)"));
         KV_TRY_ASSIGN(bool row, st.step());
         if (!row) return storage_fail(StorageError::sqlite({0, "no highest media id"}));
         KV_TRY_ASSIGN(end.last_id, st.integer(0));
         KV_TRY_ASSIGN(end.schema_version, st.opt_integer(1));
+        KV_TRY_ASSIGN(end.version, st.integer(2));
     }
     KV_TRY(read(from_id));
     KV_TRY(tx.commit());
@@ -310,7 +330,8 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
     State& s = *state_;
     if (!s.journal) return std::nullopt;
     if (MediaWriteTracker* tracker = c.media_writes()) tracker->settle_commit();
-    std::lock_guard lock(s.journal->mutex);
+    std::unique_lock lock(s.journal->mutex);
+    s.journal->wait_for_commits(lock);
     // A commit that is not over yet may not be seen by the reads of its rows.
     if (!s.settled || s.reading || s.spoilt_by_owner || s.spoilt_by_others || s.journal->in_flight > 0 ||
         (data_version_moved && s.others_commits == 0)) {
@@ -324,12 +345,12 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
 }
 
 bool MediaAppendWatch::only_outside_written(Connection& c, bool data_version_moved,
-                                            const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
+                                            const std::function<bool(int64_t)>& rereadable, std::vector<int64_t>& reread) {
     if (!only_appended(data_version_moved)) {
         const auto written = take_rows_written_by_others(c, data_version_moved);
         if (!written) return false;
         for (const int64_t id : *written) {
-            if (!outside.count(id)) return false;
+            if (!rereadable(id)) return false;
             reread.push_back(id);
         }
     }
@@ -368,6 +389,19 @@ StorageResult<MediaAppendWatch::Follow> MediaAppendWatch::follow_declared(
     if (!applied) return Follow::Again;
     writes_declared();
     return Follow::Watch;
+}
+
+uint64_t MediaAppendWatch::reads() const {
+    if (!state_->journal) return 0;
+    std::lock_guard lock(state_->journal->mutex);
+    return state_->reads;
+}
+
+DatabaseStamp MediaAppendWatch::as_read(DatabaseStamp stamp, uint64_t reads_before) const {
+    if (!state_->journal) return stamp;
+    std::lock_guard lock(state_->journal->mutex);
+    if (state_->reads != reads_before && state_->settled && !state_->reading) stamp.data_version = state_->read_version;
+    return stamp;
 }
 
 void MediaAppendWatch::writes_declared() {

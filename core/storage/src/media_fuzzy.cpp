@@ -117,6 +117,7 @@ StorageResult<const FuzzyRows*> present_rows(Connection& c, FuzzyRows& scratch) 
         return &scratch;
     }
     auto& cache = connection_state<ScanCache>(c, &kScanCacheKey);
+    const uint64_t reads = cache.watch.reads();
     auto followed = follow(c, cache, *stamp);
     if (!followed || !*followed) {
         cache.stamp.reset();
@@ -124,7 +125,7 @@ StorageResult<const FuzzyRows*> present_rows(Connection& c, FuzzyRows& scratch) 
         if (!followed) return storage_fail(std::move(followed.error()));
         KV_TRY(cache.watch.read(c, true, [&](int64_t) { return scan_rows(c, kEveryRow, 0, cache.rows); }));
     }
-    cache.stamp = stamp;
+    cache.stamp = cache.watch.as_read(*stamp, reads);
     cache.used = std::chrono::steady_clock::now();
     return &cache.rows;
 }

@@ -5,6 +5,9 @@
 // (see database_stamp.hpp) is added to the kept groups of its track instead, a declared
 // favourite changes nothing here, and rows added since (a scan, a file added by hand, and what
 // the indexer wrote to those rows after: see media_appends.hpp) are read alone and taken in.
+// What each row taken in that way gave its group is kept (up to 4,096 rows), so that a later
+// write of another connection to it (the indexer's probe of a new file that a read took in with
+// its tags) takes its part out and reads the row again, instead of building the groups again.
 // Taken in after the others, rows give the groups a scan gives, field for field: texts and
 // counts by min, max and sums, the durations by an exact sum; where the order could matter (an
 // integer sum with negative terms, a duration sum that overflowed) the groups are built again.
@@ -252,6 +255,57 @@ struct Group {
     bool has_last_album = false;
 };
 
+// What one row gives its group: the columns of the scan (texts valid while the row is).
+struct GroupInput {
+    std::optional<std::string_view> album, album_artist, artist;
+    std::optional<double> duration;
+    std::optional<int64_t> year;
+    std::optional<std::string_view> thumbnail;
+    std::optional<int64_t> added, plays, size;
+    int64_t flags = 0;
+};
+
+StorageResult<GroupInput> read_input(const RowValues& row) {
+    GroupInput in;
+    KV_TRY_ASSIGN(in.album, row.text(0));
+    KV_TRY_ASSIGN(in.album_artist, row.text(1));
+    KV_TRY_ASSIGN(in.artist, row.text(2));
+    KV_TRY_ASSIGN(in.duration, row.real(3));
+    KV_TRY_ASSIGN(in.year, row.integer(4));
+    KV_TRY_ASSIGN(in.thumbnail, row.text(5));
+    KV_TRY_ASSIGN(in.added, row.integer(6));
+    KV_TRY_ASSIGN(in.plays, row.integer(7));
+    KV_TRY_ASSIGN(in.size, row.integer(8));
+    KV_TRY_ASSIGN(const auto flags, row.integer(9));
+    if (!flags) return storage_fail(conversion(9, "integer"));
+    in.flags = *flags;
+    return in;
+}
+
+std::optional<std::string> owned(std::optional<std::string_view> v) {
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+}
+std::optional<std::string_view> viewed(const std::optional<std::string>& v) {
+    return v ? std::optional<std::string_view>(*v) : std::nullopt;
+}
+
+// A GroupInput that owns its texts: what a row taken in after the build gave its group.
+struct KeptInput {
+    std::optional<std::string> album, album_artist, artist, thumbnail;
+    std::optional<double> duration;
+    std::optional<int64_t> year, added, plays, size;
+    int64_t flags = 0;
+
+    explicit KeptInput(const GroupInput& in)
+        : album(owned(in.album)), album_artist(owned(in.album_artist)), artist(owned(in.artist)),
+          thumbnail(owned(in.thumbnail)), duration(in.duration), year(in.year), added(in.added), plays(in.plays),
+          size(in.size), flags(in.flags) {}
+    GroupInput view() const {
+        return {viewed(album), viewed(album_artist), viewed(artist), duration, year, viewed(thumbnail), added, plays, size,
+                flags};
+    }
+};
+
 // The columns of the scan; the tenth one holds the high-resolution flag (1) and the downloaded
 // flag (2), each as the defining SQL computes it, and the last one is the row's id.
 constexpr std::string_view kGroupColumns =
@@ -297,10 +351,20 @@ public:
                              std::optional<std::string_view> name = std::nullopt,
                              std::vector<int64_t>* grouped = nullptr);
     const std::vector<MediaGroupRow>& rows() const { return rows_; }
-    // Adds a declared play count change to the group named `name`; false when the set must be
-    // built again instead: a group not kept, a sum the scan would not have reached the same way (a
-    // negative count in the group, whose partial sums may overflow where the total does not).
-    bool add_plays(std::string_view name, int64_t delta);
+    // Adds a declared play count change of the row `id` to the group named `name`; false when the
+    // set must be built again instead: a group not kept, a sum the scan would not have reached the
+    // same way (a negative count in the group, whose partial sums may overflow where the total
+    // does not).
+    bool add_plays(std::string_view name, int64_t id, int64_t delta);
+
+    // Whether the row `id`, taken in after the set was built, is still known by what it gave its
+    // group, so that take_out can take it out again.
+    bool holds_taken_in(int64_t id) const { return taken_in_.count(id) > 0; }
+    // Takes the row `id` (holds_taken_in) out of its group, as if it had never been taken in: the
+    // group becomes what it was before the rows taken in after the build went to it, with the
+    // others taken in again, or goes when none is left. The row, as it is now, is then taken in
+    // as an added one. False when that cannot give a scan's groups (see scan).
+    StorageResult<bool> take_out(int64_t id);
 
     // The versions behind the tokens (see media_groups.hpp): a token is the set's epoch and a
     // version; every row remembers the version it last changed in. next_version() starts a new
@@ -316,7 +380,13 @@ public:
     StorageStatus regroup_album(Connection& c, std::string_view name, int64_t held_id);
 
 private:
-    StorageResult<bool> add(const RowValues& row, bool appending);
+    StorageResult<bool> add(const GroupInput& row, bool appending);
+    // The group at `at` changed in place: its answer row is made again.
+    StorageStatus refresh(std::size_t at);
+    // The group at `at` has no row left: it leaves the answer (its place in groups_ stays, unused).
+    void drop(std::size_t at);
+    // The rows taken in to the group at `at` are no longer told apart from the others.
+    void forget_taken_in(std::size_t at);
     StorageResult<MediaGroupRow> row_of(const Group& g) const;
     // The answer in key order, from every group.
     StorageStatus finish();
@@ -345,6 +415,20 @@ private:
     std::size_t at_last_artist_ = 0;
     std::string folded_;
     bool row_grouped_ = false;  // the row last added has a group
+    // The rows taken in after the build (with `appending`), up to kMaxTakenIn, by what they gave
+    // their groups; and for each group they went to, the group as it was before the first of them
+    // (every other row's part, later plays included).
+    struct TakenIn {
+        std::size_t at;  // position in groups_
+        KeptInput input;
+    };
+    struct Before {
+        Group group;
+        std::vector<int64_t> ids;  // the rows taken in since, oldest first
+    };
+    static constexpr std::size_t kMaxTakenIn = 4096;
+    std::unordered_map<int64_t, TakenIn> taken_in_;
+    std::unordered_map<std::size_t, Before> before_;
 };
 
 StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_t after_id, bool appending,
@@ -370,8 +454,19 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
         const int rc = sqlite3_step(owned.st);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) return storage_fail(StorageError::sqlite(c.last_error()));
-        KV_TRY_ASSIGN(const bool taken, add(row, appending));
+        KV_TRY_ASSIGN(const GroupInput input, read_input(row));
+        KV_TRY_ASSIGN(const bool taken, add(input, appending));
         if (!taken) return false;
+        if (appending && row_grouped_) {
+            const int64_t id = sqlite3_column_int64(owned.st, 10);
+            // Past the bound, or for a row held already, the group's rows are no longer told apart.
+            if (taken_in_.size() >= kMaxTakenIn || taken_in_.count(id)) {
+                forget_taken_in(last_);
+            } else {
+                before_[last_].ids.push_back(id);
+                taken_in_.emplace(id, TakenIn{last_, KeptInput(input)});
+            }
+        }
         if (appending && row_grouped_) touched_.push_back(last_);
         if (grouped && row_grouped_) grouped->push_back(sqlite3_column_int64(owned.st, 10));
     }
@@ -379,10 +474,10 @@ StorageResult<bool> GroupSet::scan(Connection& c, std::string_view where, int64_
     return true;
 }
 
-StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
-    KV_TRY_ASSIGN(const auto album, row.text(0));
-    KV_TRY_ASSIGN(const auto album_artist, row.text(1));
-    KV_TRY_ASSIGN(const auto artist, row.text(2));
+StorageResult<bool> GroupSet::add(const GroupInput& row, bool appending) {
+    const auto& album = row.album;
+    const auto& album_artist = row.album_artist;
+    const auto& artist = row.artist;
     // The group's name: the album, or the album artist unless absent or a compilation name,
     // else the artist.
     std::optional<std::string_view> name = album;
@@ -400,7 +495,8 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
     row_grouped_ = name.has_value();
     if (!name) return true;
 
-    if (!last_name_.same(*name)) {
+    const bool same_name = last_name_.same(*name);
+    if (!same_name) {
         fold_nocase(*name, key_);
         if (auto it = index_.find(key_); it != index_.end()) {
             last_ = it->second;
@@ -411,32 +507,28 @@ StorageResult<bool> GroupSet::add(const RowValues& row, bool appending) {
             groups_.back().name = std::string(*name);
         }
         last_name_.keep(*name);
-        Group& g = groups_[last_];
-        if (*name < g.name) g.name = std::string(*name);
     }
+    // A row taken in after the build: the group as it was before the first of them is kept.
+    if (appending && taken_in_.size() < kMaxTakenIn && !before_.count(last_)) before_.emplace(last_, Before{groups_[last_], {}});
+    // (A group holds no row yet when all it held was taken out again.)
+    if (!same_name && (groups_[last_].count == 0 || *name < groups_[last_].name)) groups_[last_].name = std::string(*name);
     Group& g = groups_[last_];
     ++g.count;
 
-    KV_TRY_ASSIGN(const auto duration, row.real(3));
-    if (duration) {
+    if (const auto& duration = row.duration) {
         g.duration.add(*duration);
         if (appending && !g.duration.exact()) return false;
     }
-    KV_TRY_ASSIGN(const auto year, row.integer(4));
+    const auto& year = row.year;
     if (year && (!g.year || *year > *g.year)) g.year = year;
-    KV_TRY_ASSIGN(const auto thumbnail, row.text(5));
-    keep_max(g.thumbnail, thumbnail);
-    KV_TRY_ASSIGN(const auto added, row.integer(6));
+    keep_max(g.thumbnail, row.thumbnail);
+    const auto& added = row.added;
     if (added && (!g.last_added || *added > *g.last_added)) g.last_added = added;
-    KV_TRY_ASSIGN(const auto plays, row.integer(7));
-    KV_TRY_ASSIGN(const bool plays_taken, add_count(g.plays, g.negative_plays, plays, appending));
-    KV_TRY_ASSIGN(const auto size, row.integer(8));
-    KV_TRY_ASSIGN(const bool size_taken, add_count(g.size, g.negative_size, size, appending));
+    KV_TRY_ASSIGN(const bool plays_taken, add_count(g.plays, g.negative_plays, row.plays, appending));
+    KV_TRY_ASSIGN(const bool size_taken, add_count(g.size, g.negative_size, row.size, appending));
     if (!plays_taken || !size_taken) return false;
-    KV_TRY_ASSIGN(const auto flags, row.integer(9));
-    if (!flags) return storage_fail(conversion(9, "integer"));
-    g.hi_res = g.hi_res || (*flags & 1) != 0;
-    g.downloaded = g.downloaded || (*flags & 2) != 0;
+    g.hi_res = g.hi_res || (row.flags & 1) != 0;
+    g.downloaded = g.downloaded || (row.flags & 2) != 0;
 
     if (by_album_) {
         keep_max(g.detail, album_artist ? album_artist : artist);
@@ -547,7 +639,7 @@ StorageStatus GroupSet::finish_appended(std::size_t groups_before) {
     return {};
 }
 
-bool GroupSet::add_plays(std::string_view name, int64_t delta) {
+bool GroupSet::add_plays(std::string_view name, int64_t id, int64_t delta) {
     std::string key;
     fold_nocase(name, key);
     const auto it = index_.find(key);
@@ -559,6 +651,73 @@ bool GroupSet::add_plays(std::string_view name, int64_t delta) {
     g.plays = plays;
     rows_[row_of_[it->second]].plays = static_cast<uint64_t>(plays);
     mark(row_of_[it->second]);
+    // The play goes to the part of the group's rows before those taken in (which are read again
+    // instead when they change).
+    if (const auto before = before_.find(it->second); before != before_.end()) {
+        Group& was = before->second.group;
+        if (taken_in_.count(id) || was.negative_plays || __builtin_add_overflow(was.plays, delta, &was.plays) ||
+            was.plays < 0) {
+            forget_taken_in(it->second);
+        }
+    }
+    return true;
+}
+
+StorageStatus GroupSet::refresh(std::size_t at) {
+    KV_TRY_ASSIGN(rows_[row_of_[at]], row_of(groups_[at]));
+    mark(row_of_[at]);
+    return {};
+}
+
+void GroupSet::drop(std::size_t at) {
+    forget_taken_in(at);
+    const std::size_t row = row_of_[at];
+    removed_.insert_or_assign(groups_[at].key, std::make_pair(rows_[row].name, version_));
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    changed_at_.erase(changed_at_.begin() + static_cast<std::ptrdiff_t>(row));
+    order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(row));
+    for (std::size_t i = row; i < order_.size(); ++i) row_of_[order_[i]] = i;
+    index_.erase(groups_[at].key);
+    groups_[at] = Group{};
+}
+
+void GroupSet::forget_taken_in(std::size_t at) {
+    const auto before = before_.find(at);
+    if (before == before_.end()) return;
+    for (const int64_t id : before->second.ids) taken_in_.erase(id);
+    before_.erase(before);
+}
+
+StorageResult<bool> GroupSet::take_out(int64_t id) {
+    const auto taken = taken_in_.find(id);
+    if (taken == taken_in_.end()) return false;
+    const std::size_t at = taken->second.at;
+    const auto before = before_.find(at);
+    if (before == before_.end()) return false;
+    // The group as it was before the rows taken in, and those of them that stay, in their order.
+    std::vector<std::pair<int64_t, KeptInput>> others;
+    for (const int64_t other : before->second.ids) {
+        const auto kept = taken_in_.find(other);
+        if (other != id && kept != taken_in_.end()) others.emplace_back(other, std::move(kept->second.input));
+        taken_in_.erase(other);
+    }
+    groups_[at] = std::move(before->second.group);
+    before_.erase(before);
+    last_name_.valid = false;
+    last_artist_.valid = false;
+    for (auto& [other, input] : others) {
+        KV_TRY_ASSIGN(const bool added, add(input.view(), true));
+        if (!added || !row_grouped_ || last_ != at) return false;
+        before_[at].ids.push_back(other);
+        taken_in_.emplace(other, TakenIn{at, std::move(input)});
+    }
+    last_name_.valid = false;
+    last_artist_.valid = false;
+    if (groups_[at].count == 0) {
+        drop(at);
+        return true;
+    }
+    KV_TRY(refresh(at));
     return true;
 }
 
@@ -580,21 +739,14 @@ StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name, int6
     const auto kept = index_.find(key);
     if (kept != index_.end()) {
         const std::size_t at = kept->second;
-        const std::size_t row = row_of_[at];
-        if (!fresh.groups_.empty()) {
-            groups_[at] = std::move(fresh.groups_.front());
-            KV_TRY_ASSIGN(rows_[row], row_of(groups_[at]));
-            mark(row);
+        // Built from its rows as they are now, the rows taken in are no longer told apart.
+        forget_taken_in(at);
+        if (fresh.groups_.empty()) {
+            drop(at);
             return {};
         }
-        removed_.insert_or_assign(key, std::make_pair(rows_[row].name, version_));
-        rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
-        changed_at_.erase(changed_at_.begin() + static_cast<std::ptrdiff_t>(row));
-        order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(row));
-        for (std::size_t i = row; i < order_.size(); ++i) row_of_[order_[i]] = i;
-        index_.erase(kept);
-        groups_[at] = Group{};  // its place stays, unused
-        return {};
+        groups_[at] = std::move(fresh.groups_.front());
+        return refresh(at);
     }
     if (fresh.groups_.empty()) return {};
     const std::size_t at = groups_.size();
@@ -662,8 +814,11 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
                                   const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
     std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
     std::unordered_set<int64_t> removed;
+    // The rows outside the groups, and those taken in after the build whose part is known, are
+    // read again as they are now.
+    const auto read_again = [&](int64_t id) { return outside.count(id) > 0 || groups.holds_taken_in(id); };
     for (const auto& change : changes) {
-        if (outside.count(change.media_id)) {
+        if (read_again(change.media_id)) {
             reread.push_back(change.media_id);
             continue;
         }
@@ -698,7 +853,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
     for (const auto& change : changes) {
         if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) continue;
         if ((change.columns & media_column::kPlayCount) == 0 || removed.count(change.media_id)) continue;
-        if (outside.count(change.media_id)) continue;
+        if (read_again(change.media_id)) continue;
         if (!change.play_count_delta) return false;
         KV_TRY_ASSIGN(auto st, c.prepare("SELECT kind = 'audio' AND missing = 0, album, album_artist, artist FROM media "
                                          "WHERE id = ?"));
@@ -715,7 +870,7 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
         std::string key;
         fold_nocase(*name, key);
         if (regroup.count(key)) continue;
-        if (!groups.add_plays(*name, *change.play_count_delta)) return false;
+        if (!groups.add_plays(*name, change.media_id, *change.play_count_delta)) return false;
     }
     // A row read again may stand in an album built again from its rows already.
     if (!regroup.empty() && !reread.empty()) return false;
@@ -741,12 +896,23 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     if (declared == MediaAppendWatch::Follow::Again) return false;
     if (declared == MediaAppendWatch::Follow::Done && reread.empty()) return true;
     // Other connections' writes to rows the groups hold build them again.
-    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, cache.outside, reread))
+    // Other connections' writes to rows the groups hold build them again, unless the rows were
+    // taken in after the build and their part is known (the indexer's probe of a new file that a
+    // read took in with its tags).
+    const auto rereadable = [&](int64_t id) { return cache.outside.count(id) > 0 || cache.groups->holds_taken_in(id); };
+    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, rereadable, reread))
         return false;
     bool taken = true;
     KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
         std::vector<int64_t> grouped;
         for (const int64_t id : reread) {
+            if (cache.groups->holds_taken_in(id)) {
+                KV_TRY_ASSIGN(const bool out, cache.groups->take_out(id));
+                if (!out) {
+                    taken = false;
+                    return {};
+                }
+            }
             cache.outside.erase(id);
             KV_TRY_ASSIGN(const bool row_taken, cache.groups->scan(c, kGroupRowById, id, true, std::nullopt, &grouped));
             taken = taken && row_taken;
@@ -818,6 +984,7 @@ StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::fun
         return {};
     }
     auto& cache = connection_state<GroupCache>(c, kind == MediaGroupKind::Album ? &kAlbumCacheKey : &kArtistCacheKey);
+    const uint64_t reads = cache.watch.reads();
     auto followed = follow(c, kind, cache, *stamp);
     if (!followed || !*followed) {
         // Half-applied changes are dropped with the groups.
@@ -832,7 +999,7 @@ StorageStatus visit_group_set(Connection& c, MediaGroupKind kind, const std::fun
         }));
         cache.groups = std::move(groups);
     }
-    cache.stamp = *stamp;
+    cache.stamp = cache.watch.as_read(*stamp, reads);
     visit(*cache.groups);
     return {};
 }

@@ -956,6 +956,25 @@ std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool
           sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found' WHERE path = '/n/1'", true),
           play("/n/1")},
          counts_again},
+        // The indexer tags a new file and probes it in two commits of its own connection, with
+        // reads before, between and after them.
+        {"a new file the indexer tags, then probes, with reads between",
+         {file("/n/1", "Beatles Love"),
+          sql_step("UPDATE media SET album = 'One', artist = 'P', title = 'Beatles Found', tags_read = 1 WHERE path = '/n/1'",
+                   true),
+          sql_step("UPDATE media SET duration_secs = 2.5, sample_rate = 96000, size_bytes = 4, probed = 1 WHERE path = '/n/1'",
+                   true),
+          play("/n/1"), play("/b/1")},
+         counts_again},
+        {"new files in one album tagged and probed in turn",
+         {file("/n/1", "Beatles Love"), file("/n/2", "Love Two"),
+          sql_step("UPDATE media SET album = 'New', artist = 'P', tags_read = 1 WHERE path IN ('/n/1', '/n/2')", true),
+          sql_step("UPDATE media SET duration_secs = 2.5, probed = 1 WHERE path = '/n/2'", true),
+          both(file("/n/3", "Love Three"), sql_step("UPDATE media SET album = 'New', artist = 'Q' WHERE path = '/n/3'", true)),
+          sql_step("UPDATE media SET duration_secs = 1.5, year = 2001, probed = 1 WHERE path = '/n/1'", true),
+          sql_step("UPDATE media SET album = 'Elsewhere', album_artist = 'R' WHERE path = '/n/2'", true),
+          sql_step("UPDATE media SET album = NULL, artist = NULL WHERE path IN ('/n/1', '/n/3')", true)},
+         counts_again},
         {"a new file retagged", {both(file("/n/1", "Beatles Love"), declared_step("/n/1", "album = 'One', artist = 'P'"))},
          false},
         {"a new file in the album of an older track removed",
@@ -1244,6 +1263,11 @@ TEST(FuzzySearch, AWriteByAnotherConnectionWhileItsRowsAreReadIsReadAgainAlone) 
     EXPECT_EQ((*hits)[0].title, "Beatles Live");
     // The row written in the middle of the read is read once more, alone.
     EXPECT_EQ(log.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
+    // And the rows kept are those of the database the last read saw, write included: the next
+    // search, with nothing written since, reads nothing again.
+    StatementLog next(lib.c);
+    ASSERT_EQ(fuzzy_search_media(lib.c, "beatles", 10)->size(), 1u);
+    EXPECT_EQ(next.count_of("SELECT id, title, coalesce(artist, ''), coalesce(album, '') FROM media WHERE missing = 0"), 0u);
 }
 
 // The rows the fuzzy search keeps with a connection follow its declared changes (plays and

@@ -175,6 +175,8 @@ TEST(SoundPath, TheFeederWritesTheWallClocksFramesAndEndsWhenTheReaderGoes) {
     });
     ASSERT_TRUE(capture);
     EXPECT_EQ(fs::status(fifo).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // Every source has given its first block or failed: the picture may start.
+    EXPECT_TRUE((*capture)->wait_until_heard(std::chrono::seconds(10)));
     // A second of sound (384000 bytes) arrives, and never ahead of the wall clock: the feeder
     // writes what 48000 frames a second call for since the connection, however the reader keeps up.
     // The clock starts before the open, which is where the connection is made: a reader descheduled
@@ -182,8 +184,7 @@ TEST(SoundPath, TheFeederWritesTheWallClocksFramesAndEndsWhenTheReaderGoes) {
     const auto t0 = std::chrono::steady_clock::now();
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    std::size_t bytes = 0;
-    float last = 0;
+    std::size_t bytes = 0, heard = 0;
     std::vector<char> buffer(65536);
     while (bytes < 384000 && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(10)) {
         pollfd p{fd, POLLIN, 0};
@@ -191,12 +192,18 @@ TEST(SoundPath, TheFeederWritesTheWallClocksFramesAndEndsWhenTheReaderGoes) {
         const ssize_t r = ::read(fd, buffer.data(), std::min<std::size_t>(buffer.size(), 384000 - bytes));
         if (r <= 0) break;
         bytes += static_cast<std::size_t>(r);
-        if (r >= 8) std::memcpy(&last, buffer.data() + (r / 8) * 8 - 8, 4);
+        for (ssize_t at = 0; at + 4 <= r; at += 4) {
+            float v = 0;
+            std::memcpy(&v, buffer.data() + at, 4);
+            heard += v == 0.25f;
+        }
     }
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(bytes, 384000u);
     EXPECT_GE(elapsed, 0.95);  // not faster than 48000 frames a second
-    EXPECT_FLOAT_EQ(last, 0.25f);
+    // The source's level, not silence, bar the ticks where the source, paced by its own sleeps,
+    // had not delivered yet.
+    EXPECT_GT(heard, bytes / 4 / 2);
     ::close(fd);  // the feeder's next write fails: it ends, the capture stops quickly
     const auto s0 = std::chrono::steady_clock::now();
     (*capture)->stop();

@@ -388,7 +388,9 @@ TEST_F(ConvertCore, TheRemoveQuestionNamesTheSelectionAndADropKeepsTheDialog) {
     model.setContainer(&c());
     model.componentComplete();
     ASSERT_TRUE(settle(ctl().addFiles({q(core->in.wav), q(core->in.flac)})).value);
-    for (const auto& job : st().jobs) {
+    // A copy: the state is replaced while the loop waits.
+    const auto jobs = st().jobs;
+    for (const auto& job : jobs) {
         model.select(QString::fromStdString(job.id));
         EXPECT_TRUE(spin_until([&] {
             return model.property("removeQuestion").toString() ==

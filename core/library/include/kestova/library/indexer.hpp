@@ -211,5 +211,8 @@ ProbeTools find_probe_tools(const Library& library);
 uint64_t change_counter() noexcept;
 // Adds 1 (the change hook, and once at the end of every successful scan or listed sync).
 void bump_change_counter() noexcept;
+// What bump_change_counter adds to except for the indexer's own tag and probe writes, which touch
+// no file of the library's folders: what the artist pictures found in those folders depend on.
+uint64_t folder_change_counter() noexcept;
 
 }  // namespace kestova::library

@@ -66,10 +66,14 @@ Status check_grouping(std::string_view grouping);
 // "artist" picture in a folder holding only that artist's tracks, or an "artist" or "folder"
 // picture in the parent folder named like the artist), else the largest thumbnail path.
 // The pictures found are kept with the connection (as are the answers of each folder, while its
-// modification time stays): a repeated call looks in no folder until the tracks' folders change
-// or the change counter moves (a scan ends, the indexer writes; see indexer.hpp), so a picture
-// put in place by hand is seen after the next scan.
+// modification time stays): a repeated call looks in no folder until the folder change counter
+// moves (a scan ends; the indexer's tag and probe writes leave it, see indexer.hpp), so a picture
+// put in place by hand is seen after the next scan. Only the artists whose tracks' folders
+// changed, and those with a folder changed within the last two seconds, are looked up again.
 Result<std::vector<api::LibraryGroup>> library_groups(storage::Connection& c, std::string_view grouping);
+
+// How many times the picture search has looked at a folder in this process (tests, diagnostics).
+uint64_t picture_folder_checks() noexcept;
 
 // The same groups as changes since the answer whose token is `since` (see media_groups.hpp): the
 // groups added or changed since, in the order of library_groups, and the names of those gone; or

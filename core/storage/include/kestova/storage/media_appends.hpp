@@ -26,6 +26,9 @@
 // watch answers no); one that lands together with such a commit is not told apart. The
 // application is the only writer of its database (one instance runs at a time).
 //
+// A read waits a little while (a fifth of a second at most) for the end of another connection's
+// commit that has begun, rather than take for spoilt what it may or may not see.
+//
 // The end of a commit is reported by the connection's write-ahead-log hook, which also runs the
 // automatic checkpoint in SQLite's place; "PRAGMA wal_autocheckpoint" would take the hook over, and
 // the watches of the file would then be spoilt by the commits of other connections (results are
@@ -81,11 +84,12 @@ public:
     // connection's thread, before read; `c` is the watch's connection.
     std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
 
-    // For a result that holds no part of the rows `outside`: whether what only_appended refuses
-    // (with `data_version_moved`) is only other connections' writes to such rows, whose ids are
-    // then added to `reread` (ascending, each once, with the ids it held) to be read again as
-    // they are now. The connection's thread, before read.
-    bool only_outside_written(Connection& c, bool data_version_moved, const std::unordered_set<int64_t>& outside,
+    // For a result that can read again alone the rows `rereadable` answers yes for (those it holds
+    // no part of, or whose part it can take out): whether what only_appended refuses (with
+    // `data_version_moved`) is only other connections' writes to such rows, whose ids are then
+    // added to `reread` (ascending, each once, with the ids it held) to be read again as they
+    // are now. The connection's thread, before read.
+    bool only_outside_written(Connection& c, bool data_version_moved, const std::function<bool(int64_t)>& rereadable,
                               std::vector<int64_t>& reread);
 
     // The owning connection's writes since the last read were all declared changes, applied to the
@@ -94,6 +98,15 @@ public:
 
     // The highest media id of the last read; none before the first read has completed.
     std::optional<int64_t> last_id() const;
+
+    // The reads completed so far.
+    uint64_t reads() const;
+    // `stamp`, read before the result was brought up to date, with the data version its last
+    // read saw when a read completed since `reads_before` (reads()): a commit of another connection
+    // between the stamp and that read is part of the result then, not a change after it (which
+    // only_appended would take for a writer outside the process, with no commit seen since the
+    // read began).
+    DatabaseStamp as_read(DatabaseStamp stamp, uint64_t reads_before) const;
 
     // How a kept result read under stamp `from` follows the database to stamp `to` (see
     // follow_declared).

@@ -10,7 +10,8 @@
 // the pages of one list count their rows once, and the groups of both kinds. Both are computed
 // again after a change to the database, by this connection or another, and never kept inside
 // a transaction; both instead follow declared plays and favourites, and take in the rows added
-// since (media_appends.hpp): the totals count those rows alone, in their id range. Where a
+// since (media_appends.hpp): the totals count those rows alone, in their id range, and the
+// groups read again alone such a row that another connection writes later. Where a
 // page is asked for at the offset where the last page of the same list ended, on the same
 // connection and with nothing but declared changes to other columns since, it is read from that
 // page's last row on (by title from A, by date added either way): the same rows as by offset. A
