@@ -113,16 +113,18 @@ now_is() {  # <query> <answer prefix> <pattern> <tenths>
 tap() {  # <object name> <tries>
   ask "tap $1" " done$" "$2"
 }
-# A person's click on the first visible item of that name: the pointer moves there through the X
+# A person's click on the first visible item of that name, at rest: the pointer moves there through the X
 # server (xdotool), rests, presses and releases, so the press goes through the same input path as a
 # hand's (handlers above a control can take a real release while the probe's tap still works).
 click() {  # <object name> [<button>]
   local at button=${2:-1}
+  local before=
   for _ in $(seq 50); do
     at=$(answer "where $1") || { running; fail "where $1: no answer"; }
     at=$(cut -d' ' -f4- <<<"$at")
-    [[ -n "$at" && "$at" != "<none>" ]] && break
-    at=; sleep 0.1
+    # The point is taken once it stays put: an item that a view still moves would be missed.
+    [[ -n "$at" && "$at" != "<none>" && "$at" == "$before" ]] && break
+    before=$at; at=; sleep 0.1
   done
   [[ -n "$at" ]] || fail "click $1: no such item"
   # shellcheck disable=SC2086  # "x y"
