@@ -22,17 +22,6 @@ source "$here/../support/app_session.sh"
 source "$here/dj_probe.sh"
 app_session_begin dj_app_run
 fr() { [[ $lang == fr* ]]; }
-# The value of a property as the probe answers it (the newest answer).
-value() {
-  local n; n=$(grep -c "item $1 $2=" "$work/out" || true)
-  echo "item $1 $2" >&3
-  for _ in $(seq 50); do [[ $(grep -c "item $1 $2=" "$work/out" || true) -gt $n ]] && break; sleep 0.05; done
-  grep "item $1 $2=" "$work/out" | tail -1 | sed "s|^.*item $1 $2=||"
-}
-until_value() {  # <item> <property> <expected> <tenths>
-  for _ in $(seq "$4"); do [[ "$(value "$1" "$2")" == "$3" ]] && return 0; sleep 0.1; done
-  fail "$1.$2 is \"$(value "$1" "$2")\", not \"$3\""
-}
 
 dj_library
 dj_open
@@ -82,7 +71,9 @@ echo "drag djTrackRow_2 djDeckA" >&3; wait_for "drag djTrackRow_2 djDeckA done" 
 ask "tap djReplaceQueue" "tap djReplaceQueue done" 50
 until_value djScreen queueLength 1 50
 
-# The tempo dialog: 29.9 is refused with the error, "128,5" is taken.
+# The tempo dialog: 29.9 is refused with the error, "128,5" is taken. It opens with the tempo known
+# then, so the background analysis has to reach the track first (its row shows the tempo).
+until_value djTrackRow_3 bpm "128.0" 600
 ask "context djTrackRow_3" "context djTrackRow_3 done" 20
 ask "focus djTrackMenu_bpm" "focus djTrackMenu_bpm done" 50
 echo "key Return" >&3
@@ -92,7 +83,8 @@ ask "item djDialogError visible" "item djDialogError visible=true" 50
 sleep 0.3; shot "dj-bpm-error.png"
 echo "key Ctrl+A" >&3; echo "type 128,5" >&3; echo "key Return" >&3
 until_value djBpmDialog visible "<none>" 50
-# Opened again, the field holds the stored correction; Escape closes without a value.
+# Opened again once the correction is stored, the field holds it; Escape closes without a value.
+until_value djTrackRow_3 bpm "128.5" 50
 ask "context djTrackRow_3" "context djTrackRow_3 done" 20
 ask "focus djTrackMenu_bpm" "focus djTrackMenu_bpm done" 50
 echo "key Return" >&3

@@ -5,6 +5,8 @@
 #   dj_library     makes the tracks, starts the app once for its database, sets the library folder
 #                  and lets a second start index the six tracks
 #   dj_open [VAR=value...]   starts the app, opens /listen/dj and waits for the track table's rows
+#   value <item> <property>  the property as the probe answers it now
+#   until_value <item> <property> <expected> <tries>
 dj_library() {
   beats=/tmp/kestova-dj-beats
   "$build/tests/kv_make_fixture_library" --beats "$beats" >/dev/null
@@ -24,4 +26,12 @@ dj_open() {
   echo "resize 1200 720" >&3
   echo "go /listen/dj" >&3
   ask "item djTrackRow_5 visible" "item djTrackRow_5 visible=true" 300
+}
+value() {
+  local got; got=$(answer "item $1 $2") || { echo "FAIL: item $1 $2: no answer" >&2; return 1; }
+  echo "${got#"probe: item $1 $2="}"
+}
+until_value() {  # <item> <property> <expected> <tries>
+  for _ in $(seq "$4"); do [[ "$(value "$1" "$2")" == "$3" ]] && return 0; running; sleep 0.1; done
+  fail "$1.$2 is \"$(value "$1" "$2")\", not \"$3\""
 }

@@ -16,16 +16,6 @@ here=$(dirname "$(realpath "$0")")
 source "$here/../support/app_session.sh"
 source "$here/dj_probe.sh"
 app_session_begin dj_screens_run
-value() {
-  local n; n=$(grep -c "item $1 $2=" "$work/out" || true)
-  echo "item $1 $2" >&3
-  for _ in $(seq 50); do [[ $(grep -c "item $1 $2=" "$work/out" || true) -gt $n ]] && break; sleep 0.05; done
-  grep "item $1 $2=" "$work/out" | tail -1 | sed "s|^.*item $1 $2=||"
-}
-until_value() {  # <item> <property> <expected> <tenths>
-  for _ in $(seq "$4"); do [[ "$(value "$1" "$2")" == "$3" ]] && return 0; sleep 0.1; done
-  fail "$1.$2 is \"$(value "$1" "$2")\", not \"$3\""
-}
 until_not() {  # <item> <property> <not expected> <tenths>
   for _ in $(seq "$4"); do [[ "$(value "$1" "$2")" != "$3" ]] && return 0; sleep 0.1; done
   fail "$1.$2 stays \"$3\""

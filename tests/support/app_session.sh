@@ -6,7 +6,7 @@
 #   app_session_xvfb KV_X_INNER "$0" "$@"   # runs the script again inside xvfb-run and dbus-run-session
 #   build=... out=... lang=...; app_session_begin <name>
 #   start_app [argument...]                 # $program (default: the built app), $extra_env (VAR=value ...)
-#   send / ask / now_is / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
+#   send / answer / ask / now_is / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
 #
 # shot names its file <out>/<language>-<shot_prefix><name> (shot_prefix may be empty). On any failure
 # (a step that fails, or the app ending under a step) the app's exit status and the end of its
@@ -67,12 +67,37 @@ wait_for() {  # <text> <tenths>
   for _ in $(seq "$2"); do grep -q -- "$1" "$work/out" && return 0; running; sleep 0.1; done
   fail "no \"$1\""
 }
-ask() {  # <probe query> <expected text> <tenths>: asked again until the answer holds the text
-  for _ in $(seq "$3"); do
-    send "$1"; sleep 0.1
-    grep -q -- "$2" "$work/out" && return 0
+# The answers so far to <query>: the probe's lines that start with the query and then a space or "=".
+answers() {  # <query>
+  awk -v q="probe: $1" 'index($0, q) == 1 && (length($0) == length(q) || substr($0, length(q) + 1, 1) ~ /[ =]/)' "$work/out"
+}
+# <query> sent once; prints the answer to it, waited for up to 30 s so that a slow app still
+# answers. Fails (status 1, nothing printed) when no answer comes or the app ended.
+answer() {  # <query>
+  local seen; seen=$(answers "$1" | wc -l)
+  kill -0 "$app_pid" 2>/dev/null && echo "$1" >&3 || return 1
+  for _ in $(seq 600); do
+    [[ $(answers "$1" | wc -l) -gt $seen ]] && { answers "$1" | tail -1; return 0; }
+    kill -0 "$app_pid" 2>/dev/null || return 1
+    sleep 0.05
   done
-  fail "$1: no \"$2\""
+  return 1
+}
+# <query> until its answer holds <expected> (grep). A read is asked again; an action ("tap",
+# "context", "focus" ...) is sent again only when its answer says it found no item, so a slow
+# answer never makes it act twice. Only the answer to this call counts, not an earlier one.
+ask() {  # <probe query> <expected text> <tries>
+  local got
+  for _ in $(seq "$3"); do
+    got=$(answer "$1") || { running; fail "$1: no answer"; }
+    grep -q -- "$2" <<<"$got" && return 0
+    case ${1%% *} in
+      item | route | routes | playback | where | window | icon | hotkeys) ;;
+      *) [[ $got == *" <none>" ]] || fail "$1: the answer is \"$got\", not \"$2\"" ;;
+    esac
+    sleep 0.1
+  done
+  fail "$1: no \"$2\" (the newest answer is \"$got\")"
 }
 # The newest answer to <query> matches <pattern> (grep), asked again until it does: earlier
 # answers of the same query do not count.
@@ -85,35 +110,21 @@ now_is() {  # <query> <answer prefix> <pattern> <tenths>
 }
 # "tap <name>" once: an action is never repeated while the app is slow to answer. Only an answer
 # that found no such item is tried again.
-tap() {  # <object name> <tenths>
-  local seen
-  for _ in $(seq "$2"); do
-    seen=$(grep -c "^probe: tap $1 " "$work/out" || true)
-    send "tap $1"
-    for _ in $(seq 600); do
-      [[ $(grep -c "^probe: tap $1 " "$work/out" || true) -gt $seen ]] && break
-      running; sleep 0.05
-    done
-    grep "^probe: tap $1 " "$work/out" | tail -1 | grep -q " done$" && return 0
-    sleep 0.1
-  done
-  fail "tap $1: no such item"
+tap() {  # <object name> <tries>
+  ask "tap $1" " done$" "$2"
 }
-# A person's click on the first visible item of that name: the pointer moves there through the X
+# A person's click on the first visible item of that name, at rest: the pointer moves there through the X
 # server (xdotool), rests, presses and releases, so the press goes through the same input path as a
 # hand's (handlers above a control can take a real release while the probe's tap still works).
 click() {  # <object name> [<button>]
-  local at seen button=${2:-1}
+  local at button=${2:-1}
+  local before=
   for _ in $(seq 50); do
-    seen=$(grep -c "^probe: where $1 " "$work/out" || true)
-    send "where $1"
-    for _ in $(seq 100); do
-      [[ $(grep -c "^probe: where $1 " "$work/out" || true) -gt $seen ]] && break
-      running; sleep 0.05
-    done
-    at=$(grep "^probe: where $1 " "$work/out" | tail -1 | cut -d' ' -f4-)
-    [[ -n "$at" && "$at" != "<none>" ]] && break
-    at=; sleep 0.1
+    at=$(answer "where $1") || { running; fail "where $1: no answer"; }
+    at=$(cut -d' ' -f4- <<<"$at")
+    # The point is taken once it stays put: an item that a view still moves would be missed.
+    [[ -n "$at" && "$at" != "<none>" && "$at" == "$before" ]] && break
+    before=$at; at=; sleep 0.1
   done
   [[ -n "$at" ]] || fail "click $1: no such item"
   # shellcheck disable=SC2086  # "x y"

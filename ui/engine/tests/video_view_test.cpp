@@ -62,7 +62,9 @@ QString video_with_subtitles() {
     QFile f(srt);
     if (f.open(QIODevice::WriteOnly)) f.write("1\n00:00:00,000 --> 00:00:10,000\nSubtitles drawn by the player\n");
     f.close();
-    return make_media("video.mkv", {"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=6", "-f", "lavfi",
+    // A still picture: red, with a dark box at its top left (which way up it is drawn shows).
+    return make_media("video.mkv", {"-f", "lavfi", "-i",
+                                    "color=c=red:s=640x360:r=25:d=6,drawbox=x=0:y=0:w=160:h=90:color=0x303030:t=fill", "-f", "lavfi",
                                     "-i", "sine=duration=6", "-i", srt, "-map", "0", "-map", "1", "-map", "2",
                                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
                                     "-c:s", "srt", "-metadata:s:s:0", "language=fre"});
@@ -150,15 +152,13 @@ TEST(VideoView, DrawsTheVideoAndHoldsTheDisplayAwakeWhilePlaying) {
     EXPECT_EQ(engine->current().videoSize, (VideoSize{640, 360}));
     EXPECT_EQ(engine->current().selectedSubtitle, QStringLiteral("1"));
 
-    spin(milliseconds(300));
+    // The picture is drawn, and the right way up: the dark box is at the top left.
+    QColor below;
+    EXPECT_TRUE(shows(window, {4, 300}, Hue::red, below)) << qPrintable(below.name(QColor::HexArgb));
     const QImage shot = window.grabWindow();
     shot.save(screenshot("video_view"));
-    // testsrc2 fills the frame with colour bars, red on the left, under a dark clock box at the
-    // top left: the picture is drawn, and the right way up.
-    const QColor clockBox = shot.pixelColor(4, 4), leftBar = shot.pixelColor(4, 300);
-    EXPECT_GT(leftBar.red(), 200) << qPrintable(leftBar.name());
-    EXPECT_LT(leftBar.green(), 60) << qPrintable(leftBar.name());
-    EXPECT_LT(clockBox.red(), 120) << qPrintable(clockBox.name());
+    const QColor box = shot.pixelColor(4, 4);
+    EXPECT_LT(box.red(), 120) << qPrintable(box.name());
 
     run(engine->pause());
     ASSERT_TRUE(wait_until([&] { return saver.uninhibits == 1; }, seconds(5)));

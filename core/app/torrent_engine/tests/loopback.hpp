@@ -95,7 +95,9 @@ public:
         params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
         return session_.add_torrent(std::move(params));
     }
-    lt::torrent_handle seed(const MadeTorrent& t) { return add(t, t.parent); }
+    // A seed of `t`, answered once it serves: while it still checks its files it turns a peer away,
+    // and that peer's engine waits a minute or more before it calls again.
+    lt::torrent_handle seed(const MadeTorrent& t);
 
     int port() { return session_.listen_port(); }
     std::string magnet(const MadeTorrent& t) {
@@ -116,6 +118,12 @@ bool eventually(F done, std::chrono::seconds limit = std::chrono::seconds(60)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+inline lt::torrent_handle PlainSession::seed(const MadeTorrent& t) {
+    lt::torrent_handle h = add(t, t.parent);
+    eventually([&] { return h.status().state == lt::torrent_status::seeding; });
+    return h;
 }
 
 inline std::string read_file(const std::filesystem::path& p) {

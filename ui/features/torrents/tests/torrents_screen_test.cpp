@@ -167,7 +167,8 @@ protected:
 TEST_F(TorrentsScreenTest, MagnetFromPreviewToRemoval) {
     lt_test::PlainSession seeder;
     const auto made = lt_test::make_torrent(seed_root(), "album", {{"a.bin", 300000}, {"b.bin", 200000}}, 16384, true);
-    seeder.seed(made);
+    // The seeder serves before its magnet is handed out: one that still checks turns the core away.
+    ASSERT_EQ(seeder.seed(made).status().state, lt::torrent_status::seeding);
 
     // Before the session runs: stopped, nothing to add, the limits panel hidden.
     EXPECT_FALSE(model_->sessionOn());
