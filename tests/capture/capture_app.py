@@ -392,12 +392,17 @@ def main():
         made = [f for f in os.listdir(videos) if f.endswith(".mp4")]
         run.click("recorderLaunch")
         wait(lambda: run.item("recorderLabel", "text") == "REC", 20, "REC after a click on Record")
-        time.sleep(2.0)
+        # Two seconds recorded, as the clock counts them (a loaded machine starts FFmpeg late).
+        def on_the_clock():
+            text = run.item("recorderClock", "text")
+            return sum(int(p) * 60 ** i for i, p in enumerate(reversed(text.split(":")))) if text.replace(":", "").isdigit() else 0
+        wait(lambda: on_the_clock() >= 2, 30, "two seconds on the clock")
         run.click("recorderStop")
         wait(lambda: run.item("recorderBar", "visible") != "true", 60, "the bar to go after a click on its Stop")
         stopped = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in made], 10,
                        "the recording stopped from the bar")
-        check(run, duration_of(os.path.join(videos, stopped[0])) > 1.0, f"a click on the bar's Stop saves it ({stopped[0]})")
+        lasts = duration_of(os.path.join(videos, stopped[0]))
+        check(run, lasts > 1.0, f"a click on the bar's Stop saves it ({stopped[0]}, {lasts:.2f} s)")
         made = [f for f in os.listdir(videos) if f.endswith(".mp4")]
 
         # A zone drawn from the page's "Draw the area" and filmed with the overlay's Record button.
