@@ -225,12 +225,13 @@ TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
     EXPECT_TRUE(app.until("browserScreen", "kind", "start"));
     // Words are a search (that goes nowhere here).
     ASSERT_TRUE(keys("ctrl+l"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
     ASSERT_TRUE(type("kestova words") && keys("Return"));
     EXPECT_TRUE(app.until("browserScreen", "pageUrl",
                           [](const QString& v) { return v.startsWith("https://www.google.com/search?q=kestova"); }))
         << app.last().toStdString();
     ASSERT_TRUE(keys("ctrl+w"));
-    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "1")) << app.last().toStdString();
 
     // Ctrl+H: the history tab lists the visits.
     ASSERT_TRUE(keys("ctrl+h"));
