@@ -12,13 +12,10 @@
 #
 #   dj_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
-if [[ -z "${KV_DJ_INNER:-}" ]]; then
-  export KV_DJ_INNER=1
-  exec xvfb-run -a -s "-screen 0 1500x950x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
-fi
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/app_session.sh"
+screen_size=1500x950 app_session_xvfb KV_DJ_INNER "$0" "$@"
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 source "$here/dj_probe.sh"
 app_session_begin dj_app_run
 fr() { [[ $lang == fr* ]]; }

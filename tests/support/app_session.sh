@@ -13,11 +13,11 @@
 # standard error (the crash report's back trace included) are printed, and its output files are
 # kept in <build dir>/Testing/Temporary.
 
-app_session_xvfb() {  # <guard variable> <script> <arguments...>
+app_session_xvfb() {  # <guard variable> <script> <arguments...>; screen_size (default 1400x900)
   local guard=$1; shift
   if [[ -z "${!guard:-}" ]]; then
     export "$guard"=1
-    exec xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" dbus-run-session -- "$@"
+    exec xvfb-run -a -s "-screen 0 ${screen_size:-1400x900}x24 -nolisten tcp" dbus-run-session -- "$@"
   fi
 }
 
