@@ -123,22 +123,8 @@ enum class Taken { dependency, source };
 // provider makes p read again (Ref::watchSource).
 template <class T>
 QCoro::Task<T> settled_value(state::Ref ref, state::FutureProvider<T> p, Taken taken = Taken::dependency) {
-    state::Container& c = ref.container();
-    if (c.read(p).isLoading()) {
-        auto gate = std::make_shared<library::Gate>();
-        state::Subscription s = c.watch(p, [gate](const state::AsyncValue<T>& v) {
-            if (!v.isLoading() && !gate->isOpen()) gate->open();
-        });
-        // A container that goes first never answers: the wait ends with it (and the build, unmounted).
-        const QMetaObject::Connection gone = QObject::connect(&c, &QObject::destroyed, [gate] {
-            if (!gate->isOpen()) gate->open();
-        });
-        if (c.read(p).isLoading()) {
-            library::Gate::Awaiter wait{gate};
-            co_await wait;
-        }
-        QObject::disconnect(gone);
-    }
+    // A container that goes first ends the wait, and the build is unmounted.
+    co_await library::untilSettled(ref.container(), p);
     if (!ref.mounted()) throw state::StateError("rebuilt while waiting");
     const state::AsyncValue<T>& v = taken == Taken::source ? ref.watchSource(p) : ref.watch(p);
     co_return v.requireValue();

@@ -388,20 +388,7 @@ extern const state::NotifierProvider<DjController> djProvider;
 template <class T>
 QCoro::Task<T> settledValue(QPointer<state::Container> c, state::FutureProvider<T> p) {
     if (!c) throw state::StateError("dj: the state container is gone");
-    if (c->read(p).isLoading()) {
-        auto gate = std::make_shared<library::Gate>();
-        state::Subscription watch = c->watch(p, [gate](const state::AsyncValue<T>& v) {
-            if (!v.isLoading() && !gate->isOpen()) gate->open();
-        });
-        // A container that goes first never answers: the wait ends with it.
-        const QMetaObject::Connection gone = QObject::connect(c.data(), &QObject::destroyed, [gate] {
-            if (!gate->isOpen()) gate->open();
-        });
-        if (!c->read(p).isLoading() && !gate->isOpen()) gate->open();
-        library::Gate::Awaiter wait{gate};
-        co_await wait;
-        QObject::disconnect(gone);
-    }
+    co_await library::untilSettled(*c, p);
     if (!c) throw state::StateError("dj: the state container is gone");
     T value = c->read(p).requireValue();
     co_return value;

@@ -104,6 +104,26 @@ private:
     std::vector<std::coroutine_handle<>> waiters_;
 };
 
+// Waits while `p` is loading in `c`, and no longer than `c` lives: a container that goes first
+// never answers, so the wait ends with it (the caller looks whether it is still there).
+template <class T>
+QCoro::Task<void> untilSettled(state::Container& c, state::FutureProvider<T> p) {
+    if (!c.read(p).isLoading()) co_return;
+    auto gate = std::make_shared<Gate>();
+    auto open = [gate] {
+        if (!gate->isOpen()) gate->open();
+    };
+    state::Subscription watch = c.watch(p, [open](const state::AsyncValue<T>& v) {
+        if (!v.isLoading()) open();
+    });
+    const QMetaObject::Connection gone = QObject::connect(&c, &QObject::destroyed, open);
+    if (c.read(p).isLoading()) {
+        Gate::Awaiter wait{gate};  // named: this compiler mishandles a temporary awaited
+        co_await wait;
+    }
+    QObject::disconnect(gone);
+}
+
 // Runs tasks one after another in the order they were queued; a failed task fails its own
 // caller only.
 class SerialQueue {
