@@ -70,9 +70,8 @@ private:
     pa_simple* stream_ = nullptr;
 };
 
-template <class Heard>
 void capture_sound(std::unique_ptr<SoundSource> source, std::shared_ptr<SoundQueue> queue,
-                   std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<Heard> heard) {
+                   std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<SoundCapture::Heard> heard) {
     bool told = false;
     auto tell = [&] {
         if (told) return;
@@ -232,7 +231,7 @@ Result<std::unique_ptr<SoundCapture>> SoundCapture::start(const fs::path& fifo, 
             std::lock_guard lock(capture->heard_->mutex);
             ++capture->heard_->waiting;
         }
-        capture->threads_.emplace_back(capture_sound<Heard>, sources(kind), queue, capture->stop_, capture->heard_);
+        capture->threads_.emplace_back(capture_sound, sources(kind), queue, capture->stop_, capture->heard_);
     };
     if (system_sound) add(SourceKind::system_sound);
     if (microphone) add(SourceKind::microphone);

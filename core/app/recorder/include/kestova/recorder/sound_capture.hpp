@@ -90,14 +90,15 @@ public:
         std::shared_ptr<SoundQueue> queue;
         bool microphone = false;
     };
-
-private:
-    SoundCapture() = default;
+    // How many sources have not delivered their first block yet.
     struct Heard {
         std::mutex mutex;
         std::condition_variable changed;
-        std::size_t waiting = 0;  // sources that gave nothing yet
+        std::size_t waiting = 0;
     };
+
+private:
+    SoundCapture() = default;
     std::shared_ptr<std::atomic<bool>> stop_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Heard> heard_ = std::make_shared<Heard>();
     std::vector<std::thread> threads_;
