@@ -47,18 +47,6 @@ std::error_code sync_dir(const fs::path& dir) {
     return ec;
 }
 
-// A move that never replaces; file systems without RENAME_NOREPLACE get link + unlink, which
-// cannot replace either.
-std::error_code move_no_replace(const fs::path& from, const fs::path& to) {
-    auto ec = platform::rename_no_replace(from, to);
-    if (ec == std::errc::invalid_argument || ec == std::errc::function_not_supported) {
-        if (::link(from.c_str(), to.c_str()) != 0) return last_error();
-        ::unlink(from.c_str());
-        return {};
-    }
-    return ec;
-}
-
 // Copies `source` into a new private file in `dir`, flushed to disk; answers its path.
 tl::expected<fs::path, std::error_code> copy_beside(const fs::path& source, const fs::path& dir,
                                                     std::string_view name) {
@@ -134,13 +122,13 @@ tl::expected<fs::path, std::error_code> move_to_final_name(const fs::path& sourc
             if (candidate.empty()) return give_up(make_error_code(NamingError::TooManyDuplicates));
         }
         const fs::path target = dest_dir / fs::path(candidate);
-        auto ec = move_no_replace(moving, target);
+        auto ec = platform::move_file_no_replace(moving, target);
         if (ec == std::errc::cross_device_link && !copied) {
             auto copy = copy_beside(source, dest_dir, candidate);
             if (!copy) return tl::unexpected(copy.error());
             moving = *copy;
             copied = true;
-            ec = move_no_replace(moving, target);
+            ec = platform::move_file_no_replace(moving, target);
         }
         if (!ec) {
             sync_dir(dest_dir);

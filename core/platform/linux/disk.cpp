@@ -1,17 +1,72 @@
 #include "kestova/platform/disk.hpp"
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace kestova::platform {
 
+namespace {
+
+std::atomic<int> simulated_rename_refusal{0};
+std::atomic<int> simulated_link_refusal{0};
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+}  // namespace
+
+void simulate_file_system_without_no_replace(int rename_errno, int link_errno) noexcept {
+    simulated_rename_refusal.store(rename_errno, std::memory_order_relaxed);
+    simulated_link_refusal.store(link_errno, std::memory_order_relaxed);
+}
+
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (const int refusal = simulated_rename_refusal.load(std::memory_order_relaxed)) {
+        return {refusal, std::system_category()};
+    }
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-    return {errno, std::system_category()};
+    return last_error();
+}
+
+bool no_replace_rename_refused(const std::error_code& ec) noexcept {
+    if (ec.category() != std::system_category()) return false;
+    const int v = ec.value();
+    return v == EINVAL || v == ENOTSUP || v == ENOSYS;
+}
+
+std::error_code move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const auto ec = rename_no_replace(from, to);
+    if (!no_replace_rename_refused(ec)) return ec;
+    // A hard link cannot replace anything either; the source goes once the name holds it.
+    const int link_refusal = simulated_link_refusal.load(std::memory_order_relaxed);
+    if (link_refusal == 0 && ::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return {};
+    }
+    const int link_errno = link_refusal != 0 ? link_refusal : errno;
+    if (link_errno != EPERM && link_errno != ENOTSUP && link_errno != EMLINK &&
+        link_errno != ENOSYS) {
+        return {link_errno, std::system_category()};
+    }
+    // No hard links either (FAT-like mounts): take the name with an empty file of our own, then
+    // rename over that claim, which replaces only what this call just made.
+    struct stat src {};
+    if (::lstat(from.c_str(), &src) != 0) return last_error();
+    if (!S_ISREG(src.st_mode)) return std::make_error_code(std::errc::operation_not_supported);
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return last_error();
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        const auto failed = last_error();
+        ::unlink(to.c_str());
+        return failed;
+    }
+    return {};
 }
 
 std::optional<std::uint64_t> free_disk_space(const std::filesystem::path& path) {

@@ -15,6 +15,21 @@ namespace kestova::platform {
 // a file created meanwhile is never replaced). Fails with EXDEV across file systems.
 std::error_code rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// True for the answers of a file system that has no no-replace rename (NFS, many FUSE mounts such
+// as an NTFS drive: EINVAL, ENOTSUP, ENOSYS).
+bool no_replace_rename_refused(const std::error_code& ec) noexcept;
+
+// Moves the file `from` to `to` without ever replacing anything at `to`, on every file system:
+// a no-replace rename; where that is refused, a hard link at `to` and the unlink of `from`; where
+// hard links are refused too (EPERM, ENOTSUP, EMLINK), `to` claimed exclusively (never through a
+// link) and `from` renamed over that claim. EEXIST when `to` is taken; on any failure `from` is
+// still where it was and nothing is left at `to`. For files only: folders need their own claim.
+std::error_code move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Tests: makes this process's no-replace renames answer `rename_errno` (EINVAL as NFS does) and,
+// when `link_errno` is not 0, its hard links in move_file_no_replace answer it too. (0, 0) ends it.
+void simulate_file_system_without_no_replace(int rename_errno, int link_errno = 0) noexcept;
+
 // Bytes available to an unprivileged user on the file system of `path` or of its nearest existing
 // ancestor; nullopt when it cannot be read.
 std::optional<std::uint64_t> free_disk_space(const std::filesystem::path& path);
