@@ -107,5 +107,37 @@ TEST(ProbeTools, InputsAreFilesOnly) {
     EXPECT_NE(run("ffprobe", ffprobe_arguments(list.string()).value()).status, 0);
 }
 
+// A "%" in a path is a character: a picture and a video in "Pictures %d" are probed and read as
+// themselves, by ffprobe and by ffmpeg, also under names that hold no counter ("100%.png").
+TEST(ProbeTools, PercentSignsInInputPathsAreTakenLiterally) {
+    testing::TempDir dir;
+    const fs::path folder = dir.path() / "Pictures %d";
+    fs::create_directories(folder);
+    const fs::path picture = folder / "picture.jpg";
+    ASSERT_EQ(run("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1", "-update",
+                             "1", "file:" + picture.string()})
+                  .status,
+              0);
+    fs::copy_file(picture, folder / "100% %d.png");
+    fs::copy_file(fixture("hd.mp4"), folder / "clip %03d.mp4");
+    for (const char* name : {"picture.jpg", "100% %d.png", "clip %03d.mp4"}) {
+        SCOPED_TRACE(name);
+        const auto p = probe(folder / name);
+        ASSERT_TRUE(p) << p.error().message();
+        EXPECT_TRUE(p->width.has_value());
+        const fs::path frame = dir.path() / "frame.jpg";
+        fs::remove(frame);
+        auto args = extract_frame_arguments(0.0, (folder / name).string(), frame.string(), 1, 32);
+        ASSERT_TRUE(args);
+        const auto r = run("ffmpeg", *args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(fs::exists(frame));
+    }
+    // A name that holds no counter reaches ffmpeg as it always did.
+    EXPECT_EQ(ffmpeg_input_arguments("/p/100%.mp4"),
+              (std::vector<std::string>{"-protocol_whitelist", "file", "-i", "file:/p/100%.mp4"}));
+    EXPECT_EQ(ffmpeg_input_arguments("/p/a.png"), (std::vector<std::string>{"-protocol_whitelist", "file", "-i", "file:/p/a.png"}));
+}
+
 }  // namespace
 }  // namespace kestova::library

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kestova/converter/h264_encoder.hpp"
+#include "kestova/library/probe.hpp"
 
 namespace kestova::converter {
 
@@ -237,7 +238,10 @@ Args build_conversion_args(const ConversionInput& in) {
     const auto& o = in.options;
     const bool cut = in.action == "cut";
     if (cut && o.fromMs != 0) append(out, {"-ss", time_text(o.fromMs)});
-    for (const auto& input : in.inputs) append(out, {"-protocol_whitelist", "file", "-i", file_argument(input)});
+    for (const auto& input : in.inputs) {
+        const auto literal = library::ffmpeg_input_arguments(input.string());
+        out.insert(out.end(), literal.begin(), literal.end());
+    }
     if (cut && o.toMs != 0) append(out, {"-t", time_text(o.toMs - o.fromMs)});
     if (cut) {
         append(out, {"-map", "0", "-c", "copy"});

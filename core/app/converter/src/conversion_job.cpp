@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <system_error>
+#include <tuple>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include "kestova/converter/conversion_args.hpp"
 #include "kestova/converter/left_parts.hpp"
 #include "kestova/converter/output_names.hpp"
+#include "kestova/platform/files.hpp"
 #include "kestova/platform/process.hpp"
 
 namespace kestova::converter {
@@ -194,22 +196,22 @@ ConversionResult stopped() { return tl::unexpected(ConversionFailure{true, {}});
 
 std::string system_text(int err) { return std::strerror(err); }
 
-// The temporary file, made here first: private, exclusive, and a clear error when the folder
-// refuses writes.
-std::optional<std::string> claim_temporary(const fs::path& path) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (errno != EEXIST || attempt == 1) {
-            return "the output folder cannot be written: " + system_text(errno);
-        }
-        std::error_code ec;
-        fs::remove(path, ec);  // left by a run that was cut off
+std::mutex step_hook_mutex;
+std::function<void(std::string_view)> step_hook;
+
+void reached(std::string_view step) {
+    std::function<void(std::string_view)> hook;
+    {
+        std::lock_guard lock(step_hook_mutex);
+        hook = step_hook;
     }
-    return std::nullopt;
+    if (hook) hook(step);
+}
+
+std::pair<uint64_t, uint64_t> identity_of(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return {0, 0};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 uint64_t folder_bytes(const fs::path& folder) {
@@ -289,6 +291,11 @@ void remove_quietly(const fs::path& path, bool folder) {
 
 }  // namespace
 
+void set_conversion_step_hook(std::function<void(std::string_view step)> hook) {
+    std::lock_guard lock(step_hook_mutex);
+    step_hook = std::move(hook);
+}
+
 ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
                                     const std::function<void(double)>& progress) {
     const auto& job = run.job;
@@ -305,37 +312,49 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
     out_dir = fs::canonical(out_dir, ec);
     if (ec) return failed(ec.message());
 
-    // 2. Extension, name, and the final name claimed so that nothing else takes it meanwhile.
+    // 2.–3. Extension and name; the note first, then the final name claimed so that nothing else
+    // takes it meanwhile, then where FFmpeg writes: a hidden part file, or for frames a hidden
+    // folder, moved into place only once complete. A kill at any moment leaves nothing that the
+    // next start cannot tell as this run's.
     const auto extension = output_extension(job.category, job.action, first);
     const std::string stem = output_stem(job.action, options, first);
-    auto claim = extension ? claim_output_path(out_dir, stem, std::string_view(*extension))
-                           : claim_output_path(out_dir, stem, std::nullopt);
-    if (!claim) return failed(claim.error());
-
-    // 3. Where FFmpeg writes: a hidden temporary file, or for frames a hidden folder, moved into
-    // place only once complete.
     const bool frames = !extension;
-    const fs::path temporary = out_dir / ("." + job.id + ".part." + (frames ? std::string("frames") : *extension));
-    fs::path output_argument;
-    if (stop.fired()) {
-        release_claim(*claim);
-        return stopped();
+    RunningParts parts;
+    parts.folder = out_dir;
+    parts.part = "." + job.id + ".part." + (frames ? std::string("frames") : *extension);
+    const fs::path temporary = out_dir / parts.part;
+    auto note_claim = [&](const ClaimedOutput& candidate) {
+        parts.claim = candidate;
+        note_running_parts(job.id, parts);
+    };
+    auto claim = extension ? claim_output_path(out_dir, stem, std::string_view(*extension), note_claim)
+                           : claim_output_path(out_dir, stem, std::nullopt, note_claim);
+    if (!claim) {
+        forget_running_parts(job.id);
+        return failed(claim.error());
     }
+    parts.claim = *claim;
+    auto give_up = [&](ConversionResult result) {
+        release_claim(*claim);
+        forget_running_parts(job.id);
+        return result;
+    };
+    if (stop.fired()) return give_up(stopped());
+    fs::path output_argument;
     if (frames) {
-        if (::mkdir(temporary.c_str(), 0700) != 0) {
-            const int err = errno;
-            release_claim(*claim);
-            return failed("the output folder cannot be written: " + system_text(err));
-        }
+        if (::mkdir(temporary.c_str(), 0700) != 0) return give_up(failed("the output folder cannot be written: " + system_text(errno)));
         output_argument = fs::path(literal_pattern_part(temporary.string())) / "%04d.jpg";
     } else {
-        if (auto refused = claim_temporary(temporary)) {
-            release_claim(*claim);
-            return failed(*refused);
-        }
+        auto made = platform::create_exclusive_file(temporary, 0600);
+        if (!made) return give_up(failed("the output folder cannot be written: " + made.error().message()));
+        ::close(*made);
         output_argument = temporary;
     }
-    note_running_parts(job.id, temporary, *claim);
+    std::tie(parts.part_device, parts.part_inode) = identity_of(temporary);
+    reached("claimed");
+    parts.stage = RunningParts::Stage::running;
+    note_running_parts(job.id, parts);
+    open_claim(*claim);
     auto discard = [&] {
         remove_quietly(temporary, frames);
         release_claim(*claim);
@@ -418,10 +437,13 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
             return failed(*refused);
         }
     }
+    // Complete: from here on a kill leaves the part for the next start to place.
+    parts.stage = RunningParts::Stage::complete;
+    note_running_parts(job.id, parts);
+    reached("complete");
     auto placed = place_claimed_output(temporary, *claim);
     if (!placed) {
-        remove_quietly(temporary, frames);
-        forget_running_parts(job.id);
+        // The part stays whole, and noted: the next start tries its name again.
         return failed(placed.error().message());
     }
     forget_running_parts(job.id);

@@ -1,10 +1,12 @@
 #include "kestova/converter/output_names.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,35 +61,88 @@ tl::expected<fs::path, download::NamingError> unique_output_path(const fs::path&
 
 namespace {
 
+bool folder_is_empty(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// Sets the permission bits of `path` without following a link there.
+int set_mode_no_follow(const fs::path& path, uint32_t mode, bool folder) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) return -1;
+    const int rc = ::fchmod(fd, static_cast<mode_t>(mode));
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rc;
+}
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+}  // namespace
+
+uint32_t new_entry_mode(bool folder) {
+    // The umask can only be read by setting it, which races with other threads; Linux shows it here.
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value & 0777);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return static_cast<uint32_t>((folder ? 0777 : 0666) & ~mask);
+}
+
 bool still_our_claim(const ClaimedOutput& claim) {
     struct stat st {};
     if (::lstat(claim.path.c_str(), &st) != 0) return false;
     if (static_cast<uint64_t>(st.st_dev) != claim.device || static_cast<uint64_t>(st.st_ino) != claim.inode) return false;
-    if (claim.folder) return S_ISDIR(st.st_mode);
-    return S_ISREG(st.st_mode) && st.st_size == 0;
+    if (claim.folder) return S_ISDIR(st.st_mode) && folder_is_empty(claim.path);
+    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1;
 }
 
-}  // namespace
-
 tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folder, std::string_view stem,
-                                                           std::optional<std::string_view> extension) {
+                                                           std::optional<std::string_view> extension,
+                                                           const std::function<void(const ClaimedOutput&)>& before_create) {
     for (int attempt = 0; attempt < download::kMaxFailedMoves; ++attempt) {
         auto free = unique_output_path(folder, stem, extension);
         if (!free) return tl::unexpected(naming_error_text(free.error()));
         ClaimedOutput claim;
         claim.path = *free;
         claim.folder = !extension;
+        claim.mode = new_entry_mode(claim.folder);
         auto asked = download::sanitize_file_name(stem, extension ? *extension : std::string_view("d"));
         claim.name = asked ? *asked : free->filename().string();
         if (!extension) {
             while (claim.name.size() >= 2 && claim.name.compare(claim.name.size() - 2, 2, ".d") == 0)
                 claim.name.resize(claim.name.size() - 2);
         }
+        if (before_create) before_create(claim);
+        // No permissions at all until it is noted: nobody else makes such an empty file.
         int rc = -1;
         if (claim.folder) {
-            rc = ::mkdir(free->c_str(), 0777);
+            rc = ::mkdir(free->c_str(), 0);
         } else {
-            const int fd = ::open(free->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            const int fd = ::open(free->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
             if (fd >= 0) ::close(fd);
             rc = fd >= 0 ? 0 : -1;
         }
@@ -99,11 +154,14 @@ tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folde
         if (::lstat(free->c_str(), &st) == 0) {
             claim.device = static_cast<uint64_t>(st.st_dev);
             claim.inode = static_cast<uint64_t>(st.st_ino);
-            claim.mode = static_cast<uint32_t>(st.st_mode & 0777);
         }
         return claim;
     }
     return tl::unexpected(std::string("the output name keeps being taken"));
+}
+
+void open_claim(const ClaimedOutput& claim) {
+    if (still_our_claim(claim)) set_mode_no_follow(claim.path, claim.mode, claim.folder);
 }
 
 void release_claim(const ClaimedOutput& claim) {
@@ -115,18 +173,48 @@ void release_claim(const ClaimedOutput& claim) {
     }
 }
 
+namespace {
+
+// A finished folder: renamed over the claim while that is still the empty folder made, else over
+// a new claim of the first free name. A rename can replace only an empty folder, so whatever else
+// stands at the name meanwhile makes it fail, never go.
+tl::expected<fs::path, std::error_code> place_folder(const fs::path& finished, const ClaimedOutput& claim) {
+    const fs::path folder = claim.path.parent_path();
+    std::optional<ClaimedOutput> target;
+    if (still_our_claim(claim)) target = claim;
+    for (int attempt = 0; attempt < download::kMaxFailedMoves; ++attempt) {
+        if (!target) {
+            auto next = claim_output_path(folder, claim.name, std::nullopt);
+            if (!next) return tl::unexpected(std::make_error_code(std::errc::file_exists));
+            target = std::move(*next);
+        }
+        if (::rename(finished.c_str(), target->path.c_str()) == 0) return target->path;
+        const auto ec = last_error();
+        if (ec != std::errc::directory_not_empty && ec != std::errc::file_exists && ec != std::errc::not_a_directory &&
+            ec != std::errc::is_a_directory) {
+            release_claim(*target);
+            return tl::unexpected(ec);
+        }
+        release_claim(*target);
+        target.reset();
+    }
+    return tl::unexpected(std::make_error_code(std::errc::file_exists));
+}
+
+}  // namespace
+
 tl::expected<fs::path, std::error_code> place_claimed_output(const fs::path& finished, const ClaimedOutput& claim) {
-    if (::chmod(finished.c_str(), claim.mode) != 0) {
-        const std::error_code ec(errno, std::system_category());
+    if (set_mode_no_follow(finished, claim.mode, claim.folder) != 0) {
+        const auto ec = last_error();
         release_claim(claim);
         return tl::unexpected(ec);
     }
+    if (claim.folder) return place_folder(finished, claim);
     // The claimed name itself when nobody took it meanwhile, else the first free one.
     release_claim(claim);
-    const auto ec = platform::rename_no_replace(finished, claim.path);
+    const auto ec = platform::move_file_no_replace(finished, claim.path);
     if (!ec) return claim.path;
-    if (ec != std::errc::file_exists && ec != std::errc::invalid_argument && ec != std::errc::function_not_supported)
-        return tl::unexpected(ec);
+    if (ec != std::errc::file_exists) return tl::unexpected(ec);
     return download::move_to_final_name(finished, claim.path.parent_path(), claim.name);
 }
 

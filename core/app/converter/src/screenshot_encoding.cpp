@@ -1,9 +1,16 @@
 #include "kestova/converter/screenshot_encoding.hpp"
 
+#include <cerrno>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kestova/converter/conversion_args.hpp"
 #include "kestova/converter/conversion_job.hpp"
+#include "kestova/library/probe.hpp"
+#include "kestova/platform/disk.hpp"
+#include "kestova/platform/files.hpp"
 #include "kestova/platform/process.hpp"
 
 namespace kestova::converter {
@@ -23,20 +30,50 @@ fs::path screenshot_temporary_path(const fs::path& output, const std::string& fo
     return temporary;
 }
 
+namespace {
+
+// Puts the finished picture at `output` without following a link there: a free name is taken
+// without replacing anything, an earlier regular file of that name is replaced (the rename
+// replaces the name, never writes into what it named), anything else (a link, a folder, a pipe)
+// stays and refuses.
+std::error_code place_picture(const fs::path& temporary, const fs::path& output) {
+    struct stat st {};
+    if (::lstat(output.c_str(), &st) != 0) {
+        if (errno != ENOENT) return {errno, std::system_category()};
+        return platform::move_file_no_replace(temporary, output);
+    }
+    if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::file_exists);
+    if (::rename(temporary.c_str(), output.c_str()) != 0) return {errno, std::system_category()};
+    return {};
+}
+
+}  // namespace
+
 Status encode_screenshot(const fs::path& ffmpeg, const std::string& source, const std::string& output,
                          const std::string& format, std::chrono::milliseconds limit) {
     const auto format_args = screenshot_format_args(format);
     if (!format_args) return fail("format " + format + " not supported");
+    // A relative output would land in whatever folder the process works in.
+    const fs::path given(output);
+    if (!given.is_absolute() || given.filename().empty()) return fail("the output path is not absolute: " + output);
     std::error_code ec;
     const fs::path source_path = fs::weakly_canonical(fs::absolute(source, ec), ec);
-    const fs::path output_path = fs::weakly_canonical(fs::absolute(output, ec), ec);
     if (ec) return fail("encode_failed");
+    // The folder may be reached through links; the output's own name is never followed.
+    const fs::path folder = fs::weakly_canonical(given.parent_path(), ec);
+    if (ec) return fail("encode_failed");
+    const fs::path output_path = folder / given.filename();
     const fs::path temporary = screenshot_temporary_path(output_path, format);
+    // FFmpeg writes into a file made here, exclusively: never through a link planted at its name.
+    auto made = platform::create_exclusive_file(temporary, 0600);
+    if (!made) return fail("encode_failed");
+    ::close(*made);
 
     platform::ProcessSpec spec;
     spec.program = ffmpeg;
-    spec.arguments = {"-hide_banner", "-loglevel", "error", "-y", "-protocol_whitelist", "file", "-i",
-                      file_argument(source_path)};
+    spec.arguments = {"-hide_banner", "-loglevel", "error", "-y"};
+    const auto input = library::ffmpeg_input_arguments(source_path.string());
+    spec.arguments.insert(spec.arguments.end(), input.begin(), input.end());
     spec.arguments.insert(spec.arguments.end(), format_args->begin(), format_args->end());
     spec.arguments.push_back(file_argument(temporary));
     spec.stderr_mode = platform::Stdio::pipe;
@@ -53,11 +90,10 @@ Status encode_screenshot(const fs::path& ffmpeg, const std::string& source, cons
         fs::remove(temporary, ec);
         return fail("encode_failed");
     }
-    fs::rename(temporary, output_path, ec);
-    if (ec) {
+    if (const auto placed = place_picture(temporary, output_path)) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return fail(ec.message());
+        return fail(placed.message());
     }
     return {};
 }

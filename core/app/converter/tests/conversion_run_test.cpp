@@ -452,7 +452,7 @@ TEST_F(Conversions, AKilledRunLeavesNoHalfResultAndTheNextStartCleansUp) {
     ASSERT_EQ(std::distance(fs::directory_iterator(notes), fs::directory_iterator()), 2);
     EXPECT_TRUE(fs::is_empty(dest / "long (images)"));
     EXPECT_EQ(fs::file_size(dest / "long.webm"), 0u);
-    EXPECT_EQ(set_running_parts_folder(notes), 2u);
+    EXPECT_EQ(clean_left_parts(notes), 2u);
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(dest)) left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{".c1-1.part.wav", "keep.wav"}));

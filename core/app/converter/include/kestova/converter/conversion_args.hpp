@@ -3,7 +3,8 @@
 //
 // Every path reaches FFmpeg as "file:" and the absolute path, behind "-protocol_whitelist file" for
 // each input: a file named "concat:a|b", "pipe:1" or "subfile,,start,…" is read as that file, and a
-// playlist-like input cannot make the demuxer open anything but local files.
+// playlist-like input cannot make the demuxer open anything but local files. An input is read as
+// the one file it names even when a "%" in it looks like a frame counter (`ffmpeg_input_arguments`).
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -69,6 +70,11 @@ struct ConversionRun {
 
 ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
                                     const std::function<void(double percent)>& progress);
+
+// Tests: called on the run's thread at each step it reaches: "claimed" (its part and the claim of
+// its name exist, not yet noted as such), "complete" (its part is complete and noted so, not yet
+// at its name).
+void set_conversion_step_hook(std::function<void(std::string_view step)> hook);
 
 // ---- the rules of the run, for tests --------------------------------------------------------------
 

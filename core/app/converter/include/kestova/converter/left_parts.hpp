@@ -1,12 +1,20 @@
-// What a killed conversion leaves behind: its hidden temporary ".c<id>.part.<ext>" (a file, or a
-// folder of frames) and the empty claim of its final name. While a run works it notes both in a
-// folder of the app's data and forgets them at its end; the next start of the app removes whatever
-// is still noted there, and nothing else (files of other programs never match a note).
+// What a killed conversion leaves behind: its hidden part ".<id>.part.<ext>" (a file, or a folder
+// of frames) and the claim of its final name. A run notes both in a folder of the app's data before
+// it makes either, brings the note up to date once they exist (their identities) and once its part
+// is complete, and forgets it at its end. The next start of the app places each complete part at
+// its name and removes the rest, and nothing else: only the noted part and claim, inside the folder
+// the job wrote to, under their own names, while they are still what the run made (the identity
+// noted, or, made just before the note caught up, empty and without permissions). A part folder
+// loses only the frames FFmpeg wrote into it.
 //
-// Threads: any thread; the folder is set once at start, before runs begin.
+// The notes folder is used only when it is a folder of its own (a link there is not followed);
+// notes are read without following links, only as regular files of at most kMaxNoteBytes.
+//
+// Threads: any thread; the folder is set at start, before runs begin.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -14,12 +22,28 @@
 
 namespace kestova::converter {
 
-// Sets the folder of the notes and removes what the runs of an earlier process left; answers how
-// many left runs were cleaned up.
+inline constexpr std::size_t kMaxNoteBytes = 64 * 1024;
+
+struct RunningParts {
+    enum class Stage : uint8_t { claiming = 0, running = 1, complete = 2 };
+    Stage stage = Stage::claiming;
+    std::filesystem::path folder;  // the job's output folder, absolute and canonical
+    std::string part;              // the part's file name in it
+    ClaimedOutput claim;           // device and inode 0 until it exists
+    uint64_t part_device = 0;      // 0 until the part exists
+    uint64_t part_inode = 0;
+};
+
+// Sets the folder of this process's notes. The first call of a process also cleans what the runs
+// of earlier processes left there (`clean_left_parts`) and answers how many notes it handled;
+// later calls clean nothing (the notes there are then this process's running jobs) and answer 0.
 std::size_t set_running_parts_folder(const std::filesystem::path& folder);
 
-// Nothing happens while no folder is set.
-void note_running_parts(const std::string& job_id, const std::filesystem::path& temporary, const ClaimedOutput& claim);
+// The start's clean-up of `folder`; only before this process's runs have noted anything there.
+std::size_t clean_left_parts(const std::filesystem::path& folder);
+
+// Writes (or replaces) the note of `job_id`; nothing happens while no folder is set.
+void note_running_parts(const std::string& job_id, const RunningParts& parts);
 void forget_running_parts(const std::string& job_id);
 
 }  // namespace kestova::converter

@@ -1,8 +1,11 @@
 // Screenshot encoding: a PNG the UI wrote becomes a JPEG or WebP file through one FFmpeg run.
 //
-// FFmpeg writes "<output without its extension>.<format>.part" beside the output, which is renamed
-// over the output (an existing file is replaced) when FFmpeg succeeded. A run that fails, cannot
-// start or passes its time limit (30 s) is killed, its partial file removed, and the call answers
+// FFmpeg writes "<output without its extension>.<format>.part" beside the output, a file created
+// here exclusively (a link or anything else at that name refuses the encoding), which is renamed
+// to the output when FFmpeg succeeded: a free name is taken without replacing anything, an earlier
+// regular file there is replaced, and a link or anything else at the output is neither followed
+// nor replaced ("File exists"). The output must be absolute. A run that fails, cannot start or
+// passes its time limit (30 s) is killed, its partial file removed, and the call answers
 // "encode_failed"; the source is never touched and nothing is left at the output.
 //
 // Threads: blocks the calling thread for at most the limit; concurrent calls are independent.
@@ -25,7 +28,8 @@ std::optional<std::vector<std::string>> screenshot_format_args(const std::string
 // The partial file FFmpeg writes: "a/shot.jpg" with "jpg" gives "a/shot.jpg.part".
 std::filesystem::path screenshot_temporary_path(const std::filesystem::path& output, const std::string& format);
 
-// Errors: "format <f> not supported", "encode_failed", the file system's text of the rename.
+// Errors: "format <f> not supported", "the output path is not absolute: <output>", "encode_failed",
+// the file system's text of the placement.
 Status encode_screenshot(const std::filesystem::path& ffmpeg, const std::string& source, const std::string& output,
                          const std::string& format, std::chrono::milliseconds limit = kScreenshotLimit);
 
