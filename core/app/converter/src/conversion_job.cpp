@@ -354,7 +354,6 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
     reached("claimed");
     parts.stage = RunningParts::Stage::running;
     note_running_parts(job.id, parts);
-    open_claim(*claim);
     auto discard = [&] {
         remove_quietly(temporary, frames);
         release_claim(*claim);

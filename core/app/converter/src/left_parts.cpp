@@ -162,19 +162,17 @@ bool folder_empty_at(int at, const std::string& name) {
     return empty;
 }
 
-// Whether `name` in the folder `at` is still what the run made: the noted identity, or (not
-// noted yet) empty and, for a claim, without permissions.
+// Whether `name` in the folder `at` is still what the run made: a part with the noted identity,
+// or (not noted yet) empty; a claim empty and without permissions, with the noted identity once
+// there is one.
 bool still_made(int at, const std::string& name, bool folder, uint64_t device, uint64_t inode, bool is_claim) {
     struct stat st {};
     if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (folder ? !S_ISDIR(st.st_mode) : !(S_ISREG(st.st_mode) && st.st_nlink == 1)) return false;
     const bool noted = device != 0 || inode != 0;
-    if (noted) {
-        if (static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode) return false;
-        if (!is_claim) return true;
-    } else if (is_claim && (st.st_mode & 07777) != 0) {
-        return false;
-    }
+    if (noted && (static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)) return false;
+    if (is_claim && (st.st_mode & 07777) != 0) return false;
+    if (noted && !is_claim) return true;
     return folder ? folder_empty_at(at, name) : st.st_size == 0;
 }
 

@@ -116,6 +116,7 @@ bool still_our_claim(const ClaimedOutput& claim) {
     struct stat st {};
     if (::lstat(claim.path.c_str(), &st) != 0) return false;
     if (static_cast<uint64_t>(st.st_dev) != claim.device || static_cast<uint64_t>(st.st_ino) != claim.inode) return false;
+    if ((st.st_mode & 07777) != 0) return false;
     if (claim.folder) return S_ISDIR(st.st_mode) && folder_is_empty(claim.path);
     return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1;
 }
@@ -137,7 +138,7 @@ tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folde
                 claim.name.resize(claim.name.size() - 2);
         }
         if (before_create) before_create(claim);
-        // No permissions at all until it is noted: nobody else makes such an empty file.
+        // No permissions at all: nobody else makes such an empty file.
         int rc = -1;
         if (claim.folder) {
             rc = ::mkdir(free->c_str(), 0);
@@ -158,10 +159,6 @@ tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folde
         return claim;
     }
     return tl::unexpected(std::string("the output name keeps being taken"));
-}
-
-void open_claim(const ClaimedOutput& claim) {
-    if (still_our_claim(claim)) set_mode_no_follow(claim.path, claim.mode, claim.folder);
 }
 
 void release_claim(const ClaimedOutput& claim) {

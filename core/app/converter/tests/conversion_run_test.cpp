@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <tuple>
 
 #include <sys/mount.h>
 #include <signal.h>
@@ -13,7 +14,10 @@
 #include <sys/stat.h>
 
 #include "converter_test_support.hpp"
+#include "kestova/converter/conversion_job.hpp"
 #include "kestova/converter/left_parts.hpp"
+#include "kestova/converter/output_names.hpp"
+#include "kestova/platform/disk.hpp"
 #include "kestova/converter/screenshot_encoding.hpp"
 
 namespace kestova::converter {
@@ -350,30 +354,28 @@ TEST_F(Conversions, PercentSignsInPathsAreTakenLiterally) {
     const fs::path pictures = out / "Pictures %d";
     auto o = options();
     o.outDir = pictures.string();
-    fs::create_directories(out / "src");
-    fs::copy_file(inputs().mov, out / "src" / "100% fun.mov");
+    fs::create_directories(out / "in %d");
+    fs::copy_file(inputs().mov, out / "in %d" / "100% fun.mov");
+    fs::copy_file(inputs().png, out / "in %d" / "picture.png");
     ConverterQueue queue(test_services(tools, log, 2));
-    const auto jpg = add_one(queue, "image", "jpg", {s(inputs().png)}, o);
+    const auto jpg = add_one(queue, "image", "jpg", {s(out / "in %d" / "picture.png")}, o);
     const auto png = add_one(queue, "image", "resize", {s(inputs().png)}, [&] { auto r = o; r.width = 400; return r; }());
-    const auto frames = add_one(queue, "video", "frames", {s(out / "src" / "100% fun.mov")}, o);
+    const auto frames = add_one(queue, "video", "frames", {s(out / "in %d" / "100% fun.mov")}, o);
     ASSERT_TRUE(queue.start(true));
-    const auto j = log.wait_state(jpg.id, "done");
+    const auto j = log.wait_for(jpg.id, [](const auto& job) { return job.state == "done" || job.state == "failed"; });
     ASSERT_TRUE(j);
+    ASSERT_EQ(j->state, "done") << j->error.value_or("");
     EXPECT_EQ(*j->output, s(pictures / "picture.jpg"));
-    // Read back under a plain name: the prober takes its path as a pattern too.
-    auto plain = [&](const std::string& from, const char* name) {
-        fs::copy_file(from, out / name);
-        return out / name;
-    };
-    EXPECT_EQ(probe(plain(*j->output, "check.jpg")).width, 1000u);
+    EXPECT_EQ(probe(*j->output).width, 1000u);  // the prober reads it where it is
     const auto r = log.wait_state(png.id, "done");
     ASSERT_TRUE(r);
-    EXPECT_EQ(probe(plain(*r->output, "check.png")).width, 400u);
+    EXPECT_EQ(probe(*r->output).width, 400u);
     const auto f = log.wait_state(frames.id, "done");
     ASSERT_TRUE(f) << log.of(frames.id).back().job.error.value_or("");
     EXPECT_EQ(*f->output, s(pictures / "100% fun (images)"));
     EXPECT_TRUE(fs::exists(pictures / "100% fun (images)" / "0001.jpg"));
     EXPECT_FALSE(fs::exists(out / "Pictures 1"));
+    EXPECT_FALSE(fs::exists(out / "in 1"));
     ASSERT_TRUE(eventually([&] { return !queue.running(); }));
     std::set<std::string> names;
     for (const auto& e : fs::directory_iterator(pictures)) names.insert(e.path().filename().string());
@@ -624,6 +626,252 @@ TEST_F(Conversions, AScreenshotPastItsLimitIsKilledAndRemoved) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     EXPECT_FALSE(fs::exists(target));
     EXPECT_FALSE(fs::exists(out / "shot.jpg.part"));
+}
+
+// ---- a file system without no-replace renames ----------------------------------------------------
+
+// NFS homes and FUSE mounts refuse no-replace renames (EINVAL) and hard links (EPERM): a file and
+// a folder of frames still reach their names, and a file saved meanwhile under a claimed name is kept.
+TEST_F(Conversions, ResultsArePlacedWhereNoReplaceRenamesAndLinksAreRefused) {
+    platform::simulate_file_system_without_no_replace(EINVAL, EPERM);
+    struct Reset {
+        ~Reset() { platform::simulate_file_system_without_no_replace(0, 0); }
+    } reset;
+    ConverterQueue queue(test_services(tools, log, 2));
+    const auto file = add_one(queue, "audio", "mp3", {s(inputs().wav)}, options());
+    const auto frames = add_one(queue, "video", "frames", {s(inputs().mov)}, options());
+    ASSERT_TRUE(queue.start(true));
+    ASSERT_TRUE(eventually([&] { return !queue.running(); }, std::chrono::seconds(120)));
+    const auto jobs = queue.jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const auto& job : jobs) ASSERT_EQ(job.state, "done") << job.action << ": " << job.error.value_or("");
+    EXPECT_EQ(probe(out / "voice.mp3").audio_codec, "mp3");
+    EXPECT_TRUE(fs::exists(out / "holiday (images)" / "0001.jpg"));
+    EXPECT_EQ(listing(), (std::set<std::string>{"voice.mp3", "holiday (images)"}));
+}
+
+// ---- the notes of running parts, and the start after a kill --------------------------------------
+
+// One job run on this thread, as a worker runs it.
+ConversionResult run_one(const fs::path& ffmpeg, const std::string& id, const std::string& category,
+                         const std::string& action, const fs::path& input, const fs::path& dest) {
+    ConversionRun run;
+    run.job.id = id;
+    run.job.category = category;
+    run.job.action = action;
+    run.job.source.duration = 2;
+    run.inputs = {input};
+    run.options.quality = "high";
+    run.options.outDir = dest.string();
+    run.ffmpeg = ffmpeg;
+    run.encoder = "libx264";
+    StopSignal stop;
+    return run_conversion_job(run, stop, [](double) {});
+}
+
+// The app killed at one step of a run (the other side of AKillAtAnyStepLeavesWhatTheNextStartCanTell).
+TEST_F(Conversions, KilledAtAStepRole) {
+    const char* step = std::getenv("KV_KILL_AT_STEP");
+    if (!step) GTEST_SKIP() << "the other side of AKillAtAnyStepLeavesWhatTheNextStartCanTell";
+    set_running_parts_folder(std::getenv("KV_KILL_NOTES"));
+    const std::string wanted = step;
+    set_conversion_step_hook([wanted](std::string_view reached) {
+        if (reached == wanted) ::kill(::getpid(), SIGKILL);
+    });
+    const bool frames = std::string(std::getenv("KV_KILL_FRAMES")) == "1";
+    run_one(tools.ffmpeg, "c7-1", frames ? "video" : "audio", frames ? "frames" : "mp3",
+            frames ? inputs().mov : inputs().wav, std::getenv("KV_KILL_DEST"));
+    ::_exit(3);  // the step was never reached
+}
+
+// A real SIGKILL once the part and the claim exist but before the note says so, and once the part
+// is complete but before it reached its name: the next start removes the first run's part and
+// claim and places the second one's result; the person's own files, an empty one among them, stay.
+TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
+    struct Case {
+        const char* step;
+        bool frames;
+        std::set<std::string> killed;  // what the kill left in the folder, besides the person's files
+        std::set<std::string> after;   // what the next start leaves
+    } cases[] = {
+        {"claimed", false, {".c7-1.part.mp3", "voice.mp3"}, {}},
+        {"claimed", true, {".c7-1.part.frames", "holiday (images)"}, {}},
+        {"complete", false, {".c7-1.part.mp3", "voice.mp3"}, {"voice.mp3"}},
+        {"complete", true, {".c7-1.part.frames", "holiday (images)"}, {"holiday (images)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + (c.frames ? " frames" : " file"));
+        const fs::path notes = out / "notes";
+        const fs::path dest = out / "dest";
+        fs::remove_all(notes);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        std::ofstream(dest / "keep.txt") << "not the app's";
+        std::ofstream(dest / "empty.mp3");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::setenv("KV_KILL_AT_STEP", c.step, 1);
+            ::setenv("KV_KILL_FRAMES", c.frames ? "1" : "0", 1);
+            ::setenv("KV_KILL_NOTES", notes.c_str(), 1);
+            ::setenv("KV_KILL_DEST", dest.c_str(), 1);
+            ::execl("/proc/self/exe", "converter-app", "--gtest_filter=Conversions.KilledAtAStepRole", nullptr);
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        auto left = [&] {
+            std::set<std::string> names;
+            for (const auto& e : fs::directory_iterator(dest)) names.insert(e.path().filename().string());
+            names.erase("keep.txt");
+            names.erase("empty.mp3");
+            return names;
+        };
+        EXPECT_EQ(left(), c.killed);
+        EXPECT_EQ(clean_left_parts(notes), 1u);
+        EXPECT_EQ(left(), c.after);
+        EXPECT_TRUE(fs::is_empty(notes));
+        EXPECT_EQ(fs::file_size(dest / "keep.txt"), 13u);
+        EXPECT_TRUE(fs::exists(dest / "empty.mp3"));
+        if (c.after.empty()) continue;
+        if (c.frames) {
+            EXPECT_TRUE(fs::exists(dest / "holiday (images)" / "0001.jpg"));
+            EXPECT_EQ(fs::status(dest / "holiday (images)").permissions(), static_cast<fs::perms>(new_entry_mode(true)));
+        } else {
+            EXPECT_EQ(probe(dest / "voice.mp3").audio_codec, "mp3");
+            EXPECT_EQ(fs::status(dest / "voice.mp3").permissions(), static_cast<fs::perms>(new_entry_mode(false)));
+        }
+    }
+}
+
+// Notes written by an earlier process (a child that ends without forgetting them) that name what
+// no run made: the start removes nothing of the person's.
+TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
+    const fs::path notes = out / "notes";
+    const fs::path docs = out / "docs";
+    // A folder of documents under a part's name, a person's empty file under a claim's name (its
+    // identity noted), documents elsewhere named in a note, a folder named like a part elsewhere.
+    fs::create_directories(docs / ".c3-1.part.frames");
+    for (const char* name : {"a.txt", "b.txt", "0001.txt"}) std::ofstream(docs / ".c3-1.part.frames" / name) << name;
+    std::ofstream(docs / "empty.mp3");
+    std::ofstream(docs / "letter.odt") << "letter";
+    const fs::path away = out / "away";
+    fs::create_directories(away / ".c3-2.part.frames");
+    std::ofstream(away / ".c3-2.part.frames" / "thesis.odt") << "thesis";
+    auto identity = [](const fs::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        set_running_parts_folder(notes);
+        RunningParts frames;
+        frames.stage = RunningParts::Stage::running;
+        frames.folder = docs;
+        frames.part = ".c3-1.part.frames";
+        std::tie(frames.part_device, frames.part_inode) = identity(docs / ".c3-1.part.frames");
+        frames.claim.path = docs / "letter.odt";
+        frames.claim.name = "letter.odt";
+        frames.claim.folder = true;
+        note_running_parts("c3-1", frames);
+        RunningParts empty;
+        empty.stage = RunningParts::Stage::running;
+        empty.folder = docs;
+        empty.part = ".c3-3.part.mp3";
+        empty.claim.path = docs / "empty.mp3";
+        empty.claim.name = "empty.mp3";
+        std::tie(empty.claim.device, empty.claim.inode) = identity(docs / "empty.mp3");
+        note_running_parts("c3-3", empty);
+        RunningParts outside;  // names reaching out of its folder
+        outside.folder = docs;
+        outside.part = "../away/.c3-2.part.frames";
+        outside.claim.path = docs / "../letter.odt";
+        outside.claim.name = "x";
+        note_running_parts("c3-2", outside);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(std::distance(fs::directory_iterator(notes), fs::directory_iterator()), 3);
+    // A note of 3 GiB (sparse), and a note that is a link to a person's file named like a note.
+    {
+        std::ofstream(notes / "c3-4");
+        fs::resize_file(notes / "c3-4", 3ull << 30);
+        std::ofstream(docs / "c3-5") << "a person's file";
+        fs::create_symlink(docs / "c3-5", notes / "c3-5");
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(clean_left_parts(notes), 5u);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));  // the big note is never read
+    EXPECT_TRUE(fs::is_empty(notes));
+    for (const char* name : {"a.txt", "b.txt", "0001.txt"}) EXPECT_TRUE(fs::exists(docs / ".c3-1.part.frames" / name)) << name;
+    EXPECT_TRUE(fs::exists(docs / "empty.mp3"));
+    EXPECT_EQ(fs::file_size(docs / "letter.odt"), 6u);
+    EXPECT_EQ(fs::file_size(away / ".c3-2.part.frames" / "thesis.odt"), 6u);
+    EXPECT_EQ(fs::file_size(docs / "c3-5"), 15u);
+
+    // The notes folder itself a link to a folder of the person's with files named like notes.
+    const fs::path linked = out / "linked-notes";
+    fs::create_symlink(docs, linked);
+    std::ofstream(docs / "c3-6") << "kept";
+    EXPECT_EQ(clean_left_parts(linked), 0u);
+    EXPECT_EQ(set_running_parts_folder(linked), 0u);
+    EXPECT_EQ(fs::file_size(docs / "c3-6"), 4u);
+    EXPECT_EQ(fs::file_size(docs / "c3-5"), 15u);
+}
+
+// A second start in one process (indexerStart again) leaves the running job's part alone.
+TEST_F(Conversions, ASecondStartInOneProcessLeavesTheRunningJobsAlone) {
+    const fs::path notes = out / "notes";
+    set_running_parts_folder(notes);
+    ConverterQueue queue(test_services(paced_tools(), log, 1));
+    auto o = options();
+    const auto slow = add_one(queue, "audio", "wav", {s(inputs().flac)}, o);
+    ASSERT_TRUE(queue.start(false));
+    ASSERT_TRUE(log.wait_for(slow.id, [](const auto& j) { return j.progress > 0; }));
+    ASSERT_TRUE(fs::exists(notes / slow.id));
+    EXPECT_EQ(set_running_parts_folder(notes), 0u);
+    EXPECT_TRUE(fs::exists(out / ("." + slow.id + ".part.wav")));
+    const auto done = log.wait_for(slow.id, [](const auto& j) { return j.state == "done" || j.state == "failed"; });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->state, "done") << done->error.value_or("");
+    EXPECT_TRUE(fs::is_empty(notes));
+}
+
+// captureEncode never writes through a link: not one planted at its partial file, not one given
+// as the output; a relative output is refused; "%" in the folder is a character.
+TEST_F(Conversions, ScreenshotsNeverWriteThroughALinkNorIntoTheWorkingFolder) {
+    const fs::path victim = out / "victim.txt";
+    std::ofstream(victim) << "precious";
+    const fs::path pictures = out / "Pictures %d";
+    fs::create_directories(pictures);
+    const fs::path source = pictures / "Capture.jpg.source.png";
+    fs::copy_file(inputs().png, source);
+
+    fs::create_symlink(victim, pictures / "a.jpg.part");
+    EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "a.jpg"), "jpg").error().message(), "encode_failed");
+    fs::create_symlink(victim, pictures / "b.jpg");
+    EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "b.jpg"), "jpg").error().message(), "File exists");
+    EXPECT_TRUE(fs::is_symlink(pictures / "b.jpg"));
+    EXPECT_FALSE(fs::exists(pictures / "b.jpg.part"));
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
+
+    const fs::path cwd = fs::current_path();
+    fs::current_path(out);
+    const auto relative = encode_screenshot(tools.ffmpeg, s(source), "relative.jpg", "jpg");
+    fs::current_path(cwd);
+    ASSERT_FALSE(relative);
+    EXPECT_EQ(relative.error().message(), "the output path is not absolute: relative.jpg");
+    EXPECT_FALSE(fs::exists(out / "relative.jpg"));
+
+    ASSERT_TRUE(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "Capture.jpg"), "jpg"));
+    EXPECT_EQ(probe(pictures / "Capture.jpg").video_codec, "mjpeg");
+    EXPECT_FALSE(fs::exists(out / "Pictures 1"));
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // it makes either, brings the note up to date once they exist (their identities) and once its part
 // is complete, and forgets it at its end. The next start of the app places each complete part at
 // its name and removes the rest, and nothing else: only the noted part and claim, inside the folder
-// the job wrote to, under their own names, while they are still what the run made (the identity
-// noted, or, made just before the note caught up, empty and without permissions). A part folder
-// loses only the frames FFmpeg wrote into it.
+// the job wrote to, under their own names, while they are still what the run made: a part with
+// the noted identity (or, made just before the note caught up, empty), a claim still empty and
+// without permissions (and with the noted identity once noted). A part folder loses only the
+// frames FFmpeg wrote into it.
 //
 // The notes folder is used only when it is a folder of its own (a link there is not followed);
 // notes are read without following links, only as regular files of at most kMaxNoteBytes.

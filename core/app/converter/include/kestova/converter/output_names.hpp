@@ -34,9 +34,9 @@ std::string naming_error_text(download::NamingError error);
 
 // A free output name taken before the result is written: an empty file (or, for a folder result,
 // an empty folder) created exclusively, so that no other job and no one else can take the name
-// while the result is made. It is created without any permissions, which marks it as this app's
-// until its identity is noted (`open_claim` then gives it the permissions of a new file, the
-// umask's, which the result gets too).
+// while the result is made. It has no permissions at all, which no one else's empty file has: a
+// start after a kill can tell it as the app's. The result gets the permissions of a new file (the
+// umask's) when it replaces it.
 struct ClaimedOutput {
     std::filesystem::path path;  // the claimed name
     std::string name;            // the name asked for, before any " (n)"
@@ -53,9 +53,6 @@ struct ClaimedOutput {
 tl::expected<ClaimedOutput, std::string> claim_output_path(
     const std::filesystem::path& folder, std::string_view stem, std::optional<std::string_view> extension,
     const std::function<void(const ClaimedOutput&)>& before_create = {});
-
-// Gives a claim that is still the empty one made the permissions it was made for.
-void open_claim(const ClaimedOutput& claim);
 
 // True while the claim is still the empty file or folder made (same identity, nothing inside).
 bool still_our_claim(const ClaimedOutput& claim);
