@@ -44,18 +44,18 @@ void add_input(std::vector<std::string>& args, const std::string& media_path) {
 
 std::vector<std::string> ffmpeg_input_arguments(const std::string& absolute_path) {
     std::vector<std::string> args{"-protocol_whitelist", "file"};
-    // ffmpeg refuses an option that the chosen reader does not take: the reader is named with it.
-    if (read_as_sequence(absolute_path)) args.insert(args.end(), {"-f", "image2", "-pattern_type", "none"});
+    // The piped-pictures reader takes the file as one stream and tells the picture's kind by its
+    // content. ("-pattern_type none" is no way out: ffmpeg refuses an option that the reader it
+    // then chooses by content does not take.)
+    if (read_as_sequence(absolute_path)) args.insert(args.end(), {"-f", "image2pipe"});
     args.insert(args.end(), {"-i", "file:" + absolute_path});
     return args;
 }
 
 Result<std::vector<std::string>> ffprobe_arguments(const std::string& media_path) {
     if (!is_absolute(media_path)) return fail("relative media path");
-    // ffprobe, unlike ffmpeg, lets an option pass that the chosen reader does not take.
-    std::vector<std::string> args{"-v",           "error",          "-print_format", "json", "-show_format",
-                                  "-show_streams", "-pattern_type", "none",          "-protocol_whitelist", "file",
-                                  "-i",           "file:" + media_path};
+    std::vector<std::string> args{"-v", "error", "-print_format", "json", "-show_format", "-show_streams"};
+    add_input(args, media_path);
     return args;
 }
 

@@ -194,8 +194,8 @@ TEST(ToolArguments, ProbeOfAnAbsoluteFile) {
     auto args = ffprobe_arguments("/music/a:b.mp3");
     ASSERT_TRUE(args);
     EXPECT_EQ(*args, (std::vector<std::string>{"-v", "error", "-print_format", "json", "-show_format",
-                                               "-show_streams", "-pattern_type", "none", "-protocol_whitelist",
-                                               "file", "-i", "file:/music/a:b.mp3"}));
+                                               "-show_streams", "-protocol_whitelist", "file", "-i",
+                                               "file:/music/a:b.mp3"}));
     for (const char* bad : {"music/a.mp3", "", "http://host/a.mp3", "file:/x.mp3"}) {
         auto r = ffprobe_arguments(bad);
         ASSERT_FALSE(r) << bad;

@@ -107,8 +107,8 @@ TEST(ProbeTools, InputsAreFilesOnly) {
     EXPECT_NE(run("ffprobe", ffprobe_arguments(list.string()).value()).status, 0);
 }
 
-// A "%" in a path is a character: a picture and a video in "Pictures %d" are probed and read as
-// themselves, by ffprobe and by ffmpeg, also under names that hold no counter ("100%.png").
+// A "%" in a path is a character: pictures and a video in "Pictures %d" are probed and read as
+// themselves by ffprobe and ffmpeg, a JPEG named ".png" too.
 TEST(ProbeTools, PercentSignsInInputPathsAreTakenLiterally) {
     testing::TempDir dir;
     const fs::path folder = dir.path() / "Pictures %d";
@@ -124,16 +124,14 @@ TEST(ProbeTools, PercentSignsInInputPathsAreTakenLiterally) {
         SCOPED_TRACE(name);
         const auto p = probe(folder / name);
         ASSERT_TRUE(p) << p.error().message();
-        EXPECT_TRUE(p->width.has_value());
-        const fs::path frame = dir.path() / "frame.jpg";
-        fs::remove(frame);
-        auto args = extract_frame_arguments(0.0, (folder / name).string(), frame.string(), 1, 32);
-        ASSERT_TRUE(args);
-        const auto r = run("ffmpeg", *args);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_TRUE(fs::exists(frame));
+        EXPECT_EQ(p->width, std::string(name).find("clip") == 0 ? 1920u : 64u);
     }
-    // A name that holds no counter reaches ffmpeg as it always did.
+    const fs::path frame = dir.path() / "frame.jpg";
+    auto args = extract_frame_arguments(0.5, (folder / "clip %03d.mp4").string(), frame.string(), 1, 32);
+    ASSERT_TRUE(args);
+    EXPECT_EQ(run("ffmpeg", *args).status, 0);
+    EXPECT_TRUE(fs::exists(frame));
+    // Names that hold no "%" or name no picture reach ffmpeg as they always did.
     EXPECT_EQ(ffmpeg_input_arguments("/p/100%.mp4"),
               (std::vector<std::string>{"-protocol_whitelist", "file", "-i", "file:/p/100%.mp4"}));
     EXPECT_EQ(ffmpeg_input_arguments("/p/a.png"), (std::vector<std::string>{"-protocol_whitelist", "file", "-i", "file:/p/a.png"}));

@@ -7,6 +7,10 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fixture_library.hpp"
 #include "in_process_calls.hpp"
 #include "kestova/app/api/bodies.hpp"
@@ -109,11 +113,29 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     // What a killed conversion of an earlier run left: its part and the empty claim of its name.
     fs::create_directories(root / "out");
     const fs::path part = root / "out" / ".c5-0.part.mp3";
-    std::ofstream(part) << "half";
-    converter::set_running_parts_folder(root / "data" / "running-conversions");
-    auto claim = converter::claim_output_path(root / "out", "song", std::string_view("mp3"));
-    ASSERT_TRUE(claim);
-    converter::note_running_parts("c5-0", part, *claim);
+    const pid_t earlier = ::fork();  // the earlier run, which ends without forgetting its note
+    ASSERT_GE(earlier, 0);
+    if (earlier == 0) {
+        converter::set_running_parts_folder(root / "data" / "running-conversions");
+        converter::RunningParts parts;
+        parts.stage = converter::RunningParts::Stage::running;
+        parts.folder = fs::canonical(root / "out");
+        parts.part = part.filename().string();
+        auto claim = converter::claim_output_path(root / "out", "song", std::string_view("mp3"));
+        if (!claim) ::_exit(1);
+        parts.claim = *claim;
+        std::ofstream(part) << "half";
+        struct stat st {};
+        ::lstat(part.c_str(), &st);
+        parts.part_device = st.st_dev;
+        parts.part_inode = st.st_ino;
+        converter::note_running_parts("c5-0", parts);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(earlier, &status, 0), earlier);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_FALSE(fs::is_empty(root / "out"));
     ASSERT_TRUE(body(fn::indexerStart{}, (root / "kestova.db").string(), (root / "data").string(),
                      std::string(KV_TEST_SHIPPED_TOOLS_DIR)));
     EXPECT_TRUE(fs::is_empty(root / "out"));  // both gone at the start

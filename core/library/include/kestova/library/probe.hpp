@@ -45,14 +45,13 @@ std::optional<uint64_t> parse_positive_number(std::string_view text);
 bool is_lossless_codec(std::string_view codec_name);
 
 // The input part of an ffmpeg command line that reads the file at `absolute_path` as that one file:
-// "-protocol_whitelist file -i file:<path>", with "-f image2 -pattern_type none" before "-i" when
-// the path holds a "%" and names a picture of the kinds FFmpeg's picture reader takes by their
-// extension, which would otherwise read "%d" in it as a frame counter ("in %d/pic.png" as
-// "in 1/pic.png").
+// "-protocol_whitelist file -i file:<path>", with "-f image2pipe" before "-i" when the path holds
+// a "%" and names a picture of the kinds FFmpeg's picture reader takes by their extension, which
+// would otherwise read "%d" in it as a frame counter ("in %d/pic.png" as "in 1/pic.png"). The
+// same input part serves ffprobe.
 std::vector<std::string> ffmpeg_input_arguments(const std::string& absolute_path);
 
-// "-v error -print_format json -show_format -show_streams -pattern_type none -protocol_whitelist
-// file -i file:<media>" (the prober takes an option that no reader of the file uses).
+// "-v error -print_format json -show_format -show_streams" and the input part above.
 // Fails with "relative media path" unless the path is absolute.
 Result<std::vector<std::string>> ffprobe_arguments(const std::string& media_path);
 
