@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -804,9 +805,14 @@ TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
         std::ofstream(docs / "c3-5") << "a person's file";
         fs::create_symlink(docs / "c3-5", notes / "c3-5");
     }
-    const auto t0 = std::chrono::steady_clock::now();
+    auto peak_kib = [] {
+        rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_maxrss;
+    };
+    const long before = peak_kib();
     EXPECT_EQ(clean_left_parts(notes), 5u);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));  // the big note is never read
+    EXPECT_LT(peak_kib() - before, 256 * 1024);  // the big note is never read whole
     EXPECT_TRUE(fs::is_empty(notes));
     for (const char* name : {"a.txt", "b.txt", "0001.txt"}) EXPECT_TRUE(fs::exists(docs / ".c3-1.part.frames" / name)) << name;
     EXPECT_TRUE(fs::exists(docs / "empty.mp3"));

@@ -3,8 +3,11 @@
 //
 // FFmpeg writes into ".<job id>.part.<ext>" inside the output folder (created exclusively, 0600,
 // before FFmpeg starts, so an unwritable folder fails with a clear text and nothing is left), or,
-// for frame extraction, into the final folder as 0001.jpg, 0002.jpg … The file of the final name
-// appears only by the rename after FFmpeg succeeded.
+// for frame extraction, into the hidden folder ".<job id>.part.frames" as 0001.jpg, 0002.jpg …
+// The final name is claimed before (an empty file or folder) and gets the result only once FFmpeg
+// succeeded. The run notes its part and claim before it makes them (left_parts.hpp), so that a
+// start after a kill at any moment removes them, or places a part that was complete. A part that
+// cannot reach its name stays whole and noted, and the job fails with the file system's text.
 //
 // Stop: the job's `StopSignal` may fire from any thread at any moment. Once FFmpeg runs, firing
 // kills its process group; the run then waits for it, removes the temporary file (or the frames
