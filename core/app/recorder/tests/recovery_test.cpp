@@ -259,6 +259,21 @@ TEST_F(Recovery, AKillWhileTheFileIsPlacedSavesItOnce) {
     }
 }
 
+// A move by hard link cut off before its unlink (a file system without no-replace renames): the
+// joined file has its final name and its name in the folder; only the folder's name goes.
+TEST_F(Recovery, AMoveCutBetweenItsLinkAndItsUnlinkLeavesOneRecording) {
+    const fs::path folder = plant(1766000000550, 2);
+    fs::create_directory(folder / "joining-Q1w2E3");
+    write_all(folder / kJoinedMark, "joining-Q1w2E3\n");
+    fs::copy_file(one, videos / "clip.mkv");
+    fs::create_hard_link(videos / "clip.mkv", folder / "joining-Q1w2E3" / "final.part.mkv");
+    EXPECT_TRUE(recover().empty());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(names_in(videos), std::set<std::string>{"clip.mkv"});
+    EXPECT_EQ(fs::hard_link_count(videos / "clip.mkv"), 1u);
+    EXPECT_EQ(read_all(videos / "clip.mkv"), read_all(one));
+}
+
 // Thousands of garbage segments are not probed one by one: the folder is answered at once and kept.
 TEST_F(Recovery, AFolderOfGarbageIsAnsweredAtOnce) {
     const fs::path folder = plant(1766000000600, 0);
