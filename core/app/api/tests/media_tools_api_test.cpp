@@ -195,6 +195,7 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     // Cut inside its header: more than 1024 bytes, no frame, yet it says it lasts 2 s.
     write_bytes(kept / "part-001.mkv", head_of(kept / "part-000.mkv", 3000));
     write_bytes(kept / "recording.txt", "mp4 30\n");
+    for (const auto& f : {cut, empty, garbage}) write_bytes(f / "recording.txt", "mkv 30\n");
     // The segment being written when the app died: cut short, readable up to there.
     make_segment(tools->first, cut / "part-000.mkv", 2);
     make_segment(tools->first, videos / "whole.mkv", 2);
@@ -227,7 +228,7 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     EXPECT_EQ(found[0].recording->sizeBytes, fs::file_size(saved));
     EXPECT_FALSE(fs::exists(kept));
     ASSERT_EQ(found[1].outcome, "saved") << found[1].error.value_or("");
-    EXPECT_EQ(found[1].recording->path, (videos / "Recording 2026-12-29 10-00.mkv").string());  // no plan file: Matroska
+    EXPECT_EQ(found[1].recording->path, (videos / "Recording 2026-12-29 10-00.mkv").string());
     EXPECT_GT(found[1].recording->duration, 2.3);
     EXPECT_EQ(found[2].folder, empty.string());
     EXPECT_EQ(found[2].outcome, "lost");

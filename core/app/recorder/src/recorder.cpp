@@ -194,8 +194,13 @@ Status Recorder::start(const api::RecordOptions& options) {
     std::error_code ec;
     fs::create_directories(plan->folder, ec);
     if (ec) return fail(plan->folder.string() + ": " + ec.message());
-    std::string tmpl = (plan->folder / (".kestova-rec-" + std::to_string(wall_ms()) + "-XXXXXX")).string();
+    std::string tmpl = recording_folder_template(plan->folder, wall_ms()).string();
     if (!::mkdtemp(tmpl.data())) return fail(tmpl + ": " + std::strerror(errno));
+    // Without its plan file the folder would not be known as a recording's after a crash.
+    if (auto planned = write_plan_file(tmpl, *plan); !planned) {
+        remove_recording_folder(tmpl);
+        return fail(std::move(planned.error()));
+    }
 
     auto active = std::make_unique<ActiveRecording>();
     active->plan = std::move(*plan);
@@ -203,10 +208,9 @@ Status Recorder::start(const api::RecordOptions& options) {
     active->encoder = encoder;
     active->window_id = window_id;
     active->temporary = tmpl;
-    write_plan_file(active->temporary, active->plan);
     auto started = run_recording_segment(*active, s.mic_muted, s.services.sources, death_watch(state_));
     if (!started) {
-        fs::remove_all(active->temporary, ec);
+        remove_recording_folder(active->temporary);
         return fail(std::move(started.error()));
     }
     {
@@ -293,10 +297,7 @@ void take_out(State& s, bool remove_folder) {
     } else {
         close_segment(*s.active);  // a whole segment file stays for the next start to find
     }
-    if (remove_folder) {
-        std::error_code ec;
-        fs::remove_all(s.active->temporary, ec);
-    }
+    if (remove_folder) remove_recording_folder(s.active->temporary);
     s.active.reset();
     s.set_idle();
     slot.unlock();
@@ -321,12 +322,8 @@ Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& f
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        constexpr std::string_view prefix = ".kestova-rec-";
         std::error_code type_ec;
-        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-            !std::isdigit(static_cast<unsigned char>(name[prefix.size()])))
-            continue;
+        if (!is_recording_folder_name(it->path().filename().string())) continue;
         if (it->symlink_status(type_ec).type() != fs::file_type::directory || type_ec) continue;
         if (running && it->path().lexically_normal() == *running) continue;
         found.push_back(it->path());
@@ -337,8 +334,8 @@ Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& f
         const bool told = std::any_of(told_lost.begin(), told_lost.end(),
                                       [&](const fs::path& p) { return p.lexically_normal() == temporary.lexically_normal(); });
         auto recovered = recover_folder(temporary, *ffmpeg, stem, told, s.services.register_file);
-        if (told && recovered.outcome == "lost") continue;
-        answer.push_back(std::move(recovered));
+        if (!recovered || (told && recovered->outcome == "lost")) continue;
+        answer.push_back(std::move(*recovered));
     }
     return answer;
 }

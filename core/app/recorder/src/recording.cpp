@@ -7,10 +7,13 @@
 #include <mutex>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kestova/common/text.hpp"
@@ -18,6 +21,7 @@
 #include "kestova/converter/conversion_job.hpp"
 #include "kestova/converter/output_names.hpp"
 #include "kestova/platform/disk.hpp"
+#include "kestova/platform/files.hpp"
 #include "kestova/platform/window_lookup.hpp"
 
 namespace kestova::recorder {
@@ -304,49 +308,268 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     return fail("record_failed: " + first_chars(message));
 }
 
+// ---- the private folder's own files ------------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = ".kestova-rec-";
+constexpr const char* kListName = "list.txt";
+constexpr std::size_t kPlanFileLimit = 64;
+// A folder holding more recorder names than this is not examined: a recording has one segment per
+// start and resume, and each costs a prober run.
+constexpr std::size_t kMaxSegments = 1000;
+// Entries looked at in one folder before it counts as not examined.
+constexpr std::size_t kMaxEntries = 4 * kMaxSegments;
+// The longest time the prober may take over one folder's segments.
+constexpr std::chrono::seconds kExamineBudget{120};
+
+std::atomic<FinishPointHook> finish_point_hook{nullptr};
+
+void finish_point(const char* point) {
+    if (const auto hook = finish_point_hook.load()) hook(point);
+}
+
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "<prefix><3 or more digits><suffix>".
+bool numbered_name(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() < prefix.size() + 3 + suffix.size() || name.substr(0, prefix.size()) != prefix ||
+        name.substr(name.size() - suffix.size()) != suffix)
+        return false;
+    return all_digits(name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
+}
+
+bool is_segment_name(std::string_view name) { return numbered_name(name, "part-", ".mkv"); }
+bool is_sound_name(std::string_view name) { return numbered_name(name, "sound-", ".f32"); }
+
+bool is_format(std::string_view f) { return f == "mp4" || f == "mkv" || f == "webm" || f == "gif"; }
+
+bool is_part_name(std::string_view name) {
+    constexpr std::string_view prefix = "final.part.";
+    return name.substr(0, prefix.size()) == prefix && is_format(name.substr(prefix.size()));
+}
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+// Writes `bytes` into a file created at `path` exclusively (never through a link, never over
+// anything); a file that cannot be written whole is removed again.
+Status write_new_file(const fs::path& path, std::string_view bytes, unsigned mode = 0600) {
+    auto fd = platform::create_exclusive_file(path, mode);
+    if (!fd) return fail(path.string() + ": " + fd.error().message());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(*fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const auto ec = n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+            ::close(*fd);
+            ::unlink(path.c_str());
+            return fail(path.string() + ": " + ec.message());
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(*fd) != 0) {
+        const auto ec = last_error();
+        ::unlink(path.c_str());
+        return fail(path.string() + ": " + ec.message());
+    }
+    return {};
+}
+
+// Removes the entries of the folder open at `dir` that `own` names, each only when it is what the
+// recorder makes there: a regular file with no other name (a FIFO for the sound), never a link,
+// a folder or a file someone linked in.
+void remove_own_entries(int dir, const std::function<bool(std::string_view)>& own, bool with_fifos) {
+    const int listing = ::dup(dir);
+    if (listing < 0) return;
+    DIR* d = ::fdopendir(listing);
+    if (!d) {
+        ::close(listing);
+        return;
+    }
+    ::rewinddir(d);  // the copy shares the offset that an earlier listing left at the end
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d)) {
+        if (own(e->d_name)) names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    for (const auto& name : names) {
+        struct stat st {};
+        if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const bool regular = S_ISREG(st.st_mode) && st.st_nlink == 1;
+        const bool fifo = with_fifos && S_ISFIFO(st.st_mode) && is_sound_name(name);
+        if (regular || fifo) ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
+int open_folder(const fs::path& folder) { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+bool is_joining_name(std::string_view name) {
+    constexpr std::string_view prefix = "joining-";
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+}
+
+// Empties the joins' own folders of what the joins wrote and removes them.
+void remove_joining_folders(int temporary) {
+    std::vector<std::string> names;
+    if (const int listing = ::dup(temporary); listing >= 0) {
+        DIR* d = ::fdopendir(listing);
+        if (!d) {
+            ::close(listing);
+            return;
+        }
+        ::rewinddir(d);  // the copy shares the offset that an earlier listing left at the end
+        while (const dirent* e = ::readdir(d)) {
+            if (is_joining_name(e->d_name)) names.emplace_back(e->d_name);
+        }
+        ::closedir(d);
+    }
+    for (const auto& name : names) {
+        const int joining = ::openat(temporary, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (joining < 0) continue;
+        remove_own_entries(joining, [](std::string_view n) { return n == kListName || is_part_name(n); }, false);
+        ::close(joining);
+        ::unlinkat(temporary, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+// A fresh folder of the join's own (mkdtemp: 0700, a new name) in the recording folder, where the
+// join list and FFmpeg's output are created: nothing found in the recording folder is written to.
+Result<fs::path> make_joining_folder(const fs::path& temporary) {
+    std::string tmpl = (temporary / "joining-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return fail(tmpl + ": " + std::strerror(errno));
+    return fs::path(tmpl);
+}
+
+}  // namespace
+
+void set_finish_point_hook(FinishPointHook hook) { finish_point_hook.store(hook); }
+
+fs::path recording_folder_template(const fs::path& folder, uint64_t start_ms) {
+    return folder / (std::string(kFolderPrefix) + std::to_string(start_ms) + "-XXXXXX");
+}
+
+bool is_recording_folder_name(std::string_view name) {
+    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return false;
+    const std::string_view rest = name.substr(kFolderPrefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || dash > 20 || !all_digits(rest.substr(0, dash))) return false;
+    const std::string_view tail = rest.substr(dash + 1);
+    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
+}
+
+void remove_recording_folder(const fs::path& temporary) {
+    int dir = open_folder(temporary);
+    if (dir < 0 && errno == EACCES) {
+        // A folder of ours made unreadable: opened up again so that it can go.
+        struct stat st {};
+        if (::lstat(temporary.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+            ::chmod(temporary.c_str(), 0700);
+            dir = open_folder(temporary);
+        }
+    }
+    if (dir < 0) return;
+    // The plan goes first: a removal cut off leaves no folder that a later start would take for a
+    // recording to save; the mark goes last, so that a finished one is still known as finished.
+    remove_own_entries(dir, [](std::string_view n) { return n == kPlanFileName; }, false);
+    remove_own_entries(dir, [](std::string_view n) {
+        return is_segment_name(n) || is_sound_name(n) || n == kListName || is_part_name(n);
+    }, true);
+    remove_joining_folders(dir);
+    remove_own_entries(dir, [](std::string_view n) { return n == kJoinedMark; }, false);
+    ::close(dir);
+    ::rmdir(temporary.c_str());
+}
+
 // ---- finishing -----------------------------------------------------------------------------------
 
 std::vector<fs::path> usable_segments(const std::vector<fs::path>& segments) {
     std::vector<fs::path> usable;
     for (const auto& s : segments) {
-        std::error_code ec;
-        const auto size = fs::file_size(s, ec);
-        if (!ec && size > kUsableSegmentBytes) usable.push_back(s);
+        auto fd = platform::open_regular_file(s);
+        if (!fd) continue;
+        struct stat st {};
+        const bool big_enough = ::fstat(*fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kUsableSegmentBytes;
+        ::close(*fd);
+        if (big_enough) usable.push_back(s);
     }
     return usable;
 }
 
+namespace {
+
+// Moves the whole joined file `part` out of the marked recording folder to a free name in the
+// plan's folder, without replacing anything; then the folder goes. A move that fails leaves the
+// file and the mark where they are, for the next start to place.
+Result<api::Recording> place_joined(const fs::path& temporary, const fs::path& part, const RecordingPlan& plan,
+                                    const std::string& stem, uint64_t recorded_ms, const RegisterFile& register_file) {
+    std::optional<fs::path> final_path;
+    for (int attempt = 0; attempt < kPlacingAttempts && !final_path; ++attempt) {
+        auto free = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
+        if (!free) return fail(converter::naming_error_text(free.error()));
+        const auto ec = platform::move_file_no_replace(part, *free);
+        if (!ec) {
+            final_path = *free;
+        } else if (ec != std::errc::file_exists) {
+            return fail(free->string() + ": " + ec.message());
+        }
+    }
+    if (!final_path) return fail("too many files with the same name");
+    finish_point("placed");
+    remove_recording_folder(temporary);
+    std::error_code ec;
+    const auto size = fs::file_size(*final_path, ec);
+    if (ec) return fail(ec.message());
+    if (register_file) register_file(*final_path);
+    return api::Recording{final_path->string(), static_cast<double>(recorded_ms) / 1000.0, size, plan.format};
+}
+
+}  // namespace
+
 Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
                                         const RegisterFile& register_file) {
     const std::vector<fs::path> usable = usable_segments(recording.segments);
-    std::error_code ec;
     if (usable.empty()) {
-        fs::remove_all(recording.temporary, ec);
+        remove_recording_folder(recording.temporary);
         return fail("nothing recorded");
     }
     const auto& plan = recording.plan;
+    auto joining = make_joining_folder(recording.temporary);
+    if (!joining) return fail(std::move(joining.error()));
     // Only plain names inside the private folder reach FFmpeg's join list (the list is read
     // relative to its own folder): the user's folder name, whatever it holds (a newline, a quote),
     // appears only in the final move.
-    const fs::path part = recording.temporary / ("final.part." + plan.format);
+    const fs::path part = *joining / ("final.part." + plan.format);
     fs::path input = usable.front();
     const bool is_list = usable.size() > 1;
     if (is_list) {
         std::vector<fs::path> names;
-        for (const auto& u : usable) names.push_back(u.filename());
-        input = recording.temporary / "list.txt";
-        std::ofstream list(input, std::ios::binary | std::ios::trunc);
-        list << concat_list(names);
-        list.close();
-        if (!list) return fail(input.string() + ": the join list could not be written");
+        for (const auto& u : usable) names.push_back(fs::path("..") / u.filename());
+        input = *joining / kListName;
+        if (auto written = write_new_file(input, concat_list(names)); !written)
+            return fail(input.string() + ": the join list could not be written");
     }
+    // FFmpeg writes (with -y) onto a file made here exclusively in the join's own folder, with the
+    // permissions of a new file, which the recording keeps.
+    if (auto claimed = write_new_file(part, "", 0666); !claimed) return fail(std::move(claimed.error()));
+    const auto drop_part = [&] { ::unlink(part.c_str()); };
     platform::ProcessSpec spec;
     spec.program = recording.ffmpeg;
     spec.arguments = final_arguments(plan, input, is_list, part);
     spec.stderr_mode = platform::Stdio::pipe;
     spec.below_normal_priority = true;
     auto job = platform::spawn_in_kill_job(spec);
-    if (!job) return fail(std::move(job.error()));
+    if (!job) {
+        drop_part();
+        return fail(std::move(job.error()));
+    }
     std::string errors;
     {
         const int fd = job->stderr_fd();
@@ -360,7 +583,7 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     }
     auto status = job->wait(platform::Deadline::never());
     if (!status || !*status || !(*status)->success()) {
-        remove_quietly(part);
+        drop_part();
         return fail("finish_failed: " + first_chars(platform::decode_utf8_lossy(errors)));
     }
     // FFmpeg ends with success after a trailer it could not write (a full disk, an output that
@@ -368,28 +591,19 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     auto unwritten = converter::write_failure(errors);
     if (!unwritten) unwritten = converter::check_written_file(part);
     if (unwritten) {
-        remove_quietly(part);
+        drop_part();
         return fail("finish_failed: " + first_chars(*unwritten));
     }
+    // The mark says the join is whole and where: from here on a later start places this file (or,
+    // once it has moved, only removes the folder) and never joins the segments a second time.
+    if (auto marked = write_new_file(recording.temporary / kJoinedMark, joining->filename().string() + "\n"); !marked) {
+        drop_part();
+        return fail(std::move(marked.error()));
+    }
+    finish_point("joined");
     // The final name is chosen now and taken without replacing anything: a file that appeared
     // under it meanwhile (another recording, a conversion, the user) moves on to the next name.
-    std::optional<fs::path> final_path;
-    for (int attempt = 0; attempt < kPlacingAttempts && !final_path; ++attempt) {
-        auto free = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
-        if (!free) return fail(converter::naming_error_text(free.error()));
-        ec = platform::rename_no_replace(part, *free);
-        if (!ec) {
-            final_path = *free;
-        } else if (ec != std::errc::file_exists) {
-            return fail(free->string() + ": " + ec.message());
-        }
-    }
-    if (!final_path) return fail("too many files with the same name");
-    fs::remove_all(recording.temporary, ec);
-    const auto size = fs::file_size(*final_path, ec);
-    if (ec) return fail(ec.message());
-    if (register_file) register_file(*final_path);
-    return api::Recording{final_path->string(), static_cast<double>(recorded_ms) / 1000.0, size, plan.format};
+    return place_joined(recording.temporary, part, plan, stem, recorded_ms, register_file);
 }
 
 }  // namespace kestova::recorder
@@ -405,95 +619,164 @@ fs::path prober_beside(const fs::path& ffmpeg) {
     return ffmpeg.parent_path() / ("ffprobe" + ffmpeg.extension().string());
 }
 
-// What the prober prints for `arguments` on `file`; none when it fails.
-std::optional<std::string> probe_out(const fs::path& ffprobe, Args arguments, const fs::path& file) {
+// What the prober printed when it ran to its end with success, or why it did not run to its end
+// (it is missing, cannot start its program, was killed, took too long). Neither: it ran and could
+// not read the file (it exits with 1 then).
+struct Probed {
+    std::optional<std::string> out;
+    std::string failure;
+};
+
+Probed probe_out(const fs::path& ffprobe, Args arguments, const fs::path& file, platform::Deadline deadline) {
     arguments.insert(arguments.begin(), {"-v", "error"});
     arguments.push_back(file_argument(file));
     platform::ProcessSpec spec{ffprobe, std::move(arguments), platform::Stdio::null, platform::Stdio::pipe,
                                platform::Stdio::null, true};
-    auto done = platform::run_to_completion(spec, 1 << 16, platform::Deadline::after(std::chrono::seconds(60)),
-                                            std::chrono::seconds(5));
-    if (!done || !done->status.success()) return std::nullopt;
-    return done->outputs.stdout_bytes;
-}
-
-// Whether the segment holds a video frame the join can read (its first packet is enough).
-bool holds_a_frame(const fs::path& ffprobe, const fs::path& segment) {
-    const auto out = probe_out(ffprobe, {"-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries", "packet=pts",
-                                         "-of", "csv=p=0"}, segment);
-    return out && !text::trim_white(*out).empty();
+    auto done = platform::run_to_completion(spec, 1 << 16, deadline, std::chrono::seconds(5));
+    Probed probed;
+    if (!done) {
+        probed.failure = done.error().kind == platform::ReadFailure::timed_out ? "it took too long"
+                                                                                : done.error().error.message();
+    } else if (done->status.success()) {
+        probed.out = std::move(done->outputs.stdout_bytes);
+    } else if (done->status.code != 1) {
+        probed.failure = done->status.describe();
+    }
+    return probed;
 }
 
 double media_seconds(const fs::path& ffprobe, const fs::path& file) {
-    const auto out = probe_out(ffprobe, {"-show_entries", "format=duration", "-of", "csv=p=0"}, file);
-    if (!out) return 0;
-    const double seconds = std::atof(out->c_str());
+    const auto probed = probe_out(ffprobe, {"-show_entries", "format=duration", "-of", "csv=p=0"}, file,
+                                  platform::Deadline::after(std::chrono::seconds(60)));
+    if (!probed.out) return 0;
+    const double seconds = std::atof(probed.out->c_str());
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
-// The format and rate the recording was made with; Matroska (a copy of the segments) when the
-// plan file is missing or holds anything else.
-void read_plan_file(const fs::path& temporary, RecordingPlan& plan) {
-    plan.format = "mkv";
-    std::ifstream in(temporary / kPlanFileName);
-    std::string format;
-    uint32_t fps = 0;
-    if (!(in >> format >> fps)) return;
-    if (format == "mp4" || format == "mkv" || format == "webm" || format == "gif") plan.format = format;
-    if (fps == 24 || fps == 30 || fps == 60) plan.fps = fps;
+// The format and rate of the plan file the recorder wrote ("<format> <fps>" and a line feed); none
+// when there is no such file (missing, a link, a FIFO, a device, too long, anything else).
+std::optional<RecordingPlan> read_plan_file(const fs::path& temporary) {
+    auto text = platform::read_regular_file(temporary / kPlanFileName, kPlanFileLimit);
+    if (!text || text->empty() || text->back() != '\n') return std::nullopt;
+    const std::string_view line(text->data(), text->size() - 1);
+    const auto space = line.find(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view format = line.substr(0, space), fps = line.substr(space + 1);
+    if (!is_format(format) || (fps != "24" && fps != "30" && fps != "60")) return std::nullopt;
+    RecordingPlan plan;
+    plan.format = std::string(format);
+    plan.fps = static_cast<uint32_t>(std::stoul(std::string(fps)));
+    return plan;
 }
 
-void remove_folder(const fs::path& folder) {
-    std::error_code ec;
-    if (fs::remove_all(folder, ec) != static_cast<std::uintmax_t>(-1) && !ec) return;
-    // A folder of ours made unreadable: opened up again so that it can go.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(folder, ec);
+// Whether a segment is a file of its own larger than 1024 bytes that starts like Matroska (the
+// EBML magic): anything else needs no prober to be unusable.
+bool may_hold_a_frame(const fs::path& segment) {
+    auto fd = platform::open_regular_file(segment);
+    if (!fd) return false;
+    struct stat st {};
+    unsigned char magic[4] = {};
+    const bool read = ::fstat(*fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kUsableSegmentBytes &&
+                      ::read(*fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic);
+    ::close(*fd);
+    return read && magic[0] == 0x1A && magic[1] == 0x45 && magic[2] == 0xDF && magic[3] == 0xA3;
+}
+
+api::RecoveredRecording answer_for(const fs::path& temporary, const char* outcome) {
+    api::RecoveredRecording answer;
+    answer.folder = temporary.string();
+    answer.outcome = outcome;
+    return answer;
+}
+
+api::RecoveredRecording failed_answer(const fs::path& temporary, std::string error) {
+    auto answer = answer_for(temporary, "failed");
+    answer.error = std::move(error);
+    return answer;
+}
+
+// A placed recording, with the length the prober reads from it.
+api::RecoveredRecording saved_answer(const fs::path& temporary, api::Recording recording, const fs::path& ffprobe) {
+    recording.duration = media_seconds(ffprobe, recording.path);
+    auto answer = answer_for(temporary, "saved");
+    answer.recording = std::move(recording);
+    return answer;
 }
 
 }  // namespace
 
-void write_plan_file(const fs::path& temporary, const RecordingPlan& plan) {
-    std::ofstream out(temporary / kPlanFileName, std::ios::binary | std::ios::trunc);
-    out << plan.format << ' ' << plan.fps << '\n';
+Status write_plan_file(const fs::path& temporary, const RecordingPlan& plan) {
+    return write_new_file(temporary / kPlanFileName, plan.format + ' ' + std::to_string(plan.fps) + '\n');
 }
 
-api::RecoveredRecording recover_folder(const fs::path& temporary, const fs::path& ffmpeg, const std::string& stem,
-                                       bool remove_lost, const RegisterFile& register_file) {
-    api::RecoveredRecording answer;
-    answer.folder = temporary.string();
+std::optional<api::RecoveredRecording> recover_folder(const fs::path& temporary, const fs::path& ffmpeg,
+                                                      const std::string& stem, bool remove_lost,
+                                                      const RegisterFile& register_file) {
+    struct stat st {};
+    if (::lstat(temporary.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
+    auto plan = read_plan_file(temporary);
+    const auto mark = platform::read_regular_file(temporary / kJoinedMark, kPlanFileLimit);
+    if (!plan && !mark) return std::nullopt;  // not a folder the recorder made
+    if (mark) {
+        // A join that was whole: its file is placed if it is still here, else the folder goes.
+        const std::string joining = mark->empty() ? "" : mark->substr(0, mark->size() - 1);
+        if (plan && is_joining_name(joining) && mark->back() == '\n') {
+            plan->folder = temporary.parent_path();
+            const fs::path part = temporary / joining / ("final.part." + plan->format);
+            struct stat folder {};
+            tl::expected<int, std::error_code> fd = tl::unexpected(std::make_error_code(std::errc::not_a_directory));
+            if (::lstat((temporary / joining).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
+                fd = platform::open_regular_file(part);
+            if (fd) {
+                ::close(*fd);
+                auto placed = place_joined(temporary, part, *plan, stem, 0, register_file);
+                if (!placed) return failed_answer(temporary, placed.error().text());
+                return saved_answer(temporary, std::move(*placed), prober_beside(ffmpeg));
+            }
+            // A move cut off between its link at the final name and the unlink of this one: the
+            // recording is in place, this is its second name.
+            if (fd.error() == std::errc::too_many_links) ::unlink(part.c_str());
+        }
+        remove_recording_folder(temporary);
+        return std::nullopt;
+    }
+    plan->folder = temporary.parent_path();
+
     std::vector<fs::path> parts;
+    std::size_t entries = 0;
     std::error_code ec;
     for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
+        if (++entries > kMaxEntries) return failed_answer(temporary, "the folder holds too many files to examine");
         const std::string name = it->path().filename().string();
-        std::error_code type_ec;
-        if (name.rfind("part-", 0) == 0 && it->path().extension() == ".mkv" && it->is_regular_file(type_ec))
-            parts.push_back(it->path());
+        if (is_segment_name(name)) parts.push_back(it->path());
     }
+    if (ec) return failed_answer(temporary, temporary.string() + ": " + ec.message());
+    if (parts.size() > kMaxSegments) return failed_answer(temporary, "the folder holds too many segments to examine");
     std::sort(parts.begin(), parts.end());
+
+    // Only a prober that ran and found no frame makes a segment unusable: one that cannot run (it
+    // is missing, broken, killed) or takes too long leaves the folder whole for a later try.
     const fs::path ffprobe = prober_beside(ffmpeg);
+    const auto deadline = platform::Deadline::after(kExamineBudget);
     ActiveRecording recording;
-    for (const auto& part : usable_segments(parts))
-        if (holds_a_frame(ffprobe, part)) recording.segments.push_back(part);
-    if (recording.segments.empty()) {
-        answer.outcome = "lost";
-        if (remove_lost) remove_folder(temporary);
-        return answer;
+    for (const auto& part : parts) {
+        if (!may_hold_a_frame(part)) continue;
+        const auto probed = probe_out(ffprobe, {"-select_streams", "v:0", "-read_intervals", "%+#1", "-show_entries",
+                                                "packet=pts", "-of", "csv=p=0"}, part, deadline);
+        if (!probed.failure.empty())
+            return failed_answer(temporary, "the segments could not be examined: " + ffprobe.string() + ": " + probed.failure);
+        if (probed.out && !text::trim_white(*probed.out).empty()) recording.segments.push_back(part);
     }
-    read_plan_file(temporary, recording.plan);
-    recording.plan.folder = temporary.parent_path();
+    if (recording.segments.empty()) {
+        if (remove_lost) remove_recording_folder(temporary);
+        return answer_for(temporary, "lost");
+    }
+    recording.plan = std::move(*plan);
     recording.ffmpeg = ffmpeg;
     recording.temporary = temporary;
     auto finished = finish_recording(recording, stem, 0, register_file);
-    if (!finished) {
-        answer.outcome = "failed";
-        answer.error = finished.error().text();
-        return answer;
-    }
-    finished->duration = media_seconds(ffprobe, finished->path);
-    answer.outcome = "saved";
-    answer.recording = std::move(*finished);
-    return answer;
+    if (!finished) return failed_answer(temporary, finished.error().text());
+    return saved_answer(temporary, std::move(*finished), ffprobe);
 }
 
 }  // namespace kestova::recorder

@@ -448,8 +448,14 @@ std::optional<pid_t> segment_pid(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator("/proc")) {
         const std::string name = e.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(e.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A process that ends meanwhile fails the read (ESRCH), which the stream throws.
+        std::string cmdline;
+        try {
+            std::ifstream in(e.path() / "cmdline", std::ios::binary);
+            cmdline.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::exception&) {
+            continue;
+        }
         if (cmdline.find("x11grab") != std::string::npos && cmdline.find(folder.string() + "/.kestova-rec-") != std::string::npos)
             return static_cast<pid_t>(std::stoi(name));
     }

@@ -22,6 +22,7 @@
 #include "kestova/storage/settings_store.hpp"
 #include "kestova/update/update_engine.hpp"
 #include "support/http_server.hpp"
+#include "support/update_signing.hpp"
 
 namespace kestova::update {
 namespace {
@@ -31,77 +32,11 @@ using testing::HttpTestServer;
 using testing::ScriptedReply;
 using testing::SeenRequest;
 
-// ---- a signing key of the test's own ----------------------------------------------------------
-
-struct KeyPair {
-    EVP_PKEY* key = nullptr;
-    std::string public_raw;
-
-    KeyPair() {
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-        EVP_PKEY_keygen_init(ctx);
-        EVP_PKEY_keygen(ctx, &key);
-        EVP_PKEY_CTX_free(ctx);
-        std::size_t n = 32;
-        public_raw.resize(32);
-        EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(public_raw.data()), &n);
-    }
-    ~KeyPair() { EVP_PKEY_free(key); }
-
-    std::string sign_hex(std::string_view message) const {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key);
-        unsigned char sig[64];
-        std::size_t n = sizeof sig;
-        EVP_DigestSign(ctx, sig, &n, reinterpret_cast<const unsigned char*>(message.data()), message.size());
-        EVP_MD_CTX_free(ctx);
-        static const char* digits = "0123456789abcdef";
-        std::string hex;
-        for (unsigned char c : sig) {
-            hex.push_back(digits[c >> 4]);
-            hex.push_back(digits[c & 15]);
-        }
-        return hex;
-    }
-};
-
-const KeyPair& test_key() {
-    static const KeyPair* k = new KeyPair;
-    return *k;
-}
-
-std::string sha256_hex(std::string_view bytes) {
-    unsigned char md[32];
-    unsigned int n = 0;
-    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha256(), nullptr);
-    static const char* digits = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : md) {
-        hex.push_back(digits[c >> 4]);
-        hex.push_back(digits[c & 15]);
-    }
-    return hex;
-}
-
-std::string release_json(const std::string& base, const std::string& version, const std::string& installer,
-                         const std::string& notes = "- Faster start\n- Fixes") {
-    return "{\"version\":" + json::quote(version) + ",\"notes\":" + json::quote(notes) + ",\"url\":" +
-           json::quote(base + "/downloads/KestovaMedia-" + version + "-x64-setup.exe") + ",\"sha256\":" +
-           json::quote(sha256_hex(installer)) + ",\"size\":" + std::to_string(installer.size()) + "}";
-}
-
-std::string manifest_json(const std::string& base, const std::string& channel, const std::string& version,
-                          const std::string& installer) {
-    std::string channel_member = channel.empty() ? "" : "\"channel\":" + json::quote(channel) + ",";
-    return "{" + channel_member + "\"windows\":" + release_json(base, version, installer) +
-           ",\"android\":" + release_json(base, version, "apk") + "}";
-}
-
-std::string envelope(const std::string& payload, const std::string& signed_payload) {
-    return "{\"payload\":" + json::quote(payload) + ",\"signature\":" + json::quote(test_key().sign_hex(signed_payload)) +
-           "}";
-}
-std::string envelope(const std::string& payload) { return envelope(payload, payload); }
+using testing::envelope;
+using testing::manifest_json;
+using testing::release_json;
+using testing::sha256_hex;
+using testing::test_key;
 
 constexpr std::string_view kBase = "http://127.0.0.1:1";
 

@@ -66,8 +66,8 @@ public:
 
     // The recording folders an earlier run left in `folder` (it ended while recording), each
     // joined into a recording named after `stem` or reported lost (see recover_folder). Only real
-    // folders named ".kestova-rec-" and a digit directly in `folder` are looked at, never the
-    // running recording's; a lost one named in `told_lost` is removed and not answered again.
+    // folders of the recorder's name form directly in `folder` are looked at, never the running
+    // recording's; a lost one named in `told_lost` is removed and not answered again.
     // Errors: "indexer not started", "folder must be absolute", "ffmpeg_missing".
     Result<std::vector<api::RecoveredRecording>> recover(const std::filesystem::path& folder, const std::string& stem,
                                                          const std::vector<std::filesystem::path>& told_lost);
