@@ -22,7 +22,10 @@ TEST(Enqueue, RefusesUnknownEnginesAndTheFiveHundredAndFirstOpenTask) {
     odd.engine = "ftp";
     EXPECT_EQ(h.manager->enqueue_task(odd).error().text(), "no engine named ftp");
 
-    for (int i = 0; i < 500; ++i) ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+        h.drain();  // a full channel would hold the next enqueue
+    }
     h.sql("UPDATE tasks SET state = 'completed' WHERE id = 't0'");
     h.sql("UPDATE tasks SET state = 'canceled' WHERE id = 't1'");
     ASSERT_TRUE(h.manager->enqueue_task(h.new_task("n1")));
