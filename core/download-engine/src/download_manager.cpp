@@ -368,9 +368,10 @@ void DownloadManager::shut_down() {
         shutting_down_ = true;
     }
     {
-        // Every send waiting for room ends now (its event dropped); the buffered events stay.
+        // Every send waiting for room ends now (its event dropped); the buffered events stay. A
+        // closed channel is left alone: its cancel would complete the waiting sends as receives.
         std::lock_guard hold(send_mutex_);
-        if (options_.events) options_.events->cancel();
+        if (options_.events && options_.events->is_open()) options_.events->cancel();
     }
     for (const auto& id : running_task_ids()) signal_running_task(id, TaskControl::Shutdown);
 }
