@@ -386,7 +386,7 @@ TEST(CancelRace, RunnersTheManagerSpawnsAreCanceledFromAnotherThreadAtRandomMome
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (engine->started < (batch + 1) * kPerBatch && std::chrono::steady_clock::now() < deadline) h.drain();
         for (const auto& id : ids) {
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 100));
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
             ASSERT_TRUE(h.manager->signal_running_task(id, TaskControl::Cancel)) << id;
         }
         while (!h.manager->running_task_ids().empty() && std::chrono::steady_clock::now() < deadline) h.drain();

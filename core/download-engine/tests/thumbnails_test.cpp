@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -194,11 +195,26 @@ TEST_F(Thumbnails, ThousandsOfLimitsPassingAtRandomMoments) {
     auto own = HttpClient::create();
     std::minstd_rand random(20261229);
     constexpr int kBatches = 50, kPerBatch = 20;
+    // Limits spread over what a batch takes on this machine (the second one measured, once the
+    // client is warm), so that they pass before the request, while the answer is read and after.
+    std::chrono::milliseconds batch_ms{0};
+    for (int round = 0; round < 2; ++round) {
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<std::future<tl::expected<fs::path, DownloadError>>> measured;
+        for (int i = 0; i < kPerBatch; ++i) {
+            auto url = server.url("/m" + std::to_string(round) + "-" + std::to_string(i) + ".png");
+            auto fetch = fetch_thumbnail(own, url, folder / "sources", blocking.get_executor(), std::chrono::seconds(20));
+            measured.push_back(asio::co_spawn(asio::make_strand(two), std::move(fetch), asio::use_future));
+        }
+        for (auto& m : measured) ASSERT_TRUE(m.get());
+        batch_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    }
+    const int64_t span = std::max<int64_t>(2, batch_ms.count());
     int stored = 0, late = 0;
     for (int batch = 0; batch < kBatches; ++batch) {
         std::vector<std::future<tl::expected<fs::path, DownloadError>>> ends;
         for (int i = 0; i < kPerBatch; ++i) {
-            const auto limit = std::chrono::milliseconds(random() % 10);
+            const auto limit = std::chrono::milliseconds(static_cast<int64_t>(random()) % (span + 1));
             auto url = server.url("/p" + std::to_string(batch * kPerBatch + i) + ".png");
             auto fetch = fetch_thumbnail(own, url, folder / "sources", blocking.get_executor(), limit);
             ends.push_back(asio::co_spawn(asio::make_strand(two), std::move(fetch), asio::use_future));
@@ -216,5 +232,5 @@ TEST_F(Thumbnails, ThousandsOfLimitsPassingAtRandomMoments) {
     two.join();
     EXPECT_EQ(stored + late, kBatches * kPerBatch);
     EXPECT_TRUE(leftovers().empty());
-    std::printf("thumbnail races: %d stored, %d timed out\n", stored, late);
+    std::printf("thumbnail races: %d stored, %d timed out, limits up to %lld ms\n", stored, late, static_cast<long long>(span));
 }
