@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 #include <benchmark/benchmark.h>
 
 #include "kestova/download/download_manager.hpp"
@@ -34,12 +38,21 @@ public:
     }
 };
 
+// Takes the task events as the app's pump does (senders wait while the channel is full).
+asio::awaitable<void> drain(std::shared_ptr<TaskEventChannel> events) {
+    for (;;) {
+        auto [ec, event] = co_await events->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) co_return;
+    }
+}
+
 struct Queue {
     bench::ScratchFolder dir{"kv-queue-bench"};
     asio::thread_pool runtime{2};
     asio::thread_pool blocking{2};
     std::shared_ptr<storage::LockedConnection> database;
     std::atomic<int64_t> clock_ms{0};
+    std::shared_ptr<TaskEventChannel> events;
     std::shared_ptr<DownloadManager> manager;
 
     explicit Queue(uint64_t concurrency) {
@@ -49,7 +62,9 @@ struct Queue {
         ManagerOptions o;
         o.database = database;
         o.engines = {std::make_shared<IdleEngine>()};
-        o.events = std::make_shared<TaskEventChannel>(runtime.get_executor(), kTaskEventCapacity);
+        events = std::make_shared<TaskEventChannel>(runtime.get_executor(), kTaskEventCapacity);
+        asio::co_spawn(runtime, drain(events), asio::detached);
+        o.events = events;
         o.runtime = runtime.get_executor();
         o.blocking = blocking.get_executor();
         o.clock = [this] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(clock_ms.load())); };
@@ -61,6 +76,7 @@ struct Queue {
         manager->set_resource_limits({.concurrency = 0});
         for (const auto& id : manager->running_task_ids()) manager->signal_running_task(id, TaskControl::Shutdown);
         while (!manager->running_task_ids().empty()) std::this_thread::yield();
+        events->close();
         runtime.join();
         blocking.join();
     }

@@ -1,10 +1,17 @@
 #include "kestova/download/download_manager.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 
+#include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/strand.hpp>
 #include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/strand.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "kestova/download/http_engine.hpp"
 #include "kestova/download/task_runner.hpp"
@@ -59,6 +66,37 @@ tl::unexpected<ManagerError> manager_fail(StorageResult<T>&& r) {
 
 int64_t as_sql_integer(uint64_t v) { return v > INT64_MAX ? INT64_MAX : static_cast<int64_t>(v); }
 
+// How often a blocked sender looks whether its wait should end without room (the channel closed,
+// the manager shutting down, the runtime stopped); room itself wakes it at once.
+constexpr std::chrono::milliseconds kSendRecheck{50};
+
+// False only on a thread known not to run `executor`: a thread of an executor of another kind
+// counts as one of its threads, and so never blocks.
+bool may_run_on(const asio::any_io_executor& executor) {
+    if (const auto* io = executor.target<asio::io_context::executor_type>()) return io->running_in_this_thread();
+    if (const auto* pool = executor.target<asio::thread_pool::executor_type>()) return pool->running_in_this_thread();
+    return true;
+}
+
+bool stopped(const asio::any_io_executor& executor) {
+    if (const auto* io = executor.target<asio::io_context::executor_type>()) return io->context().stopped();
+    return false;
+}
+
+// One blocked sender: set once its event is in the channel (or its send failed).
+struct SendWait {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    void finish() {
+        {
+            std::lock_guard hold(mutex);
+            done = true;
+        }
+        changed.notify_all();
+    }
+};
+
 // The throttle of one attempt's progress callback.
 struct ProgressThrottle {
     std::mutex mutex;
@@ -89,52 +127,115 @@ std::shared_ptr<DownloadEngine> DownloadManager::engine(const std::string& name)
 
 // ---- states, events, history -------------------------------------------------------------------
 
+StorageResult<TaskRecord> DownloadManager::store_task_state(const std::string& id, TaskState target) {
+    auto db = lock_database();
+    auto task = storage::get_task(*db, id);
+    if (!task) return task;
+    if (!transition_allowed(task->state, target))
+        return storage_fail(TransitionError{task->state, target}.to_storage_error());
+    const int64_t now = storage::now_millis();
+    std::optional<int64_t> completed;
+    if (target == TaskState::Completed) completed = now;
+    auto changed = db->execute(
+        "UPDATE tasks SET state = ?2, updated_at = ?3, completed_at = COALESCE(?4, completed_at) WHERE id = ?1", id,
+        storage::task_state_text(target), now, completed);
+    if (!changed) return storage_fail(std::move(changed.error()));
+    return storage::get_task(*db, id);
+}
+
+std::vector<TaskEvent> DownloadManager::state_events(const TaskRecord& task, TaskState target) {
+    std::vector<TaskEvent> out;
+    out.emplace_back(task);
+    if (target == TaskState::Canceled) out.emplace_back(RemovedEvent{task.id});
+    return out;
+}
+
 StorageResult<TaskRecord> DownloadManager::set_task_state(const std::string& id, TaskState target) {
-    TaskRecord updated;
-    {
-        auto db = lock_database();
-        auto task = storage::get_task(*db, id);
-        if (!task) return task;
-        if (!transition_allowed(task->state, target))
-            return storage_fail(TransitionError{task->state, target}.to_storage_error());
-        const int64_t now = storage::now_millis();
-        std::optional<int64_t> completed;
-        if (target == TaskState::Completed) completed = now;
-        auto changed = db->execute(
-            "UPDATE tasks SET state = ?2, updated_at = ?3, completed_at = COALESCE(?4, completed_at) WHERE id = ?1", id,
-            storage::task_state_text(target), now, completed);
-        if (!changed) return storage_fail(std::move(changed.error()));
-        auto reread = storage::get_task(*db, id);
-        if (!reread) return reread;
-        updated = std::move(*reread);
-    }
-    emit_task_changed(updated);
-    if (target == TaskState::Canceled) send_task_event(RemovedEvent{id});
+    auto updated = store_task_state(id, target);
+    if (!updated) return updated;
+    for (auto& e : state_events(*updated, target)) send_task_event(std::move(e));
     return updated;
 }
 
+asio::awaitable<StorageResult<TaskRecord>> DownloadManager::change_task_state(std::string id, TaskState target) {
+    auto updated = store_task_state(id, target);
+    if (!updated) co_return updated;
+    for (auto& e : state_events(*updated, target)) co_await publish(std::move(e));
+    co_return updated;
+}
+
 void DownloadManager::send_task_event(TaskEvent event) {
-    if (options_.events) options_.events->try_send(std::error_code{}, std::move(event));
+    const auto& channel = options_.events;
+    if (!channel) return;
+    if (channel->try_send(std::error_code{}, std::move(event))) return;  // moved only when sent
+    auto wait = std::make_shared<SendWait>();
+    {
+        std::lock_guard hold(send_mutex_);
+        if (shutting_down_ || !channel->is_open()) return;
+        if (may_run_on(options_.runtime)) {
+            // The pump needs this thread: the event waits in the channel's queue instead.
+            channel->async_send(std::error_code{}, std::move(event), [](std::error_code) {});
+            return;
+        }
+        channel->async_send(std::error_code{}, std::move(event), [wait](std::error_code) { wait->finish(); });
+    }
+    std::unique_lock lock(wait->mutex);
+    while (!wait->changed.wait_for(lock, kSendRecheck, [&] { return wait->done; })) {
+        // A closed channel never completes a waiting send; a stopped runtime runs no completion.
+        if (shutting_down_ || !channel->is_open() || stopped(options_.runtime)) return;
+    }
+}
+
+asio::awaitable<void> DownloadManager::publish(TaskEvent event) {
+    const auto& channel = options_.events;
+    if (!channel) co_return;
+    if (channel->try_send(std::error_code{}, std::move(event))) co_return;
+    auto initiate = [this, channel](auto handler, TaskEvent e) {
+        {
+            std::lock_guard hold(send_mutex_);
+            if (!shutting_down_ && channel->is_open()) {
+                channel->async_send(std::error_code{}, std::move(e), std::move(handler));
+                return;
+            }
+        }
+        auto home = asio::get_associated_executor(handler, options_.runtime);
+        asio::post(home, [h = std::move(handler)]() mutable { std::move(h)(std::error_code{}); });
+    };
+    std::error_code ignored;  // sent, or dropped by a closed channel or the shutdown
+    auto token = asio::redirect_error(asio::use_awaitable, ignored);
+    co_await asio::async_initiate<decltype(token), void(std::error_code)>(initiate, token, std::move(event));
 }
 
 void DownloadManager::emit_task_changed(const TaskRecord& task) { send_task_event(TaskEvent(task)); }
 
+std::optional<storage::HistoryRecord> DownloadManager::insert_history(const TaskRecord& task,
+                                                                      storage::HistoryStatus status,
+                                                                      const std::optional<std::string>& reason) {
+    auto db = lock_database();
+    std::optional<int64_t> total;
+    if (task.total_bytes) total = as_sql_integer(*task.total_bytes);
+    auto inserted = db->execute(
+        "INSERT INTO history (task_id, title, source_host, format_label, total_bytes, done_bytes, status, reason, "
+        "final_path, finished_at, url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+        task.id, task.title, task.source_host, task.format_label, total, as_sql_integer(task.downloaded_bytes),
+        storage::history_status_text(status), reason, task.final_path, storage::now_millis(), task.url);
+    if (!inserted) return std::nullopt;
+    auto row = storage::get_history(*db, db->last_insert_rowid());
+    if (!row) return std::nullopt;
+    return std::move(*row);
+}
+
 void DownloadManager::record_history(const TaskRecord& task, storage::HistoryStatus status,
                                      const std::optional<std::string>& reason) {
-    StorageResult<storage::HistoryRecord> row;
-    {
-        auto db = lock_database();
-        std::optional<int64_t> total;
-        if (task.total_bytes) total = as_sql_integer(*task.total_bytes);
-        auto inserted = db->execute(
-            "INSERT INTO history (task_id, title, source_host, format_label, total_bytes, done_bytes, status, reason, "
-            "final_path, finished_at, url) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
-            task.id, task.title, task.source_host, task.format_label, total, as_sql_integer(task.downloaded_bytes),
-            storage::history_status_text(status), reason, task.final_path, storage::now_millis(), task.url);
-        if (!inserted) return;
-        row = storage::get_history(*db, db->last_insert_rowid());
-    }
-    if (row) send_task_event(TaskEvent(std::move(*row)));
+    if (auto row = insert_history(task, status, reason)) send_task_event(TaskEvent(std::move(*row)));
+}
+
+asio::awaitable<void> DownloadManager::write_history(TaskRecord task, storage::HistoryStatus status,
+                                                     std::optional<std::string> reason) {
+    auto row = insert_history(task, status, reason);
+    if (!row) co_return;
+    TaskEvent event(std::move(*row));
+    co_await publish(std::move(event));
 }
 
 ProgressCallback DownloadManager::progress_callback(const std::string& task_id) {
@@ -266,6 +367,12 @@ void DownloadManager::shut_down() {
         std::lock_guard map(running_mutex_);
         shutting_down_ = true;
     }
+    {
+        // Every send waiting for room ends now (its event dropped); the buffered events stay. A
+        // closed channel is left alone: its cancel would complete the waiting sends as receives.
+        std::lock_guard hold(send_mutex_);
+        if (options_.events && options_.events->is_open()) options_.events->cancel();
+    }
     for (const auto& id : running_task_ids()) signal_running_task(id, TaskControl::Shutdown);
 }
 
@@ -294,15 +401,19 @@ std::vector<std::string> DownloadManager::running_task_ids() {
 }
 
 bool DownloadManager::signal_running_task(const std::string& id, TaskControl command) {
-    std::shared_ptr<CancelSignal> signal;
+    RunningEntry entry;
     {
         std::lock_guard map(running_mutex_);
         auto it = running_.find(id);
         if (it == running_.end()) return false;
-        std::lock_guard cell(it->second.cell->mutex);
-        it->second.cell->value = static_cast<unsigned char>(command);
-        signal = it->second.signal;
+        entry = it->second;
     }
+    {
+        // Taken outside the map's lock: a command being applied holds its cell while it publishes.
+        std::lock_guard cell(entry.cell->mutex);
+        entry.cell->value = static_cast<unsigned char>(command);
+    }
+    const auto& signal = entry.signal;
     // Set outside the map's lock: a waiter woken on this thread may end its runner, which leaves
     // the map.
     signal->set();
@@ -346,9 +457,14 @@ void DownloadManager::enter_processing(const std::string& id) {
         return;
     }
     // A pause or cancel decided before this point is being delivered: the engine stops, and the
-    // task must still be able to go to paused.
-    std::lock_guard hold(cell->mutex);
-    if (cell->value == kNoCommand) (void)set_task_state(id, TaskState::Processing);
+    // task must still be able to go to paused. Published once the cell is free again.
+    StorageResult<TaskRecord> moved = storage_fail(StorageError::not_found(id));
+    {
+        std::lock_guard hold(cell->mutex);
+        if (cell->value == kNoCommand) moved = store_task_state(id, TaskState::Processing);
+    }
+    if (moved)
+        for (auto& e : state_events(*moved, TaskState::Processing)) send_task_event(std::move(e));
 }
 
 DownloadManager::PauseSignal DownloadManager::signal_pause(const std::string& id) {
@@ -388,8 +504,13 @@ ManagerStatus DownloadManager::pause_task(const std::string& id) {
     {
         // No runner starts while a task without one is moved to paused. A runner started from a
         // row read before the move would take the task on as queued or waiting; one started since
-        // the check above is in the map, and is told instead.
-        std::lock_guard step(start_mutex_);
+        // the check above is in the map, and is told instead. The moves are published once the
+        // start lock is free: a runner that ends waits for it on a thread the event pump needs.
+        std::vector<TaskEvent> published;
+        auto publish_moves = [&] {
+            for (auto& e : published) send_task_event(std::move(e));
+        };
+        std::unique_lock step(start_mutex_);
         bool has_runner = false;
         {
             std::lock_guard map(running_mutex_);
@@ -405,8 +526,17 @@ ManagerStatus DownloadManager::pause_task(const std::string& id) {
                 case TaskState::Paused: return {};
                 default: return tl::unexpected(ManagerError::invalid_action(task->state));
             }
-            for (TaskState s : moves)
-                if (auto moved = set_task_state(id, s); !moved) return manager_fail(std::move(moved));
+            for (TaskState s : moves) {
+                auto moved = store_task_state(id, s);
+                if (!moved) {
+                    step.unlock();
+                    publish_moves();
+                    return manager_fail(std::move(moved));
+                }
+                for (auto& e : state_events(*moved, s)) published.push_back(std::move(e));
+            }
+            step.unlock();
+            publish_moves();
             return {};
         }
     }

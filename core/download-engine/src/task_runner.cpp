@@ -92,7 +92,8 @@ asio::awaitable<void> fail_on_blocking(std::shared_ptr<DownloadManager> m, std::
 // begun meanwhile, and a task in processing cannot wait: such an error ends the task as failed
 // instead of leaving it in processing with no runner.
 asio::awaitable<bool> enter_waiting(std::shared_ptr<DownloadManager> m, std::string id, DownloadError error) {
-    if (m->set_task_state(id, TaskState::Waiting)) co_return true;
+    auto waiting = co_await m->change_task_state(id, TaskState::Waiting);
+    if (waiting) co_return true;
     auto task = read_task(*m, id);
     if (task && task->state == TaskState::Processing) co_await fail_on_blocking(m, id, std::move(error));
     co_return false;
@@ -137,7 +138,10 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
         co_await fail_on_blocking(m, id, std::move(refused));
         co_return;
     }
-    if (task.state == TaskState::Queued && !m->set_task_state(id, TaskState::Waiting)) co_return;
+    if (task.state == TaskState::Queued) {
+        auto waiting = co_await m->change_task_state(id, TaskState::Waiting);
+        if (!waiting) co_return;
+    }
 
     const std::filesystem::path dest = task.dest_dir;
     const auto staging = m->staging_folder();
@@ -177,7 +181,8 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
     }
 
     for (;;) {
-        if (!m->set_task_state(id, TaskState::Downloading)) co_return;
+        auto downloading = co_await m->change_task_state(id, TaskState::Downloading);
+        if (!downloading) co_return;
         const EngineRequest request = build_request(*m, task, *link, part);
         const ProgressCallback progress = m->progress_callback(id);
         auto operation = engine->start(request, progress, signal);
@@ -213,8 +218,8 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
                 };
                 co_await on_blocking(m->blocking_executor(), std::move(record));
             }
-            if (auto done = m->set_task_state(id, TaskState::Completed)) {
-                m->record_history(*done, storage::HistoryStatus::Completed, std::nullopt);
+            if (auto done = co_await m->change_task_state(id, TaskState::Completed)) {
+                co_await m->write_history(*done, storage::HistoryStatus::Completed, std::nullopt);
                 // The side files named the finished file until the completion was stored.
                 TaskRecord sides = *done;
                 sides.part_path = part.string();  // the row no longer names it
@@ -233,7 +238,8 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
         }
         if (error.kind == DownloadError::Kind::Network && !error.final && m->is_offline()) {
             if (!co_await enter_waiting(m, id, error)) co_return;
-            m->send_task_event(RetryingEvent{id, error.text(), std::nullopt, 0, true});
+            TaskEvent offline = RetryingEvent{id, error.text(), std::nullopt, 0, true};
+            co_await m->publish(std::move(offline));
             const auto poll = std::chrono::duration<double>(kOfflinePoll) * m->delay_scale();
             for (;;) {
                 if (co_await signaled_within(signal, poll)) {
@@ -259,7 +265,8 @@ asio::awaitable<void> run_steps(std::shared_ptr<DownloadManager> m, TaskRecord t
             if (!co_await enter_waiting(m, id, error)) co_return;
             const auto delay = retry_delay(id, n, m->retry_policy());
             const auto whole = static_cast<uint64_t>(delay.count());
-            m->send_task_event(RetryingEvent{id, error.text(), whole == 0 ? 1 : whole, n, false});
+            TaskEvent retrying = RetryingEvent{id, error.text(), whole == 0 ? 1 : whole, n, false};
+            co_await m->publish(std::move(retrying));
             if (co_await signaled_within(signal, delay * m->delay_scale())) {
                 co_await obey_control(m, id, cell);
                 co_return;

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <system_error>
 
-#include <asio/co_spawn.hpp>
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "kestova/download/components.hpp"
 #include "kestova/download/http_rules.hpp"
+#include "tool_transfer.hpp"
 
 namespace kestova::download {
 namespace fs = std::filesystem;
@@ -22,6 +25,11 @@ constexpr std::array<std::string_view, 3> kExtensions = {"jpg", "png", "webp"};
 
 const DownloadError& too_large() {
     static const auto* error = new DownloadError(DownloadError::unsupported("the thumbnail is too large"));
+    return *error;
+}
+
+const DownloadError& too_slow() {
+    static const auto* error = new DownloadError(DownloadError::network("the thumbnail did not arrive in time"));
     return *error;
 }
 
@@ -89,17 +97,18 @@ std::optional<std::string_view> sniff_picture(std::string_view b) {
     return std::nullopt;
 }
 
-asio::awaitable<tl::expected<fs::path, DownloadError>> fetch_thumbnail(std::shared_ptr<HttpClient> client,
-                                                                       url::Url url, fs::path folder,
-                                                                       asio::any_io_executor blocking) {
-    using Answer = tl::expected<fs::path, DownloadError>;
-    const std::string key = thumbnail_key(url);
-    if (auto found = co_await asio::co_spawn(
-            blocking, [&]() -> asio::awaitable<std::optional<fs::path>> { co_return stored_copy(folder, key); },
-            asio::use_awaitable))
-        co_return *found;
+namespace {
 
-    HttpRequest request{url, {}, std::nullopt};
+struct Picture {
+    std::string bytes;
+    std::string_view ext;
+};
+
+// The request and the reading of the answer, all on the caller's executor: the part that runs
+// against the time limit.
+asio::awaitable<tl::expected<Picture, DownloadError>> download_picture(std::shared_ptr<HttpClient> client,
+                                                                      url::Url url) {
+    HttpRequest request{std::move(url), {}, std::nullopt};
     auto answer = co_await client->get(std::move(request));
     if (!answer) co_return tl::unexpected(download_error_from_http(answer.error()));
     auto& response = **answer;
@@ -108,18 +117,43 @@ asio::awaitable<tl::expected<fs::path, DownloadError>> fetch_thumbnail(std::shar
     if (auto announced = content_length(response.headers()); announced && *announced > kThumbnailLimit)
         co_return tl::unexpected(too_large());
 
-    std::string body, piece;
+    Picture picture;
+    std::string piece;
     for (;;) {
         auto more = co_await response.read(piece);
         if (!more) co_return tl::unexpected(download_error_from_http(more.error()));
         if (!*more) break;
-        if (body.size() + piece.size() > kThumbnailLimit) co_return tl::unexpected(too_large());
-        body += piece;
+        if (picture.bytes.size() + piece.size() > kThumbnailLimit) co_return tl::unexpected(too_large());
+        picture.bytes += piece;
     }
-    const auto ext = sniff_picture(body);
+    const auto ext = sniff_picture(picture.bytes);
     if (!ext) co_return tl::unexpected(DownloadError::unsupported("the thumbnail is not a JPEG, PNG or WebP picture"));
-    co_return co_await asio::co_spawn(
-        blocking, [&]() -> asio::awaitable<Answer> { co_return store(folder, key, *ext, body); }, asio::use_awaitable);
+    picture.ext = *ext;
+    co_return picture;
+}
+
+}  // namespace
+
+asio::awaitable<tl::expected<fs::path, DownloadError>> fetch_thumbnail(std::shared_ptr<HttpClient> client,
+                                                                       url::Url url, fs::path folder,
+                                                                       asio::any_io_executor blocking,
+                                                                       std::chrono::milliseconds limit) {
+    using namespace asio::experimental::awaitable_operators;
+    const std::string key = thumbnail_key(url);
+    auto look = [folder, key] { return stored_copy(folder, key); };
+    if (auto found = co_await detail::on_blocking(blocking, std::move(look))) co_return *found;
+
+    // Only the download races the timer: a branch that hopped to `blocking` would have its
+    // cancellation state written by this thread while a thread of `blocking` reads it.
+    asio::steady_timer timer(co_await asio::this_coro::executor, limit);
+    auto download = download_picture(std::move(client), std::move(url));
+    auto waited = timer.async_wait(asio::use_awaitable);
+    auto raced = co_await (std::move(download) || std::move(waited));
+    if (raced.index() == 1) co_return tl::unexpected(too_slow());
+    auto fetched = std::move(std::get<0>(raced));
+    if (!fetched) co_return tl::unexpected(std::move(fetched.error()));
+    auto write = [folder, key, picture = std::move(*fetched)] { return store(folder, key, picture.ext, picture.bytes); };
+    co_return co_await detail::on_blocking(blocking, std::move(write));
 }
 
 }  // namespace kestova::download

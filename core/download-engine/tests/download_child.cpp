@@ -12,7 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/experimental/as_tuple.hpp>
 #include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include "kestova/download/download_manager.hpp"
 #include "kestova/download/http_engine.hpp"
@@ -21,6 +25,14 @@
 
 using namespace kestova;
 using namespace kestova::download;
+
+// Takes the task events as the app's pump does (senders wait while the channel is full).
+asio::awaitable<void> drain(std::shared_ptr<TaskEventChannel> events) {
+    for (;;) {
+        auto [ec, event] = co_await events->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+        if (ec) co_return;
+    }
+}
 
 int main(int argc, char** argv) {
     if (argc < 4) {
@@ -37,7 +49,9 @@ int main(int argc, char** argv) {
     ManagerOptions options;
     options.database = database;
     options.engines = {std::make_shared<HttpEngine>(HttpClient::create())};
-    options.events = std::make_shared<TaskEventChannel>(runtime.get_executor(), kTaskEventCapacity);
+    auto events = std::make_shared<TaskEventChannel>(runtime.get_executor(), kTaskEventCapacity);
+    asio::co_spawn(runtime, drain(events), asio::detached);
+    options.events = events;
     options.runtime = runtime.get_executor();
     options.blocking = blocking.get_executor();
     auto manager = DownloadManager::create(std::move(options));
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", id.c_str(), row ? std::string(storage::task_state_text(row->state)).c_str() : "missing");
     }
     std::fflush(stdout);
+    events->close();
     runtime.join();
     blocking.join();
     return all_completed ? 0 : 1;

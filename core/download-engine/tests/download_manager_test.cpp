@@ -1,9 +1,13 @@
 #include <sys/stat.h>
 
 #include <barrier>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <thread>
 
+#include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -22,7 +26,10 @@ TEST(Enqueue, RefusesUnknownEnginesAndTheFiveHundredAndFirstOpenTask) {
     odd.engine = "ftp";
     EXPECT_EQ(h.manager->enqueue_task(odd).error().text(), "no engine named ftp");
 
-    for (int i = 0; i < 500; ++i) ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_TRUE(h.manager->enqueue_task(h.new_task("t" + std::to_string(i))));
+        h.drain();  // a full channel would hold the next enqueue
+    }
     h.sql("UPDATE tasks SET state = 'completed' WHERE id = 't0'");
     h.sql("UPDATE tasks SET state = 'canceled' WHERE id = 't1'");
     ASSERT_TRUE(h.manager->enqueue_task(h.new_task("n1")));
@@ -312,4 +319,82 @@ TEST(FreeSpace, AFolderNotYetCreatedAnswersForItsNearestExistingParent) {
     EXPECT_GT(missing->second, 0u);
     EXPECT_EQ(missing->second, parent->second);
     EXPECT_LE(missing->first, missing->second);
+}
+
+namespace {
+
+// Finds two handlers of one executor running at once: a runner's executor must run them one at a
+// time (the race inside a runner relies on it).
+struct OneAtATime {
+    std::atomic<int> inside{0};
+    std::atomic<int>* overlaps;
+    void touch() {
+        if (inside.fetch_add(1) != 0) ++*overlaps;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        inside.fetch_sub(1);
+    }
+};
+
+// A download held back in pieces, each piece raced against the cancel signal; a handler posted
+// beside the race on the runner's executor each time.
+class RacingEngine : public DownloadEngine {
+public:
+    std::string name() const override { return "http"; }
+    asio::awaitable<EngineResult> start(const EngineRequest&, const ProgressCallback&,
+                                        std::shared_ptr<CancelSignal> cancel) override {
+        using namespace asio::experimental::awaitable_operators;
+        auto executor = co_await asio::this_coro::executor;
+        auto probe = std::make_shared<OneAtATime>();
+        probe->overlaps = &overlaps;
+        unsigned seed = static_cast<unsigned>(started.fetch_add(1));
+        asio::steady_timer piece(executor);
+        for (;;) {
+            asio::post(executor, [probe] { probe->touch(); });
+            probe->touch();
+            seed = seed * 1103515245u + 12345u;
+            piece.expires_after(std::chrono::microseconds((seed >> 8) % 60));
+            auto first = co_await (piece.async_wait(asio::use_awaitable) || cancel->wait());
+            ++races;
+            if (first.index() == 1) ++cancel_won;
+            if (first.index() == 1 || cancel->is_set()) co_return tl::unexpected(DownloadError::canceled());
+        }
+    }
+    std::atomic<int> started{0}, races{0}, cancel_won{0}, overlaps{0};
+};
+
+}  // namespace
+
+// Runners spawned by the manager race their download against the cancel signal, set from another
+// thread at random moments: every task ends canceled, and no two handlers of one runner ever ran
+// at once (a runner spawned without its strand shows it at once).
+TEST(CancelRace, RunnersTheManagerSpawnsAreCanceledFromAnotherThreadAtRandomMoments) {
+    auto engine = std::make_shared<RacingEngine>();
+    QueueHarness h([&](ManagerOptions& o) { o.engines = {engine}; });
+    constexpr int kBatches = 40, kPerBatch = 25;
+    std::minstd_rand random(20261229);
+    for (int batch = 0; batch < kBatches; ++batch) {
+        h.manager->set_resource_limits({.concurrency = 0});
+        std::vector<std::string> ids;
+        for (int i = 0; i < kPerBatch; ++i) {
+            ids.push_back("r" + std::to_string(batch) + "-" + std::to_string(i));
+            ASSERT_TRUE(h.manager->enqueue_task(h.new_task(ids.back())));
+        }
+        h.manager->set_resource_limits({.concurrency = kPerBatch});
+        h.manager->start_queued_tasks();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (engine->started < (batch + 1) * kPerBatch && std::chrono::steady_clock::now() < deadline) h.drain();
+        for (const auto& id : ids) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 1000));
+            ASSERT_TRUE(h.manager->signal_running_task(id, TaskControl::Cancel)) << id;
+        }
+        while (!h.manager->running_task_ids().empty() && std::chrono::steady_clock::now() < deadline) h.drain();
+        ASSERT_TRUE(h.manager->running_task_ids().empty()) << "batch " << batch;
+        for (const auto& id : ids) ASSERT_EQ(h.task(id).state, S::Canceled) << id;
+    }
+    EXPECT_EQ(engine->overlaps.load(), 0) << "two handlers of one runner ran at once";
+    EXPECT_GT(engine->cancel_won.load(), 0);
+    std::printf("cancel races: %d runners, %d races, %d won by the cancel\n", engine->started.load(),
+                engine->races.load(), engine->cancel_won.load());
 }

@@ -58,6 +58,8 @@ public:
         std::lock_guard hold(mutex_);
         return requests_;
     }
+    // Attempts that have sent all their scripted reports.
+    std::atomic<int> reported{0};
 
     asio::awaitable<EngineResult> start(const EngineRequest& request, const ProgressCallback& progress,
                                         std::shared_ptr<CancelSignal> cancel) override {
@@ -72,6 +74,7 @@ public:
         }
         if (step.part_bytes) std::ofstream(request.part_path, std::ios::binary) << std::string(step.part_bytes, 'x');
         for (const auto& r : step.reports) progress(r);
+        reported.fetch_add(1);
         if (step.error) co_return tl::unexpected(*step.error);
         if (step.finish) {
             const auto final_path = request.dest_dir / request.file_name;
@@ -122,8 +125,8 @@ struct QueueHarness {
     QueueHarness() : QueueHarness([](ManagerOptions&) {}) {}
 
     ~QueueHarness() {
-        manager->set_resource_limits({.concurrency = 0});  // nothing new starts as runners end
-        for (const auto& id : manager->running_task_ids()) manager->signal_running_task(id, TaskControl::Shutdown);
+        // Nothing new starts as runners end, no sender waits for room, every runner is told.
+        manager->shut_down();
         wait_idle();
         runtime.join();
         blocking.join();

@@ -1,3 +1,5 @@
+#include <map>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "kestova/download/task_states.hpp"
@@ -69,15 +71,111 @@ TEST(SetTaskState, ChecksTheStoredStatePublishesTheRowAndSetsCompletionOnce) {
               "invalid task transition from Completed to Queued");
 }
 
-TEST(TaskEventChannel, AFullChannelDropsWithoutWaitingAndKeepsTheOrder) {
+// A thread that sends one event into a full channel, and whether it has returned.
+struct HeldSender {
+    std::atomic<bool> returned{false};
+    std::thread thread;
+    HeldSender(DownloadManager& m, std::string id) {
+        thread = std::thread([&m, this, id = std::move(id)] {
+            m.send_task_event(RetryingEvent{id, "x", 1, 1, false});
+            returned = true;
+        });
+    }
+    ~HeldSender() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+void fill(QueueHarness& h, const std::string& prefix) {
+    for (size_t i = 0; i < kTaskEventCapacity; ++i)
+        h.manager->send_task_event(RetryingEvent{prefix + std::to_string(i), "x", 1, 1, false});
+}
+
+TEST(TaskEventChannel, AFullChannelHoldsTheSenderUntilThereIsRoomAndKeepsTheOrder) {
     QueueHarness h;
-    for (int i = 0; i < 300; ++i) h.manager->send_task_event(RetryingEvent{std::to_string(i), "x", 1, 1, false});
+    fill(h, "");
+    HeldSender late(*h.manager, "late");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(late.returned) << "the sender did not wait for room";
+    auto first = h.next_event();
+    ASSERT_TRUE(first);
+    late.thread.join();
     auto got = events_of<RetryingEvent>(h.drain());
     ASSERT_EQ(got.size(), kTaskEventCapacity);
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].id, std::to_string(i));
-    // A receiver that is gone: sending still returns.
-    h.events->close();
-    h.manager->send_task_event(RetryingEvent{"late", "x", 1, 1, false});
+    for (size_t i = 0; i + 1 < got.size(); ++i) EXPECT_EQ(got[i].id, std::to_string(i + 1));
+    EXPECT_EQ(got.back().id, "late");
+}
+
+// A wait for room ends without room when the channel is closed or the manager shuts down; a
+// send after that returns at once.
+TEST(TaskEventChannel, ClosingTheChannelOrShuttingDownEndsTheWait) {
+    for (const bool close : {true, false}) {
+        QueueHarness h;
+        fill(h, "");
+        {
+            HeldSender held(*h.manager, "held");
+            if (close) h.events->close();
+            else h.manager->shut_down();
+        }  // joined: the wait ended
+        h.manager->send_task_event(RetryingEvent{"after", "x", 1, 1, false});
+        if (!close) {
+            auto got = events_of<RetryingEvent>(h.drain());
+            ASSERT_EQ(got.size(), kTaskEventCapacity) << "the buffered events stay";
+            EXPECT_EQ(got.front().id, "0");
+            EXPECT_EQ(got.back().id, std::to_string(kTaskEventCapacity - 1));
+        }
+    }
+}
+
+// Runners whose progress overfills the channel while nobody reads: once the reader comes, every
+// event is there, each task's completion and history among them, in each task's order.
+TEST(TaskEventChannel, ABurstBeyondTheChannelLosesNoEvent) {
+    QueueHarness h;
+    constexpr int kTasks = 4, kReports = 100;
+    h.manager->set_resource_limits({.concurrency = 0});
+    for (int i = 0; i < kTasks; ++i) {
+        Step step = finishes(1000);
+        for (uint64_t r = 1; r <= kReports; ++r) step.reports.push_back({.total = 1000, .downloaded = r});
+        h.engine->script(std::move(step));
+        ASSERT_TRUE(h.manager->enqueue_task(h.new_task("b" + std::to_string(i))));
+    }
+    h.manager->set_resource_limits({.concurrency = kTasks});
+    h.manager->start_queued_tasks();
+    // Dropping senders get through to their history rows at once; waiting ones never do before
+    // the reader comes, so this wait then ends at its bound.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < bound) {
+        int64_t rows = 0;
+        {
+            auto db = h.database->lock();
+            auto st = db->prepare("SELECT COUNT(*) FROM history");
+            if (st) {
+                auto row = st->step();
+                if (row && *row) rows = st->integer(0).value_or(0);
+            }
+        }
+        if (rows == kTasks) break;
+        std::this_thread::yield();
+    }
+    std::map<std::string, std::vector<std::string>> seen;  // per task: "p", "completed", "history"
+    int complete = 0;
+    while (complete < kTasks) {
+        auto e = h.next_event();
+        ASSERT_TRUE(e) << complete << " tasks complete";
+        if (auto* p = std::get_if<ProgressEvent>(&*e)) seen[p->id].push_back("p");
+        if (auto* t = std::get_if<TaskRecord>(&*e); t && t->state == S::Completed) seen[t->id].push_back("completed");
+        if (auto* r = std::get_if<kestova::storage::HistoryRecord>(&*e)) {
+            seen[r->task_id].push_back("history");
+            ++complete;
+        }
+    }
+    for (int i = 0; i < kTasks; ++i) {
+        const auto& got = seen["b" + std::to_string(i)];
+        std::vector<std::string> want(kReports, "p");
+        want.push_back("completed");
+        want.push_back("history");
+        EXPECT_EQ(got, want) << "task b" << i;
+    }
 }
 
 struct ProgressTest : ::testing::Test {

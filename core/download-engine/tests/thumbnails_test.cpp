@@ -1,9 +1,15 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include <random>
+
 #include <asio/co_spawn.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
@@ -44,8 +50,9 @@ struct Thumbnails : ::testing::Test {
         fs::remove_all(folder);
     }
     std::future<tl::expected<fs::path, DownloadError>> start(const kestova::url::Url& url) {
-        return asio::co_spawn(runtime, fetch_thumbnail(client, url, folder / "sources", blocking.get_executor()),
-                              asio::use_future);
+        return asio::co_spawn(
+            runtime, fetch_thumbnail(client, url, folder / "sources", blocking.get_executor(), std::chrono::seconds(20)),
+            asio::use_future);
     }
     tl::expected<fs::path, DownloadError> fetch(const kestova::url::Url& url) { return start(url).get(); }
     std::vector<fs::path> leftovers() const {
@@ -139,4 +146,91 @@ TEST_F(Thumbnails, ConcurrentFetchesOfOneAddressEachWriteTheirOwnFile) {
         EXPECT_EQ(read_file(*stored), big);
     }
     EXPECT_TRUE(leftovers().empty());
+}
+
+// The limit bounds the download, not the file work after it: a picture that arrived in time is
+// kept although the write waits past the limit. (Were the write inside the timed race, the timer
+// would win there, and cancel a hop to the blocking pool from this thread while a thread of the
+// pool reads its state.)
+TEST_F(Thumbnails, ThePictureThatArrivedInTimeIsKeptWhenTheWriteWaitsPastTheLimit) {
+    constexpr auto kLimit = std::chrono::seconds(1);
+    asio::thread_pool one{1};  // timers run in the order they expire
+    asio::thread_pool disk{1};
+    auto own = HttpClient::create();
+    std::promise<void> open;
+    auto opened = open.get_future().share();
+    std::atomic<bool> seen{false};
+    HttpTestServer server([&](const SeenRequest&) {
+        // The look for a stored copy is over; the write will queue behind this.
+        asio::post(disk, [opened] { opened.wait(); });
+        // Opens the disk once a limit has passed since now, which is after the fetch's own started.
+        auto timer = std::make_shared<asio::steady_timer>(one, kLimit);
+        timer->async_wait([timer, &open](std::error_code) { open.set_value(); });
+        seen = true;
+        ScriptedReply reply;
+        reply.body = kJpeg;
+        return reply;
+    });
+    auto stored = asio::co_spawn(one, fetch_thumbnail(own, server.url("/late.jpg"), folder / "sources", disk.get_executor(), kLimit),
+                                 asio::use_future)
+                      .get();
+    ASSERT_TRUE(seen);
+    ASSERT_TRUE(stored) << stored.error().text();
+    EXPECT_EQ(read_file(*stored), kJpeg);
+    own.reset();
+    one.join();
+    disk.join();
+}
+
+// Fetches whose limit passes at random moments of the download, on a runtime of two threads, each
+// fetch on a strand as the core runs them: each ends, with its picture or the time-out, and leaves
+// no partial file.
+TEST_F(Thumbnails, ThousandsOfLimitsPassingAtRandomMoments) {
+    HttpTestServer server([&](const SeenRequest&) {
+        ScriptedReply reply;
+        reply.body = kPng;
+        return reply;
+    });
+    asio::thread_pool two{2};
+    auto own = HttpClient::create();
+    std::minstd_rand random(20261229);
+    constexpr int kBatches = 50, kPerBatch = 20;
+    // Limits spread over what a batch takes on this machine (the second one measured, once the
+    // client is warm), so that they pass before the request, while the answer is read and after.
+    std::chrono::milliseconds batch_ms{0};
+    for (int round = 0; round < 2; ++round) {
+        const auto began = std::chrono::steady_clock::now();
+        std::vector<std::future<tl::expected<fs::path, DownloadError>>> measured;
+        for (int i = 0; i < kPerBatch; ++i) {
+            auto url = server.url("/m" + std::to_string(round) + "-" + std::to_string(i) + ".png");
+            auto fetch = fetch_thumbnail(own, url, folder / "sources", blocking.get_executor(), std::chrono::seconds(20));
+            measured.push_back(asio::co_spawn(asio::make_strand(two), std::move(fetch), asio::use_future));
+        }
+        for (auto& m : measured) ASSERT_TRUE(m.get());
+        batch_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    }
+    const int64_t span = std::max<int64_t>(2, batch_ms.count());
+    int stored = 0, late = 0;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        std::vector<std::future<tl::expected<fs::path, DownloadError>>> ends;
+        for (int i = 0; i < kPerBatch; ++i) {
+            const auto limit = std::chrono::milliseconds(static_cast<int64_t>(random()) % (span + 1));
+            auto url = server.url("/p" + std::to_string(batch * kPerBatch + i) + ".png");
+            auto fetch = fetch_thumbnail(own, url, folder / "sources", blocking.get_executor(), limit);
+            ends.push_back(asio::co_spawn(asio::make_strand(two), std::move(fetch), asio::use_future));
+        }
+        for (auto& end : ends) {
+            auto answer = end.get();
+            if (answer) ++stored;
+            else {
+                EXPECT_EQ(answer.error().text(), DownloadError::network("the thumbnail did not arrive in time").text());
+                ++late;
+            }
+        }
+    }
+    own.reset();
+    two.join();
+    EXPECT_EQ(stored + late, kBatches * kPerBatch);
+    EXPECT_TRUE(leftovers().empty());
+    std::printf("thumbnail races: %d stored, %d timed out, limits up to %lld ms\n", stored, late, static_cast<long long>(span));
 }

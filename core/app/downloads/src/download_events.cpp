@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <asio/experimental/as_tuple.hpp>
+#include <asio/experimental/channel_error.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/detached.hpp>
@@ -136,6 +137,9 @@ asio::awaitable<void> run_event_pump([[maybe_unused]] std::shared_ptr<DownloadsS
                                      std::shared_ptr<download::TaskEventChannel> channel) {
     for (;;) {
         auto [ec, event] = co_await channel->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
+        // The manager's shutdown cancels the channel's waits, this one too: the events after it
+        // still come.
+        if (ec == asio::experimental::error::channel_cancelled) continue;
         if (ec) co_return;
         post_download_event(download_event(event));
     }

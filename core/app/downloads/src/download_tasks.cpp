@@ -12,8 +12,6 @@
 #include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
-#include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "kestova/common/text.hpp"
@@ -126,18 +124,16 @@ struct Pictures {
 asio::awaitable<void> fetch_pictures(std::shared_ptr<DownloadsService> service, std::shared_ptr<Pictures> pictures,
                                      std::shared_ptr<std::vector<std::pair<std::size_t, url::Url>>> jobs,
                                      std::shared_ptr<std::atomic<std::size_t>> next) {
-    using namespace asio::experimental::awaitable_operators;
     const auto folder = service->sources_folder();
     for (;;) {
         const std::size_t job = next->fetch_add(1);
         if (job >= jobs->size()) co_return;
         const auto& [pick, address] = (*jobs)[job];
-        asio::steady_timer timer(co_await asio::this_coro::executor, kThumbnailLimit);
-        auto fetch = download::fetch_thumbnail(service->http(), address, folder, service->blocking_executor());
-        auto limit = timer.async_wait(asio::use_awaitable);
-        auto raced = co_await (std::move(fetch) || std::move(limit));
+        auto fetch = download::fetch_thumbnail(service->http(), address, folder, service->blocking_executor(),
+                                               kThumbnailLimit);
+        auto stored = co_await std::move(fetch);
         std::lock_guard hold(pictures->mutex);
-        if (raced.index() == 0 && std::get<0>(raced)) pictures->found[pick] = std::get<0>(raced)->string();
+        if (stored) pictures->found[pick] = stored->string();
         --pictures->pending;
         pictures->changed.notify_all();
     }

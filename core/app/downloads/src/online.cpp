@@ -22,7 +22,6 @@
 #include "kestova/downloads/downloads_service.hpp"
 #include "kestova/links/link_checks.hpp"
 #include "kestova/platform/process.hpp"
-#include "run_limited.hpp"
 
 namespace kestova::app::downloads {
 namespace {
@@ -347,10 +346,12 @@ std::optional<std::string> online_thumbnail(const std::string& address) {
         return std::nullopt;
     auto context = downloads_http_context();
     if (!context || context->thumbnail_sources.empty()) return std::nullopt;
-    auto fetch = dl::fetch_thumbnail(context->client, std::move(*checked), context->thumbnail_sources, context->blocking);
-    auto stored = run_limited(context->runtime, std::move(fetch), kThumbnailLimit);
-    if (!stored || !*stored) return std::nullopt;
-    return platform::decode_utf8_lossy((*stored)->string());
+    // The fetch keeps its own time limit, away from its file work (no race around it here).
+    auto fetch = dl::fetch_thumbnail(context->client, std::move(*checked), context->thumbnail_sources, context->blocking,
+                                     kThumbnailLimit);
+    auto stored = asio::co_spawn(asio::make_strand(context->runtime), std::move(fetch), asio::use_future).get();
+    if (!stored) return std::nullopt;
+    return platform::decode_utf8_lossy(stored->string());
 }
 
 }  // namespace kestova::app::downloads

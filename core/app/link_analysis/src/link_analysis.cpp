@@ -320,11 +320,9 @@ asio::awaitable<std::optional<std::string>> fetch_analysis_thumbnail(const Analy
     if (!address) co_return std::nullopt;
     auto checked = links::validate_download_link(*address);
     if (!checked) co_return std::nullopt;
-    asio::steady_timer timer(co_await asio::this_coro::executor, context.thumbnail_limit);
-    auto fetch = dl::fetch_thumbnail(context.client, std::move(*checked), context.thumbnails, context.blocking);
-    auto raced = co_await (std::move(fetch) || timer.async_wait(asio::use_awaitable));
-    if (raced.index() != 0) co_return std::nullopt;
-    auto& stored = std::get<0>(raced);
+    auto fetch = dl::fetch_thumbnail(context.client, std::move(*checked), context.thumbnails, context.blocking,
+                                     context.thumbnail_limit);
+    auto stored = co_await std::move(fetch);
     if (!stored) co_return std::nullopt;
     const std::string bytes = stored->string();
     std::string out;

@@ -1,5 +1,6 @@
 // The torrent settings on the indexer's connection: the records, the sharing rule, the limits'
 // JSON forms and the file-selection check.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -175,6 +176,38 @@ Result<RecordList> split_records(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// One value set aside as an element of the list kept aside: as written when it is JSON, else as
+// a JSON text (bytes that are not UTF-8 then become U+FFFD).
+std::string aside_element(std::string_view value) {
+    if (json::parse(value)) return std::string(value);
+    return json::quote(value);
+}
+
+// The list kept aside: what was kept before (its elements, or the whole of an older value that
+// is no list, as one element), then the new items, each text once.
+std::string merged_aside(const std::optional<std::string>& earlier, const std::vector<std::string>& items) {
+    std::vector<std::string> kept;
+    if (earlier) {
+        auto root = json::parse(*earlier);
+        if (root && root->is_array()) {
+            for (std::string_view item : element_texts(*earlier)) kept.emplace_back(item);
+        } else {
+            kept.push_back(aside_element(*earlier));
+        }
+    }
+    for (const std::string& item : items) {
+        std::string element = aside_element(item);
+        if (std::find(kept.begin(), kept.end(), element) == kept.end()) kept.push_back(std::move(element));
+    }
+    std::string out = "[";
+    for (const std::string& item : kept) out += (out.size() > 1 ? "," : "") + item;
+    return out + "]";
+}
+
+}  // namespace
+
 std::optional<Record> aside_record(std::string_view item) {
     auto value = json::parse(item);
     if (!value || !value->is_object()) return std::nullopt;
@@ -227,16 +260,15 @@ Result<std::vector<Record>> load_torrent_records() {
     auto& split = (*stored)->split;
     if (split && split->unreadable.empty()) return std::move(split->records);
     // A value that cannot be read would lock every torrent call out for good: what cannot be
-    // read is kept aside for a look by hand (a bad record alone, the whole value when it is no
-    // list), and the readable records stay.
-    std::string aside = *text;
+    // read is kept aside for a look by hand and for the torrents adopted later (a bad record
+    // alone, the whole value when it is no list), added to what was kept aside before, and the
+    // readable records stay.
+    std::vector<std::string> aside{*text};
     std::vector<Record> kept;
     if (split) {
         std::fprintf(stderr, "kestova: torrent records unreadable (%zu: %s); kept as %s, keeping the others\n",
                      split->unreadable.size(), split->reasons.front().c_str(), std::string(kRecordsAsideKey).c_str());
-        aside = "[";
-        for (const std::string& item : split->unreadable) aside += (aside.size() > 1 ? "," : "") + item;
-        aside += "]";
+        aside = split->unreadable;
         kept = std::move(split->records);
     } else {
         std::fprintf(stderr, "kestova: torrent records unreadable (%s); kept as %s, starting with none\n",
@@ -246,7 +278,10 @@ Result<std::vector<Record>> load_torrent_records() {
     auto moved = with_settings([&](storage::Connection& c) -> storage::StorageStatus {
         auto tx = storage::Transaction::begin(c, storage::Transaction::Mode::Immediate);
         if (!tx) return storage::storage_fail(std::move(tx.error()));
-        if (auto r = storage::upsert_setting(c, std::string(kRecordsAsideKey), aside); !r) return r;
+        auto earlier = storage::read_setting_raw(c, std::string(kRecordsAsideKey));
+        if (!earlier) return storage::storage_fail(std::move(earlier.error()));
+        if (auto r = storage::upsert_setting(c, std::string(kRecordsAsideKey), merged_aside(*earlier, aside)); !r)
+            return r;
         if (auto r = storage::upsert_setting(c, std::string(kRecordsKey), remaining); !r) return r;
         return tx->commit();
     });

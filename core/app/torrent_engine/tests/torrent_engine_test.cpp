@@ -33,15 +33,18 @@ TEST(TorrentCallsWithoutIndexer, AnswerIndexerNotStarted) {
               "downloads not started");
 }
 
-TEST_F(TorrentEngineTest, UnreadableRecordsAreSetAsideOneByOne) {
+// Each value set aside is added to those set aside before, each text once.
+TEST_F(TorrentEngineTest, UnreadableRecordsAreSetAsideOneByOneAndEachIsKept) {
     const std::string good = R"({"hash":"g","name":"n","folder":"/f","sequential":false,"finishedAt":null})";
     const struct {
         std::string stored, aside, remaining;
     } cases[] = {
         {R"([{"hash":"h","name":"n"}])", R"([{"hash":"h","name":"n"}])", "[]"},
-        {"[" + good + R"(,7,["x"]])", R"([7,["x"]])", "[" + good + "]"},
-        {R"({"hash":"h"})", R"({"hash":"h"})", "[]"},  // no list at all: set aside whole
-        {"[{not json", "[{not json", "[]"},
+        {"[" + good + R"(,7,["x"]])", R"([{"hash":"h","name":"n"},7,["x"]])", "[" + good + "]"},
+        // No list at all: set aside whole, as one element (a text when it is no JSON).
+        {R"({"hash":"h"})", R"([{"hash":"h","name":"n"},7,["x"],{"hash":"h"}])", "[]"},
+        {"[{not json", R"([{"hash":"h","name":"n"},7,["x"],{"hash":"h"},"[{not json"])", "[]"},
+        {R"([{"hash":"h","name":"n"}])", R"([{"hash":"h","name":"n"},7,["x"],{"hash":"h"},"[{not json"])", "[]"},
     };
     for (const auto& c : cases) {
         put_setting(std::string(kRecordsKey), c.stored);
@@ -121,6 +124,26 @@ TEST_F(TorrentEngineTest, ARepeatedKeySetsOnlyItsRecordAsideAndTheAdoptedTorrent
     EXPECT_TRUE((*stored)[1].sequential);
     EXPECT_EQ((*stored)[1].finishedAt, 1'700'000'123);
     EXPECT_TRUE(reaches(s.made.hash, "paused"));
+}
+
+// A record set aside stays for the torrent adopted later, when another one was set aside meanwhile.
+TEST_F(TorrentEngineTest, AnEarlierRecordSetAsideStillGivesItsSettingsAfterAnother) {
+    const RepeatedKeyStore s = store_with_a_repeated_key(root_, data());
+    const std::string other_bad = R"({"hash":")" + std::string(40, 'c') + R"(","name":"x","name":"y","folder":"/h"})";
+    ::testing::internal::CaptureStderr();
+    put_setting(std::string(kRecordsKey), "[" + s.good + "," + s.bad + "]");
+    ASSERT_TRUE(torrents_list());
+    put_setting(std::string(kRecordsKey), "[" + s.good + "," + other_bad + "]");
+    ASSERT_TRUE(torrents_list());
+    ASSERT_TRUE(enable());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(setting(std::string(kRecordsAsideKey)), "[" + s.bad + "," + other_bad + "]");
+    auto stored = parse_records(setting(std::string(kRecordsKey)).value_or(""));
+    ASSERT_TRUE(stored) << stored.error().message();
+    ASSERT_EQ(stored->size(), 2u);
+    EXPECT_EQ((*stored)[1].hash, s.made.hash);
+    EXPECT_TRUE((*stored)[1].sequential);
+    EXPECT_EQ((*stored)[1].finishedAt, 1'700'000'123);
 }
 
 // A list that has to set a record aside, read while another call adopts a torrent: the rewrite

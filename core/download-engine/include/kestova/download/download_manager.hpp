@@ -7,18 +7,25 @@
 // Threads: shared by counted reference; every operation may be called from any thread. Runners
 // run on `ManagerOptions::runtime`, their file work on `ManagerOptions::blocking`; no operation
 // blocks on the runtime. Locks are held only for the statement or copy at hand, never across a
-// wait. Nesting: start step, then running map, then resource limits; running map, then a control
-// cell; a control cell, then the database. Task events go into the bounded channel without ever
-// waiting: when it is full they are dropped, the rows stay right, and what must follow a
-// completion (the library's row) is the completion hook's work, never an event's.
+// wait. Nesting: start step, then running map, then resource limits; a control cell, then the
+// database. No event is sent while a lock of the manager is held, except by a command applied
+// under its control cell's lock, which only its own runner takes.
+//
+// Task events go into the bounded channel in the order they are sent, and none is dropped while
+// the manager runs: when the channel is full a sender waits for room. A runner's own sends
+// suspend it (publish and the awaited forms below); any other thread blocks, except a thread of
+// `ManagerOptions::runtime`, which the event pump needs and so never blocks: its sends queue in
+// order behind the waiting ones. A wait ends once the event is in the channel, or when the
+// channel is closed or canceled, or once shut_down began (the event is then dropped).
 //
 // Errors: operations that can fail answer a ManagerError (storage failures as its Storage kind,
 // "task {id} not found" for a missing task).
 //
 // Start-up order on the service's side: create, recover_interrupted_tasks, start_queued_tasks.
-// Shut-down: shut_down, which stops every start from then on and signals Shutdown to every
-// running task; those runners end leaving their task's state as it was, for the next start's
-// recovery.
+// Shut-down: shut_down, which stops every start from then on, ends every wait for room in the
+// channel (it cancels the channel's waiting operations: the pump must take a canceled receive as
+// no event, not as the end) and signals Shutdown to every running task; those runners end leaving
+// their task's state as it was, for the next start's recovery.
 #pragma once
 
 #include <atomic>
@@ -37,6 +44,7 @@
 #include <vector>
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 #include <asio/experimental/concurrent_channel.hpp>
 #include <tl/expected.hpp>
 
@@ -151,8 +159,8 @@ public:
     // file was already placed (the engine's side record names it) is completed with that file
     // instead, with its history row, so that a restart never downloads it again.
     storage::StorageStatus recover_interrupted_tasks();
-    // From now on no runner starts (queued tasks stay queued); every running task is told to
-    // shut down. Called once the application's shutdown has begun.
+    // From now on no runner starts (queued tasks stay queued) and no sender waits for room; every
+    // running task is told to shut down. Called once the application's shutdown has begun.
     void shut_down();
     bool shutting_down() const noexcept { return shutting_down_.load(); }
 
@@ -160,12 +168,18 @@ public:
     // The only way a state changes while the app runs: checked against the transition table
     // under the database lock, then published as a task event.
     storage::StorageResult<TaskRecord> set_task_state(const std::string& id, TaskState target);
-    // Never waits, never fails: a full channel or a gone receiver drops the event.
+    // Waits for room in a full channel as the header says; never fails. Must not be called with a
+    // lock held that a thread of the runtime may wait for.
     void send_task_event(TaskEvent event);
     void emit_task_changed(const TaskRecord& task);
     // Writes the history row of a task in a final state and publishes it; failures are dropped.
     void record_history(const TaskRecord& task, storage::HistoryStatus status,
                         const std::optional<std::string>& reason);
+    // The forms for a runner: as above, the waits for room suspending the coroutine.
+    asio::awaitable<void> publish(TaskEvent event);
+    asio::awaitable<storage::StorageResult<TaskRecord>> change_task_state(std::string id, TaskState target);
+    asio::awaitable<void> write_history(TaskRecord task, storage::HistoryStatus status,
+                                        std::optional<std::string> reason);
     // A progress callback for one attempt of `task_id`, with a fresh throttle: the row is written
     // at most once per 2 s (and whenever the resume flag changes); every report is an event.
     ProgressCallback progress_callback(const std::string& task_id);
@@ -193,6 +207,12 @@ public:
 private:
     explicit DownloadManager(ManagerOptions options);
     std::chrono::steady_clock::time_point now() const;
+    // The checked move of set_task_state without its events, and those events.
+    storage::StorageResult<TaskRecord> store_task_state(const std::string& id, TaskState target);
+    std::vector<TaskEvent> state_events(const TaskRecord& task, TaskState target);
+    // The history row record_history writes; none on failure.
+    std::optional<storage::HistoryRecord> insert_history(const TaskRecord& task, storage::HistoryStatus status,
+                                                         const std::optional<std::string>& reason);
 
     struct RunningEntry {
         std::shared_ptr<CancelSignal> signal;
@@ -210,6 +230,9 @@ private:
     std::map<std::string, std::shared_ptr<DownloadEngine>, std::less<>> engines_;
     std::mutex start_mutex_;  // one start_queued_tasks step at a time
     std::atomic<bool> shutting_down_{false};
+    // Held while a send starts waiting and while shut_down cancels the waits, so that no wait
+    // begins after shut_down.
+    std::mutex send_mutex_;
     std::mutex running_mutex_;
     std::map<std::string, RunningEntry, std::less<>> running_;
     std::mutex limits_mutex_;

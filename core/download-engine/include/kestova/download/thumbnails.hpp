@@ -5,11 +5,14 @@
 // no request. Only JPEG, PNG and WebP pictures of at most 2 MiB are kept, told by their first
 // bytes, not by what the server claims.
 //
-// Threads: runs on the caller's executor; the folder, the write and the rename on `blocking`.
-// The caller owns the time limit (race the operation against a timer). Concurrent fetches of one
-// address each write their own temporary file and the last rename wins; both answer the path.
+// Threads: runs on the caller's executor; the look for a stored copy, the folder, the write and
+// the rename on `blocking`. The time limit bounds the request and the reading of the answer (a
+// Network error when it passes first); the file work runs outside that race, so callers must not
+// race the fetch against a timer of their own. Concurrent fetches of one address each write their
+// own temporary file and the last rename wins; both answer the path.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -34,6 +37,7 @@ std::string thumbnail_key(const url::Url& url);
 std::optional<std::string_view> sniff_picture(std::string_view bytes);
 
 asio::awaitable<tl::expected<std::filesystem::path, DownloadError>> fetch_thumbnail(
-    std::shared_ptr<HttpClient> client, url::Url url, std::filesystem::path folder, asio::any_io_executor blocking);
+    std::shared_ptr<HttpClient> client, url::Url url, std::filesystem::path folder, asio::any_io_executor blocking,
+    std::chrono::milliseconds limit);
 
 }  // namespace kestova::download

@@ -103,7 +103,8 @@ void set_download_folder_source(DownloadFolderSource source);
 // The stored list, in order. Records that cannot be read are moved aside under
 // kRecordsAsideKey as a list of their own (a line on standard error) and the others stay; a
 // stored value that is no list at all is moved aside whole and the list starts empty again.
-// The value set aside replaces the one set aside before.
+// What is set aside is added to the list set aside before (a whole value as one element of it),
+// so that each bad record stays for a look by hand and for the adoption of its torrent.
 Result<std::vector<Record>> load_torrent_records();
 Status save_torrent_records(const std::vector<Record>& records);
 // Never fails: anything unreadable is ratio 0 and hours 0.
