@@ -73,6 +73,7 @@ Popup {
             spacing: 6
             Button {
                 objectName: "fileChooserUp"
+                Layout.preferredWidth: 36
                 icon.width: 0
                 contentItem: KvIcon { icon: KvIcons.regular(0xE08E); size: 16; color: chooser.palette.buttonText }  // arrow-up
                 enabled: files.canGoUp

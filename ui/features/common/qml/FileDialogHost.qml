@@ -75,8 +75,8 @@ Item {
     // Opening one file or several: the app's own chooser (Qt's dialog here picks one file only).
     FileChooser {
         id: chooser
-        onChosen: (paths) => host.finish(paths.map((p) => FileDialogBroker.fileUrl(p)))
-        onCancelled: host.finish([])
+        onChosen: (paths) => { FileDialogBroker.noteFolder(chooser.folder); host.finish(paths.map((p) => FileDialogBroker.fileUrl(p))) }
+        onCancelled: { FileDialogBroker.noteFolder(chooser.folder); host.finish([]) }
     }
     FileDialog {
         id: fileDialog

@@ -79,7 +79,12 @@ void FileChooserModel::setNameFilters(const QStringList& filters) {
     if (!folder_.isEmpty()) list();
 }
 
-QString FileChooserModel::filterLabel() const { return filters_.isEmpty() ? QString() : filters_.front(); }
+QString FileChooserModel::filterLabel() const {
+    if (filters_.isEmpty()) return {};
+    const QString& first = filters_.front();
+    const qsizetype open = first.lastIndexOf(QLatin1String(" ("));
+    return open > 0 ? first.left(open) : first;
+}
 
 void FileChooserModel::setMultiple(bool on) {
     if (on == multiple_) return;

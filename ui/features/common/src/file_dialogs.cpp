@@ -148,6 +148,10 @@ QCoro::Task<std::optional<QStringList>> FileDialogBroker::ask(DialogRequest requ
     co_return paths;
 }
 
+void FileDialogBroker::noteFolder(const QString& folder) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) lastFolder_ = QDir::cleanPath(folder);
+}
+
 QUrl FileDialogBroker::startFolder() const {
     if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return QUrl::fromLocalFile(lastFolder_);
     return QUrl::fromLocalFile(QDir::homePath());

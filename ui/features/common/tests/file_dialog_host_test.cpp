@@ -260,5 +260,6 @@ TEST(FileDialogHost, TheFileChooserTakesSeveralFilesByCtrlAndShiftClicks) {
     ASSERT_TRUE(spin_until([&] { return answer.has_value(); }));
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, (QStringList{folder + "/a.mp4", folder + "/c.mp4", folder + "/d.mp4"}));
+    EXPECT_EQ(FileDialogBroker::instance().startFolder(), QUrl::fromLocalFile(folder));  // the next opening
     ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("fileChooserTitle")); }));
 }

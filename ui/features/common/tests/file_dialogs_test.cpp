@@ -174,7 +174,7 @@ TEST(FileChooser, ListsFoldersThenTheFilesOfTheFilter) {
     QStringList rows;
     for (int r = 0; r < m.rowCount(); ++r) rows << m.data(m.index(r), FileChooserModel::NameRole).toString();
     EXPECT_EQ(rows, (QStringList{"A folder", "b folder", "A.MP4", "b.mp4", "c.mp4", "d.mp4"}));
-    EXPECT_EQ(m.filterLabel(), QStringLiteral("Videos (*.mp4)"));
+    EXPECT_EQ(m.filterLabel(), QStringLiteral("Videos"));
 }
 
 // Rows: 0 "A folder", 1 "b folder", 2 A.MP4, 3 b.mp4, 4 c.mp4, 5 d.mp4.

@@ -28,6 +28,7 @@ class FileChooserModel : public QAbstractListModel {
     Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
     // Filters as "Label (*.mp3 *.flac)"; the first one applies. None: every file.
     Q_PROPERTY(QStringList nameFilters READ nameFilters WRITE setNameFilters NOTIFY nameFiltersChanged)
+    // The first filter's label, without its patterns ("Label").
     Q_PROPERTY(QString filterLabel READ filterLabel NOTIFY nameFiltersChanged)
     Q_PROPERTY(bool multiple READ multiple WRITE setMultiple NOTIFY multipleChanged)
     Q_PROPERTY(int current READ current NOTIFY selectionChanged)

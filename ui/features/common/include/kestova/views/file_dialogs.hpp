@@ -55,6 +55,8 @@ public:
     // Gives the open dialog `dialog` (its drawn pop-up) the colours of what it opens over: the
     // tools' dark set over the tools workspace of `host`'s window, otherwise the app's theme.
     Q_INVOKABLE void dress(QObject* dialog, QObject* host) const;
+    // The host's chooser was left in `folder` (also when cancelled): the next opening starts there.
+    Q_INVOKABLE void noteFolder(const QString& folder);
     Q_INVOKABLE QString localPath(const QUrl& url) const { return url.toLocalFile(); }
     Q_INVOKABLE QUrl fileUrl(const QString& path) const { return QUrl::fromLocalFile(path); }
     // Where a request without a folder opens: the folder of the last pick when it is still
