@@ -26,6 +26,15 @@ sleep 1.5; shot "convert-file-dialog.png"
 send "key Ctrl+L"; sleep 0.3; send "type $HOME/Camera roll"; sleep 0.3; send "key Return"; sleep 0.8
 send "key Down"; sleep 0.5; shot "convert-file-dialog-folder.png"
 send "key Escape"; sleep 0.5
+# Several files at once by a real pointer: a click, then a Ctrl+click; both join the queue.
+click addFilesButton; sleep 1
+[[ "$(answer "item fileChooserPath text")" == *"=$HOME/Camera roll" ]] || fail "the file dialog did not open in the folder last used"
+click fileChooserRow0
+xdotool keydown ctrl; sleep 0.2; click fileChooserRow1; xdotool keyup ctrl; sleep 0.3
+shot "convert-file-dialog-two.png"
+click fileChooserOpen
+ask "item jobList count" "item jobList count=2" 100
+click clearButton; sleep 0.5
 # The folder dialog: a typed path enters the folder and "Open" stays usable.
 click changeDirLink
 sleep 1.5; shot "convert-folder-dialog.png"
@@ -49,9 +58,17 @@ send "key Escape"; sleep 0.5
 click railConvert
 ask "item convertScreen visible" "item convertScreen visible=true" 100
 
-# The format picker of the whole queue.
+# The format picker of the whole queue, beside its box (not at the window's edge over the rail).
 click convertAllBox
 sleep 0.8; shot "convert-picker.png"
+read -r _ _ _ px py < <(answer "where convertPicker")
+read -r _ _ _ bx by < <(answer "where convertAllBox")
+bh=$(answer "item convertAllBox height" | cut -d= -f2)
+sx=$(answer "where convertScreen" | cut -d' ' -f4); sw=$(answer "item convertScreen width" | cut -d= -f2)
+awk -v px="$px" -v py="$py" -v bx="$bx" -v by="$by" -v bh="$bh" -v sx="$sx" -v sw="$sw" 'BEGIN {
+  left = px - 310; top = py - 215; bottom = py + 215
+  exit !(left >= sx - sw / 2 + 7 && left <= bx && (top >= by + bh / 2 || bottom <= by - bh / 2)) }' ||
+  fail "the format picker (middle $px $py) is not beside its box (middle $bx $by)"
 send "key Escape"; sleep 0.3
 
 no_qml_warnings Kestova/Convert/ "the converter's screens"

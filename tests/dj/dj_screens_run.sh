@@ -29,6 +29,12 @@ awk -v a="$tx" -v b="$tw" -v c="$cx" 'BEGIN { exit !(a + b <= c + 0.5) }' || fai
 tp=$(value djAnalysisTitle paintedWidth)
 awk -v p="$tp" -v b="$tw" 'BEGIN { exit !(p <= b + 0.5) }' || fail "the analysis title paints $tp in $tw"
 
+# The sources column shows its add-folder button whole above the analysis panel.
+read -r _ _ _ _ ay < <(answer "where djAddFolder"); ah=$(value djAddFolder height)
+read -r _ _ _ _ py < <(answer "where djAnalysisPanel"); ph=$(value djAnalysisPanel height)
+awk -v a="$ay" -v ah="$ah" -v p="$py" -v ph="$ph" 'BEGIN { exit !(a + ah / 2 <= p - ph / 2 + 0.5) }' ||
+  fail "the add-folder button (middle $ay, $ah high) runs under the analysis panel (middle $py, $ph high)"
+
 # Deck A by a drag, then played by a real pointer (the screen's main action).
 echo "drag djTrackRow_0 djDeckA" >&3; wait_for "drag djTrackRow_0 djDeckA done" 100
 until_not "djDeckA/djDeckTrack" text "" 150
@@ -82,6 +88,15 @@ ask "tap djPlayingContinue" "tap djPlayingContinue done" 20
 until_value djScreen queueLength 0 50
 sleep 1.5; shot "dj-new-party-1400.png"
 echo "resize 1280 800" >&3; sleep 1; shot "dj-new-party-1280.png"
+# A track loaded on deck A, which held one in the party before: its jog marker stands at the
+# track's start, not a little before it where the player's first report of a new file is.
+echo "drag djTrackRow_2 djDeckA" >&3; wait_for "drag djTrackRow_2 djDeckA done" 100
+until_not "djDeckA/djDeckTrack" text "" 150
+sleep 1.5
+jog=$(value djDeckA/djJog position); cue=$(value djDeckA/djDeckCueTime text)
+awk -v j="$jog" -v c="$cue" 'BEGIN { exit !(j >= 0 && (c != "" || j < 0.5)) }' ||
+  fail "deck A's jog stands for $jog s (cue \"$cue\"), not the loaded track's start"
+shot "dj-new-party-loaded-1280.png"
 no_qml_warnings Kestova/Dj/ "the DJ screen"
 stop_app
 echo "dj screens run: ok"

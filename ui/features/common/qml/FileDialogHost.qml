@@ -1,5 +1,6 @@
 // Draws the folder and file dialogs that FileDialogBroker asks for when the desktop has no
-// file-chooser portal: Qt Quick's own dialogs, one at a time (later requests wait their turn).
+// file-chooser portal, one at a time (later requests wait their turn): the app's own chooser for
+// opening files, Qt Quick's dialogs for a folder and for saving.
 // Placed once in the main window. They draw in the Fusion style with the colours of what they
 // open over (the tools' dark set over the tools workspace, else the app's theme).
 import QtQuick
@@ -23,10 +24,18 @@ Item {
             FileDialogBroker.dress(folderDialog, host)
             return
         }
+        if (current.kind !== "saveFile") {
+            chooser.title = current.title
+            chooser.nameFilters = current.nameFilters
+            chooser.multiple = current.kind === "openFiles"
+            chooser.folder = FileDialogBroker.localPath(current.folder)
+            chooser.open()
+            FileDialogBroker.dress(chooser, host)
+            return
+        }
         fileDialog.title = current.title
         fileDialog.nameFilters = current.nameFilters
-        fileDialog.fileMode = current.kind === "saveFile" ? FileDialog.SaveFile
-                            : current.kind === "openFiles" ? FileDialog.OpenFiles : FileDialog.OpenFile
+        fileDialog.fileMode = FileDialog.SaveFile
         fileDialog.currentFolder = current.folder
         if (current.kind === "saveFile" && current.suggestedName !== "")
             fileDialog.selectedFile = current.folder + "/" + encodeURIComponent(current.suggestedName)
@@ -63,11 +72,17 @@ Item {
         onAccepted: host.finish([selectedFolder])
         onRejected: host.finish([])
     }
+    // Opening one file or several: the app's own chooser (Qt's dialog here picks one file only).
+    FileChooser {
+        id: chooser
+        onChosen: (paths) => { FileDialogBroker.noteFolder(chooser.folder); host.finish(paths.map((p) => FileDialogBroker.fileUrl(p))) }
+        onCancelled: { FileDialogBroker.noteFolder(chooser.folder); host.finish([]) }
+    }
     FileDialog {
         id: fileDialog
         objectName: "appFileDialog"
         parentWindow: host.Window.window
-        onAccepted: host.finish(fileMode === FileDialog.OpenFiles ? selectedFiles : [selectedFile])
+        onAccepted: host.finish([selectedFile])
         onRejected: host.finish([])
     }
 }

@@ -1,6 +1,7 @@
 #include "kestova/views/file_dialogs.hpp"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPalette>
 #include <QtQuick/QQuickItem>
@@ -81,8 +82,10 @@ void FileDialogBroker::dress(QObject* dialog, QObject* host) const {
     // The drawn pop-up is the dialog's child or, by Qt's version, the window's.
     QList<QObject*> found = dialog->findChildren<QObject*>();
     if (auto* item = qobject_cast<QQuickItem*>(host); item && item->window()) found += item->window()->findChildren<QObject*>();
+    // The app's own chooser is a pop-up itself.
+    if (dialog->inherits("QQuickPopup")) found.prepend(dialog);
     for (QObject* o : found) {
-        if (!o->inherits("QQuickFileDialogImpl") && !o->inherits("QQuickFolderDialogImpl")) continue;
+        if (o != dialog && !o->inherits("QQuickFileDialogImpl") && !o->inherits("QQuickFolderDialogImpl")) continue;
         if (QObject* p = o->property("palette").value<QObject*>()) paint(p, palette);
         // The pop-up's own item holds the background, header, list and footer.
         if (auto* background = o->property("background").value<QQuickItem*>(); background && background->parentItem())
@@ -121,6 +124,11 @@ void FileDialogBroker::answer(int id, const QList<QUrl>& picked) {
     QStringList paths;
     for (const QUrl& url : picked)
         if (url.isLocalFile()) paths << QDir::cleanPath(url.toLocalFile());
+    if (!paths.isEmpty()) {
+        const auto kind = kinds_.find(id);
+        const bool folder = kind != kinds_.end() && kind->second == DialogRequest::Kind::folder;
+        lastFolder_ = folder ? paths.front() : QFileInfo(paths.front()).absolutePath();
+    }
     it->second = paths;
     emit answered(id);
 }
@@ -129,13 +137,24 @@ QCoro::Task<std::optional<QStringList>> FileDialogBroker::ask(DialogRequest requ
     if (!hosted()) co_return std::nullopt;
     const int id = next_id_++;
     open_.emplace(id, std::nullopt);
-    const QUrl folder = request.folder.isEmpty() ? QUrl::fromLocalFile(QDir::homePath()) : request.folder;
+    kinds_.emplace(id, request.kind);
+    const QUrl folder = request.folder.isEmpty() ? startFolder() : request.folder;
     emit requested(id, kind_name(request.kind), request.title, request.nameFilters, request.suggestedName, folder);
     // A host may answer while the request is being emitted; otherwise wait for this id's answer.
     while (!open_.at(id)) co_await qCoro(this, &FileDialogBroker::answered);
     QStringList paths = std::move(*open_.at(id));
     open_.erase(id);
+    kinds_.erase(id);
     co_return paths;
+}
+
+void FileDialogBroker::noteFolder(const QString& folder) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) lastFolder_ = QDir::cleanPath(folder);
+}
+
+QUrl FileDialogBroker::startFolder() const {
+    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir()) return QUrl::fromLocalFile(lastFolder_);
+    return QUrl::fromLocalFile(QDir::homePath());
 }
 
 }  // namespace kestova::views

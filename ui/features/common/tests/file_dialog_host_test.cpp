@@ -4,6 +4,7 @@
 // folder and leaves "Open" usable.
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QColor>
 #include <QtQml/QQmlComponent>
@@ -124,7 +125,7 @@ struct ToolsWindow {
 
 }  // namespace
 
-TEST(FileDialogHost, EveryPartOfTheFileDialogIsDarkOverTheToolsAndAFolderCanBeTyped) {
+TEST(FileDialogHost, EveryPartOfTheFolderDialogIsDarkOverTheToolsAndAFolderCanBeTyped) {
 #if defined(__SANITIZE_ADDRESS__)
     // Qt's software scene graph keeps the textures it made for the dialog's icons to the end, and
     // their stacks hold no frame of this program's: they are left out of the leak check.
@@ -138,8 +139,8 @@ TEST(FileDialogHost, EveryPartOfTheFileDialogIsDarkOverTheToolsAndAFolderCanBeTy
     QTemporaryDir home;
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Camera roll")));
 
-    for (const auto kind : {DialogRequest::Kind::openFiles, DialogRequest::Kind::folder}) {
-        SCOPED_TRACE(kind == DialogRequest::Kind::folder ? "folder dialog" : "file dialog");
+    for (const auto kind : {DialogRequest::Kind::folder}) {
+        SCOPED_TRACE("folder dialog");
         DialogRequest request;
         request.kind = kind;
         request.title = QStringLiteral("Convert");
@@ -200,4 +201,65 @@ TEST(FileDialogHost, EveryPartOfTheFileDialogIsDarkOverTheToolsAndAFolderCanBeTy
         }
         ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("dialogTitleBarLabel")); }));
     }
+}
+
+// Opening files: the app's own chooser, dark over the tools. A typed folder is entered; Ctrl+ and
+// Shift+click pick several files, which Open answers in the list's order.
+TEST(FileDialogHost, TheFileChooserTakesSeveralFilesByCtrlAndShiftClicks) {
+    using kestova::views::DialogRequest;
+    using kestova::views::FileDialogBroker;
+    ToolsWindow window;
+    ASSERT_NE(window.root, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    QTemporaryDir home;
+    const QString folder = home.path() + QStringLiteral("/Camera roll");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"}) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    DialogRequest request;
+    request.kind = DialogRequest::Kind::openFiles;
+    request.title = QStringLiteral("Convert");
+    request.nameFilters = {QStringLiteral("Videos (*.mp4)")};
+    request.folder = QUrl::fromLocalFile(home.path());
+    std::optional<std::optional<QStringList>> answer;
+    auto ask = [&]() -> QCoro::Task<void> { answer = co_await FileDialogBroker::instance().ask(request); };
+    auto task = ask();
+    QQuickItem* content = window.view.contentItem();
+    QQuickItem* title = nullptr;
+    ASSERT_TRUE(spin_until([&] { return (title = find_visible(content, QStringLiteral("fileChooserTitle"))); }));
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Convert"));
+    QQuickItem* list = find_visible(content, QStringLiteral("fileChooserList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_LT(palette_color(list, "base").lightnessF(), 0.3);
+    EXPECT_GT(palette_color(list, "text").lightnessF(), 0.7);
+
+    QTest::keyClick(&window.view, Qt::Key_L, Qt::ControlModifier);
+    QQuickItem* field = find_visible(content, QStringLiteral("fileChooserPath"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(spin_until([&] { return field->hasActiveFocus(); }));
+    field->setProperty("text", folder);
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    ASSERT_TRUE(spin_until([&] { return find_visible(content, QStringLiteral("fileChooserRow3")); }));
+
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QQuickItem* item = find_visible(content, QStringLiteral("fileChooserRow%1").arg(row));
+        ASSERT_NE(item, nullptr);
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window.view, Qt::LeftButton, modifiers, at.toPoint());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    click(3, Qt::ControlModifier | Qt::ShiftModifier);
+    QQuickItem* open = find_visible(content, QStringLiteral("fileChooserOpen"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    const QPointF at = open->mapToScene(QPointF(open->width() / 2, open->height() / 2));
+    QTest::mouseClick(&window.view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    ASSERT_TRUE(spin_until([&] { return answer.has_value(); }));
+    ASSERT_TRUE(answer->has_value());
+    EXPECT_EQ(**answer, (QStringList{folder + "/a.mp4", folder + "/c.mp4", folder + "/d.mp4"}));
+    EXPECT_EQ(FileDialogBroker::instance().startFolder(), QUrl::fromLocalFile(folder));  // the next opening
+    ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("fileChooserTitle")); }));
 }

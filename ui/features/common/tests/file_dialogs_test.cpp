@@ -2,11 +2,17 @@
 // host with its kind and type filters, the host's answer comes back as local paths, and without a
 // host the pick ends empty at once.
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/views/file_chooser.hpp"
 #include "kestova/views/file_dialogs.hpp"
 #include "kestova/views/open_media.hpp"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUrl>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +24,7 @@ namespace {
 struct FakeHost {
     QStringList kinds, titles;
     QList<QStringList> filters;
+    QList<QUrl> folders;
     QList<QUrl> picked;
     QMetaObject::Connection connection;
 
@@ -26,8 +33,9 @@ struct FakeHost {
         broker.attachHost();
         connection = QObject::connect(&broker, &FileDialogBroker::requested,
                                       [this](int id, const QString& kind, const QString& title,
-                                             const QStringList& nameFilters, const QString&, const QUrl&) {
+                                             const QStringList& nameFilters, const QString&, const QUrl& folder) {
                                           kinds << kind;
+                                          folders << folder;
                                           titles << title;
                                           filters << nameFilters;
                                           // Answered later, as a dialog would be.
@@ -98,4 +106,144 @@ TEST_F(FileDialogs, AHostThatGoesAwayCancelsWhatItShows) {
     EXPECT_TRUE(asked);
     ASSERT_TRUE(answer);
     EXPECT_TRUE(answer->isEmpty());
+}
+
+// Each opening starts where the last pick was made: the folder of the files picked, or the folder
+// picked; the home folder before any pick and once that folder is gone. A named folder wins.
+TEST_F(FileDialogs, ADialogOpensInTheFolderLastUsed) {
+    FakeHost host;
+    QTemporaryDir dir;
+    const QString clips = dir.path() + QStringLiteral("/Clips"), songs = dir.path() + QStringLiteral("/Songs");
+    ASSERT_TRUE(QDir().mkpath(clips) && QDir().mkpath(songs));
+    FileDialogBroker& broker = FileDialogBroker::instance();
+    DialogRequest files;
+    files.kind = DialogRequest::Kind::openFiles;
+    DialogRequest folder;
+    folder.kind = DialogRequest::Kind::folder;
+    const auto ask = [&](const DialogRequest& r, QList<QUrl> picked) {
+        host.picked = std::move(picked);
+        (void)QCoro::waitFor(broker.ask(r));
+        return host.folders.back().toLocalFile();
+    };
+    const QString home = QDir::homePath();
+    EXPECT_EQ(ask(files, {QUrl::fromLocalFile(clips + QStringLiteral("/a.mp4")), QUrl::fromLocalFile(clips + QStringLiteral("/b.mp4"))}),
+              home);
+    EXPECT_EQ(ask(files, {}), clips);  // cancelled: the folder stays
+    EXPECT_EQ(ask(folder, {QUrl::fromLocalFile(songs)}), clips);
+    EXPECT_EQ(ask(files, {}), songs);
+    DialogRequest named = files;
+    named.folder = QUrl::fromLocalFile(clips);
+    EXPECT_EQ(ask(named, {}), clips);
+    ASSERT_TRUE(QDir(songs).removeRecursively());
+    EXPECT_EQ(ask(files, {}), home);
+}
+
+namespace {
+
+// A folder of files for the chooser: sub-folders, files of the filter (upper case too), others,
+// a hidden file, a pipe and a broken link.
+struct ChooserFolder {
+    QTemporaryDir dir;
+    QString path(const char* name) const { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+    ChooserFolder() {
+        QDir(dir.path()).mkpath(QStringLiteral("b folder"));
+        QDir(dir.path()).mkpath(QStringLiteral("A folder"));
+        for (const char* name : {"c.mp4", "A.MP4", "b.mp4", "d.mp4", "notes.txt", ".hidden.mp4"}) {
+            QFile f(path(name));
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+        }
+        ::mkfifo(path("pipe.mp4").toLocal8Bit().constData(), 0600);
+        QFile::link(path("gone.mp4"), path("link.mp4"));
+    }
+};
+
+QStringList names(const QStringList& paths) {
+    QStringList out;
+    for (const QString& p : paths) out << QFileInfo(p).fileName();
+    return out;
+}
+
+}  // namespace
+
+TEST(FileChooser, ListsFoldersThenTheFilesOfTheFilter) {
+    ChooserFolder folder;
+    FileChooserModel m;
+    m.setNameFilters({QStringLiteral("Videos (*.mp4)")});
+    m.setFolder(folder.dir.path());
+    QStringList rows;
+    for (int r = 0; r < m.rowCount(); ++r) rows << m.data(m.index(r), FileChooserModel::NameRole).toString();
+    EXPECT_EQ(rows, (QStringList{"A folder", "b folder", "A.MP4", "b.mp4", "c.mp4", "d.mp4"}));
+    EXPECT_EQ(m.filterLabel(), QStringLiteral("Videos"));
+}
+
+// Rows: 0 "A folder", 1 "b folder", 2 A.MP4, 3 b.mp4, 4 c.mp4, 5 d.mp4.
+TEST(FileChooser, CtrlAndShiftClicksSelectSeveralFiles) {
+    ChooserFolder folder;
+    constexpr int none = 0, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+    struct Click {
+        int row, modifiers;
+    };
+    struct Case {
+        const char* name;
+        bool multiple;
+        std::vector<Click> clicks;
+        QStringList chosen;
+    };
+    const Case cases[] = {
+        {"one click", true, {{3, none}}, {"b.mp4"}},
+        {"another click replaces it", true, {{3, none}, {4, none}}, {"c.mp4"}},
+        {"ctrl adds", true, {{2, none}, {4, ctrl}}, {"A.MP4", "c.mp4"}},
+        {"ctrl again removes", true, {{2, none}, {4, ctrl}, {2, ctrl}}, {"c.mp4"}},
+        {"shift takes the range", true, {{5, none}, {3, shift}}, {"b.mp4", "c.mp4", "d.mp4"}},
+        {"shift from the last ctrl click", true, {{2, none}, {4, ctrl}, {5, shift}}, {"c.mp4", "d.mp4"}},
+        {"ctrl+shift adds the range", true, {{2, none}, {4, ctrl}, {5, ctrl | shift}}, {"A.MP4", "c.mp4", "d.mp4"}},
+        {"a range over folders keeps the files", true, {{0, none}, {3, shift}}, {"A.MP4", "b.mp4"}},
+        {"ctrl on a folder selects it alone", true, {{2, none}, {1, ctrl}}, {}},
+        {"one file at a time", false, {{2, none}, {4, ctrl}, {5, shift}}, {"d.mp4"}},
+    };
+    for (const Case& c : cases) {
+        FileChooserModel m;
+        m.setNameFilters({QStringLiteral("Videos (*.mp4)")});
+        m.setMultiple(c.multiple);
+        m.setFolder(folder.dir.path());
+        for (const Click& k : c.clicks) m.press(k.row, k.modifiers);
+        EXPECT_EQ(names(m.chosen()), c.chosen) << c.name;
+    }
+}
+
+TEST(FileChooser, KeysFoldersAndTypedPaths) {
+    ChooserFolder folder;
+    FileChooserModel m;
+    m.setMultiple(true);
+    m.setNameFilters({QStringLiteral("Videos (*.mp4)")});
+    m.setFolder(folder.dir.path());
+    m.press(3, 0);
+    m.step(1, Qt::ShiftModifier);
+    m.step(1, Qt::ShiftModifier);
+    EXPECT_EQ(names(m.chosen()), (QStringList{"b.mp4", "c.mp4", "d.mp4"}));
+    m.step(-1, 0);
+    EXPECT_EQ(names(m.chosen()), QStringList{"c.mp4"});
+    m.selectAll();
+    EXPECT_EQ(m.chosen().size(), 4);
+
+    // A folder is entered by Open or a double click, and left by the parent button.
+    m.press(0, 0);
+    EXPECT_TRUE(m.canOpen());
+    EXPECT_FALSE(m.open());
+    EXPECT_EQ(m.folder(), folder.path("A folder"));
+    EXPECT_EQ(m.rowCount(), 0);
+    m.up();
+    EXPECT_EQ(m.folder(), folder.dir.path());
+    EXPECT_EQ(m.current(), 0);  // the folder just left
+
+    // Typed: a folder is entered, a file of the filter is chosen, anything else changes nothing.
+    EXPECT_FALSE(m.go(QStringLiteral("b folder")));
+    EXPECT_EQ(m.folder(), folder.path("b folder"));
+    EXPECT_TRUE(m.go(folder.path("c.mp4")));
+    EXPECT_EQ(m.folder(), folder.dir.path());
+    EXPECT_EQ(names(m.chosen()), QStringList{"c.mp4"});
+    EXPECT_FALSE(m.go(folder.path("notes.txt")));
+    EXPECT_FALSE(m.go(folder.path("pipe.mp4")));
+    EXPECT_EQ(names(m.chosen()), QStringList{"c.mp4"});
 }

@@ -22,7 +22,11 @@ ToolLayer {
     Rectangle {
         id: panel
         objectName: "convertPicker"
-        readonly property point at: root.host && root.open ? root.host.mapToItem(root.area, root.model.pickerAt.x, root.model.pickerAt.y) : Qt.point(0, 0)
+        // The layer moves into the window as it opens: the place is worked out again once it is
+        // there (its parent and size take part in the binding), not only before the move.
+        readonly property point at: root.host && root.open && root.area.parent && root.area.width > 0
+                                    ? root.host.mapToItem(root.area, root.model.pickerAt.x, root.model.pickerAt.y)
+                                    : Qt.point(0, 0)
         x: at.x
         y: at.y
         width: 620

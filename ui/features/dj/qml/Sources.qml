@@ -15,6 +15,9 @@ Item {
     readonly property var t: L10n.texts
     // The browser's DjBrowserModel.
     required property var vm
+    // A short column (the window's default 1280 × 800) packs the analysis panel tighter, so that
+    // the list above it shows its rows down to the add-folder button.
+    readonly property bool compact: height < 320
 
     component Rows: Repeater {
         delegate: Component {
@@ -42,7 +45,7 @@ Item {
         clip: true
         Column {
             id: list
-            y: 10
+            y: sources.compact ? 6 : 10
             x: 8
             width: scroller.width - 16
             spacing: 0
@@ -82,16 +85,17 @@ Item {
     // The local analysis.
     Item {
         id: panel
+        objectName: "djAnalysisPanel"
         anchors.bottom: parent.bottom
         width: parent.width
-        height: panelColumn.height + 16
+        height: panelColumn.height + (sources.compact ? 10 : 16)
         Rectangle { width: parent.width; height: 1; color: "#333333" }
         Column {
             id: panelColumn
             x: 10
-            y: 8
+            y: sources.compact ? 5 : 8
             width: panel.width - 20
-            spacing: 6
+            spacing: sources.compact ? 3 : 6
             Item {
                 width: parent.width
                 height: title.height

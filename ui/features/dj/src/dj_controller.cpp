@@ -1,5 +1,6 @@
 #include "kestova/dj/dj_controller.hpp"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "kestova/dj/dj_suggestions.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
@@ -139,6 +141,9 @@ const state::Provider<bool> djBackgroundAnalysisProvider = state::Provider<bool>
     return !qEnvironmentVariableIsSet("KESTOVA_NO_DJ_BACKGROUND");
 }).named("djBackgroundAnalysis");
 
+const state::Provider<std::uint64_t> djWaveCacheLimitProvider =
+    state::Provider<std::uint64_t>([](state::Ref) { return kWaveCacheLimit; }).named("djWaveCacheLimit");
+
 const state::NotifierProvider<DjController> djProvider = state::NotifierProvider<DjController>().named("dj");
 
 // ---------------------------------------------------------------------------------------------
@@ -151,6 +156,8 @@ DjController::DjController() : heads_([this] { return nowMs(); }) {
     QObject::connect(&saveTimer_, &QTimer::timeout, &saveTimer_, [this] {
         playback::run_logged(writeNow(), QStringLiteral("dj: saving"));
     });
+    restoreRetry_.setSingleShot(true);
+    QObject::connect(&restoreRetry_, &QTimer::timeout, &restoreRetry_, [this] { retryRestore(); });
 }
 
 DjController::~DjController() {
@@ -160,6 +167,7 @@ DjController::~DjController() {
     ++analysisRun_;
     ++autoEpoch_;
     saveTimer_.stop();
+    restoreRetry_.stop();
     tickTimer_.reset();
     autosaveTimer_.reset();
     for (auto& sub : subscriptions_) sub.cancel();
@@ -284,6 +292,13 @@ QCoro::Task<void> DjController::analyseLibrary() {
     const std::int64_t run = ++analysisRun_;
     std::exception_ptr failure;
     try {
+        // The last run's trim ends before this run finds or writes waves: it never deletes a
+        // wave this run counted on or wrote.
+        if (std::shared_ptr<library::Gate> trim = trimmed_; trim && !trim->isOpen()) {
+            library::Gate::Awaiter wait{trim};
+            co_await wait;
+            if (!*token) co_return;
+        }
         const std::optional<std::string> decoder = co_await settledValue(c, djDecoderProvider);
         if (*token && !stale(run)) {
             if (!decoder) {
@@ -332,7 +347,9 @@ QCoro::Task<void> DjController::analyseLibrary() {
         pending_.analysed = -1;
         if (!pending_.analyses.empty() || !pending_.errors.empty()) publishResults();
     }
-    startTrim(kWaveCacheLimit);
+    std::uint64_t limit = kWaveCacheLimit;
+    if (container_) limit = container_->read(djWaveCacheLimitProvider);
+    startTrim(limit);
     if (failure) std::rethrow_exception(failure);
 }
 
@@ -345,12 +362,16 @@ void DjController::startTrim(std::uint64_t limit) {
     } catch (...) {
     }
     if (!dir) return;
-    std::thread([folder = *dir, limit] {
+    // The next run waits for this gate before it looks at or writes any wave.
+    auto gate = std::make_shared<library::Gate>();
+    trimmed_ = gate;
+    std::thread([folder = *dir, limit, gate] {
         try {
             trimWaveCache(folder, limit);
         } catch (...) {
             // trimming failures are ignored
         }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [gate] { gate->open(); }, Qt::QueuedConnection);
     }).detach();
 }
 
@@ -383,9 +404,12 @@ QCoro::Task<DjController::FileOutcome> DjController::analyseOne(api::LibraryItem
         if (entry && entry->is_object()) {
             const std::string* stored = jsonText(entry->find("fingerprint"));
             data = entry->find("data");
-            std::error_code ec;
+            // Only a regular file of its own counts as the stored wave: a link or a pipe there
+            // reads as absent (readWaveFile), so the track is analysed again and its wave
+            // written over it.
+            struct stat wave {};
             valid = stored && *stored == fingerprint && data && data->is_object() &&
-                    (!wavePath || fs::exists(*wavePath, ec));
+                    (!wavePath || (::lstat(wavePath->c_str(), &wave) == 0 && S_ISREG(wave.st_mode)));
         }
         std::optional<DjAnalysis> analysis;
         if (valid) {
@@ -551,8 +575,9 @@ QCoro::Task<void> DjController::correctBpm(TrackId id, std::optional<double> bpm
     std::shared_ptr<playback::SettingsStore> settings = store();
     std::function<QCoro::Task<void>()> step = [settings, text, token, this]() -> QCoro::Task<void> {
         try {
-            co_await keepAside(settings, kBpmOverridesKey);
+            const bool kept = co_await keepAside(settings, kBpmOverridesKey);
             co_await settings->writeText(kBpmOverridesKey, QString::fromStdString(text));
+            if (kept && *token) post(DjNotice::bpmSetAside);
         } catch (...) {
             if (*token) post(DjNotice::bpmNotSaved);
         }

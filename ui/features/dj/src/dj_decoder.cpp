@@ -208,6 +208,50 @@ void spawn(Child& child, const std::string& program, const std::vector<std::stri
     child.err = errPipe[0];
 }
 
+// How a bounded wait for the child's end came out.
+struct Ended {
+    int code = -1;  // the exit code; -1 when killed or not waited for
+    bool timedOut = false;
+    bool cancelled = false;
+};
+
+// Waits for the child to end, after its output closed: a converter may close its output and stay
+// alive, so the wait keeps to the deadline and to the cancel like the run, killing the child when
+// either comes first. The cancel is asked at least every `tick`.
+Ended waitBounded(Child& child, std::chrono::steady_clock::time_point deadline, const std::function<bool()>& cancelled,
+                  std::chrono::milliseconds tick) {
+    Ended e;
+    if (child.pid <= 0) return e;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(child.pid, &status, WNOHANG);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            child.pid = -1;
+            return e;
+        }
+        if (r == child.pid) {
+            child.pid = -1;
+            e.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return e;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) e.timedOut = true;
+        else if (cancelled && cancelled()) e.cancelled = true;
+        if (e.timedOut || e.cancelled) {
+            child.kill();
+            child.wait();
+            return e;
+        }
+        // Short pauses first: a converter usually ends right after its output.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+        const auto nap = std::min({pause, tick, left + std::chrono::milliseconds(1)});
+        ::poll(nullptr, 0, static_cast<int>(std::max<long long>(1, nap.count())));
+        pause = std::min(pause * 2, tick);
+    }
+}
+
 // Keeps the log within 32768 bytes, down to its last 16384 when it grows past that.
 void appendLog(std::string& log, const char* data, std::size_t size) {
     log.append(data, size);
@@ -254,7 +298,11 @@ std::string ebur128FrameLog(const std::string& decoder, const std::function<bool
             if (n <= 0) break;
             if (help.size() < (1 << 20)) help.append(buffer, static_cast<std::size_t>(n));
         }
-        child.wait();
+        if (!interrupted) {
+            const Ended ended = waitBounded(child, deadline, isCancelled, tick);
+            timedOut = ended.timedOut;
+            interrupted = ended.timedOut || ended.cancelled;
+        }
     } catch (...) {
         help.clear();
     }
@@ -385,9 +433,10 @@ DjAnalysisResult djDecode(const std::string& decoder, const std::string& path, c
             }
         }
     }
-    const int exitCode = child.wait();
-    if (isCancelled()) throw DjFormatError("Analyse annulée");
-    if (timedOut) throw DjFormatError("Analyse trop longue");
+    const Ended ended = timedOut ? Ended{child.wait(), true, false} : waitBounded(child, deadline, isCancelled, limits.tick);
+    if (ended.cancelled || isCancelled()) throw DjFormatError("Analyse annulée");
+    if (ended.timedOut) throw DjFormatError("Analyse trop longue");
+    const int exitCode = ended.code;
     if (exitCode != 0) throw DjFormatError("Fichier non décodable");
     const auto [lufs, peak] = parseLoudness(log);
     DjBands bands = reader.take();

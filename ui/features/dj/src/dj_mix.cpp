@@ -46,9 +46,11 @@ DjPlayheads::DjPlayheads(std::function<std::int64_t()> stopwatch) : stopwatch_(s
 
 double DjPlayheads::seconds(int deck) const {
     const Head& h = heads_[static_cast<std::size_t>(deck & 1)];
-    if (!h.playing) return h.anchor;
+    // A player reports a little below 0 while a new file starts (its decoder's delay): the
+    // playhead stands at 0 then, as the deck's own time does.
+    if (!h.playing) return std::max(0.0, h.anchor);
     const double dt = std::min(static_cast<double>(stopwatch_() - h.stamp) / 1000.0, 1.0);
-    const double p = h.anchor + dt * h.rate;
+    const double p = std::max(0.0, h.anchor + dt * h.rate);
     return h.duration > 0 ? std::min(p, h.duration) : p;
 }
 

@@ -198,8 +198,34 @@ JsonOut DjController::sessionJson(const DjState& s) const {
 // ---------------------------------------------------------------------------------------------
 // Restoring
 
+void DjController::retryRestore() {
+    if (!*alive_ || restored_ || restoring_) return;
+    restoreRetry_.stop();
+    playback::run_logged(restore(), QStringLiteral("dj: restoring"));
+}
+
+void DjController::scheduleRestoreRetry() {
+    // Sooner first: a library that was busy at start is usually back within seconds.
+    static constexpr int kDelaysMs[] = {2000, 5000, 15000, 30000, 60000};
+    const std::size_t at = std::min<std::size_t>(static_cast<std::size_t>(std::max(restoreFailures_, 1)) - 1,
+                                                 std::size(kDelaysMs) - 1);
+    restoreRetry_.start(kDelaysMs[at]);
+}
+
 QCoro::Task<void> DjController::restore() {
     std::shared_ptr<bool> token = alive_;
+    // Marks the restore as running for as long as its frame lives.
+    struct Running {
+        DjController* self;
+        std::shared_ptr<bool> alive;
+        explicit Running(DjController* s) : self(s), alive(s->alive_) { self->restoring_ = true; }
+        ~Running() {
+            if (*alive) self->restoring_ = false;
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    const Running running(this);
     QPointer<state::Container> c = container_;
     // A store that fails for a moment (a locked database) is asked again before the restore
     // gives up on a key.
@@ -277,13 +303,9 @@ QCoro::Task<void> DjController::restore() {
             const std::optional<json::Value> v = parseJson(r.text->toStdString());
             return !v || !v->is_object();
         };
-        bool setAside = false;
         for (const auto& [key, read] : {std::pair{kSessionsKey, &listRead}, std::pair{kPrefsKey, &prefsRead},
                                         std::pair{kBpmOverridesKey, &overridesRead}})
-            if (unreadable(*read)) {
-                asideKeys_.insert(key);
-                setAside = true;
-            }
+            if (unreadable(*read)) asideKeys_.insert(key);
 
         const std::optional<json::Value> listValue = parsed(listText);
         std::vector<DjSessionInfo> sessions;
@@ -299,17 +321,30 @@ QCoro::Task<void> DjController::restore() {
         } else {
             current = "default";
         }
-        const Read sessionRead = co_await readKey(settings, djSessionKey(current));
-        if (!*token) co_return;
-        if (unreadable(sessionRead)) {
-            asideKeys_.insert(djSessionKey(current));
-            setAside = true;
+        // Parties started while the store could not be read (the first restore failed) stay:
+        // listed after the stored ones, and the current one when the user is in one of them.
+        const DjState before = state();
+        std::vector<DjSessionInfo> meanwhile;
+        for (const DjSessionInfo& i : *before.sessions)
+            if (std::none_of(sessions.begin(), sessions.end(), [&](const auto& k) { return k.id == i.id; }))
+                meanwhile.push_back(i);
+        const bool inMeanwhile = std::any_of(meanwhile.begin(), meanwhile.end(),
+                                             [&](const auto& i) { return i.id == before.sessionId; });
+        Read sessionRead;
+        if (inMeanwhile) {
+            current = before.sessionId;
+            name = before.sessionName;
+        } else {
+            sessionRead = co_await readKey(settings, djSessionKey(current));
+            if (!*token) co_return;
+            if (unreadable(sessionRead)) asideKeys_.insert(djSessionKey(current));
         }
         const std::optional<json::Value> session = parsed(sessionRead.text);
         const std::optional<json::Value> prefs = parsed(prefsText);
         const json::Value* p = prefs && prefs->is_object() ? &*prefs : nullptr;
         epoch_ = std::max<std::int64_t>(0, jsonInteger(member(p, "epoch")).value_or(0));
         if (sessions.empty()) sessions.push_back(DjSessionInfo{"default", "", wallNow()});
+        sessions.insert(sessions.end(), meanwhile.begin(), meanwhile.end());
 
         std::map<TrackId, double> overrides;
         const std::optional<json::Value> stored = parsed(overridesText);
@@ -337,17 +372,22 @@ QCoro::Task<void> DjController::restore() {
         base.showWaves = notFalse(member(p, "showWaves"));
         base.showJogs = notFalse(member(p, "showJogs"));
         DjState next = state().copy(base);
-        next = withSession(next, session ? &*session : nullptr, indexOf(*next.library));
+        if (!inMeanwhile) next = withSession(next, session ? &*session : nullptr, indexOf(*next.library));
         DjStateChange last;
         last.bpmOverrides = freeze(std::move(overrides));
         last.busy = false;
+        // The notice of a failed earlier try has done its work.
+        if (next.message && next.message->notice == DjNotice::libraryFailed) last.clearMessage = true;
         setState(next.copy(last));
-        // Saves may run from here on: what they write now starts from the stored session.
+        // Saves may run from here on: what they write now starts from the stored session. The
+        // user hears of an unreadable value once its copy aside is written, at the first save.
         restored_ = true;
-        if (setAside) {
-            post(DjNotice::sessionSetAside);
-        } else {
-            update(DjStateChange{});
+        restoreFailures_ = 0;
+        restoreRetry_.stop();
+        update(DjStateChange{});
+        if (saveWanted_) {
+            saveWanted_ = false;
+            save();
         }
     } catch (...) {
         if (!*token) co_return;
@@ -356,6 +396,10 @@ QCoro::Task<void> DjController::restore() {
         change.busy = false;
         change.message = DjMessage{DjNotice::libraryFailed, std::nullopt};
         update(change);
+        if (!restored_) {
+            ++restoreFailures_;
+            scheduleRestoreRetry();
+        }
         co_return;
     }
     playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
@@ -365,13 +409,22 @@ QCoro::Task<void> DjController::restore() {
 // Saving
 
 void DjController::save() {
-    if (!*alive_ || !restored_) return;
+    if (!*alive_) return;
+    if (!restored_) {
+        saveWanted_ = true;
+        return;
+    }
     saveTimer_.start();
 }
 
 QCoro::Task<void> DjController::writeNow() {
     std::shared_ptr<bool> token = alive_;
-    if (!*token || !restored_) co_return;
+    if (!*token) co_return;
+    if (!restored_) {
+        // Written once the first restore is done; before, it would replace the stored party.
+        saveWanted_ = true;
+        co_return;
+    }
     saveTimer_.stop();
     const DjState s = state();
     const DjTime now = wallNow();
@@ -397,11 +450,16 @@ QCoro::Task<void> DjController::writeNow() {
     auto frozenList = freeze(std::move(sessions));
     std::function<QCoro::Task<void>()> step = [=, this]() -> QCoro::Task<void> {
         try {
-            co_await keepAside(settings, sessionKey);
+            // Every copy aside first: a key that is still unreadable stops the save before
+            // anything is replaced.
+            const bool partyKept = co_await keepAside(settings, sessionKey);
+            const bool listKept = co_await keepAside(settings, kSessionsKey);
+            const bool prefsKept = co_await keepAside(settings, kPrefsKey);
+            if (!*token) co_return;
+            if (partyKept || listKept) post(DjNotice::sessionSetAside);
+            else if (prefsKept) post(DjNotice::prefsSetAside);
             co_await settings->writeText(sessionKey, sessionText);
-            co_await keepAside(settings, kSessionsKey);
             co_await settings->writeText(kSessionsKey, listText);
-            co_await keepAside(settings, kPrefsKey);
             co_await settings->writeText(kPrefsKey, prefsText);
             if (!*token) co_return;
             DjStateChange change;
@@ -418,28 +476,31 @@ QCoro::Task<void> DjController::writeNow() {
     co_await saveChain_.run(std::move(step));
 }
 
-QCoro::Task<void> DjController::keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key) {
-    if (!asideKeys_.count(key)) co_return;
+QCoro::Task<bool> DjController::keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key) {
+    if (!asideKeys_.count(key)) co_return false;
     std::shared_ptr<bool> token = alive_;
     std::optional<QString> text;
     try {
         text = co_await settings->readText(key);
     } catch (...) {
-        qCWarning(kvDj) << key << "is still unreadable and is replaced:" << state::error_text(std::current_exception());
-        if (*token) asideKeys_.erase(key);
-        co_return;
+        // Without a copy nothing may replace it: this save stops, the next one tries again.
+        qCWarning(kvDj) << key << "is still unreadable and is kept:" << state::error_text(std::current_exception());
+        throw;
     }
-    if (!*token) co_return;
+    if (!*token) co_return false;
+    bool kept = false;
     if (text && *text != QStringLiteral("null")) {
         // Kept as it was when it is JSON, else as a JSON text. A failed write leaves the key to
         // be kept aside at the next save (this one stops before replacing it).
-        const QString kept =
+        const QString copy =
             parseJson(text->toStdString()) ? *text : QString::fromStdString(JsonOut(text->toStdString()).dump());
         const QString aside = key + QStringLiteral(".aside.") + QString::number(wallNow().time_since_epoch().count());
-        co_await settings->writeText(aside, kept);
-        if (!*token) co_return;
+        co_await settings->writeText(aside, copy);
+        if (!*token) co_return false;
+        kept = true;
     }
     asideKeys_.erase(key);
+    co_return kept;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QtCore/QThread>
 #include <qcoro/qcorotimer.h>
 
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <fstream>
@@ -76,6 +77,7 @@ protected:
     std::shared_ptr<ScriptedAnalyser> analyser = std::make_shared<ScriptedAnalyser>();
     std::optional<fs::path> waveDir = waves;
     std::optional<std::string> decoder = decoderPath;
+    std::uint64_t waveLimit = kWaveCacheLimit;
     std::unique_ptr<state::Container> c;
 
     api::LibraryItem track(TrackId id, const std::string& folder, const std::string& name) {
@@ -109,6 +111,7 @@ protected:
                                         std::optional<fs::path> copy = wd;
                                         co_return copy;
                                     })),
+            state::overrideWithValue(djWaveCacheLimitProvider, waveLimit),
         });
         c->read(testDjProvider);
     }
@@ -159,6 +162,50 @@ TEST_F(DjRun, AnalysesEveryTrackStoresItAndReusesItWhenTheFileIsUnchanged) {
     fs::remove(djWavePath(waves, 1));
     startAndFinish();
     EXPECT_TRUE(analyser->calls.empty());
+}
+
+// A pipe or a link planted at a wave path is no stored wave: the track is analysed again and its
+// wave written in its place, and the link's target is left as it was.
+TEST_F(DjRun, AWaveThatIsAPipeOrALinkIsWrittenAgain) {
+    library->items = {track(1, "a", "one.mp3"), track(2, "a", "two.mp3"), track(3, "a", "three.mp3")};
+    startAndFinish();
+    const fs::path elsewhere = dir.path() / "elsewhere.kvdw";
+    fs::copy_file(djWavePath(waves, 2), elsewhere);
+    const auto target = fs::file_size(elsewhere);
+    fs::remove(djWavePath(waves, 1));
+    ASSERT_EQ(::mkfifo(djWavePath(waves, 1).c_str(), 0600), 0);
+    fs::remove(djWavePath(waves, 2));
+    fs::create_symlink(elsewhere, djWavePath(waves, 2));
+    analyser->calls.clear();
+    startAndFinish();
+    EXPECT_EQ(called(), (std::vector<std::string>{"one.mp3", "two.mp3"}));
+    for (TrackId id : {1, 2}) {
+        EXPECT_EQ(fs::symlink_status(djWavePath(waves, id)).type(), fs::file_type::regular) << id;
+        EXPECT_TRUE(readWaveFile(djWavePath(waves, id))) << id;
+    }
+    EXPECT_EQ(fs::file_size(elsewhere), target);
+    // Written once, they count again.
+    analyser->calls.clear();
+    startAndFinish();
+    EXPECT_TRUE(analyser->calls.empty());
+}
+
+// The trim at a run's end is over before the next run looks at the waves: it never deletes a
+// wave that run found or wrote.
+TEST_F(DjRun, TheNextRunStartsAfterTheLastRunsTrim) {
+    library->items = {track(1, "a", "one.mp3")};
+    fs::create_directories(waves);
+    for (int i = 0; i < 6000; ++i) std::ofstream(waves / (std::to_string(100000 + i) + ".kvdw")) << "an old wave";
+    waveLimit = 0;  // the trim removes every wave
+    startAndFinish();
+    std::optional<std::size_t> wavesSeen;
+    analyser->onCall = [&](const std::string&) {
+        if (!wavesSeen) wavesSeen = static_cast<std::size_t>(std::distance(fs::directory_iterator(waves), {}));
+    };
+    finish(dj().reanalyse(library->items[0]));
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    ASSERT_TRUE(wavesSeen);
+    EXPECT_EQ(*wavesSeen, 0u);
 }
 
 TEST_F(DjRun, TakesTracksInOrderOfUrgency) {
@@ -349,6 +396,106 @@ TEST_F(DjRun, BpmCorrections) {
     EXPECT_EQ(s().effectiveBpm(7), 100.0);
     ASSERT_TRUE(s().message);
     EXPECT_EQ(s().message->notice, DjNotice::bpmNotSaved);
+}
+
+// A library that cannot be read at start: the restore is tried again, by the notice's action and
+// by itself; a party started meanwhile is written once it succeeds, listed after the stored ones.
+TEST_F(DjRun, AFailedFirstLoadIsTriedAgainAndWhatChangedMeanwhileIsSaved) {
+    const QString list =
+        R"({"current":"7","list":[{"id":"default","name":"","updated":5},{"id":"7","name":"Gig","updated":6}]})";
+    settings->texts[kSessionsKey] = list;
+    settings->texts[djSessionKey("7")] = R"({"crossfader":0.25})";
+    library->items = {track(1, "a", "one.mp3")};
+    library->failing = true;
+    const auto failed = [&] { return s().message && s().message->notice == DjNotice::libraryFailed; };
+    start();
+    ASSERT_TRUE(waitFor(failed));
+    EXPECT_FALSE(dj().restored());
+    finish(dj().newSession("Late"));
+    const std::string late = s().sessionId;
+    EXPECT_EQ(settings->writes, 0);  // nothing replaces the stored parties yet
+    dj().retryRestore();             // still failing: told again
+    ASSERT_TRUE(waitFor([&] { return failed() && !dj().restored(); }));
+
+    library->failing = false;
+    dj().retryRestore();
+    ASSERT_TRUE(waitFor([&] { return dj().restored() && !s().busy; }));
+    std::vector<std::string> ids;
+    for (const DjSessionInfo& i : *s().sessions) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"default", "7", late}));
+    EXPECT_EQ(s().sessionId, late);
+    EXPECT_EQ(s().sessionName, "Late");
+    EXPECT_EQ(s().library->size(), 1u);
+    EXPECT_FALSE(failed());
+    ASSERT_TRUE(waitFor([&] { return settings->at(kSessionsKey).find("\"" + late + "\"") != std::string::npos; }));
+    EXPECT_NE(settings->at(djSessionKey(late)).find("\"name\":\"Late\""), std::string::npos);
+    EXPECT_EQ(settings->at(djSessionKey("7")), R"({"crossfader":0.25})");
+    startAndFinish();
+    EXPECT_EQ(s().sessionId, late);
+    EXPECT_EQ(s().sessions->size(), 3u);
+
+    // Without the action the restore is tried again by itself, a little later.
+    library->failing = true;
+    start();
+    ASSERT_TRUE(waitFor(failed));
+    library->failing = false;
+    ASSERT_TRUE(waitFor([&] { return dj().restored(); }, 10000));
+    EXPECT_EQ(s().sessionId, late);
+    EXPECT_FALSE(failed());
+}
+
+// A stored value that could not be read is copied aside before anything replaces it, and the
+// notice names what was kept; one that still cannot be read is not replaced at all.
+TEST_F(DjRun, AnUnreadableValueIsKeptAsideBeforeItIsReplaced) {
+    struct Case {
+        const char* name;
+        QString key;
+        bool readFails;  // else the stored text is not JSON
+        bool bpm;        // written by a BPM correction, else by a save
+        DjNotice notice;
+    };
+    const Case cases[] = {
+        {"list", kSessionsKey, false, false, DjNotice::sessionSetAside},
+        {"party", kFirstSessionKey, false, false, DjNotice::sessionSetAside},
+        {"prefs", kPrefsKey, false, false, DjNotice::prefsSetAside},
+        {"bpm", kBpmOverridesKey, false, true, DjNotice::bpmSetAside},
+        {"prefs locked", kPrefsKey, true, false, DjNotice::sessionNotSaved},
+        {"bpm locked", kBpmOverridesKey, true, true, DjNotice::bpmNotSaved},
+    };
+    for (const Case& c : cases) {
+        settings->texts.clear();
+        settings->failingReads.clear();
+        settings->texts[c.key] = QStringLiteral("{\"broken\":");
+        if (c.readFails) settings->failingReads.insert(c.key);
+        startAndFinish();
+        EXPECT_FALSE(s().message) << c.name;  // nothing was kept aside yet
+        if (c.bpm) {
+            finish(dj().correctBpm(7, 128.0));
+        } else {
+            finish(dj().writeNow());
+        }
+        ASSERT_TRUE(s().message) << c.name;
+        EXPECT_EQ(s().message->notice, c.notice) << c.name;
+        std::vector<std::string> aside;
+        for (const auto& [key, value] : settings->texts)
+            if (key.startsWith(c.key + ".aside.")) aside.push_back(value.toStdString());
+        if (c.readFails) {
+            EXPECT_EQ(settings->at(c.key), "{\"broken\":") << c.name;
+            EXPECT_TRUE(aside.empty()) << c.name;
+            // Readable again: kept aside at the next write, then replaced.
+            settings->failingReads.clear();
+            if (c.bpm) {
+                finish(dj().correctBpm(7, 128.0));
+            } else {
+                finish(dj().writeNow());
+            }
+            for (const auto& [key, value] : settings->texts)
+                if (key.startsWith(c.key + ".aside.")) aside.push_back(value.toStdString());
+        }
+        ASSERT_EQ(aside.size(), 1u) << c.name;
+        EXPECT_EQ(aside[0], "\"{\\\"broken\\\":\"") << c.name;
+        EXPECT_NE(settings->at(c.key), "{\"broken\":") << c.name;
+    }
 }
 
 TEST_F(DjRun, BackgroundPreferenceAndItsOlderPlace) {

@@ -245,6 +245,44 @@ TEST(DjDecode, KillsARunPastItsTimeAndOnCancel) {
     }
 }
 
+// A converter that closes its output and its log and stays alive is bound by the run's time and
+// cancel as well, both when asked for its filter's help and during the run.
+TEST(DjDecode, BoundsTheWaitForAConverterThatClosesItsOutputAndStays) {
+    TempFolder dir;
+    const fs::path input = dir.path() / "in.wav";
+    std::ofstream(input) << "x";
+    const std::string stays = "exec >&- 2>&-; sleep 30; exit 0";
+    struct Case {
+        const char* name;
+        std::string body;
+        bool cancel;  // cancelled after 200 ms, else a 300 ms limit
+        const char* message;
+    };
+    const std::vector<Case> cases{
+        {"question-time", "case \"$1\" in -hide_banner) " + stays + ";; esac\nexit 1", false, "Analyse trop longue"},
+        {"question-cancel", "case \"$1\" in -hide_banner) " + stays + ";; esac\nexit 1", true, "Analyse annulée"},
+        {"run-time", "case \"$1\" in -hide_banner) exit 0;; esac\nhead -c 640 /dev/zero; " + stays, false,
+         "Analyse trop longue"},
+        {"run-cancel", "case \"$1\" in -hide_banner) exit 0;; esac\nhead -c 640 /dev/zero; " + stays, true,
+         "Analyse annulée"},
+    };
+    for (const Case& c : cases) {
+        const fs::path program = script(dir.path(), c.name, c.body);
+        const auto started = std::chrono::steady_clock::now();
+        const auto cancelled = [&] {
+            return c.cancel && std::chrono::steady_clock::now() - started > std::chrono::milliseconds(200);
+        };
+        const DjDecodeLimits limits{c.cancel ? std::chrono::milliseconds(180000) : std::chrono::milliseconds(300)};
+        try {
+            djDecode(program.string(), input.string(), cancelled, limits);
+            ADD_FAILURE() << c.name << " succeeded";
+        } catch (const DjFormatError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Envelopes and log
 

@@ -62,9 +62,11 @@ public:
 class ScriptedLibrary final : public ui::LibraryApi {
 public:
     std::vector<api::LibraryItem> items;
-    bool hold = false;  // every listing waits while set
+    bool hold = false;     // every listing waits while set
+    bool failing = false;  // every listing fails while set
     QCoro::Task<api::LibraryPage> tracks(ui::TracksQuery q) override {
         while (hold) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (failing) throw std::runtime_error("the library is locked");
         api::LibraryPage page;
         for (std::size_t i = q.offset; i < items.size() && page.items.size() < q.limit; ++i)
             page.items.push_back(items[i]);

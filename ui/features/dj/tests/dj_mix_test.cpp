@@ -113,6 +113,17 @@ TEST(DjPlayheadsTest, RunsOnAtItsSpeedForOneSecondAndKeepsItsLeadOverAStaleRepor
     DjPlayheads still([&] { return now; });
     still.update(decks, false);
     EXPECT_FALSE(still.ticking());
+
+    // A new file's first report a little below 0 (the player's start delay) stands at 0, paused
+    // or playing.
+    for (const auto status : {PlaybackStatus::paused, PlaybackStatus::playing}) {
+        DjPlayheads fresh([&] { return now; });
+        now = 0;
+        decks[0].snapshot.status = status;
+        decks[0].snapshot.position = milliseconds(-103);
+        fresh.update(decks, true);
+        EXPECT_EQ(fresh.seconds(0), 0.0);
+    }
 }
 
 // One candidate against a reference at 128 BPM (confidence 1, energy 0.5) on deck A.

@@ -465,17 +465,21 @@ TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedOrKeptAside) 
     EXPECT_EQ(s().crossfader, 0.4);
     EXPECT_EQ(notice(), std::nullopt);
 
-    // A session that stays unreadable: the party starts afresh, is told once, and is saved under
-    // the key again; what the key held is kept aside once it can be read.
+    // A session that stays unreadable: the party starts afresh and is not saved over the key
+    // while it cannot be read; once it can, what it held is kept aside, the user is told, and the
+    // party is saved under the key again.
     settings->failingReads.insert(djSessionKey("7"));
     start(false);
     ASSERT_TRUE(waitFor([&] { return !s().busy; }));
-    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
     EXPECT_EQ(s().sessionId, "7");
     EXPECT_EQ(s().crossfader, 0.0);
-    settings->failingReads.clear();
     finish(dj().crossfade(0.1));
     finish(dj().writeNow());
+    EXPECT_EQ(notice(), DjNotice::sessionNotSaved);
+    EXPECT_NE(settings->texts[djSessionKey("7")].indexOf(QStringLiteral("\"crossfader\":0.4")), -1);
+    settings->failingReads.clear();
+    finish(dj().writeNow());
+    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
     EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.1"), std::string::npos);
     std::vector<std::string> aside;
     for (const auto& [key, value] : settings->texts)
@@ -493,8 +497,8 @@ TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedOrKeptAside) 
     settings->texts[kPrefsKey] = "{\"epoch\":";
     start(false);
     ASSERT_TRUE(waitFor([&] { return !s().busy; }));
-    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
     finish(dj().writeNow());
+    EXPECT_EQ(notice(), DjNotice::prefsSetAside);
     bool keptText = false;
     for (const auto& [key, value] : settings->texts)
         if (key.startsWith(kPrefsKey + ".aside.")) keptText = value == "\"{\\\"epoch\\\":\"";

@@ -82,7 +82,7 @@ TEST(DjScreenRules, NoticesReadInEachLanguageWithTheirDetail) {
     EXPECT_EQ(djMessageText(Language::en, {DjNotice::actionFailed, std::string("{detail}")}), "Action failed: {detail}");
     EXPECT_EQ(djMessageText(Language::fr, {DjNotice::focusRefused, std::nullopt}),
               "La sortie audio est occupée (un appel ?) : rien ne joue.");
-    for (int n = 0; n <= static_cast<int>(DjNotice::sessionSetAside); ++n)
+    for (int n = 0; n <= static_cast<int>(DjNotice::bpmSetAside); ++n)
         for (Language l : {Language::en, Language::fr, Language::mg})
             EXPECT_FALSE(djMessageText(l, {static_cast<DjNotice>(n), std::nullopt}).empty()) << n;
 }
@@ -111,6 +111,18 @@ TEST(DjScreenRules, TheMessageBarTagAndButtonFollowPauseBeforeAutoDj) {
         EXPECT_EQ(v.action, c.action);
         EXPECT_EQ(v.actionLabel, c.label);
         EXPECT_EQ(v.text, "Auto DJ paused: you took over.");
+    }
+    // The library that did not load is tried again from its notice.
+    DjStateChange failed;
+    failed.message = DjMessage{DjNotice::libraryFailed, std::nullopt};
+    const struct {
+        Language language;
+        const char* label;
+    } retries[] = {{Language::en, "TRY AGAIN"}, {Language::fr, "RÉESSAYER"}, {Language::mg, "ANDRAMO INDRAY"}};
+    for (const auto& r : retries) {
+        const DjMessageBarView v = djMessageBar(r.language, DjState{}.copy(failed));
+        EXPECT_EQ(v.action, DjMessageAction::retryLoad);
+        EXPECT_EQ(v.actionLabel, r.label);
     }
     DjStateChange noMessage;
     noMessage.sessionPaused = true;

@@ -222,9 +222,12 @@ class DjJogPainter : public QQuickPaintedItem {
     Q_PROPERTY(kestova::dj::DjPlayheadsView* playheads READ playheads WRITE setPlayheads NOTIFY inputsChanged)
     Q_PROPERTY(double length READ length WRITE setLength NOTIFY inputsChanged)
     Q_PROPERTY(bool loaded READ loaded WRITE setLoaded NOTIFY inputsChanged)
+    // The position the marker stands for now, in seconds (0 points it up).
+    Q_PROPERTY(double position READ position NOTIFY inputsChanged)
 
 public:
     explicit DjJogPainter(QQuickItem* parent = nullptr);
+    double position() const;
     int deck() const { return deck_; }
     void setDeck(int deck);
     DjPlayheadsView* playheads() const { return playheads_; }
@@ -246,7 +249,6 @@ signals:
 
 private:
     void onTick();
-    double position() const;
     int deck_ = 0;
     QPointer<DjPlayheadsView> playheads_;
     QMetaObject::Connection tick_;

@@ -65,6 +65,10 @@ DjMessageBarView djMessageBar(Language l, const DjState& s) {
         v.actionLabel = djText(l, T::resumeAuto);
     } else {
         v.tag = djText(l, T::tagDj);
+        if (s.message->notice == DjNotice::libraryFailed) {
+            v.action = DjMessageAction::retryLoad;
+            v.actionLabel = djText(l, T::retryLoad);
+        }
     }
     return v;
 }

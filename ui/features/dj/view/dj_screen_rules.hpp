@@ -31,7 +31,7 @@ std::string djMasterFigure(double master);
 
 // --- message bar -----------------------------------------------------------------------------
 std::string djMessageText(l10n::Language language, const DjMessage& message);
-enum class DjMessageAction { none, resumeParty, resumeAuto };
+enum class DjMessageAction { none, resumeParty, resumeAuto, retryLoad };
 struct DjMessageBarView {
     bool shown = false;
     std::string tag;

@@ -31,6 +31,7 @@ constexpr Row kRows[] = {
     {T::tagDj, "DJ", "DJ", "DJ"},
     {T::resumeParty, "RESUME THE PARTY", "REPRENDRE LA SOIRÉE", "TOHIZO NY FETY"},
     {T::resumeAuto, "RESUME AUTO DJ", "REPRENDRE AUTO DJ", "TOHIZO NY AUTO DJ"},
+    {T::retryLoad, "TRY AGAIN", "RÉESSAYER", "ANDRAMO INDRAY"},
     {T::closeMessage, "Close the message", "Fermer le message", "Hidio ny hafatra"},
     {T::audio, "AUDIO: {state}", "AUDIO : {state}", "FEO : {state}"},
     {T::audioDj, "DJ SESSION", "SESSION DJ", "FETY DJ"},
@@ -150,12 +151,22 @@ constexpr NoticeRow kNotices[] = {
     {N::sessionSetAside, "The saved party could not be read: it was kept aside and this party is saved in its place.",
      "La soirée enregistrée n’a pas pu être lue : elle a été mise de côté et cette soirée est enregistrée à sa place.",
      "Tsy voavaky ilay fety voatahiry : natokana izy ary ity fety ity no voatahiry ho solony."},
+    {N::prefsSetAside,
+     "The saved DJ preferences could not be read: they were kept aside and the current ones are saved in their place.",
+     "Les préférences DJ enregistrées n’ont pas pu être lues : elles ont été mises de côté et les préférences "
+     "actuelles sont enregistrées à leur place.",
+     "Tsy voavaky ireo safidy DJ voatahiry : natokana izy ireo ary ny safidy ankehitriny no voatahiry ho solony."},
+    {N::bpmSetAside,
+     "The saved BPM corrections could not be read: they were kept aside and the new ones are saved in their place.",
+     "Les corrections BPM enregistrées n’ont pas pu être lues : elles ont été mises de côté et les nouvelles sont "
+     "enregistrées à leur place.",
+     "Tsy voavaky ireo fanitsiana BPM voatahiry : natokana izy ireo ary ny vaovao no voatahiry ho solony."},
 };
 
 constexpr bool noticesInOrder() {
     for (std::size_t i = 0; i < std::size(kNotices); ++i)
         if (static_cast<std::size_t>(kNotices[i].key) != i) return false;
-    return static_cast<std::size_t>(N::sessionSetAside) + 1 == std::size(kNotices);
+    return static_cast<std::size_t>(N::bpmSetAside) + 1 == std::size(kNotices);
 }
 static_assert(noticesInOrder(), "one row per notice, in the enumeration's order");
 

@@ -16,7 +16,7 @@ enum class DjScreenText {
     titleHalf, titleLabel, back, backLabel, sessionCaption, manual, autoDj, masterLabel, percent,
     pauseAll, end, endLabel,
     // message bar
-    tagPause, tagAuto, tagDj, resumeParty, resumeAuto, closeMessage,
+    tagPause, tagAuto, tagDj, resumeParty, resumeAuto, retryLoad, closeMessage,
     // status bar and display menu
     audio, audioDj, audioFree, player, playerSuspended, playerAvailable, output, offline, saved,
     neverSaved, displayFace, displayTooltip, displayWaves, displayJogs, missingFile,

@@ -94,6 +94,7 @@ QString DjScreenModel::messageAction() const {
     switch (bar_.action) {
     case DjMessageAction::resumeParty: return QStringLiteral("resumeParty");
     case DjMessageAction::resumeAuto: return QStringLiteral("resumeAuto");
+    case DjMessageAction::retryLoad: return QStringLiteral("retryLoad");
     case DjMessageAction::none: break;
     }
     return {};
@@ -169,6 +170,7 @@ void DjScreenModel::messageAct() {
     if (!c) return;
     if (bar_.action == DjMessageAction::resumeParty) c->playPauseSession();
     else if (bar_.action == DjMessageAction::resumeAuto) c->switchAuto(true);
+    else if (bar_.action == DjMessageAction::retryLoad) c->retryRestore();
 }
 
 void DjScreenModel::dismissMessage() {

@@ -30,7 +30,7 @@ class DjScreenModel : public kestova::dj::DjViewModel {
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY changed)
     Q_PROPERTY(QString messageTag READ messageTag NOTIFY changed)
     Q_PROPERTY(QString messageText READ messageText NOTIFY changed)
-    // "", "resumeParty" or "resumeAuto".
+    // "", "resumeParty", "resumeAuto" or "retryLoad".
     Q_PROPERTY(QString messageAction READ messageAction NOTIFY changed)
     Q_PROPERTY(QString messageActionLabel READ messageActionLabel NOTIFY changed)
     Q_PROPERTY(QString statusAudio READ statusAudio NOTIFY changed)

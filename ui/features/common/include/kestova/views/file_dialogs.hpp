@@ -5,6 +5,7 @@
 // window through `requested`; the host answers with `answer` (the picked URLs, empty when
 // cancelled). Without a host (tests, the database-problem window, before the root view exists)
 // `ask` answers none at once, so a caller can tell "nobody can draw a dialog" from "cancelled".
+// Within a run the dialogs open where the last pick was made, unless the caller names a folder.
 // A host that goes away cancels what it was showing.
 //
 // UI thread only.
@@ -32,7 +33,7 @@ struct DialogRequest {
     QString title;
     QStringList nameFilters;  // "Label (*.mp3 *.flac)"
     QString suggestedName;    // saveFile: the file name proposed
-    QUrl folder;              // where the dialog opens; the home folder when empty
+    QUrl folder;              // where the dialog opens; when empty the folder last used, else home
 };
 
 class FileDialogBroker : public QObject {
@@ -54,6 +55,13 @@ public:
     // Gives the open dialog `dialog` (its drawn pop-up) the colours of what it opens over: the
     // tools' dark set over the tools workspace of `host`'s window, otherwise the app's theme.
     Q_INVOKABLE void dress(QObject* dialog, QObject* host) const;
+    // The host's chooser was left in `folder` (also when cancelled): the next opening starts there.
+    Q_INVOKABLE void noteFolder(const QString& folder);
+    Q_INVOKABLE QString localPath(const QUrl& url) const { return url.toLocalFile(); }
+    Q_INVOKABLE QUrl fileUrl(const QString& path) const { return QUrl::fromLocalFile(path); }
+    // Where a request without a folder opens: the folder of the last pick when it is still
+    // there (a folder picked, or the folder of the files picked), else the home folder.
+    QUrl startFolder() const;
 
 signals:
     // kind: "folder", "openFile", "openFiles" or "saveFile"; folder is a file URL.
@@ -66,6 +74,8 @@ private:
     int hosts_ = 0;
     int next_id_ = 1;
     std::map<int, std::optional<QStringList>> open_;  // asked requests and, once there, their answers
+    std::map<int, DialogRequest::Kind> kinds_;        // the kind of each asked request
+    QString lastFolder_;
 };
 
 }  // namespace kestova::views

@@ -10,9 +10,13 @@
 // before the first restore has read and applied the stored sessions and preferences (a value
 // written during start-up would otherwise replace the stored session). The restore asks the store
 // again when a read fails; a stored value that stays unreadable is kept aside under
-// "<key>.aside.<ms>" before the first save replaces it, and the user is told once
-// (sessionSetAside). Without the library nothing is restored and nothing saved until a later
-// restore succeeds.
+// "<key>.aside.<ms>" before the first save replaces it, and the user is told once that copy is
+// written (sessionSetAside for a party or the party list, prefsSetAside, bpmSetAside); a key that
+// is still unreadable then is not replaced: that save fails (sessionNotSaved, bpmNotSaved) and the
+// next one tries again. Without the library nothing is restored and nothing saved: the restore is
+// tried again by itself (after 2 s, 5 s, 15 s, 30 s, then every minute) and by the libraryFailed
+// notice's action (retryRestore); once it succeeds, what changed meanwhile is saved, and a party
+// started meanwhile stays current and is listed after the stored ones.
 //
 // Providers around it: the converter (djDecoderProvider), the analysis operation
 // (djAnalyserProvider), the wave folder (djWaveDirProvider), each track's wave (djWaveProvider),
@@ -80,6 +84,8 @@ bool djDecoderTrusted(const std::filesystem::path& program, bool inToolsFolder);
 extern const state::Provider<DjAnalyser> djAnalyserProvider;
 extern const state::FutureProvider<std::optional<std::filesystem::path>> djWaveDirProvider;
 extern const state::FutureFamily<std::optional<DjWave>, std::int64_t> djWaveProvider;
+// The bytes the wave cache is trimmed to when a run ends (kWaveCacheLimit).
+extern const state::Provider<std::uint64_t> djWaveCacheLimitProvider;
 // False when the environment holds KESTOVA_NO_DJ_BACKGROUND (automated runs of the app).
 extern const state::Provider<bool> djBackgroundAnalysisProvider;
 
@@ -176,8 +182,10 @@ public:
     // Loads the library; the first time also the sessions, the preferences and the BPM
     // corrections, then the current session; clears busy and starts the run.
     QCoro::Task<void> restore();
-    // Writes the session 250 ms after the last call (nothing before the first restore).
+    // Writes the session 250 ms after the last call; before the first restore, once it is done.
     void save();
+    // Tries the first restore again now, unless it is done or one is running.
+    Q_INVOKABLE void retryRestore();
     // Writes the session, the session list and the preferences now, on the write chain.
     QCoro::Task<void> writeNow();
     // Loads a track's beats from its wave file into the beat cache (at most 9 tracks).
@@ -262,7 +270,9 @@ private:
     void cancel();
     bool stale(std::int64_t run) const { return analysisRun_ != run; }
     QCoro::Task<void> waitForRunEnd();
+    // Trims the wave cache to `limit` on a thread of its own; the next run starts after it.
     void startTrim(std::uint64_t limit);
+    std::shared_ptr<library::Gate> trimmed_;  // the last trim's end, none before the first
     std::shared_ptr<playback::SettingsStore> store() const;
 
     // deck machinery
@@ -306,8 +316,12 @@ private:
     DjState withSession(const DjState& s, const json::Value* value,
                         const std::map<TrackId, const api::LibraryItem*>& library);
     JsonOut sessionJson(const DjState& s) const;
-    // Copies what a key of asideKeys_ holds to "<key>.aside.<ms>" and drops the key from the set.
-    QCoro::Task<void> keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key);
+    // Copies what a key of asideKeys_ holds to "<key>.aside.<ms>" and drops the key from the set;
+    // true when a copy was written. Throws, keeping the key in the set, when the key still cannot
+    // be read: the caller must not write over it.
+    QCoro::Task<bool> keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key);
+    QCoro::Task<void> firstRestore();
+    void scheduleRestoreRetry();
 
     QPointer<state::Container> container_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
@@ -320,6 +334,10 @@ private:
     std::int64_t epoch_ = 0;
     bool restored_ = false;
     bool restoreScheduled_ = false;
+    bool restoring_ = false;     // a restore is running
+    bool saveWanted_ = false;    // a save was asked for before the first restore was done
+    int restoreFailures_ = 0;    // failed first restores in a row
+    QTimer restoreRetry_;
     // Keys the restore could not read: their stored text is kept aside before it is replaced.
     std::set<QString> asideKeys_;
     std::vector<std::pair<TrackId, std::vector<std::uint32_t>>> beats_;

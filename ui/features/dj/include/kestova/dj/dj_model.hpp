@@ -90,6 +90,8 @@ enum class DjNotice {
     ffmpegMissing,
     focusRefused,
     sessionSetAside,
+    prefsSetAside,
+    bpmSetAside,
 };
 enum class DjReasonKind {
     tempoClose,
