@@ -1,6 +1,7 @@
-// The browser in the real app (kestova_media under Xvfb and openbox) against a loopback web
-// server: typed addresses and searches, the seven keys, tabs, the start page with favourites, the
-// history tab, and a page's video downloaded through the media panel into the library.
+// The browser in the real app (kestova_media under Xvfb and openbox, on a PulseAudio null sink)
+// against a loopback web server: typed addresses and searches, the seven keys, tabs, the start
+// page with favourites, the history tab, a new tab's address field, and a page's video downloaded
+// through the media panel into the library.
 //
 // The app is driven through its test probe (commands on standard input, "probe: ..." lines on
 // standard output) and through real key presses (xdotool). Chromium resolves no host but
@@ -55,6 +56,13 @@ public:
         QDir().mkpath(home + "/run");
         QDir().mkpath(home + "/profile");
         ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
+        // The app's sound goes to a PulseAudio null sink of its own run folder, as on a machine
+        // without a sound card.
+        pulse_.setProcessEnvironment(env);
+        pulse_.start(QStringLiteral("pulseaudio"), {"--daemonize=yes", "--exit-idle-time=-1", "-n",
+                                                    "--load=module-native-protocol-unix",
+                                                    "--load=module-null-sink sink_name=speakers"});
+        EXPECT_TRUE(pulse_.waitForFinished(20000) && pulse_.exitCode() == 0) << "no PulseAudio null sink";
         process_.setProcessEnvironment(env);
         process_.start(QStringLiteral(KV_RUNNER_PATH), {});
         EXPECT_TRUE(process_.waitForStarted(5000));
@@ -65,6 +73,8 @@ public:
             if (!process_.waitForFinished(15000)) process_.kill();
             process_.waitForFinished(5000);
         }
+        pulse_.start(QStringLiteral("pulseaudio"), {"--kill"});
+        pulse_.waitForFinished(10000);
     }
     void send(const QString& command) { process_.write((command + "\n").toUtf8()); }
     bool waitFor(const QString& text, int ms = 20000) {
@@ -119,11 +129,28 @@ public:
         }
         return false;
     }
+    // The screen point of the first visible item of that name, once it stays put ("" without one).
+    QString where(const QString& name) {
+        const QString head = QStringLiteral("probe: where %1 ").arg(name);
+        QString before;
+        for (int i = 0; i < 50; ++i) {
+            seen_ = out_.size();
+            send(QStringLiteral("where ") + name);
+            if (!waitFor(head, 10000)) return {};
+            const qsizetype at = out_.indexOf(head, seen_) + head.size();
+            const QString point = out_.mid(at, out_.indexOf(QLatin1Char('\n'), at) - at);
+            if (point != QLatin1String("<none>") && point == before) return point;
+            before = point;
+            QThread::msleep(100);
+        }
+        return {};
+    }
     const QString& last() const { return last_; }
     const QString& out() const { return out_; }
 
 private:
     QProcess process_;
+    QProcess pulse_;
     QString out_, last_;
     qsizetype seen_ = 0;
 };
@@ -135,6 +162,18 @@ bool run(const QString& program, const QStringList& args) {
 }
 bool keys(const QString& combo) { return run(QStringLiteral("xdotool"), {"key", "--clearmodifiers", combo}); }
 bool type(const QString& text) { return run(QStringLiteral("xdotool"), {"type", "--delay", "15", text}); }
+// A person's click at a screen point: the pointer moves there, rests, presses and releases.
+bool click_at(const QString& point) {
+    const QStringList xy = point.split(QLatin1Char(' '));
+    if (xy.size() != 2 || !run("xdotool", {"mousemove", xy[0], xy[1]})) return false;
+    QThread::msleep(300);
+    if (!run("xdotool", {"mousemove_relative", "1", "0"}) || !run("xdotool", {"mousemove_relative", "--", "-1", "0"}))
+        return false;
+    QThread::msleep(200);
+    if (!run("xdotool", {"mousedown", "1"})) return false;
+    QThread::msleep(80);
+    return run("xdotool", {"mouseup", "1"});
+}
 
 std::string read_file(const QString& path) {
     QFile f(path);
@@ -152,15 +191,33 @@ int64_t count(const QString& db, const std::string& sql) {
     return n ? *n : -1;
 }
 
+// A two-second H.264 clip made by ffmpeg at `path`; its bytes ("" when ffmpeg failed).
+std::string make_clip(const QString& path) {
+    if (!run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2",
+                        "-c:v", "libx264", "-pix_fmt", "yuv420p", path}))
+        return {};
+    return read_file(path);
+}
+ScriptedReply serve_video(const std::string& video, const SeenRequest& r) {
+    ScriptedReply reply = serve_resource(Resource{video, "\"v1\"", std::nullopt, true}, r);
+    reply.headers.push_back({"Content-Type", "video/mp4"});
+    return reply;
+}
+// The library rows whose path holds `part`, once there is one (waited up to a minute).
+int64_t media_rows(const QString& db, const std::string& part) {
+    const std::string sql = "SELECT count(*) FROM media WHERE path LIKE '%" + part + "%'";
+    QDeadlineTimer deadline(60000);
+    int64_t n = 0;
+    while (!deadline.hasExpired() && (n = count(db, sql)) < 1) QThread::msleep(200);
+    return n;
+}
+
 }  // namespace
 
 TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    const QString clip = home.filePath("clip_720p.mp4");
-    ASSERT_TRUE(run("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "2",
-                               "-c:v", "libx264", "-pix_fmt", "yuv420p", clip}));
-    const std::string video = read_file(clip);
+    const std::string video = make_clip(home.filePath("clip_720p.mp4"));
     ASSERT_FALSE(video.empty());
 
     std::atomic<int> plainLoads{0};
@@ -173,8 +230,7 @@ TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
         } else if (r.target == "/clips") {
             reply.body = "<!doctype html><title>Clips</title><video src=\"/clip_720p.mp4\" controls></video>";
         } else if (r.target == "/clip_720p.mp4") {
-            reply = serve_resource(Resource{video, "\"v1\"", std::nullopt, true}, r);
-            reply.headers.push_back({"Content-Type", "video/mp4"});
+            reply = serve_video(video, r);
         } else {
             reply.status = 404;
         }
@@ -254,13 +310,7 @@ TEST(BrowserApp, BrowsesTabsKeysHistoryAndDownloadsAPageVideo) {
     ASSERT_TRUE(app.tap("downloadNow"));
     ASSERT_TRUE(app.until("browserScreen", "panelShown", "false"));  // handed over, the panel closes
 
-    const QString db = home.filePath("appdata/org.kestova.media/kestova.db");
-    QDeadlineTimer deadline(60000);
-    int64_t media = 0;
-    while (!deadline.hasExpired() &&
-           (media = count(db, "SELECT count(*) FROM media WHERE path LIKE '%clip_720p%'")) < 1)
-        QThread::msleep(200);
-    EXPECT_EQ(media, 1);
+    EXPECT_EQ(media_rows(home.filePath("appdata/org.kestova.media/kestova.db"), "clip_720p"), 1);
     QDirIterator files(home.filePath("profile/Downloads/Kestova"), {"*.mp4"}, QDir::Files, QDirIterator::Subdirectories);
     ASSERT_TRUE(files.hasNext());
     EXPECT_EQ(read_file(files.next()), video);
@@ -277,6 +327,12 @@ bool open_browser(App& app) {
         if (v != "true") run("xdotool", {"search", "--onlyvisible", "--name", "Kestova", "windowactivate"});
         return v == "true";
     });
+}
+
+// Ctrl+L, the address typed and Return, until the tab shows that page.
+bool open_address(App& app, const QString& url) {
+    return keys("ctrl+l") && app.until("browser-address", "activeFocus", "true") && type(url) && keys("Return") &&
+           app.until("browserScreen", "pageUrl", url);
 }
 
 // With the keyboard in the page itself: the seven keys still reach the browser (and F5 reloads
@@ -303,10 +359,7 @@ TEST(BrowserApp, KeysInThePageNewWindowsAndLeaving) {
     App app(home.path());
     ASSERT_TRUE(app.waitFor("probe: ready", 60000));
     ASSERT_TRUE(open_browser(app)) << app.last().toStdString();
-    ASSERT_TRUE(keys("ctrl+l"));
-    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
-    ASSERT_TRUE(type(base + "/plain") && keys("Return"));
-    ASSERT_TRUE(app.until("browserScreen", "pageUrl", base + "/plain")) << app.last().toStdString();
+    ASSERT_TRUE(open_address(app, base + "/plain")) << app.last().toStdString();
     ASSERT_TRUE(app.until("pageLayer", "shownViews", "1"));
     ASSERT_TRUE(app.until("pageView", "loading", "false"));
 
@@ -355,6 +408,90 @@ TEST(BrowserApp, KeysInThePageNewWindowsAndLeaving) {
     // Coming back shows the page again.
     app.send("go /get/browser");
     EXPECT_TRUE(app.until("pageLayer", "shownViews", "1"));
+}
+
+// A new tab, from the strip's "+" clicked with the pointer and from Ctrl+T, puts the field into
+// editing with the new tab's own (empty) address: what is typed is the whole address, never
+// added to the previous page's. Then a page's video is downloaded through the media panel, and the
+// sidebar's downloads card and badge go idle once it is in the library. With KV_SHOTS_DIR set,
+// screenshots of the new tab and of the card afterwards, in the language of KV_SHOTS_LANG
+// (a locale name; English by default).
+TEST(BrowserApp, ANewTabEditsItsOwnEmptyAddress) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string video = make_clip(home.filePath("sunset_clip.mp4"));
+    ASSERT_FALSE(video.empty());
+    HttpTestServer server([&](const SeenRequest& r) {
+        ScriptedReply reply;
+        reply.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+        if (r.target == "/page.html" || r.target == "/page2.html") {
+            reply.body = "<!doctype html><title>" + r.target.substr(1) + "</title><h1>Page</h1>";
+        } else if (r.target == "/page3.html") {
+            reply.body = "<!doctype html><title>Clip</title><video src=\"/sunset_clip.mp4\" controls></video>";
+        } else if (r.target == "/sunset_clip.mp4") {
+            reply = serve_video(video, r);
+        } else {
+            reply.status = 404;
+        }
+        return reply;
+    });
+    const QString base = QString::fromStdString(server.base());
+    const QString shots = qEnvironmentVariable("KV_SHOTS_DIR");
+    const QString lang = qEnvironmentVariable("KV_SHOTS_LANG", "en_US.UTF-8");
+    App app(home.path(), qEnvironmentVariableIsSet("KV_SHOTS_LANG")
+                             ? QStringList{"LC_ALL=" + lang, "LANG=" + lang, "LANGUAGE=" + lang.left(2)}
+                             : QStringList{});
+    auto shot = [&](const QString& name) {
+        if (shots.isEmpty()) return;
+        const QString file = shots + "/" + lang.left(2) + "-" + name + ".png";
+        QThread::msleep(600);
+        app.send("screenshot " + file);
+        EXPECT_TRUE(app.waitFor("screenshot saved " + file));
+    };
+    ASSERT_TRUE(app.waitFor("probe: ready", 60000));
+    ASSERT_TRUE(open_browser(app)) << app.last().toStdString();
+    ASSERT_TRUE(open_address(app, base + "/page.html")) << app.last().toStdString();
+    ASSERT_TRUE(app.until("pageView", "loading", "false"));
+
+    const QString plus = app.where("newTabButton");
+    ASSERT_FALSE(plus.isEmpty());
+    ASSERT_TRUE(click_at(plus));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "2"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+    EXPECT_EQ(app.item("browser-address", "text").toStdString(), "") << "the new tab's field holds the previous page's address";
+    shot("browser-new-tab");
+    ASSERT_TRUE(type(base + "/page2.html") && keys("Return"));
+    EXPECT_TRUE(app.until("browserScreen", "pageUrl", base + "/page2.html")) << app.last().toStdString();
+
+    // Ctrl+T from the page that just opened: again an empty field, and the typed address alone.
+    ASSERT_TRUE(app.until("pageView", "loading", "false"));
+    ASSERT_TRUE(keys("ctrl+t"));
+    ASSERT_TRUE(app.until("browserScreen", "tabCount", "3"));
+    ASSERT_TRUE(app.until("browser-address", "activeFocus", "true"));
+    EXPECT_EQ(app.item("browser-address", "text").toStdString(), "");
+    ASSERT_TRUE(type(base + "/page3.html") && keys("Return"));
+    EXPECT_TRUE(app.until("browserScreen", "pageUrl", base + "/page3.html")) << app.last().toStdString();
+
+    // The history tab has no address either.
+    ASSERT_TRUE(keys("ctrl+h"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "history"));
+    EXPECT_EQ(app.item("browser-address", "text").toStdString(), "");
+    ASSERT_TRUE(keys("ctrl+w"));
+    ASSERT_TRUE(app.until("browserScreen", "kind", "web"));
+
+    // The page's video through the media panel; once it is in the library the card and the
+    // Downloads badge are idle.
+    ASSERT_TRUE(app.until("browserScreen", "mediaCount", [](const QString& v) { return v.toInt() >= 1; }))
+        << app.last().toStdString();
+    ASSERT_TRUE(app.tap("stripOpen"));
+    ASSERT_TRUE(app.until("downloadNow", "actionable", "true")) << app.last().toStdString();
+    ASSERT_TRUE(app.tap("downloadNow"));
+    ASSERT_EQ(media_rows(home.filePath("appdata/org.kestova.media/kestova.db"), "sunset_clip"), 1);
+    EXPECT_TRUE(app.until("downloadsCard", "title", [](const QString& v) {
+        return v == "No downloads" || v == QString::fromUtf8("Aucun téléchargement");
+    }, 10000)) << app.last().toStdString();
+    EXPECT_EQ(app.item("nav:/get/downloads", "badgeText").toStdString(), "");
+    shot("downloads-card-after");
 }
 
 // A web engine that cannot start: the browser screen says so instead of staying blank.

@@ -176,5 +176,11 @@ Item {
         cancelLabel: screen.t.dlKeepDownloading
         confirmLabel: screen.t.dlCancelConfirm
         onConfirmed: vm.confirmCancel(taskId)
+        onClosed: vm.cancelQuestionClosed()
+    }
+    // The download ended under the question: there is nothing left to cancel.
+    Connections {
+        target: vm
+        function onCancelQuestionEnded() { if (cancelDialog.visible) cancelDialog.finish(false) }
     }
 }

@@ -165,7 +165,13 @@ DownloadsSummary DownloadsSummary::of(const DownloadsState& state) {
 
 DownloadsController::DownloadsController()
     : started_(std::make_shared<library::Gate>()),
-      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
+      clock_([] { return QDateTime::currentMSecsSinceEpoch(); }) {
+    quiet_.setSingleShot(true);
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        quietMs_ = std::min(quietMs_ * 2, kQuietLongestMs);
+        refresh();
+    });
+}
 
 DownloadsController::~DownloadsController() {
     *alive_ = false;
@@ -192,7 +198,11 @@ std::shared_ptr<GetApi> DownloadsController::api() const {
 }
 
 void DownloadsController::publish(DownloadsState next) {
+    const bool running = std::any_of(next.mirror.tasks->begin(), next.mirror.tasks->end(),
+                                     [](const auto& entry) { return entry.second->running(); });
     setState(std::move(next));
+    if (running) quiet_.start(quietMs_);
+    else quiet_.stop();
     emit stateChanged();
 }
 
@@ -249,6 +259,7 @@ bool events_were_lost(const DownloadsState& shown, const api::GetEvent& event) {
 }
 
 void DownloadsController::apply(const api::GetEvent& event) {
+    quietMs_ = kQuietFirstMs;
     const DownloadsState& now = state();
     const bool lost = events_were_lost(now, event);
     std::optional<ui::DownloadsMirror> next = now.mirror.apply(event, clock_());
@@ -350,7 +361,8 @@ const state::NotifierProvider<DownloadsReadyNotifier> downloadsReadyProvider =
 
 const state::Provider<shell::DownloadsSummary> sidebarDownloadsSummaryProvider =
     state::Provider<shell::DownloadsSummary>([](state::Ref ref) {
-        const DownloadsSummary& full = ref.watch(downloadsSummaryProvider);
+        // Straight from the task list that the downloads screen shows, with nothing between.
+        const DownloadsSummary full = DownloadsSummary::of(ref.watch(downloadsProvider));
         shell::DownloadsSummary s;
         s.running = static_cast<int>(full.running.size());
         s.offline = full.anyOffline;

@@ -2,6 +2,8 @@
 
 #include <QtCore/QDateTime>
 
+#include <algorithm>
+
 #include "kestova/downloads/download_labels.hpp"
 #include "kestova/downloads/get_actions.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
@@ -190,6 +192,12 @@ void DownloadsScreenModel::rebuild() {
         qCWarning(kvDownloads) << "downloads list not built:" << e.what();
         return;
     }
+    if (!cancelAsked_.isEmpty() &&
+        std::none_of(facts_.active.begin(), facts_.active.end(),
+                     [&](const TaskPtr& t) { return t->info.id == cancelAsked_.toStdString(); })) {
+        cancelAsked_.clear();
+        emit cancelQuestionEnded();
+    }
     if (facts_.countdown && !countdown_.isActive()) countdown_.start();
     if (!facts_.countdown) countdown_.stop();
 
@@ -275,7 +283,9 @@ QString DownloadsScreenModel::runAction(int row, int action) {
             case Does::send:
                 run_logged(c->notifier(downloadsProvider).action(r.taskId, a.word), "task action");
                 return {};
-            case Does::confirmCancel: return QStringLiteral("confirm");
+            case Does::confirmCancel:
+                cancelAsked_ = r.taskId;
+                return QStringLiteral("confirm");
             case Does::openFolder:
                 revealOrSay(*c, host_ ? static_cast<QObject*>(host_) : this, a.path, false);
                 return {};
@@ -299,6 +309,7 @@ QString DownloadsScreenModel::runAction(int row, int action) {
 }
 
 void DownloadsScreenModel::confirmCancel(const QString& taskId) {
+    cancelAsked_.clear();
     if (state::Container* c = live())
         run_logged(c->notifier(downloadsProvider).action(taskId, QStringLiteral("cancel")), "cancel download");
 }

@@ -90,7 +90,7 @@ QVariantList GetHistoryModel::groups() const {
         QVariantList rows;
         for (const std::size_t i : g.entries) {
             const api::HistoryInfo& e = history_[i];
-            const QString title = QString::fromStdString(e.title);
+            const QString title = historyTitle(history_, i);
             const bool completed = e.completed;
             QVariantList menu;
             if (completed) {

@@ -1,5 +1,7 @@
 #include "kestova/downloads/history_rules.hpp"
 
+#include <algorithm>
+
 #include <QtCore/QRegularExpression>
 
 #include "kestova/downloads/download_labels.hpp"
@@ -47,6 +49,20 @@ std::vector<HistoryGroup> groupHistory(const l10n::L10n& t, const std::vector<ap
 
 QString historyTime(const api::HistoryInfo& entry) {
     return QDateTime::fromMSecsSinceEpoch(entry.finishedAt, Qt::LocalTime).time().toString(QStringLiteral("HH:mm"));
+}
+
+QString historyTitle(const std::vector<api::HistoryInfo>& entries, std::size_t index) {
+    const api::HistoryInfo& entry = entries[index];
+    const QString title = QString::fromStdString(entry.title);
+    if (!entry.finalPath || entry.finalPath->empty()) return title;
+    const bool shared = std::any_of(entries.begin(), entries.end(), [&](const api::HistoryInfo& other) {
+        return &other != &entry && other.title == entry.title;
+    });
+    if (!shared) return title;
+    // The saved path is the core's own (either separator: the app also runs on Windows).
+    const QString path = QString::fromStdString(*entry.finalPath);
+    const QString name = path.mid(std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+    return name.isEmpty() ? title : name;
 }
 
 QString historyStatus(const l10n::L10n& t, const api::HistoryInfo& entry) {

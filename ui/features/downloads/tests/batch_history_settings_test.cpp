@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QClipboard>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -363,6 +365,26 @@ TEST(HistoryScreen, ListsFinishedAndFailedDownloadsWithTheirActions) {
     model.act(static_cast<double>(finished.id), QStringLiteral("reveal"));
     ASSERT_TRUE(spin_until([&] { return !w.revealed.empty() && w.revealed.back().first == QString::fromStdString(*finished.finalPath); }));
     EXPECT_TRUE(w.revealed.back().second);
+
+    // The same link once more is saved beside the first under a free name: each of the two rows
+    // names its own file, not the shared title twice.
+    ASSERT_FALSE(settle(w.controller().start(request)).error);
+    auto doneEntries = [&] {
+        std::vector<api::HistoryInfo> out;
+        for (const auto& e : model.entries())
+            if (QString::fromStdString(e.url) == done && e.completed) out.push_back(e);
+        return out;
+    };
+    ASSERT_TRUE(spin_until([&] { return doneEntries().size() == 2; }, kLong));
+    std::map<double, QString> titles;
+    for (const QVariant& g : model.groups())
+        for (const QVariant& r : g.toMap().value("rows").toList())
+            titles[r.toMap().value("id").toDouble()] = r.toMap().value("title").toString();
+    for (const api::HistoryInfo& e : doneEntries()) {
+        ASSERT_TRUE(e.finalPath);
+        EXPECT_EQ(titles[static_cast<double>(e.id)].toStdString(),
+                  QFileInfo(QString::fromStdString(*e.finalPath)).fileName().toStdString());
+    }
 
     // Try again on the failed entry: its task is still failed, so the core retries it, and this
     // time the file is there.

@@ -1,6 +1,6 @@
 // The controller and the list's view model against the real core, with direct-file downloads
 // served by a loopback server: start, progress in the list, pause, resume, reorder, finish, and
-// the re-read that mends a mirror that missed events.
+// the re-read that mends a mirror that missed events, also when no event follows the lost ones.
 #include <gtest/gtest.h>
 
 #include <QtCore/QTemporaryDir>
@@ -85,6 +85,49 @@ TEST(DownloadsController, StartWithoutTheCoreEndsNotReadyAndStillOpensTheGate) {
     settle_posts();
     EXPECT_EQ(settingsBuilds, 0);
     EXPECT_EQ(container.read(downloadsProvider).tasks().size(), 20u);
+}
+
+// The cancel question of a download that ends under it (finished, or failed) closes: there is
+// nothing left to cancel. A question about a task that still runs stays open.
+TEST(DownloadsController, TheListsCancelQuestionEndsWithItsTask) {
+    if (ui::CorvaLib::instance().initialized()) GTEST_SKIP() << "the core is loaded in this process";
+    for (const char* end : {"completed", "failed", "canceled"}) {
+        SCOPED_TRACE(end);
+        state::Container container;
+        DownloadsController& controller = container.notifier(downloadsProvider);
+        ASSERT_TRUE(settle(controller.started()).value);
+        auto task = [&](const std::string& id, const std::string& st) {
+            api::GetEvent e;
+            e.kind = api::GetEventKind::task;
+            e.task = api::TaskInfo{};
+            e.task->id = id;
+            e.task->title = "Clip " + id;
+            e.task->state = st;
+            e.task->position = id == "a" ? 0 : 1;
+            controller.apply(e);
+        };
+        task("a", "downloading");
+        task("b", "downloading");
+        DownloadsScreenModel model;
+        model.setContainer(&container);
+        model.componentComplete();
+        model.flush();
+        ASSERT_EQ(row_of(model, "a"), 0);
+        int ended = 0;
+        QObject::connect(&model, &DownloadsScreenModel::cancelQuestionEnded, [&] { ++ended; });
+        const int cancel = model.data(model.index(0), DownloadsScreenModel::ActionsRole).toList().size() - 1;
+        ASSERT_EQ(model.runAction(0, cancel), "confirm");
+
+        task("b", "completed");  // another task's end leaves the question open
+        model.flush();
+        EXPECT_EQ(ended, 0);
+        task("a", end);
+        model.flush();
+        EXPECT_EQ(ended, 1) << "the question stays open over a download that ended";
+        task("a", end);
+        model.flush();
+        EXPECT_EQ(ended, 1) << "told once";
+    }
 }
 
 TEST(DownloadsController, DirectFileFromStartToFinish) {
@@ -207,6 +250,21 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
     controller.apply(finished);
     EXPECT_TRUE(spin_until([&] { return !container.read(downloadsProvider).find(one.toStdString()); }))
         << "the task stays shown as downloading";
+
+    // The last events of a download lost, and none after them (the stream stays silent): the
+    // sidebar's card and badge still leave "downloading" once the mirror reads the lists again.
+    kestova::shell::DownloadsSummary card;
+    auto cardWatch = container.watch(sidebarDownloadsSummaryProvider, [&](const kestova::shell::DownloadsSummary& s) { card = s; });
+    card = container.read(sidebarDownloadsSummaryProvider);
+    api::GetEvent silent;
+    silent.kind = api::GetEventKind::task;
+    silent.task = *second.value;
+    silent.task->state = "downloading";
+    controller.apply(silent);
+    EXPECT_EQ(card.running, 1);
+    EXPECT_EQ(card.open, 1);
+    EXPECT_TRUE(spin_until([&] { return card.running == 0 && card.open == 0; }, std::chrono::seconds(10)))
+        << "the card stays at " << card.running << " downloading with the badge at " << card.open;
 
     const auto& history = container.read(downloadsProvider).history();
     std::set<std::string> ended;

@@ -116,6 +116,7 @@ Item {
         Item {
             width: 36; height: parent.height
             IconButton {
+                objectName: "rowHeart"
                 anchors.centerIn: parent
                 visible: row.loaded
                 icon: KvIcons.regular(0xE2A8)

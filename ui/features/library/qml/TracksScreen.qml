@@ -130,6 +130,7 @@ Item {
                         id: chip
                         required property var modelData
                         readonly property bool on: tracks.generation >= 0 && tracks.chipOn(modelData.key)
+                        objectName: "chip:" + modelData.key
                         visible: modelData.key !== "missing" || tracks.missingCount > 0
                         width: visible ? chipLabel.implicitWidth + 28 : -8
                         height: 30

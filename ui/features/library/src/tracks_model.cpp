@@ -76,9 +76,13 @@ void TracksModel::setHost(QQuickItem* host) {
 }
 
 void TracksModel::setFavoritesOnly(bool on) {
-    if (started_ || on == favoritesOnly_) return;  // fixed for the model's life once started
+    if (on == favoritesOnly_) return;
     favoritesOnly_ = on;
     emit favoritesOnlyChanged();
+    // The router hands a page its route values once the page is built, after this model started
+    // with the default mode: the list is read again in the route's mode (an answer in flight for
+    // the other mode is dropped by the reload's generation).
+    if (started_) reload();
 }
 
 void TracksModel::componentComplete() { start(); }

@@ -71,18 +71,19 @@ Item {
                     Pressable {
                         id: playlistRow
                         required property var modelData
-                        readonly property bool current: modelData.id === page.currentId
+                        readonly property bool chosen: modelData.id === page.chosenId
                         objectName: "playlistRow"
                         width: listColumn.width
                         height: (screen.desktop ? 44 : 52) + 12
                         radius: 10
                         hoverColor: KvTheme.colors.hover
                         semanticLabel: modelData.name
-                        selected: current && page.selectedSmart.length === 0
+                        selected: chosen
                         onTapped: { page.clearSmart(); screenActions.openPlaylist(modelData.id) }
                         Rectangle {
+                            objectName: "playlistRowMark"
                             anchors.fill: parent; radius: 10
-                            visible: screen.desktop && playlistRow.current
+                            visible: screen.desktop && playlistRow.chosen
                             color: KvTheme.colors.accentSoft
                         }
                         PlaylistMosaic {

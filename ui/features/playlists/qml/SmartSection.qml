@@ -38,7 +38,7 @@ Column {
             selected: current
             semanticLabel: modelData.name
             onTapped: section.opened(modelData.id)
-            Rectangle { anchors.fill: parent; radius: 10; visible: smartRow.current; color: KvTheme.colors.accentSoft }
+            Rectangle { objectName: "smartRowMark"; anchors.fill: parent; radius: 10; visible: smartRow.current; color: KvTheme.colors.accentSoft }
             Rectangle {
                 id: tile
                 x: 6; anchors.verticalCenter: parent.verticalCenter

@@ -549,6 +549,8 @@ QString PlaylistsScreenModel::currentName() const {
     return p ? QString::fromStdString(p->name) : QString();
 }
 
+double PlaylistsScreenModel::chosenId() const { return selectedSmart().isEmpty() ? currentId() : -1; }
+
 QVariantList PlaylistsScreenModel::smartRows() const {
     state::Container* c = effective();
     QVariantList out;

@@ -358,6 +358,39 @@ TEST_F(PlaylistsScreen, AddToPlaylistFromElsewhereAppendsAndConfirms) {
     }));
 }
 
+// The list marks only what the detail pane shows: a smart playlist selected (as saving a new one
+// does on the desktop) takes the mark from the playlist chosen before, and a tap on that
+// playlist's row gives it back.
+TEST_F(PlaylistsScreen, OneRowIsMarkedWhetherAPlaylistOrASmartPlaylistIsShown) {
+    const int64_t id = makePlaylist("Road trip", 3);
+    auto view = open();
+    ASSERT_NE(viewModel(*view, 3), nullptr);
+    auto marked = [&](const char* name) {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String(name) && i->isVisible()) ++n;
+            for (QQuickItem* c : i->childItems()) walk(c);
+        };
+        walk(view->rootObject());
+        return n;
+    };
+    EXPECT_EQ(marked("playlistRowMark"), 1);
+    EXPECT_EQ(marked("smartRowMark"), 0);
+
+    SmartPlaylist smart{QStringLiteral("s1"), QStringLiteral("Fresh"), SmartRules{}};
+    ASSERT_FALSE(settle(container->notifier(smartPlaylistsProvider).save(smart)).error);
+    container->notifier(selectedSmartProvider).set(QStringLiteral("s1"));
+    ASSERT_TRUE(spin_until([&] { return marked("smartRowMark") == 1; }, kPatience));
+    EXPECT_EQ(marked("playlistRowMark"), 0) << "the playlist chosen before stays marked beside the smart playlist";
+
+    auto* page = view->rootObject()->findChild<PlaylistsScreenModel*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->currentId(), static_cast<double>(id)) << "the playlist stays the list's current one";
+    page->clearSmart();
+    ASSERT_TRUE(spin_until([&] { return marked("playlistRowMark") == 1; }, kPatience));
+    EXPECT_EQ(marked("smartRowMark"), 0);
+}
+
 TEST_F(PlaylistsScreen, Screenshots) {
     if (qEnvironmentVariableIsEmpty("KV_SHOTS_DIR")) GTEST_SKIP() << "KV_SHOTS_DIR is not set";
     makePlaylist("Evening", 3);

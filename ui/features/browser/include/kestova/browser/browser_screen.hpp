@@ -156,6 +156,7 @@ private:
     void handle(const BrowserSignal& signal);
     void toast(std::string_view message) const;
     BrowserController* controller() const;
+    std::optional<uint32_t> activeTabId() const;
 
     QPointer<state::Container> container_;
     QPointer<QQuickItem> host_;
@@ -165,6 +166,10 @@ private:
     AddressParts address_;
     bool desktop_ = true;
     bool panelOpen_ = false;
+    // A new tab asked of the core whose snapshot has not come yet: the field enters editing once
+    // the snapshot shows a tab other than this one active, so that it takes the new tab's own
+    // address and not the previous page's.
+    std::optional<std::optional<uint32_t>> editAfterTabFrom_;
     QString historySection_ = QStringLiteral("history");
     QTimer scan_;
     state::Subscription browserWatch_;

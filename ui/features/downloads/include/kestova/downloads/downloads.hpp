@@ -14,6 +14,10 @@
 //   When an event shows that earlier ones were lost (events_were_lost), or a screen asks for it
 //   (refresh), the tasks and the history are read again: the core drops events while its channel
 //   is full, so a mirror that only follows events could stay wrong.
+//   A mirror that shows a download running while no event came for a while (2 s, then twice as
+//   long after each such read, up to 30 s, until the next event) reads the lists again too: a
+//   finished download whose last events were lost then leaves the cards and badges, with no
+//   later event needed to tell.
 //   Commands (action, pauseAll) change nothing here: the core's events bring the change. A move
 //   is followed by a read of the lists, since the core renumbers its queue without an event.
 //   start() adds the returned task unless an event brought it first.
@@ -26,6 +30,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
@@ -169,6 +174,10 @@ private:
     std::shared_ptr<library::Gate> started_;
     ui::CoreStream<api::GetEvent> events_;
     std::function<int64_t()> clock_;
+    QTimer quiet_;  // no event while a download shows running: read the lists again
+    int quietMs_ = kQuietFirstMs;
+    static constexpr int kQuietFirstMs = 2000;
+    static constexpr int kQuietLongestMs = 30000;
     bool rereading_ = false;
     bool rereadAgain_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -84,9 +84,13 @@ public:
 
     Q_INVOKABLE void pauseAll();
     // Runs action `action` of row `row`. Answers "confirm" when the action needs the cancel
-    // dialog first (then confirmCancel sends it), else "".
+    // dialog first (then confirmCancel sends it), else "". While that question is open, a task
+    // that ends under it (finished, failed, cancelled elsewhere or gone) ends the question:
+    // cancelQuestionEnded is emitted once, at the rebuild that no longer shows it active.
     Q_INVOKABLE QString runAction(int row, int action);
     Q_INVOKABLE void confirmCancel(const QString& taskId);
+    // The cancel question closed without a cancel.
+    Q_INVOKABLE void cancelQuestionClosed() { cancelAsked_.clear(); }
     // Alt+Up / Alt+Down on the handle of `taskId`.
     Q_INVOKABLE void moveBy(const QString& taskId, int step);
     // A task dropped on the row of `targetId`.
@@ -100,6 +104,7 @@ public:
 signals:
     void containerChanged();
     void changed();
+    void cancelQuestionEnded();
 
 private:
     void attach();
@@ -116,6 +121,7 @@ private:
     std::vector<RowPtr> rows_;
     ListFacts facts_;
     QString activeLabel_, doneLabel_, failedLabel_, summary_;
+    QString cancelAsked_;  // the task of the open cancel question
     bool ready_ = false;
     bool complete_ = false;
     QTimer frame_;

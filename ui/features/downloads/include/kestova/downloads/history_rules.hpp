@@ -37,6 +37,11 @@ std::vector<HistoryGroup> groupHistory(const l10n::L10n& texts, const std::vecto
 // "HH:mm" of the end time, local.
 QString historyTime(const api::HistoryInfo& entry);
 
+// The title a row shows for entry `index` of `entries`: the entry's title, or, when another
+// entry shares that title and this one saved a file, the saved file's name, so that two downloads
+// of one link ("clip.mp4", "clip (1).mp4") can be told apart.
+QString historyTitle(const std::vector<api::HistoryInfo>& entries, std::size_t index);
+
 // The status text of a row, sizes in the language of `texts`.
 QString historyStatus(const l10n::L10n& texts, const api::HistoryInfo& entry);
 

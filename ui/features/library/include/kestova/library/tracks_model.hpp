@@ -47,6 +47,8 @@ class TracksModel : public QAbstractListModel, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY containerChanged)
     Q_PROPERTY(QQuickItem* host READ host WRITE setHost NOTIFY hostChanged)
+    // The route's mode; the router sets it after the screen was built, so a change after the
+    // start reloads the list in the new mode.
     Q_PROPERTY(bool favoritesOnly READ favoritesOnly WRITE setFavoritesOnly NOTIFY favoritesOnlyChanged)
     Q_PROPERTY(int total READ total NOTIFY listChanged)
     Q_PROPERTY(int loadedCount READ loadedCount NOTIFY listChanged)

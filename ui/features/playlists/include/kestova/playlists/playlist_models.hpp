@@ -142,6 +142,9 @@ class PlaylistsScreenModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasValue READ hasValue NOTIFY changed)
     Q_PROPERTY(double currentId READ currentId NOTIFY changed)  // -1: none
     Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
+    // The regular playlist whose row is drawn as chosen: the current one while no smart playlist
+    // is selected, else none (-1), so that the list marks only what the detail pane shows.
+    Q_PROPERTY(double chosenId READ chosenId NOTIFY changed)
     Q_PROPERTY(QVariantList smartRows READ smartRows NOTIFY changed)
     Q_PROPERTY(QString selectedSmart READ selectedSmart NOTIFY changed)  // "": none
 
@@ -158,6 +161,7 @@ public:
     bool hasValue() const;
     double currentId() const;
     QString currentName() const;
+    double chosenId() const;
     QVariantList smartRows() const;
     QString selectedSmart() const;
 
