@@ -29,6 +29,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -134,7 +135,15 @@ private:
     std::shared_ptr<void> playbackWatch_;
     bool soundPlaying_ = false;
     bool recovering_ = false;
-    std::optional<playback::PlaybackStatus> lastStatus_;
+    // What the engine told last that was looked at: the item and its status.
+    struct Told {
+        std::optional<QUrl> item;
+        playback::PlaybackStatus status = playback::PlaybackStatus::idle;
+        bool operator==(const Told&) const = default;
+    };
+    std::optional<Told> lastTold_;
+    // The newest snapshot told while a recovery ran, looked at once it ends.
+    std::optional<playback::PlaybackSnapshot> toldMeanwhile_;
     int skipped_ = 0;
     int tracks_ = 0;
 };
