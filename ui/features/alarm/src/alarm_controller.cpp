@@ -332,7 +332,12 @@ QCoro::Task<void> AlarmController::stop() {
     std::shared_ptr<playback::MediaEngine> engine = services_.engine ? services_.engine() : nullptr;
     if (engine) {
         try {
-            co_await engine->pause();
+            if (services_.pause) {
+                std::function<QCoro::Task<void>()> pause = services_.pause;
+                co_await pause();
+            } else {
+                co_await engine->pause();
+            }
             co_await engine->setVolume(1.0);
         } catch (const std::exception& e) {
             qCWarning(kvAlarm) << "alarm music not paused:" << e.what();
