@@ -5,8 +5,9 @@
 # a bookmark is added with B, the .txt transcript shows in the Text tab, and the chaptered m4b
 # lists its chapters. Each screen's main action is a real pointer's click (xdotool): a programme
 # of the catalogue, a lesson, play and pause, a tab of the side panel, the sleep timer, the way
-# back. No QML warning on the way. Screenshots go to <out dir> when given, at 1280x800 and at phone
-# width.
+# back. A book listened to and paused shows under "In progress" on Audiobooks without a restart,
+# and the home's resume card calls it Focus. No QML warning on the way. Screenshots go to
+# <out dir> when given, at 1280x800 and at phone width.
 #
 #   focus_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
@@ -25,6 +26,46 @@ start_app; stop_app
 folders="[{\"path\":\"$fixture/Spoken\",\"kind\":\"music\"},{\"path\":\"$fixture/Courses\",\"kind\":\"music\"},{\"path\":\"$fixture/Podcasts\",\"kind\":\"music\"},{\"path\":\"$fixture/Audiobooks\",\"kind\":\"music\"}]"
 sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
   insert or replace into settings values('libraryFolders','$folders');"
+
+# A book listened to in the focus player and paused is "In progress" on Audiobooks as soon as the
+# player closes, without a restart, and names the side panel's programme; the home's resume card
+# calls it Focus and offers no album page. Every step is a real pointer's click.
+start_app; echo "resize 1280 800" >&3
+go_to /listen/focus/books
+for _ in $(seq 600); do
+  echo "item focusProgram_2 visible" >&3; sleep 0.1
+  grep -q "item focusProgram_2 visible=true" "$work/out" && break
+done
+grep -q "item focusProgram_2 visible=true" "$work/out" || fail "the audiobooks did not appear"
+ask "item focusResume_0 visible" "item focusResume_0 visible=<none>\|item focusResume_0 visible=false" 20
+book=
+for i in 0 1 2; do
+  answer "item focusProgram_$i semanticLabel" | grep -q "=Starlight$" && { book=$i; break; }
+done
+[[ -n $book ]] || fail "Starlight is not among the audiobooks"
+for _ in 1 2 3; do  # a row laid out anew while the core indexes loses its press: a person clicks again
+  click "focusProgram_$book"
+  for _ in $(seq 20); do send "item focusProgram_$book selected"; sleep 0.1; grep -q "item focusProgram_$book selected=true" "$work/out" && break; done
+  grep -q "item focusProgram_$book selected=true" "$work/out" && break
+done
+ask "item focusPanel/focusItem_0 visible" "visible=true" 100
+click focusPanel/focusItem_0
+ask "route" "probe: route /listen/focus/player" 100
+# Past the first 5 s, from where a position is kept.
+ask "playback" "probe: playback playing \([6-9][0-9][0-9][0-9]\|[1-5][0-9][0-9][0-9][0-9]\) " 300
+click focusPlay
+ask "playback" "probe: playback paused" 100
+click focusPlayerBack
+ask "route" "probe: route /listen/focus/books" 100
+ask "item focusResume_0 visible" "item focusResume_0 visible=true" 100
+ask "item focusPanel/focusItem_0 semanticLabel" "Starlight" 50
+no_qml_warnings Kestova/Focus/ "the focus screens"
+sleep 1; shot "books-in-progress.png"
+go_to /listen
+ask "item resumeKind text" "item resumeKind text=Resume · Focus\|item resumeKind text=Reprendre · Focus" 200
+ask "item resumeAlbum visible" "item resumeAlbum visible=false" 20
+sleep 1; shot "home-resume.png"
+stop_app
 
 for layout in desktop phone; do
   if [[ $layout == phone ]]; then extra_env=KESTOVA_TEST_PHONE=1 start_app; echo "resize 412 900" >&3; else start_app; echo "resize 1280 800" >&3; fi

@@ -195,7 +195,8 @@ QCoro::Task<void> AlarmController::ring() {
     soundPlaying_ = false;
     recovering_ = false;
     skipped_ = 0;
-    lastStatus_.reset();
+    lastTold_.reset();
+    toldMeanwhile_.reset();
     const AlarmSettings settings = state().settings;
     if (settings.days.empty() && settings.enabled) {
         AlarmSettings once = settings;
@@ -241,11 +242,20 @@ QCoro::Task<void> AlarmController::ring() {
 }
 
 void AlarmController::followPlayback(const playback::PlaybackSnapshot& s) {
+    if (!state().ringing) return;
+    // What the engine tells while a recovery moves the queue on (the next track failing at once,
+    // say) waits until the recovery ended: taken now, it would be neither acted on nor, when told
+    // again, a change.
+    if (recovering_) {
+        toldMeanwhile_ = s;
+        return;
+    }
     // Only a change counts: the engine tells an end or a failure more than once, and a second
-    // recovery would open the sound again over the first.
-    const bool changed = !lastStatus_ || *lastStatus_ != s.status;
-    lastStatus_ = s.status;
-    if (!changed || !state().ringing || recovering_) return;
+    // recovery would open the sound again over the first. The same status of another item is a
+    // change: two tracks that fail in a row are two failures.
+    const Told told{s.source ? std::optional<QUrl>(s.source->uri) : std::nullopt, s.status};
+    if (lastTold_ == told) return;
+    lastTold_ = told;
     if (s.status == playback::PlaybackStatus::error) {
         if (soundPlaying_) return;  // even the built-in sound fails: the screen still rings
         qCWarning(kvAlarm) << "alarm track failed, skipped:" << (s.error ? s.error->message : QString());
@@ -259,6 +269,7 @@ void AlarmController::followPlayback(const playback::PlaybackSnapshot& s) {
 QCoro::Task<void> AlarmController::recover(bool failed) {
     std::weak_ptr<const void> alive = lifetime();
     recovering_ = true;
+    toldMeanwhile_.reset();
     try {
         const bool more = !soundPlaying_ && services_.hasNext && services_.hasNext() && services_.next;
         if (failed && more && ++skipped_ < std::max(tracks_, 1)) {
@@ -269,7 +280,10 @@ QCoro::Task<void> AlarmController::recover(bool failed) {
     } catch (const std::exception& e) {
         qCWarning(kvAlarm) << "alarm music not moved on:" << e.what();
     }
-    if (!alive.expired()) recovering_ = false;
+    if (alive.expired()) co_return;
+    recovering_ = false;
+    if (std::optional<playback::PlaybackSnapshot> meanwhile = std::exchange(toldMeanwhile_, std::nullopt))
+        followPlayback(*meanwhile);
 }
 
 QCoro::Task<void> AlarmController::playSound() {
@@ -318,7 +332,12 @@ QCoro::Task<void> AlarmController::stop() {
     std::shared_ptr<playback::MediaEngine> engine = services_.engine ? services_.engine() : nullptr;
     if (engine) {
         try {
-            co_await engine->pause();
+            if (services_.pause) {
+                std::function<QCoro::Task<void>()> pause = services_.pause;
+                co_await pause();
+            } else {
+                co_await engine->pause();
+            }
             co_await engine->setVolume(1.0);
         } catch (const std::exception& e) {
             qCWarning(kvAlarm) << "alarm music not paused:" << e.what();

@@ -166,6 +166,10 @@ AlarmServices real_alarm_services(state::Container& container) {
         stream->listen(std::move(f));
         return stream;
     };
+    s.pause = [c]() -> QCoro::Task<void> {
+        if (!c) co_return;
+        co_await c->notifier(playback::queueProvider).pause();
+    };
     s.hasNext = [c] { return c && c->read(playback::queueProvider).hasNext(); };
     s.next = [c]() -> QCoro::Task<void> {
         if (!c) co_return;

@@ -62,11 +62,15 @@ struct Rig {
     // The play queue as the alarm sees it: its place, its moves on, what the engine reports.
     int place = 0;
     int nexts = 0;
+    bool holdNext = false;  // a move on waits until it is cleared
     std::map<int, std::function<void(const playback::PlaybackSnapshot&)>> watchers;
     int nextWatcher = 0;
-    void report(playback::PlaybackStatus status) {
+    // What the engine tells of the entry at the queue's place (or at `at`).
+    void report(playback::PlaybackStatus status, std::optional<int> at = std::nullopt) {
         playback::PlaybackSnapshot snap;
         snap.status = status;
+        const int of = at.value_or(place);
+        if (!played.empty() && of < int(played.back().size())) snap.source = played.back()[std::size_t(of)].source;
         auto now = watchers;
         for (auto& [id, f] : now) f(snap);
         QCoreApplication::processEvents();
@@ -84,7 +88,10 @@ struct Rig {
         s.music = [this](AlarmSource source) -> QCoro::Task<std::vector<playback::QueueEntry>> {
             asked.push_back(source);
             std::vector<playback::QueueEntry> out(tracks);
-            for (int i = 0; i < tracks; ++i) out[i].title = QStringLiteral("Track %1").arg(i);
+            for (int i = 0; i < tracks; ++i) {
+                out[i].title = QStringLiteral("Track %1").arg(i);
+                out[i].source = playback::MediaSource::file(QStringLiteral("/music/%1.mp3").arg(i), out[i].title);
+            }
             co_return out;
         };
         s.play = [this](std::vector<playback::QueueEntry> entries) -> QCoro::Task<void> {
@@ -103,11 +110,12 @@ struct Rig {
         s.next = [this]() -> QCoro::Task<void> {
             ++place;
             ++nexts;
-            co_return;
+            while (holdNext) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         };
         s.sound = [] {
             playback::QueueEntry e;
             e.title = QStringLiteral("Music alarm");
+            e.source = playback::MediaSource::file(QStringLiteral("/cache/alarm-sound.wav"), e.title);
             return std::optional<playback::QueueEntry>(e);
         };
         s.rampPeriodMs = 1;
@@ -506,7 +514,7 @@ TEST(AlarmRinging, AFailedTrackIsSkippedAndTheBuiltInSoundRingsWhenNoTrackCanPla
         r.report(playback::PlaybackStatus::playing);
         r.report(playback::PlaybackStatus::error);
         EXPECT_EQ(r.place, 2);
-        r.report(playback::PlaybackStatus::error);  // told twice: skipped once
+        r.report(playback::PlaybackStatus::error, 1);  // told twice: skipped once
         EXPECT_EQ(r.place, 2);
         r.report(playback::PlaybackStatus::loading);
         r.report(playback::PlaybackStatus::error);  // the last one too: the built-in sound
@@ -536,5 +544,33 @@ TEST(AlarmRinging, AFailedTrackIsSkippedAndTheBuiltInSoundRingsWhenNoTrackCanPla
         ASSERT_TRUE(test::settle(r.ctl().ring()).done);
         EXPECT_TRUE(r.soundLast());
         EXPECT_EQ(r.played.size(), 1u);
+    }
+}
+
+// Two tracks that fail in a row are two failures, also when the second one fails while the queue
+// is still moving on to it: the third track plays, and when none is left the built-in sound.
+TEST(AlarmRinging, TwoTracksFailingInARowRingTheNextOneOrTheBuiltInSound) {
+    test::app();
+    for (const bool failsWhileMoving : {false, true}) {
+        SCOPED_TRACE(failsWhileMoving ? "the second fails while the queue moves on" : "one after the other");
+        for (const int tracks : {3, 2}) {
+            SCOPED_TRACE(tracks);
+            Rig r;
+            r.tracks = tracks;
+            r.start();
+            r.loaded();
+            ASSERT_TRUE(test::settle(r.ctl().ring()).done);
+            r.holdNext = failsWhileMoving;
+            r.report(playback::PlaybackStatus::error);  // the first track
+            ASSERT_EQ(r.place, 1);
+            r.report(playback::PlaybackStatus::error);  // the second, without a start in between
+            r.holdNext = false;
+            ASSERT_TRUE(test::spin_until([&] { return tracks == 3 ? r.place == 2 : r.soundLast(); }))
+                << "place " << r.place << ", plays " << r.played.size();
+            EXPECT_EQ(r.nexts, tracks - 1);
+            EXPECT_EQ(r.soundLast(), tracks == 2);
+            EXPECT_TRUE(r.st().ringing);
+            ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+        }
     }
 }

@@ -1,5 +1,6 @@
-// The alarm heard through the real engine (libmpv writing what would be heard to a WAV file,
-// measured by ffmpeg): a damaged track does not silence it, the built-in sound rings instead.
+// The alarm through the real engine (libmpv writing what would be heard to a WAV file, measured
+// by ffmpeg): a damaged track does not silence it, the built-in sound rings instead; a snooze as
+// a track ends leaves the player paused cleanly.
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
@@ -42,6 +43,21 @@ std::pair<double, double> level_and_length(const QString& wav) {
     return {level, secs};
 }
 
+// The alarm over `services`, loaded, ringing at full volume from the start; it opens no screen
+// and follows no clock.
+std::unique_ptr<state::Container> alarm_of(AlarmServices services) {
+    services.openRoute = nullptr;
+    services.clockEvents = nullptr;
+    auto alarms = std::make_unique<state::Container>(
+        std::vector<state::Override>{state::overrideWithValue(alarmServicesProvider, services)});
+    AlarmController& ctl = alarms->notifier(alarmProvider);
+    if (!test::settle(ctl.loaded()).done) return nullptr;
+    AlarmSettings full;
+    full.gradual = false;
+    if (!test::settle(ctl.save(full)).done) return nullptr;
+    return alarms;
+}
+
 }  // namespace
 
 TEST(AlarmSound, TheBuiltInSoundIsAWaveOfThreeNotesAndADamagedTrackGivesWayToIt) {
@@ -79,14 +95,9 @@ TEST(AlarmSound, TheBuiltInSoundIsAWaveOfThreeNotesAndADamagedTrackGivesWayToIt)
         e.source = playback::MediaSource::file(*path, e.title);
         return e;
     };
-    services.openRoute = nullptr;
-    services.clockEvents = nullptr;
-    state::Container alarms({state::overrideWithValue(alarmServicesProvider, services)});
-    AlarmController& ctl = alarms.notifier(alarmProvider);
-    ASSERT_TRUE(test::settle(ctl.loaded()).done);
-    AlarmSettings full;
-    full.gradual = false;
-    ASSERT_TRUE(test::settle(ctl.save(full)).done);
+    std::unique_ptr<state::Container> alarms = alarm_of(std::move(services));
+    ASSERT_TRUE(alarms);
+    AlarmController& ctl = alarms->notifier(alarmProvider);
 
     // Each start of the built-in sound, as the engine tells it.
     int starts = 0;
@@ -105,7 +116,7 @@ TEST(AlarmSound, TheBuiltInSoundIsAWaveOfThreeNotesAndADamagedTrackGivesWayToIt)
     };
     ASSERT_TRUE(pt::wait_until([&] { return title() == QStringLiteral("Music alarm"); }, 20s)) << title().toStdString();
     EXPECT_TRUE(pt::wait_until([&] { return starts >= 2; }, 20s)) << starts;
-    EXPECT_TRUE(alarms.read(alarmProvider).ringing);
+    EXPECT_TRUE(alarms->read(alarmProvider).ringing);
     ASSERT_TRUE(test::settle(ctl.stop()).done);
     engine->dispose();
     pt::settle(20);
@@ -115,4 +126,63 @@ TEST(AlarmSound, TheBuiltInSoundIsAWaveOfThreeNotesAndADamagedTrackGivesWayToIt)
     told.cancel();
     EXPECT_GT(level, -30.0);
     EXPECT_GT(secs, 2.0);  // the output file holds at least the last round
+}
+
+// "10 more min" just as a track ends: the next track has opened while the end of the one before
+// still sounds (a gapless seam, where its position reads below zero). The snooze leaves the player
+// paused at the start of the queue's current track, and the ring is armed for ten minutes later.
+TEST(AlarmSound, ASnoozeAsATrackEndsLeavesThePlayerPausedAtTheNextTracksStart) {
+    test::app();
+    QTemporaryDir dir;
+    std::vector<playback::QueueEntry> music;
+    for (const int secs : {1, 3}) {
+        const QString path = dir.filePath(QStringLiteral("tone%1.flac").arg(secs));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                               QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                               QStringLiteral("sine=frequency=440:duration=%1").arg(secs), path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        playback::QueueEntry e;
+        e.title = QStringLiteral("Tone %1").arg(secs);
+        e.source = playback::MediaSource::file(path, e.title);
+        music.push_back(e);
+    }
+    engine::MpvEngine::Config config;
+    config.options = {{"ao", "null"}, {"vo", "null"}};
+    auto engine = std::make_shared<engine::MpvEngine>(config);
+    state::Container player(pt::real_engine_overrides(engine));
+    AlarmServices services = real_alarm_services(player);
+    services.music = [music](AlarmSource) -> QCoro::Task<std::vector<playback::QueueEntry>> {
+        std::vector<playback::QueueEntry> copy = music;
+        co_return copy;
+    };
+    std::unique_ptr<state::Container> alarms = alarm_of(std::move(services));
+    ASSERT_TRUE(alarms);
+    AlarmController& ctl = alarms->notifier(alarmProvider);
+
+    auto onSecond = [&] {
+        const playback::PlaybackSnapshot s = engine->current();
+        return s.source && s.source->uri == music[1].source.uri;
+    };
+    ASSERT_TRUE(test::settle(ctl.ring()).done);
+    ASSERT_TRUE(pt::wait_until(onSecond, 20s)) << "the second track never opened";
+    ASSERT_TRUE(test::settle(ctl.snooze()).done);
+    const QDateTime snoozedAt = QDateTime::currentDateTime();
+
+    const bool settled = pt::wait_until([&] {
+        const playback::PlaybackSnapshot s = engine->current();
+        return s.status == playback::PlaybackStatus::paused && s.position >= 0us && onSecond();
+    }, 10s);
+    const playback::PlaybackSnapshot s = engine->current();
+    EXPECT_TRUE(settled) << "status " << int(s.status) << " at " << s.position.count() / 1000 << " ms";
+    const playback::QueueEntry* current = player.read(playback::queueProvider).current();
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->title, music[1].title);
+    const AlarmState& state = alarms->read(alarmProvider);
+    EXPECT_FALSE(state.ringing);
+    ASSERT_TRUE(state.next && state.snoozedUntil);
+    EXPECT_EQ(*state.next, *state.snoozedUntil);
+    EXPECT_NEAR(double(snoozedAt.secsTo(*state.next)), 600.0, 5.0);
+    engine->dispose();
+    pt::settle(20);
 }

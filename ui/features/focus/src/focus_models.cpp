@@ -69,6 +69,7 @@ FocusViewModel::~FocusViewModel() { *alive_ = false; }
 
 state::Container* FocusViewModel::effective() const {
     if (container_) return container_;
+    if (attached_) return attached_;
     QQmlEngine* engine = qmlEngine(this);
     return engine ? state::Container::attachedTo(engine) : nullptr;
 }
@@ -101,7 +102,10 @@ void FocusViewModel::componentComplete() {
 
 void FocusViewModel::start() {
     watches_.clear();
-    if (state::Container* c = effective()) attach(*c);
+    attached_.clear();
+    state::Container* c = effective();
+    attached_ = c;
+    if (c) attach(*c);
     relayout();
     emit changed();
 }
@@ -419,12 +423,22 @@ FocusPlayerModel::FocusPlayerModel(QObject* parent) : FocusViewModel(parent) {
 }
 
 FocusPlayerModel::~FocusPlayerModel() {
-    // The in-progress lists reload when the user comes back.
-    if (QPointer<state::Container> c = effective()) {
-        QMetaObject::invokeMethod(c.data(), [c] {
-            if (c) c->invalidate(listenStateProvider);
-        }, Qt::QueuedConnection);
-    }
+    // The in-progress lists reload when the user comes back. The container attached to, not the
+    // engine's: by now the engine may have let go of the view's context. On a later turn: the
+    // container may be in the middle of a change now.
+    QPointer<state::Container> c = effective();
+    if (!c) return;
+    QMetaObject::invokeMethod(
+        c.data(),
+        [c] {
+            if (!c) return;
+            try {
+                c->invalidate(listenStateProvider);
+            } catch (const state::StateError&) {
+                // The container is being torn down.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void FocusPlayerModel::attach(state::Container& c) {

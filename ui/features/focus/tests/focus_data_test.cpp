@@ -26,28 +26,7 @@ namespace pt = kestova::playback::testing;
 
 namespace {
 
-// Texts by key; each write finishes on a later turn, so that saves in a row overlap as against
-// the core. `failNext` fails the next write.
-class MemoryPlaybackStore final : public playback::PlaybackStore {
-public:
-    std::map<QString, QString> texts;
-    std::vector<QString> writes;
-    bool failNext = false;
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        co_await QCoro::sleepFor(1ms);
-        if (!texts.count(key)) co_return std::nullopt;
-        std::optional<QString> copy = texts[key];
-        co_return copy;
-    }
-    QCoro::Task<void> write(playback::PlaybackBatch batch) override {
-        co_await QCoro::sleepFor(2ms);
-        if (std::exchange(failNext, false)) throw std::runtime_error("core: disk full");
-        for (auto& [k, v] : batch) {
-            writes.push_back(v.value_or(QString()));
-            if (v) texts[k] = *v;
-        }
-    }
-};
+using pt::MemoryPlaybackStore;
 
 class MemorySettingsStore final : public playback::SettingsStore {
 public:

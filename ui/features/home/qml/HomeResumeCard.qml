@@ -79,6 +79,7 @@ Item {
                         color: root.dark.textSecondary
                     }
                     KvText {
+                        objectName: "resumeKind"
                         style: KvType.overline
                         color: root.dark.textSecondary
                         text: page.modelData.kind
@@ -127,6 +128,7 @@ Item {
                         onTapped: root.resumeRequested(page.index)
                     }
                     HomePill {
+                        objectName: "resumeAlbum"
                         visible: page.modelData.hasAlbum
                         colors: root.dark
                         primary: false

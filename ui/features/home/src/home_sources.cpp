@@ -1,5 +1,6 @@
 // The catalogue lookups and the current entry's id that the home providers watch.
 #include "kestova/home/home_data.hpp"
+#include "kestova/focus/focus_data.hpp"
 #include "kestova/playback/playback_state.hpp"
 
 namespace kestova::home {
@@ -8,8 +9,16 @@ const state::Provider<CinemaLookup> cinemaLookupProvider = state::Provider<Cinem
     return CinemaLookup([](int64_t) -> QCoro::Task<std::optional<api::CinemaItem>> { co_return std::nullopt; });
 }).named("homeCinemaLookup");
 
-const state::Provider<FocusLookup> focusLookupProvider = state::Provider<FocusLookup>([](state::Ref) {
-    return FocusLookup([](int64_t) -> QCoro::Task<std::optional<api::FocusItem>> { co_return std::nullopt; });
+namespace {
+// The api by value: the lookup may be replaced while an answer is on its way.
+QCoro::Task<std::optional<api::FocusItem>> focus_entry(std::shared_ptr<focus::FocusApi> api, int64_t id) {
+    co_return co_await api->entry(id);
+}
+}  // namespace
+
+const state::Provider<FocusLookup> focusLookupProvider = state::Provider<FocusLookup>([](state::Ref ref) {
+    std::shared_ptr<focus::FocusApi> api = ref.watch(focus::focusApiProvider);
+    return FocusLookup([api](int64_t id) { return focus_entry(api, id); });
 }).named("homeFocusLookup");
 
 namespace {

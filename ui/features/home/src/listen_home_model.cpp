@@ -174,7 +174,9 @@ QVariantList ListenHomeModel::resume() const {
             {QStringLiteral("resumeLabel"),
              library::filled(tx.text(Text::homeResumeAt),
                              {{"time", library::formatClock(std::chrono::milliseconds(r.position).count())}})},
-            {QStringLiteral("hasAlbum"), item.album.has_value() && !item.album->empty()},
+            // A focus part belongs to its programme, which the focus player opens: its album tag
+            // names no album page.
+            {QStringLiteral("hasAlbum"), item.album.has_value() && !item.album->empty() && !r.focus},
             {QStringLiteral("video"), item.video},
             {QStringLiteral("cover"), str(item.thumbnail)},
             {QStringLiteral("seed"), id_seed(item.id)}});
@@ -226,8 +228,9 @@ void ListenHomeModel::resumeAt(int index) {
 void ListenHomeModel::openAlbum(int index) {
     state::Container* c = container_of(this, container_);
     if (!c || !data_ || index < 0 || index >= static_cast<int>(data_->resume.size())) return;
-    const auto& album = data_->resume[size_t(index)].item.album;
-    if (!album) return;
+    const ResumeItem& r = data_->resume[size_t(index)];
+    const auto& album = r.item.album;
+    if (!album || r.focus) return;
     try {
         open_group(*c, QStringLiteral("album"), QString::fromStdString(*album));
     } catch (const std::exception& e) {

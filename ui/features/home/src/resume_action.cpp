@@ -1,6 +1,7 @@
 // Resuming a home item where it was left, and the title it is shown with.
 #include <QtCore/QPointer>
 
+#include "kestova/focus/focus_data.hpp"
 #include "kestova/home/home_data.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/library/library_data.hpp"
@@ -33,12 +34,8 @@ QCoro::Task<void> resumeItem(state::Container& container, const l10n::L10n& text
     auto& queue = container.notifier(playback::queueProvider);
 
     if (item.focus && !item.cinema) {
-        // The focus programme is not part of this build, so the part plays alone, in order, with
-        // its saved position.
-        playback::QueueEntry entry = library::queueEntryOf(item.focus->item, unknownArtist);
-        entry.focusKey = QString::fromStdString(item.focus->program);
-        std::vector<playback::QueueEntry> entries{std::move(entry)};
-        co_await queue.playAll(std::move(entries), 0, true, false);
+        // The part plays with its programme, in listening order, from its saved position.
+        co_await focus::playFocusItem(container, *item.focus);
         push_if_shown(c, shown, QStringLiteral("/listen/focus/player"));
         co_return;
     }

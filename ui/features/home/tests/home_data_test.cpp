@@ -4,8 +4,10 @@
 
 #include "kestova/home/home_data.hpp"
 #include "kestova/home/home_screens.hpp"
+#include "kestova/home/listen_home_model.hpp"
 #include "kestova/home/phone_home.hpp"
 #include "kestova/l10n/l10n.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_memory.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/stores.hpp"
@@ -244,6 +246,40 @@ TEST_F(HomeData, PlayingAMixSkipsMissingTracks) {
     EXPECT_TRUE(queue().shuffle);
     ASSERT_NE(queue().current(), nullptr);
     EXPECT_EQ(queue().current()->title, "m1");
+}
+
+}  // namespace
+}  // namespace kestova::home::testing
+
+namespace kestova::home::testing {
+namespace {
+
+// An audiobook part in the history: the resume card knows it from the focus catalogue, names it
+// Focus, offers no album page, and resumes it with its programme in listening order.
+TEST_F(HomeData, AnAudiobookPartResumesAsFocusWithItsProgramme) {
+    const fs::path book = fixture().chapteredBook;
+    auto added = settle(api().libraryAddFile(db, book.string(), "Starlight", false, fs::file_size(book)));
+    ASSERT_TRUE(added.value) << added.error_text<std::exception>();
+    const int64_t id = *added.value;
+    writeHistory({{id, false}}, {{id, 18}});
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+
+    ListenHomeModel model;
+    model.setContainer(container.get());
+    model.setWindowWidth(1280);
+    model.componentComplete();
+    ASSERT_TRUE(spin_until([&] { return model.resume().size() == 1; }));
+    const QVariantMap card = model.resume()[0].toMap();
+    l10n::L10nQml::instance()->setPreferredLanguage(QString());
+    EXPECT_EQ(card["kind"].toString(), QStringLiteral("Resume · Focus"));
+    EXPECT_EQ(card["resumeLabel"].toString(), QStringLiteral("Resume at 0:18"));
+    EXPECT_FALSE(card["hasAlbum"].toBool());
+
+    model.resumeAt(0);
+    auto queue = [&]() -> const playback::QueueState& { return container->read(playback::queueProvider); };
+    ASSERT_TRUE(spin_until([&] { return queue().current() != nullptr; }));
+    EXPECT_EQ(queue().current()->libraryId, id);
+    EXPECT_EQ(queue().current()->focusKey, QStringLiteral("audiobook:starlight"));
 }
 
 }  // namespace

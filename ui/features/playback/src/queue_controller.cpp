@@ -245,7 +245,7 @@ QCoro::Task<void> QueueController::load(LoadArgs args) {
         source = co_await resolveOnline(entry, false, true);
         if (gone(alive) || loads_ != mine || state().currentRef() != entry || !source) co_return;
     }
-    co_await e->open(std::move(*source), true, start);
+    co_await e->open(std::move(*source), mine > pausedThrough_, start);
     if (gone(alive) || loads_ != mine || state().currentRef() != entry) co_return;
     co_await continueIfEnding();
     if (gone(alive)) co_return;
@@ -448,6 +448,22 @@ QCoro::Task<void> QueueController::togglePlay() {
     LoadArgs args;
     args.fromStart = true;
     co_await load(std::move(args));
+}
+
+QCoro::Task<void> QueueController::pause() {
+    pausedThrough_ = loads_;
+    std::shared_ptr<MediaEngine> e = engine();
+    if (!e) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    co_await e->pause();
+    if (gone(alive)) co_return;
+    // In its first second an entry may sit in a gapless seam: opened while the end of the one
+    // before still sounds, it reads a position below zero, and stays there once paused; an entry
+    // still loading may not tell its pause. Either is opened again, paused at its start.
+    const PlaybackSnapshot s = e->current();
+    if (s.source && s.status != PlaybackStatus::error && s.status != PlaybackStatus::ended &&
+        s.position < std::chrono::seconds(1))
+        co_await e->open(*s.source, false, 0us);
 }
 
 QCoro::Task<void> QueueController::cycleRepeat() {

@@ -4,6 +4,7 @@
 #include <QtCore/QJsonObject>
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 
@@ -290,6 +291,44 @@ TEST(PlaybackMemoryHistory, ARestartWithinSixHoursKeepsOnePlay) {
     EXPECT_EQ(history.front().duration, 180.0);
     EXPECT_EQ(m.library->counted, (std::vector<int64_t>{1, 1}));
     EXPECT_EQ(m.store->writesOf(kHistory).size(), 3u);  // written also when unchanged
+}
+
+// Clearing the history while a position save is on its way: the save, which read the history
+// before the clear, cannot write the old list back after it, and the views are told only once the
+// empty list is stored. A save after the clear keeps the history empty.
+TEST(PlaybackMemoryHistory, AClearDuringASaveInFlightIsNotUndoneByIt) {
+    Memory m;
+    m.play(track("A", 1, 180s));
+    m.engine->at(9s);
+    settle();
+    m.idle();
+    ASSERT_EQ(parseHistory(m.store->value(kHistory)).size(), 1u);
+    m.store->hold = true;  // the next save waits in its read of the history
+    m.engine->at(20s);
+    settle();
+    bool cleared = false;
+    auto clearBody = [&]() -> QCoro::Task<void> {
+        co_await m.memory().clearHistory();
+        cleared = true;
+    };
+    auto clearing = clearBody();
+    settle();
+    EXPECT_FALSE(cleared);  // behind the save
+    EXPECT_EQ(m.container->read(playHistoryClearsProvider), 0);
+    m.store->hold = false;
+    ASSERT_TRUE(wait_until([&] { return cleared; }));
+    EXPECT_EQ(m.container->read(playHistoryClearsProvider), 1);
+    m.engine->at(30s);
+    settle();
+    m.idle();
+    // The lists written: the save's at 20 s, then only empty ones.
+    const std::vector<std::optional<QString>> lists = m.store->writesOf(kHistory);
+    const auto clear = std::find(lists.begin(), lists.end(), std::optional<QString>(QStringLiteral("[]")));
+    ASSERT_NE(clear, lists.end());
+    ASSERT_NE(clear, lists.begin());
+    EXPECT_EQ(parseHistory(*std::prev(clear)).front().position, 20);
+    for (auto it = clear; it != lists.end(); ++it) EXPECT_EQ(*it, QStringLiteral("[]"));
+    EXPECT_EQ(m.store->value(positionKey(1)), QStringLiteral("30"));
 }
 
 TEST(PlaybackMemoryReads, ResumeAndFailures) {

@@ -13,7 +13,9 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kestova/app_services/app_providers.hpp"
@@ -205,6 +207,33 @@ class NullSettingsStore final : public SettingsStore {
 public:
     QCoro::Task<QJsonValue> read(QString) override { co_return QJsonValue(); }
     QCoro::Task<void> write(QString, QJsonValue) override { co_return; }
+};
+
+// The playback-state table in memory, texts by key (a value of none deletes its key); each read
+// and write finishes on a later turn, so that saves in a row overlap as against the core.
+// `failNext` fails the next write.
+class MemoryPlaybackStore final : public PlaybackStore {
+public:
+    std::map<QString, QString> texts;
+    std::vector<QString> writes;
+    bool failNext = false;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!texts.count(key)) co_return std::nullopt;
+        std::optional<QString> copy = texts[key];
+        co_return copy;
+    }
+    QCoro::Task<void> write(PlaybackBatch batch) override {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+        if (std::exchange(failNext, false)) throw std::runtime_error("core: disk full");
+        for (auto& [k, v] : batch) {
+            writes.push_back(v.value_or(QString()));
+            if (v)
+                texts[k] = *v;
+            else
+                texts.erase(k);
+        }
+    }
 };
 
 // What a container playing through a real engine needs: that engine, default preferences, a fake

@@ -266,6 +266,25 @@ TEST(QueueController, ANewerLoadEndsOneUnderWayEvenOfTheSameEntry) {
     EXPECT_EQ(rig.engine->opens, names({"a.mp3", "a.mp3"}));  // one open for the two skips
 }
 
+// A pause while the queue moves on at the end of an entry (its load still waiting) keeps the next
+// entry paused when it opens; a play asked for afterwards plays as usual.
+TEST(QueueController, APauseDuringTheMoveOnAtAnEndKeepsTheNextEntryPaused) {
+    Rig rig(QJsonObject{{"gapless", false}, {"crossfadeSecs", 0}}, {slow_presence_check()});
+    run(rig.queue().playAll({library_entry("a", 1), library_entry("b", 2), library_entry("c", 3)}));
+    ASSERT_TRUE(wait_until([&] { return rig.engine->current().status == PlaybackStatus::playing; }));
+    rig.engine->finish();  // a ended: the load of b waits in its presence check
+    settle(2);
+    run(rig.queue().pause());
+    ASSERT_TRUE(wait_until([&] { return rig.engine->opens.size() == 2; }));
+    settle();
+    EXPECT_EQ(rig.engine->opens.back(), QStringLiteral("b.mp3"));
+    EXPECT_EQ(rig.engine->current().status, PlaybackStatus::paused);
+    run(rig.queue().next());
+    ASSERT_TRUE(wait_until([&] { return rig.engine->opens.size() == 3; }));
+    settle();
+    EXPECT_EQ(rig.engine->current().status, PlaybackStatus::playing);
+}
+
 TEST(QueueController, MissingFilesAreSkippedInAChain) {
     Rig rig;
     *rig.missing = {1, 2, 3, 5};

@@ -18,7 +18,9 @@
 // one-shot alarm is saved switched off), picks the music and plays it through the play queue in
 // order, from its start. With gradual sound the engine starts at 0.08 and a ramp of 30 ticks of
 // 2 s sets it to (n/30)^2, at least 0.08; without it the volume is 1.0. stop() ends the ramp,
-// pauses the engine and puts the volume back to 1.0; snooze() stops and rings again 600 s later.
+// pauses the music through the queue, so that a move to the next track under way (a track that
+// ended just then) stays paused too, and puts the volume back to 1.0; snooze() stops and rings
+// again 600 s later.
 // No music (no engine, an empty library, a failing call) still rings, so the user can stop it.
 // While it rings, a track the engine fails to play is skipped; when no track is left to play (the
 // queue ran out, every track failed, nothing was found) the built-in sound rings, over and over,
@@ -29,6 +31,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtCore/QUrl>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -62,6 +65,8 @@ struct AlarmServices {
     // Replaces the play queue with the entries, in order, from the first one's start.
     std::function<QCoro::Task<void>(std::vector<playback::QueueEntry>)> play;
     std::function<std::shared_ptr<playback::MediaEngine>()> engine;  // none without an engine
+    // Pauses the music so that it stays paused (the queue's pause); none: the engine's pause.
+    std::function<QCoro::Task<void>()> pause;
     std::function<std::shared_ptr<playback::SettingsStore>()> store;
     std::function<void(QString)> openRoute;  // push of a route
     // The engine's snapshots while the answer is held.
@@ -134,7 +139,15 @@ private:
     std::shared_ptr<void> playbackWatch_;
     bool soundPlaying_ = false;
     bool recovering_ = false;
-    std::optional<playback::PlaybackStatus> lastStatus_;
+    // What the engine told last that was looked at: the item and its status.
+    struct Told {
+        std::optional<QUrl> item;
+        playback::PlaybackStatus status = playback::PlaybackStatus::idle;
+        bool operator==(const Told&) const = default;
+    };
+    std::optional<Told> lastTold_;
+    // The newest snapshot told while a recovery ran, looked at once it ends.
+    std::optional<playback::PlaybackSnapshot> toldMeanwhile_;
     int skipped_ = 0;
     int tracks_ = 0;
 };

@@ -61,6 +61,8 @@ signals:
     void changed();
 
 protected:
+    // The container given, else the one of the view's engine; once attached, the one attached to
+    // (the engine may be tearing the view down when the model goes).
     state::Container* effective() const;
     // True while the view is on screen.
     std::function<bool()> shown() const;
@@ -72,6 +74,7 @@ protected:
 private:
     void start();
     QPointer<state::Container> container_;
+    QPointer<state::Container> attached_;
     QPointer<QQuickItem> host_;
     double width_ = 1280;
     bool complete_ = false;

@@ -102,8 +102,8 @@ std::vector<int64_t> mostPlayedIds(const Entries& history) {
 }
 
 // The cinema and focus catalogues as the home pages read them: none when the catalogue does not
-// hold the library id. Their catalogues are not part of this build yet, so the providers answer
-// none for every id; core errors would fail the task.
+// hold the library id; core errors fail the task. The focus lookup asks the focus catalogue
+// (focusApiProvider); the cinema's is not wired yet and answers none for every id.
 using CinemaLookup = std::function<QCoro::Task<std::optional<api::CinemaItem>>(int64_t id)>;
 using FocusLookup = std::function<QCoro::Task<std::optional<api::FocusItem>>(int64_t id)>;
 extern const state::Provider<CinemaLookup> cinemaLookupProvider;

@@ -110,6 +110,11 @@ public:
     QCoro::Task<void> reload();
     QCoro::Task<void> previous();  // back to the start after 3 s, else the previous entry
     QCoro::Task<void> togglePlay();
+    // Pauses and stays paused: a load already under way (the move on at the end of an entry)
+    // opens its entry paused, and an entry paused within its first second rests at its start (in
+    // a gapless seam the next entry reads a position below zero while the end of the one before
+    // still sounds). Loads asked for afterwards play as usual.
+    QCoro::Task<void> pause();
     QCoro::Task<void> cycleRepeat();  // off -> all -> one -> off
     QCoro::Task<void> toggleShuffle();
     QCoro::Task<void> playUpcoming(int index);
@@ -154,6 +159,7 @@ private:
     SeededRandom random_;
     int missingSkips_ = 0;
     uint64_t loads_ = 0;  // counts the loads begun: only the newest goes on after a wait
+    uint64_t pausedThrough_ = 0;  // the loads begun up to this one open paused (pause())
     std::optional<QUrl> engineItem_;  // the item of the engine's last snapshot
     std::optional<QString> reopenedVideoId_;
     microseconds lastOnlinePosition_{0};
