@@ -1359,6 +1359,10 @@ std::string_view L10nEn::text(Text text) const {
     case Text::fcCancel: return "Cancel";
     case Text::fcSave: return "Save";
     case Text::fcSaved: return "Bookmarks saved: ";
+    case Text::fileChooserOpen: return "Open";
+    case Text::fileChooserCancel: return "Cancel";
+    case Text::fileChooserParentFolder: return "Parent folder";
+    case Text::fileChooserFolder: return "Folder";
     case Text::fcSaveFailed: return "The bookmarks could not be saved in this folder.";
     case Text::fcTranscriptTitle: return "Transcript — future feature";
     case Text::fcTranscriptText: return "A .txt or .vtt file with the same name next to the file is shown here. Local generation and search in transcripts will come later.";

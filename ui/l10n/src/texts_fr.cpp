@@ -1362,6 +1362,10 @@ std::string_view L10nFr::text(Text text) const {
     case Text::fcCancel: return "Annuler";
     case Text::fcSave: return "Enregistrer";
     case Text::fcSaved: return "Signets enregistrés : ";
+    case Text::fileChooserOpen: return "Ouvrir";
+    case Text::fileChooserCancel: return "Annuler";
+    case Text::fileChooserParentFolder: return "Dossier parent";
+    case Text::fileChooserFolder: return "Dossier";
     case Text::fcSaveFailed: return "Les signets n’ont pas pu être enregistrés dans ce dossier.";
     case Text::fcTranscriptTitle: return "Transcription — fonction future";
     case Text::fcTranscriptText: return "Un fichier .txt ou .vtt du même nom placé à côté du fichier est affiché ici. La génération locale et la recherche dans les transcriptions viendront plus tard.";

@@ -1361,6 +1361,10 @@ std::string_view L10nMg::text(Text text) const {
     case Text::fcCancel: return "Foanana";
     case Text::fcSave: return "Tehirizo";
     case Text::fcSaved: return "Voatahiry ny marika : ";
+    case Text::fileChooserOpen: return "Sokafy";
+    case Text::fileChooserCancel: return "Foanana";
+    case Text::fileChooserParentFolder: return "Lahatahiry ambony";
+    case Text::fileChooserFolder: return "Lahatahiry";
     case Text::fcSaveFailed: return "Tsy voatahiry tao amin'ity lahatahiry ity ny marika.";
     case Text::fcTranscriptTitle: return "Fandikana an-tsoratra — asa ho avy";
     case Text::fcTranscriptText: return "Miseho eto ny rakitra .txt na .vtt mitovy anarana apetraka eo akaikin'ny rakitra. Ho avy any aoriana ny famoronana eo an-toerana sy ny fikarohana ao anatin'ny fandikana an-tsoratra.";

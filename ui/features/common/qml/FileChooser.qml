@@ -7,6 +7,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestova.Design
 import Kestova.Views
+import Kestova.L10n
 
 Popup {
     id: chooser
@@ -16,7 +17,7 @@ Popup {
     property alias nameFilters: files.nameFilters
     property alias multiple: files.multiple
     readonly property alias model: files
-    readonly property var t: files.texts
+    readonly property var t: L10n.texts
     signal chosen(var paths)
     signal cancelled()
 
@@ -79,8 +80,8 @@ Popup {
                 enabled: files.canGoUp
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
-                ToolTip.text: chooser.t.parentFolder
-                Accessible.name: chooser.t.parentFolder
+                ToolTip.text: chooser.t.fileChooserParentFolder
+                Accessible.name: chooser.t.fileChooserParentFolder
                 onClicked: files.up()
             }
             TextField {
@@ -89,7 +90,7 @@ Popup {
                 Layout.fillWidth: true
                 text: files.folder
                 selectByMouse: true
-                Accessible.name: chooser.t.folder
+                Accessible.name: chooser.t.fileChooserFolder
                 Keys.onReturnPressed: chooser.typed()
                 Keys.onEnterPressed: chooser.typed()
                 Keys.onEscapePressed: chooser.close()
@@ -175,12 +176,12 @@ Popup {
             }
             Button {
                 objectName: "fileChooserCancel"
-                text: chooser.t.cancel
+                text: chooser.t.fileChooserCancel
                 onClicked: chooser.close()
             }
             Button {
                 objectName: "fileChooserOpen"
-                text: chooser.t.open
+                text: chooser.t.fileChooserOpen
                 enabled: files.canOpen
                 highlighted: true
                 onClicked: chooser.openSelection()

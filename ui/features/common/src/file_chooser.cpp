@@ -7,33 +7,10 @@
 
 #include <algorithm>
 
-#include "kestova/l10n/l10n_qml.hpp"
 
 namespace kestova::views {
 
-FileChooserModel::FileChooserModel(QObject* parent) : QAbstractListModel(parent) {
-    connect(l10n::L10nQml::instance(), &l10n::L10nQml::languageChanged, this, &FileChooserModel::textsChanged);
-}
-
-QVariantMap FileChooserModel::texts() const {
-    struct Row {
-        const char* key;
-        const char *en, *fr, *mg;
-    };
-    static constexpr Row kRows[] = {
-        {"open", "Open", "Ouvrir", "Sokafy"},
-        {"cancel", "Cancel", "Annuler", "Foanana"},
-        {"parentFolder", "Parent folder", "Dossier parent", "Lahatahiry ambony"},
-        {"folder", "Folder", "Dossier", "Lahatahiry"},
-    };
-    const l10n::Language language = l10n::L10nQml::instance()->current().language();
-    QVariantMap out;
-    for (const Row& r : kRows)
-        out.insert(QLatin1String(r.key), QString::fromUtf8(language == l10n::Language::fr   ? r.fr
-                                                           : language == l10n::Language::mg ? r.mg
-                                                                                             : r.en));
-    return out;
-}
+FileChooserModel::FileChooserModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int FileChooserModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(entries_.size());

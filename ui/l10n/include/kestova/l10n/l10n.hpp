@@ -1364,6 +1364,10 @@ enum class Language { en, fr, mg };
     X(fcCancel) \
     X(fcSave) \
     X(fcSaved) \
+    X(fileChooserOpen) \
+    X(fileChooserCancel) \
+    X(fileChooserParentFolder) \
+    X(fileChooserFolder) \
     X(fcSaveFailed) \
     X(fcTranscriptTitle) \
     X(fcTranscriptText) \

@@ -37,7 +37,6 @@ class FileChooserModel : public QAbstractListModel {
     Q_PROPERTY(bool canOpen READ canOpen NOTIFY selectionChanged)
     Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY folderChanged)
     // The chooser's own words in the app's language: "open", "cancel", "parentFolder", "folder".
-    Q_PROPERTY(QVariantMap texts READ texts NOTIFY textsChanged)
 
 public:
     enum Role { NameRole = Qt::UserRole + 1, PathRole, IsDirRole, SelectedRole, SizeRole };
@@ -59,7 +58,6 @@ public:
     int selectedCount() const { return static_cast<int>(selected_.size()); }
     bool canOpen() const;
     bool canGoUp() const;
-    QVariantMap texts() const;
 
     // A click on a row with the keyboard modifiers held (Qt::KeyboardModifiers as an int).
     Q_INVOKABLE void press(int row, int modifiers);
@@ -82,7 +80,6 @@ signals:
     void nameFiltersChanged();
     void multipleChanged();
     void selectionChanged();
-    void textsChanged();
 
 private:
     struct Entry {
