@@ -505,11 +505,17 @@ std::vector<fs::path> usable_segments(const std::vector<fs::path>& segments) {
 
 namespace {
 
+fs::path prober_beside(const fs::path& ffmpeg);
+double media_seconds(const fs::path& ffprobe, const fs::path& file);
+
 // Moves the whole joined file `part` out of the marked recording folder to a free name in the
 // plan's folder, without replacing anything; then the folder goes. A move that fails leaves the
-// file and the mark where they are, for the next start to place.
+// file and the mark where they are, for the next start to place. The answer's length is what the
+// file lasts (the clock, counted from FFmpeg's first written frame, misses the grab's first
+// moments), or the clock when the prober cannot tell.
 Result<api::Recording> place_joined(const fs::path& temporary, const fs::path& part, const RecordingPlan& plan,
-                                    const std::string& stem, uint64_t recorded_ms, const RegisterFile& register_file) {
+                                    const std::string& stem, uint64_t recorded_ms, const fs::path& ffmpeg,
+                                    const RegisterFile& register_file) {
     std::optional<fs::path> final_path;
     for (int attempt = 0; attempt < kPlacingAttempts && !final_path; ++attempt) {
         auto free = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
@@ -528,7 +534,9 @@ Result<api::Recording> place_joined(const fs::path& temporary, const fs::path& p
     const auto size = fs::file_size(*final_path, ec);
     if (ec) return fail(ec.message());
     if (register_file) register_file(*final_path);
-    return api::Recording{final_path->string(), static_cast<double>(recorded_ms) / 1000.0, size, plan.format};
+    const double lasts = ffmpeg.empty() ? 0 : media_seconds(prober_beside(ffmpeg), *final_path);
+    return api::Recording{final_path->string(), lasts > 0 ? lasts : static_cast<double>(recorded_ms) / 1000.0, size,
+                          plan.format};
 }
 
 }  // namespace
@@ -603,7 +611,7 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     finish_point("joined");
     // The final name is chosen now and taken without replacing anything: a file that appeared
     // under it meanwhile (another recording, a conversion, the user) moves on to the next name.
-    return place_joined(recording.temporary, part, plan, stem, recorded_ms, register_file);
+    return place_joined(recording.temporary, part, plan, stem, recorded_ms, recording.ffmpeg, register_file);
 }
 
 }  // namespace kestova::recorder
@@ -729,7 +737,7 @@ std::optional<api::RecoveredRecording> recover_folder(const fs::path& temporary,
                 fd = platform::open_regular_file(part);
             if (fd) {
                 ::close(*fd);
-                auto placed = place_joined(temporary, part, *plan, stem, 0, register_file);
+                auto placed = place_joined(temporary, part, *plan, stem, 0, {}, register_file);  // measured below
                 if (!placed) return failed_answer(temporary, placed.error().text());
                 return saved_answer(temporary, std::move(*placed), prober_beside(ffmpeg));
             }

@@ -229,9 +229,9 @@ TEST_F(Recordings, ARegionWithSystemSoundPausedAndResumed) {
     EXPECT_EQ(p.width, 320u);
     EXPECT_EQ(p.audio_codec, "aac");
     ASSERT_TRUE(p.duration);
-    // The file lasts what the recorder counted: within 0.3 s on a quiet machine; a loaded one adds
-    // the tenths FFmpeg takes between its first grab and its first written frame.
-    EXPECT_NEAR(*p.duration, done->duration, 0.4);
+    // The answer is what the file lasts, not the clock, which a loaded machine starts the tenths
+    // FFmpeg takes between its first grab and its first written frame late.
+    EXPECT_NEAR(*p.duration, done->duration, 0.05);
     EXPECT_GT(mean_volume(done->path), -35.0);  // the sine, not silence (about -91 dB)
     EXPECT_EQ(registered, std::vector<fs::path>{done->path});
     EXPECT_EQ(listing(), (std::vector<std::string>{"clip (1).mp4", "clip.mp4"}));  // no segment, no pipe
@@ -436,10 +436,10 @@ TEST_F(Recordings, SoundAndPictureStayTogetherAndTheFileLastsTheTimeRecorded) {
     EXPECT_NEAR(heard - seen, 0.0, 0.1);
     EXPECT_LT(tone_starts, 0.15);
     EXPECT_LT(longest, 0.15);
-    // The recorder's count is the time recorded (the clock, the recent list), from each segment's
-    // first grab. The caller's span starts later, at the first written frame, which FFmpeg reaches
-    // some tenths of a second after its grab on a loaded machine.
-    EXPECT_NEAR(*p.duration, done->duration, 0.3);
+    // The answer is what the file lasts (the recent list shows it), which holds each segment from
+    // its first grab. The caller's span starts later, at the first written frame, which FFmpeg
+    // reaches some tenths of a second after its grab on a loaded machine.
+    EXPECT_NEAR(*p.duration, done->duration, 0.05);
     EXPECT_NEAR(done->duration, recorded, 0.4);
 }
 

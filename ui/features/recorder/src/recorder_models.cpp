@@ -39,6 +39,10 @@ QString clockOf(int64_t ms) {
     return QStringLiteral("%1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString recording_length(double seconds) {
+    return clockOf(std::isfinite(seconds) ? std::llround(seconds) * 1000 : 0);
+}
+
 QString recording_size(int64_t bytes) {
     constexpr double kKiB = 1024.0, kMiB = 1048576.0, kGiB = 1073741824.0;
     if (bytes >= int64_t(kGiB)) return QString::number(bytes / kGiB, 'f', 1) + QStringLiteral(" Go");
@@ -293,7 +297,7 @@ QVariantList RecorderScreenModel::recent() const {
                                {QStringLiteral("name"), r.name()},
                                {QStringLiteral("format"), r.format.toUpper()},
                                {QStringLiteral("exists"), exists},
-                               {QStringLiteral("detail"), clockOf(std::llround(r.seconds * 1000)) + QStringLiteral(" · ") +
+                               {QStringLiteral("detail"), recording_length(r.seconds) + QStringLiteral(" · ") +
                                                               recording_size(r.size)}});
     }
     return out;

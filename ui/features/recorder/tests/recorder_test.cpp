@@ -188,6 +188,14 @@ TEST(RecorderRules, SizesOfSmallAndLargeRecordings) {
     for (const auto& [bytes, shown] : cases) EXPECT_EQ(recording_size(bytes), shown) << bytes;
 }
 
+// A saved recording reads its length to the nearest second; the running clock counts whole ones.
+TEST(RecorderRules, LengthsOfSavedRecordings) {
+    const std::pair<double, const char*> cases[] = {{4.14, "00:00:04"}, {4.57, "00:00:05"}, {0.4, "00:00:00"},
+                                                    {59.6, "00:01:00"}, {3725.2, "01:02:05"}, {-1, "00:00:00"}};
+    for (const auto& [seconds, shown] : cases) EXPECT_EQ(recording_length(seconds), shown) << seconds;
+    EXPECT_EQ(clockOf(4570), "00:00:04");
+}
+
 TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
     test::app();
     Rig r;

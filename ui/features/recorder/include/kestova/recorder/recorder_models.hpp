@@ -3,6 +3,7 @@
 // change goes through the recorder's controllers.
 //
 // clockOf(ms): hours, minutes and seconds, each with at least two digits, joined by ":".
+// recording_length(seconds): a saved recording's length on that clock, to the nearest second.
 // recording_size(bytes): "4.6 Ko", "5.0 Mo", "50 Mo", "1.5 Go" (one decimal below 10 KiB, below 10 MiB and from
 // 1 GiB; kilobytes below 0.1 MiB, which would read "0.0 Mo").
 // recording_summary(settings, texts): "MP4 · 30 fps · PC sound + mic".
@@ -22,6 +23,7 @@
 namespace kestova::recorder {
 
 QString clockOf(int64_t ms);
+QString recording_length(double seconds);
 QString recording_size(int64_t bytes);
 QString recording_summary(const RecorderSettings& settings, const l10n::L10n& texts);
 
