@@ -10,7 +10,11 @@
 // in the added row alone. The "Changes" cases of the groups ask only for what changed since their
 // last answer and merge it into the groups they keep, as the library screens do; "AfterPlays200"
 // plays 200 tracks of as many albums before each call, "AfterInsert1000" adds 1,000 tracks (as a
-// scan's walk adds its rows before their tags are read).
+// scan's walk adds its rows before their tags are read). The "Edit" cases make one change of a
+// kind the library makes before each round's reads, with the indexer running: a new file, a file
+// stored again at a path the library holds (present, or marked missing by the health check), a
+// tag edit, a removal, a relocation and a favourite; run them at a million tracks with
+// KV_BENCH_TRACKS=1000000 (and KV_BENCH_LIBRARY to keep the generated file between runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
