@@ -10,7 +10,11 @@
 // in the added row alone. The "Changes" cases of the groups ask only for what changed since their
 // last answer and merge it into the groups they keep, as the library screens do; "AfterPlays200"
 // plays 200 tracks of as many albums before each call, "AfterInsert1000" adds 1,000 tracks (as a
-// scan's walk adds its rows before their tags are read).
+// scan's walk adds its rows before their tags are read). The "Edit" cases make one change of a
+// kind the library makes before each round's reads, with the indexer running: a new file, a file
+// stored again at a path the library holds (present, or marked missing by the health check), a
+// tag edit, a removal, a relocation and a favourite; run them at a million tracks with
+// KV_BENCH_TRACKS=1000000 (and KV_BENCH_LIBRARY to keep the generated file between runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -413,6 +417,25 @@ double median_of(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Reads the search, the album groups and the artist groups once each, as the screens do, adding
+// each read's time in milliseconds to reads[0], [1] and [2].
+void read_screens(benchmark::State& state, std::vector<double>* reads) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms_since = [](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    };
+    auto t = Clock::now();
+    const auto hits = bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}});
+    reads[0].push_back(ms_since(t));
+    t = Clock::now();
+    const auto albums = bench::bridge_call<fn::libraryGroups>({library(), "album"});
+    reads[1].push_back(ms_since(t));
+    t = Clock::now();
+    const auto artists = bench::bridge_call<fn::libraryGroups>({library(), "artist"});
+    reads[2].push_back(ms_since(t));
+    if (hits.hits.empty() || albums.empty() || artists.empty()) state.SkipWithError("no answer");
+}
+
 void run_growth(benchmark::State& state, Growth g) {
     using Clock = std::chrono::steady_clock;
     const auto ms_since = [](Clock::time_point t) {
@@ -467,18 +490,7 @@ void run_growth(benchmark::State& state, Growth g) {
         if (g.plays_after > 0) play(last_id);
         for (int i = 1; i < g.plays_after; ++i) play_older();
         state.ResumeTiming();
-        for (auto* reads : {first, again}) {
-            auto t = Clock::now();
-            const auto hits = search();
-            reads[0].push_back(ms_since(t));
-            t = Clock::now();
-            const auto albums = groups("album");
-            reads[1].push_back(ms_since(t));
-            t = Clock::now();
-            const auto artists = groups("artist");
-            reads[2].push_back(ms_since(t));
-            if (hits.hits.empty() || albums.empty() || artists.empty()) state.SkipWithError("no answer");
-        }
+        for (auto* reads : {first, again}) read_screens(state, reads);
         state.PauseTiming();
         if (g.indexer == Indexer::ProbesAfterReads && !probed()) {
             state.SkipWithError("the indexer did not probe the new file");
@@ -509,6 +521,102 @@ KV_GROWTH_BENCH(BM_GrowthIndexerFirstAndPlays, Growth{.plays_before = 1, .plays_
 KV_GROWTH_BENCH(BM_GrowthIndexerAfterReads, Growth{.indexer = Indexer::ProbesAfterReads});
 KV_GROWTH_BENCH(BM_GrowthIndexerAfterReadsAndPlays,
                 Growth{.plays_before = 1, .plays_after = 2, .indexer = Indexer::ProbesAfterReads});
+
+// One kind of change before each round's reads, with the indexer running as the app runs it: each
+// round makes one change through the C entries (to an older track of the generated library where
+// the change needs one, a new one each round), then reads the search, the album groups and the
+// artist groups once each. The counters give the median (…_ms) and the worst (…_worst_ms) of the
+// rounds. Goals: search ≤ 60 ms, album groups ≤ 50 ms, artist groups ≤ 100 ms.
+enum class Edit {
+    NewFile,             // libraryAddFile of a new file
+    StoredAgain,         // libraryAddFile of a path the library holds (a second download to one name)
+    MarkedMissing,       // healthCheck of a track whose file is gone
+    MissingStoredAgain,  // healthCheck of it, then libraryAddFile of its path
+    TagEdit,             // tagsSave without writing the file: a new title and artist
+    Removal,             // healthRemove of an older track
+    Relocation,          // healthRelocate of an older track to a file elsewhere
+    Favorite,            // librarySetFavorite
+};
+
+void run_edit(benchmark::State& state, Edit kind) {
+    const auto search = [] { return bench::bridge_call<fn::librarySearch>({library(), "Beatels sael", uint32_t{200}}); };
+    const auto groups = [](const char* k) { return bench::bridge_call<fn::libraryGroups>({library(), k}); };
+    start_indexer();
+    const fs::path& sample = sample_file();
+    fs::create_directories(scratch() / "edits");
+    search();
+    groups("album");
+    groups("artist");
+    static int round = 0;
+    const int64_t tracks = bench::music_shape().tracks;
+    std::vector<double> reads[3];
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        // An older track of the generated library, another one each round of every kind.
+        const int64_t id = 1 + (static_cast<int64_t>(round) * 104729 + static_cast<int64_t>(kind) * 7) % tracks;
+        const auto item = bench::bridge_call<fn::libraryItem>({library(), id});
+        if (!item) {
+            state.SkipWithError("no older track");
+            return;
+        }
+        const auto store = [&](const std::string& path, uint64_t size) {
+            bench::bridge_call<fn::libraryAddFile>({library(), path, item->title, false, size});
+        };
+        switch (kind) {
+            case Edit::NewFile: {
+                const fs::path file = scratch() / "edits" / ("new-" + std::to_string(round) + ".mp3");
+                fs::copy_file(sample, file);
+                bench::bridge_call<fn::libraryAddFile>(
+                    {library(), file.string(), "new " + std::to_string(round), false, uint64_t(fs::file_size(file))});
+                break;
+            }
+            case Edit::StoredAgain: store(item->path, 1234567 + static_cast<uint64_t>(round)); break;
+            case Edit::MarkedMissing: bench::bridge_call<fn::healthCheck>({id}); break;
+            case Edit::MissingStoredAgain:
+                bench::bridge_call<fn::healthCheck>({id});
+                store(item->path, 7654321 + static_cast<uint64_t>(round));
+                break;
+            case Edit::TagEdit: {
+                api::TagFields fields;
+                fields.title = "Retagged " + std::to_string(round);
+                fields.artist = "Other Artist " + std::to_string(round % 3);
+                fields.album = item->album;
+                bench::bridge_call<fn::tagsSave>({id, fields, false, std::nullopt});
+                break;
+            }
+            case Edit::Removal: bench::bridge_call<fn::healthRemove>({std::vector<int64_t>{id}}); break;
+            case Edit::Relocation: {
+                const fs::path file = scratch() / "edits" / ("moved-" + std::to_string(round)) / "track.mp3";
+                fs::create_directories(file.parent_path());
+                fs::copy_file(sample, file);
+                bench::bridge_call<fn::healthRelocate>({id, file.string()});
+                break;
+            }
+            case Edit::Favorite: bench::bridge_call<fn::librarySetFavorite>({library(), id, true}); break;
+        }
+        state.ResumeTiming();
+        read_screens(state, reads);
+    }
+    const char* names[3] = {"search", "albums", "artists"};
+    for (int k = 0; k < 3; ++k) {
+        state.counters[std::string(names[k]) + "_ms"] = median_of(reads[k]);
+        state.counters[std::string(names[k]) + "_worst_ms"] = *std::max_element(reads[k].begin(), reads[k].end());
+    }
+}
+
+#define KV_EDIT_BENCH(Name, kind)                                  \
+    void Name(benchmark::State& state) { run_edit(state, kind); } \
+    BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6)->Repetitions(1)
+
+KV_EDIT_BENCH(BM_EditNewFile, Edit::NewFile);
+KV_EDIT_BENCH(BM_EditStoredAgain, Edit::StoredAgain);
+KV_EDIT_BENCH(BM_EditMarkedMissing, Edit::MarkedMissing);
+KV_EDIT_BENCH(BM_EditMissingStoredAgain, Edit::MissingStoredAgain);
+KV_EDIT_BENCH(BM_EditTags, Edit::TagEdit);
+KV_EDIT_BENCH(BM_EditRemoval, Edit::Removal);
+KV_EDIT_BENCH(BM_EditRelocation, Edit::Relocation);
+KV_EDIT_BENCH(BM_EditFavorite, Edit::Favorite);
 
 // The same reads on a bare connection of the bench's own, with no cache and no bridge: the
 // yardsticks of the figures above (a page by offset, the count, the scan of the group index,

@@ -46,7 +46,7 @@ LibraryResult<storage::MediaRecord> refresh_missing(Library& library, int64_t id
         if (row->missing != present) return std::move(*row);
         if (auto s = storage::set_media_missing(*guard, id, !present); !s) return library_fail(std::move(s.error()));
     }
-    run_change_hook(library);
+    run_rows_change_hook(library);
     auto guard = library.lock();
     auto row = storage::get_media_by_id(*guard, id);
     if (!row) return library_fail(std::move(row.error()));

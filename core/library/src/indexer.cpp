@@ -52,12 +52,6 @@ std::atomic<uint64_t> g_folder_change_counter{0};
 // folders (the pictures it makes go to the thumbnails folder, named by row).
 thread_local bool t_rows_only = false;
 
-// The change hook, told that the writes of the loop touched the media rows alone.
-void run_rows_change_hook(const Library& library) {
-    t_rows_only = true;
-    library.run_change_hook();
-    t_rows_only = false;
-}
 
 bool regular_file(const std::string& path) {
     struct stat st {};
@@ -172,6 +166,11 @@ void Library::store_prober(ExternalProber prober) {
 }
 
 void run_change_hook(const Library& library) { library.run_change_hook(); }
+void run_rows_change_hook(const Library& library) {
+    t_rows_only = true;
+    library.run_change_hook();
+    t_rows_only = false;
+}
 void raise_wake(const Library& library) { library.wake().raise(); }
 
 void set_indexer_budget(Library& library, const IndexerBudget& budget) {

@@ -165,6 +165,64 @@ public:
         if (!scanned) return storage_failure(scanned.error());
         return {};
     }
+    // Brings the scan up to date after tracks that it held changed their artist or folder (or
+    // came or went): `folders` and the artists of `spellings` (group artists as stored) are
+    // read again from their tracks now, as a scan in table order would meet them.
+    Status repair(Connection& c, const std::set<std::string>& spellings, const std::set<std::string>& folders) {
+        std::set<std::size_t> artists;
+        for (const std::string& folder : folders) {
+            // The tracks directly in the folder: the first one's artist, and whether another's lie there.
+            std::vector<std::pair<int64_t, std::size_t>> met;  // id, artist
+            const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+            auto read = storage::for_each_group_artist_path_under(c, prefix, [&](std::string_view artist, std::string_view path, int64_t id) {
+                if (parent_folder(path) != folder) return;
+                met.emplace_back(id, index_of(artist));
+            });
+            if (!read) return storage_failure(read.error());
+            std::sort(met.begin(), met.end());
+            for (const auto& entry : met) {
+                touched_.push_back(entry.second);
+                artists.insert(entry.second);
+            }
+            if (met.empty()) {
+                if (auto gone = folders_.find(std::string_view(folder)); gone != folders_.end()) folders_.erase(gone);
+                continue;
+            }
+            Folder kept{met.front().second};
+            kept.shared = std::any_of(met.begin(), met.end(), [&](const auto& entry) { return entry.second != kept.artist; });
+            folders_.insert_or_assign(folder, kept);
+        }
+        for (const std::string& spelling : spellings) artists.insert(index_of(spelling));
+        for (const std::size_t at : artists) {
+            // Every spelling of the artist: its first two folders, by the tracks' order.
+            std::vector<std::string_view> names;
+            for (const auto& [spelling, index] : spellings_)
+                if (index == at) names.push_back(spelling);
+            std::vector<std::pair<int64_t, std::string>> met;  // id, folder
+            for (std::string_view name : names) {
+                auto read = storage::for_each_path_of_group_artist(c, name, [&](std::string_view artist, std::string_view path, int64_t id) {
+                    const std::string_view folder = parent_folder(path);
+                    if (folder.empty() || index_of(artist) != at) return;
+                    met.emplace_back(id, std::string(folder));
+                });
+                if (!read) return storage_failure(read.error());
+            }
+            std::sort(met.begin(), met.end());
+            met.erase(std::unique(met.begin(), met.end()), met.end());
+            auto& list = artists_[at].folders;
+            list.clear();
+            for (const auto& [id, folder] : met) {
+                if (list.size() == 2) break;
+                if (std::none_of(list.begin(), list.end(), [&](const auto& p) { return p.first == folder; })) {
+                    // The folder map holds every folder a track of the scan lies in.
+                    if (folders_.find(std::string_view(folder)) == folders_.end()) folders_.emplace(folder, Folder{at});
+                    list.emplace_back(folder, false);
+                }
+            }
+            touched_.push_back(at);
+        }
+        return {};
+    }
     // The artists, each folder marked when tracks of another artist lie there too.
     const std::vector<ArtistFolders>& artists() {
         for (auto& artist : artists_) {
@@ -178,6 +236,15 @@ private:
         std::size_t artist;   // the first artist met in it (index in artists_)
         bool shared = false;  // tracks of another artist lie there too
     };
+    // The artist of a spelling (index in artists_), added when the scan has not met it yet.
+    std::size_t index_of(std::string_view artist) {
+        if (auto spelling = spellings_.find(artist); spelling != spellings_.end()) return spelling->second;
+        std::string key = lower(artist);
+        auto [it, inserted] = positions_.try_emplace(key, artists_.size());
+        if (inserted) artists_.push_back({std::move(key), std::string(artist), {}});
+        spellings_.emplace(std::string(artist), it->second);
+        return it->second;
+    }
     TextMap<Folder> folders_;
     TextMap<std::size_t> spellings_;  // artist as stored → index in artists_
     TextMap<std::size_t> positions_;  // artist key → index in artists_
@@ -229,63 +296,125 @@ constexpr char kPictureCacheKey = 0;
 // Past this many tracks outside the scan, a write to the others makes the scan again.
 constexpr std::size_t kMaxOutside = 4096;
 
+// What a track gives the artist folders: its group artist (as stored) and its folder, when it
+// counts for an artist.
+std::optional<std::pair<std::string, std::string>> folder_part(const storage::MediaRecord& r) {
+    if (r.kind != MediaKind::Audio || r.missing) return std::nullopt;
+    const auto artist = storage::group_artist(r.album_artist ? std::optional<std::string_view>(*r.album_artist) : std::nullopt,
+                                              r.artist ? std::optional<std::string_view>(*r.artist) : std::nullopt);
+    const std::string_view folder = parent_folder(r.path);
+    if (!artist || folder.empty()) return std::nullopt;
+    return std::make_pair(std::string(*artist), std::string(folder));
+}
+
+// The artists and folders of the scan that changed tracks stood in or stand in now, to be read again.
+struct FolderRepairs {
+    std::set<std::string> artists, folders;
+    std::vector<int64_t> ids;  // the changed tracks, whose part now is added before the repair
+
+    void add(const std::optional<std::pair<std::string, std::string>>& part) {
+        if (!part) return;
+        artists.insert(part->first);
+        folders.insert(part->second);
+    }
+    bool empty() const { return artists.empty() && folders.empty() && ids.empty(); }
+    // Adds the changed tracks' parts now, then reads their artists and folders again.
+    Status run(Connection& c, PictureCache& cache) {
+        for (const int64_t id : ids) {
+            cache.counted.erase(id);
+            cache.outside.erase(id);
+            auto now = storage::get_media_by_id(c, id);
+            if (!now && now.error().kind() != storage::StorageError::Kind::NotFound) return storage_failure(now.error());
+            if (now) add(folder_part(*now));
+        }
+        return cache.scan->repair(c, artists, folders);
+    }
+};
+
 // Brings the kept folders to `stamp` without a new scan where it can; false when they must be
 // scanned again.
 Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::DatabaseStamp& stamp) {
     if (!cache.scan || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
     // Plays and favourites name no column the folders are read from; the other changes of tracks
-    // outside the scan are read again.
+    // outside the scan are read again, and those of tracks it holds have the artists and folders
+    // they stood in and stand in now read again.
     std::vector<int64_t> reread;
+    FolderRepairs repairs;
+    const auto note_change = [&](int64_t id, const storage::MediaRecord& was) {
+        if (const auto counted = cache.counted.find(id); counted != cache.counted.end()) {
+            repairs.artists.insert(counted->second.first);
+            repairs.folders.insert(counted->second.second);
+        }
+        repairs.add(folder_part(was));
+        repairs.ids.push_back(id);
+    };
     auto declared = cache.watch.follow_declared(
         c, *cache.stamp, stamp,
         [&](const std::vector<storage::DeclaredChange>& held, int64_t) -> storage::StorageResult<bool> {
             reread.clear();
+            repairs = {};
             for (const auto& change : held) {
                 if (cache.outside.count(change.media_id)) {
                     reread.push_back(change.media_id);
-                } else if (change.kind != storage::ChangeKind::Updated ||
-                           (change.columns & ~storage::media_column::kPlays) != 0) {
+                } else if (change.kind == storage::ChangeKind::Updated &&
+                           (change.columns & ~storage::media_column::kPlays) == 0) {
+                    continue;
+                } else if (!change.was) {
                     return false;
+                } else {
+                    note_change(change.media_id, *change.was);
                 }
             }
             return true;
         });
     if (!declared) return storage_failure(declared.error());
     if (*declared == storage::MediaAppendWatch::Follow::Again) return false;
-    if (*declared == storage::MediaAppendWatch::Follow::Done && reread.empty()) return true;
-    // Other connections' writes to tracks the scan holds make it again, unless the tracks were
-    // read after it and still give what they gave.
-    const auto rereadable = [&](int64_t id) { return cache.outside.count(id) > 0 || cache.counted.count(id) > 0; };
-    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, rereadable, reread))
-        return false;
+    if (*declared == storage::MediaAppendWatch::Follow::Done && reread.empty()) {
+        if (auto ran = repairs.run(c, cache); !ran) return tl::unexpected(std::move(ran.error()));
+        return true;
+    }
+    // Other connections' writes (the indexer's tag edits, removals, health checks and probes): the
+    // tracks outside the scan are read again; the others through what they were before the writes.
+    const bool moved = cache.stamp->data_version != stamp.data_version;
+    if (!cache.watch.only_appended(moved)) {
+        const auto written = cache.watch.take_rows_as_written_by_others(c, moved);
+        if (!written) return false;
+        for (const auto& row : *written) {
+            if (cache.outside.count(row.id)) {
+                reread.push_back(row.id);
+                continue;
+            }
+            if (const auto counted = cache.counted.find(row.id);
+                counted != cache.counted.end() && row.was.empty() == false) {
+                // Read alone again, a track read after the scan that gives what it gave changes nothing.
+                bool same = true;
+                for (const auto& was : row.was) same = same && folder_part(was) == std::optional(counted->second);
+                auto now = storage::get_media_by_id(c, row.id);
+                if (same && now && folder_part(*now) == std::optional(counted->second)) continue;
+            }
+            for (const auto& was : row.was) repairs.add(folder_part(was));
+            if (const auto counted = cache.counted.find(row.id); counted != cache.counted.end()) {
+                repairs.artists.insert(counted->second.first);
+                repairs.folders.insert(counted->second.second);
+            }
+            repairs.ids.push_back(row.id);
+        }
+    }
+    std::sort(reread.begin(), reread.end());
+    reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
     Status taken;
-    bool same = true;  // the counted tracks read again give what they gave
     const auto note = [&](int64_t id, std::string_view artist, std::string_view folder) {
         if (cache.counted.size() < kMaxOutside) cache.counted.emplace(id, std::make_pair(std::string(artist), std::string(folder)));
     };
     auto read = cache.watch.read(c, false, [&](int64_t from_id) -> storage::StorageStatus {
         std::vector<int64_t> counted;
         for (const int64_t id : reread) {
-            if (const auto was = cache.counted.find(id); was != cache.counted.end()) {
-                // Read alone again, a track that gives what it gave changes nothing; another
-                // artist or folder (or none) makes the scan again.
-                bool met = false;
-                auto again = storage::for_each_group_artist_path(
-                    c,
-                    [&](std::string_view artist, std::string_view path, int64_t) {
-                        met = artist == was->second.first && parent_folder(path) == was->second.second;
-                    },
-                    id, true);
-                if (!again) return storage::storage_fail(std::move(again.error()));
-                if (!met) {
-                    same = false;
-                    return {};
-                }
-                continue;
-            }
             if (taken = cache.scan->read(c, id, &counted, true, note); !taken) return {};
             if (!counted.empty() && counted.back() == id) cache.outside.erase(id);
+        }
+        if (!repairs.empty()) {
+            if (taken = repairs.run(c, cache); !taken) return {};
         }
         counted.clear();
         if (taken = cache.scan->read(c, from_id, &counted, false, note); !taken) return {};
@@ -294,7 +423,7 @@ Result<bool> follow_folders(Connection& c, PictureCache& cache, const storage::D
     });
     if (!read) return storage_failure(read.error());
     if (!taken) return tl::unexpected(std::move(taken.error()));
-    return same && cache.watch.only_appended(false);
+    return cache.watch.only_appended(false);
 }
 
 Result<const std::vector<ArtistFolders>*> artist_folders(Connection& c, PictureCache& cache,

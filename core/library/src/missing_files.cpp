@@ -172,7 +172,7 @@ LibraryResult<std::vector<api::MissingGroupInfo>> health_missing(Library& librar
                 if (auto s = storage::set_media_missing(*guard, id, false); !s) return library_fail(std::move(s.error()));
             if (auto s = tx->commit(); !s) return library_fail(std::move(s.error()));
         }
-        run_change_hook(library);
+        run_rows_change_hook(library);
         raise_wake(library);
     }
 
@@ -283,7 +283,7 @@ LibraryResult<storage::MediaRecord> relocate_media(Library& library, int64_t id,
     // The absorbed row's own picture goes with it, unless the kept row shows the same file.
     if (absorbed && absorbed->thumbnail && absorbed->thumbnail != moved_row.thumbnail)
         delete_owned_thumbnail(library, *absorbed->thumbnail);
-    run_change_hook(library);
+    run_rows_change_hook(library);
     raise_wake(library);
     return moved_row;
 }

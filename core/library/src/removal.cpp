@@ -76,7 +76,7 @@ LibraryStatus forget_media(Library& library, int64_t id) {
         declare_removal(*guard, before, std::move(*row));
     }
     if (thumbnail) delete_owned_thumbnail(library, *thumbnail);
-    run_change_hook(library);
+    run_rows_change_hook(library);
     return {};
 }
 

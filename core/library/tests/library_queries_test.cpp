@@ -2,6 +2,7 @@
 #include <kestova/library/library_queries.hpp>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -420,6 +421,27 @@ std::string screens(storage::Connection& c) {
     return s.str();
 }
 
+// screens() with the track list's search: a word the full-text index finds, and a misspelt one
+// that only the fuzzy fill finds.
+std::string library_screens(storage::Connection& c) {
+    std::string out = screens(c);
+    for (const char* text : {"Beatles lov", "Beatels"}) {
+        auto page = library_tracks(c, request([&](auto& r) { r.search = text; }));
+        if (!page) return out + "error: " + page.error().text();
+        out += std::string("search ") + text + ' ' + std::to_string(page->total) + ':';
+        for (const auto& t : titles(*page)) out += ' ' + t;
+        out += '\n';
+    }
+    return out;
+}
+
+storage::StorageStatus library_screens_read(storage::Connection& c) {
+    const std::string read = library_screens(c);
+    if (read.find("error") != std::string::npos) return storage::storage_fail(storage::StorageError::sqlite({0, read}));
+    return {};
+}
+
+
 // After each change, the groups and totals kept with the connection that made it (or saw it)
 // equal those of a connection that keeps nothing yet, and so do the groups a caller keeps by
 // merging the changes since its last answer. Plays and favourites are applied to what is kept, and
@@ -598,6 +620,145 @@ TEST(LibraryGroups, KeptResultsFollowEachChange) {
         EXPECT_EQ(group_lines("album", all->groups), group_lines("album", kept_albums.groups));
     }
     EXPECT_FALSE(library_group_changes(lib.c, "genre", 0));
+}
+
+// The statements a connection runs that read every track again (a build of the groups, of the
+// artist folders, of the search rows, a total counted from every row), while the object lives.
+struct FullReads {
+    storage::Connection& c;
+    std::vector<std::string> seen;
+    explicit FullReads(storage::Connection& conn) : c(conn) {
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &FullReads::note, this);
+    }
+    ~FullReads() { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }
+    static int note(unsigned, void* self, void* stmt, void*) {
+        char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+        if (!text) return 0;
+        const std::string sql(text);
+        sqlite3_free(text);
+        const auto has = [&](std::string_view part) { return sql.find(part) != std::string::npos; };
+        const bool count = sql.rfind("SELECT count(*) FROM media m WHERE", 0) == 0 && !has("m.id = ") &&
+                           !has("NOT INDEXED") && !has("media_fts");
+        if (has("FROM media WHERE kind = 'audio' AND missing = 0") || has("NOT INDEXED WHERE id > 0 ") ||
+            has("FROM media WHERE missing = 0") || count)
+            static_cast<FullReads*>(self)->seen.push_back(sql);
+        return 0;
+    }
+};
+
+// The changes the library makes to tracks it holds, through the database slot's connection (a
+// file stored again by hand) or through the indexer's (a download stored again, the health
+// check, a tag edit, a removal, a relocation, a cover): the groups, the artist pictures, the
+// totals and the search kept with the slot's connection take each in without reading every track
+// again, and equal what a connection that keeps nothing answers.
+TEST(LibraryGroups, KeptResultsFollowChangesOfHeldTracksAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(Library& lib, storage::Connection& indexer, const std::string& root)> change;
+    };
+    auto ok = [](const auto& r) { ASSERT_TRUE(r) << r.error().message(); };
+    auto id_of = [](storage::Connection& c, const std::string& path) {
+        auto row = storage::get_media_by_path(c, path);
+        EXPECT_TRUE(row && *row);
+        return row && *row ? (**row).id : int64_t{0};
+    };
+    // A tag edit (`set`) or, with no `set`, a removal, declared on the indexer's connection as the
+    // tag editor and the health screen's removal declare theirs.
+    auto declared = [&](storage::Connection& c, const std::string& path, const std::string& set = {}) {
+        auto was = storage::get_media_by_path(c, path);
+        ASSERT_TRUE(was && *was);
+        const auto before = storage::stamp_before_write(c);
+        storage::DeclaredChange change;
+        change.media_id = (**was).id;
+        if (set.empty()) {
+            change.kind = storage::ChangeKind::Removed;
+            ok(c.execute("DELETE FROM media WHERE id = ?1", change.media_id));
+        } else {
+            change.columns = storage::media_column::kTags;
+            ok(c.execute("UPDATE media SET " + set + " WHERE id = ?1", change.media_id));
+        }
+        change.was = std::make_shared<const storage::MediaRecord>(std::move(**was));
+        storage::declare_change_since(c, before, std::move(change));
+    };
+    const auto ann = [](const std::string& root) { return root + "/Ann/One/1.mp3"; };
+    const Case cases[] = {
+        {"a held file stored again by hand",
+         [&](Library& lib, storage::Connection&, const std::string& root) {
+             ok(library_add_file(lib.c, ann(root), "again", false, 4242));
+         }},
+        {"a held file stored again by a download",
+         [&](Library&, storage::Connection& indexer, const std::string& root) {
+             storage::NewMedia m{ann(root), "again", MediaKind::Audio};
+             m.task_id = "task";
+             m.source_url = "https://example.org/a";
+             m.size_bytes = 99;
+             ok(storage::upsert_media(indexer, m));
+         }},
+        {"a held file marked missing by the health check",
+         [&](Library&, storage::Connection& indexer, const std::string& root) {
+             ok(storage::set_media_missing(indexer, id_of(indexer, ann(root)), true));
+         }},
+        {"a file marked missing, then stored again",
+         [&](Library& lib, storage::Connection& indexer, const std::string& root) {
+             ok(storage::set_media_missing(indexer, id_of(indexer, ann(root)), true));
+             ok(library_screens_read(lib.c));
+             ok(library_add_file(lib.c, ann(root), "again", false, 7));
+         }},
+        {"a tag edit that gives a track another artist",
+         [&](Library&, storage::Connection& indexer, const std::string& root) {
+             declared(indexer, ann(root), "artist = 'Bob', title = 'Beatles renamed'");
+         }},
+        {"a tag edit into a compilation", [&](Library&, storage::Connection& indexer, const std::string& root) {
+             declared(indexer, root + "/Bob/Two/1.mp3", "album = 'Hits', album_artist = 'Various Artists'");
+         }},
+        {"a removal", [&](Library&, storage::Connection& indexer, const std::string& root) { declared(indexer, ann(root)); }},
+        {"the removal of an artist's last track",
+         [&](Library&, storage::Connection& indexer, const std::string& root) { declared(indexer, root + "/Cat/Solo/1.mp3"); }},
+        {"a relocation into another artist's folder",
+         [&](Library&, storage::Connection& indexer, const std::string& root) {
+             const int64_t id = id_of(indexer, ann(root));
+             ok(storage::set_media_missing(indexer, id, true));
+             ok(storage::move_media_path(indexer, id, root + "/Bob/Two/9.mp3", "moved"));
+             ok(storage::set_media_missing(indexer, id, false));
+         }},
+        {"a cover set", [&](Library&, storage::Connection& indexer, const std::string& root) {
+             ok(indexer.execute("UPDATE media SET thumbnail = '/c/new.jpg', cover_custom = 1 WHERE path = ?1", ann(root)));
+         }},
+        {"tags read again after the file changed",
+         [&](Library&, storage::Connection& indexer, const std::string& root) {
+             ok(storage::mark_media_changed(indexer, id_of(indexer, ann(root)), 5, 6));
+             ok(indexer.execute("UPDATE media SET artist = 'Cat', album = 'Solo', tags_read = 1 WHERE path = ?1", ann(root)));
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Library lib;
+        const std::string root = lib.dir.path().string();
+        lib.add(ann(root), "Beatles love", "artist = 'Ann', album = 'One', duration_secs = 3, year = 1990");
+        lib.add(root + "/Ann/One/2.mp3", "b", "artist = 'Ann', album = 'One', play_count = 2");
+        lib.add(root + "/Ann/Live/1.mp3", "c", "artist = 'ann', album = 'Live', size_bytes = 5");
+        lib.add(root + "/Bob/Two/1.mp3", "d", "artist = 'Bob', album = 'Two', thumbnail = '/c/two.jpg'");
+        lib.add(root + "/Hits/1.mp3", "e", "album = 'Hits', album_artist = 'Various Artists', artist = 'Ann'");
+        lib.add(root + "/Hits/2.mp3", "f", "album = 'Hits', album_artist = 'Various Artists', artist = 'Dee'");
+        lib.add(root + "/Cat/Solo/1.mp3", "g", "artist = 'Cat', album = 'Solo', task_id = 't'");
+        for (const char* artist : {"Ann", "Bob", "Cat"}) testing::write_file(root + "/" + artist + "/artist.jpg", "jpg");
+        for (const char* folder : {"/Ann", "/Ann/One", "/Ann/Live", "/Bob", "/Bob/Two", "/Cat", "/Cat/Solo", "/Hits"}) {
+            std::filesystem::create_directories(root + folder);
+            std::filesystem::last_write_time(root + folder,
+                                             std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        }
+        auto indexer = lib.open();
+        ok(library_screens_read(lib.c));
+        tc.change(lib, indexer, root);
+        std::string kept;
+        {
+            FullReads reads(lib.c);
+            kept = library_screens(lib.c);
+            EXPECT_EQ(reads.seen, std::vector<std::string>{});
+        }
+        auto fresh = lib.open();
+        EXPECT_EQ(kept, library_screens(fresh));
+    }
 }
 
 TEST(LibrarySummary, CountsPresentRowsAndListsTheNewest) {

@@ -218,14 +218,17 @@ CREATE INDEX media_tags_pending ON media (added_at) WHERE tags_read = 0 AND miss
 // missing-file check, the fuzzy scan) cannot use these indexes and keep their table scans, which
 // beat an index search that looks up every present row. Without ANALYZE statistics the planner
 // would take "missing = ?" on a leading column for a selective search.
+// The album artists' index finds the rows of one artist group (with the artists' index of the
+// schema), which the kept groups build again after a change to one of its tracks.
 constexpr std::string_view kQueryIndexNames =
-    "'media_page_title', 'media_page_added', 'media_page_plays', 'media_page_groups'";
-constexpr std::array<std::string_view, 4> kQueryIndexes{
+    "'media_page_title', 'media_page_added', 'media_page_plays', 'media_page_groups', 'media_album_artist'";
+constexpr std::array<std::string_view, 5> kQueryIndexes{
     "CREATE INDEX IF NOT EXISTS media_page_title ON media (kind, missing, title COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS media_page_added ON media (kind, missing, added_at)",
     "CREATE INDEX IF NOT EXISTS media_page_plays ON media (kind, missing, play_count, title COLLATE NOCASE)",
     "CREATE INDEX IF NOT EXISTS media_page_groups ON media (kind, missing, album COLLATE NOCASE, album_artist, artist, "
     "year, thumbnail, added_at, play_count, size_bytes, duration_secs, bit_depth, sample_rate, task_id, source_url)",
+    "CREATE INDEX IF NOT EXISTS media_album_artist ON media (album_artist COLLATE NOCASE) WHERE album_artist IS NOT NULL",
 };
 constexpr auto kQueryIndexCount = static_cast<int64_t>(kQueryIndexes.size());
 
@@ -315,7 +318,8 @@ StorageStatus ensure_query_indexes(Connection& c) {
 StorageStatus drop_query_indexes(Connection& c) {
     return c.execute_batch(
         "DROP INDEX IF EXISTS media_page_title; DROP INDEX IF EXISTS media_page_added; "
-        "DROP INDEX IF EXISTS media_page_plays; DROP INDEX IF EXISTS media_page_groups;");
+        "DROP INDEX IF EXISTS media_page_plays; DROP INDEX IF EXISTS media_page_groups; "
+        "DROP INDEX IF EXISTS media_album_artist;");
 }
 
 namespace {

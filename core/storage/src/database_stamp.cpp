@@ -18,7 +18,7 @@ constexpr char kChangeLogKey = 0;
 // A long listening session between two looks at the library (a play every few minutes) stays
 // within it; each change costs a few dozen bytes and, when followed, a read of its row.
 constexpr std::size_t kRememberedChanges = 4096;
-constexpr uint32_t kDeclarable = media_column::kPlays | media_column::kTags;
+constexpr uint32_t kDeclarable = media_column::kPlays | media_column::kTags | media_column::kStoredAgain;
 
 }  // namespace
 
@@ -95,6 +95,9 @@ uint32_t columns_named_in(std::string_view sql, uint32_t columns) {
         {media_column::kLyrics, "lyrics"},          {media_column::kTagsRead, "tags_read"},
         {media_column::kModifiedAt, "modified_at"}, {media_column::kSizeBytes, "size_bytes"},
         {media_column::kSearched, "media_fts"},
+        {media_column::kMissing, "missing"},        {media_column::kSource, "source_host"},
+        {media_column::kSource, "source_url"},      {media_column::kSource, "task_id"},
+        {media_column::kSource, "media_fts"},
     };
     uint32_t named = 0;
     for (const auto& [bits, name] : kNames) {

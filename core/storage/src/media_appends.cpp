@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@
 namespace kestova::storage {
 
 struct FileJournal;
+
+// A written media id with the row before the write (none for an insert, or past the rows kept).
+using WrittenEntry = std::pair<int64_t, std::shared_ptr<const OldMediaRow>>;
 
 struct MediaAppendWatch::State {
     const MediaWriteTracker* owner = nullptr;
@@ -38,7 +42,7 @@ struct MediaAppendWatch::State {
     uint64_t reads = 0;        // reads completed
     // The rows at or below last_id that commits of other connections wrote since the last read,
     // when they are few (kMaxWrittenRows); more spoil the watch.
-    std::vector<int64_t> written_by_others;
+    std::vector<WrittenEntry> written_by_others;
 };
 
 namespace {
@@ -70,16 +74,20 @@ public:
     const std::shared_ptr<FileJournal>& journal() const { return journal_; }
 
     // The connection's thread only, as SQLite calls the hooks there.
-    void row_written(int64_t id) {
+    void row_written(int64_t id, std::shared_ptr<const OldMediaRow> was = nullptr) {
         settle_commit();
         touched_ = true;
         lowest_ = std::min(lowest_, id);
         if (rows_.size() < kMaxWrittenRows) {
-            rows_.push_back(id);
+            rows_.emplace_back(id, std::move(was));
         } else {
             too_many_rows_ = true;
         }
     }
+    // Whether the rows of this commit are still followed one by one (their old values are kept).
+    bool follows_rows() const { return rows_.size() < kMaxWrittenRows && !too_many_rows_; }
+    // A row's old values could not be kept: the commit's rows are no longer followed one by one.
+    void lose_rows() { too_many_rows_ = true; }
     void committing() {
         std::lock_guard lock(journal_->mutex);
         clear_in_flight();
@@ -140,13 +148,13 @@ private:
     bool note_rows(MediaAppendWatch::State& w) const {
         if (too_many_rows_ || w.spoilt_by_others) return false;
         auto& written = w.written_by_others;
-        for (const int64_t id : rows_) {
-            if (!w.reading && id > w.last_id) continue;
+        for (const auto& entry : rows_) {
+            if (!w.reading && entry.first > w.last_id) continue;
             if (written.size() >= kMaxWrittenRows) {
                 written.clear();
                 return false;
             }
-            written.push_back(id);
+            written.push_back(entry);
         }
         return true;
     }
@@ -154,7 +162,7 @@ private:
     std::shared_ptr<FileJournal> journal_;
     bool touched_ = false;
     int64_t lowest_ = std::numeric_limits<int64_t>::max();
-    std::vector<int64_t> rows_;   // the media ids written since the last commit, up to kMaxWrittenRows
+    std::vector<WrittenEntry> rows_;  // the media rows written since the last commit, up to kMaxWrittenRows
     bool too_many_rows_ = false;  // more were written
     bool in_flight_ = false;
     std::shared_ptr<CheckpointReceiver> checkpoints_;
@@ -183,11 +191,31 @@ std::shared_ptr<FileJournal> journal_of(sqlite3* db) {
     return journal;
 }
 
-void on_preupdate(void* ctx, sqlite3*, int op, const char* schema, const char* table, sqlite3_int64 old_id,
+void on_preupdate(void* ctx, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64 old_id,
                   sqlite3_int64 new_id) {
     if (std::strcmp(table, "media") != 0 || std::strcmp(schema, "main") != 0) return;
     auto* tracker = static_cast<MediaWriteTracker*>(ctx);
-    if (op != SQLITE_INSERT) tracker->row_written(old_id);
+    if (op != SQLITE_INSERT) {
+        // The row as it was, so that a result kept on another connection can take out what the
+        // row gave it (media_appends.hpp: take_rows_as_written_by_others).
+        std::shared_ptr<OldMediaRow> was;
+        if (tracker->follows_rows()) {
+            was = std::make_shared<OldMediaRow>();
+            const int columns = sqlite3_preupdate_count(db);
+            was->values.reserve(static_cast<std::size_t>(columns));
+            for (int i = 0; i < columns; ++i) {
+                sqlite3_value* v = nullptr;
+                sqlite3_value* copy = sqlite3_preupdate_old(db, i, &v) == SQLITE_OK ? sqlite3_value_dup(v) : nullptr;
+                if (!copy) {
+                    was.reset();
+                    tracker->lose_rows();
+                    break;
+                }
+                was->values.push_back(copy);
+            }
+        }
+        tracker->row_written(old_id, std::move(was));
+    }
     if (op != SQLITE_DELETE && (op == SQLITE_INSERT || new_id != old_id)) tracker->row_written(new_id);
 }
 
@@ -327,6 +355,106 @@ bool MediaAppendWatch::only_appended(bool data_version_moved) const {
 
 std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_others(Connection& c,
                                                                                  bool data_version_moved) {
+    auto entries = take_written_entries(c, data_version_moved);
+    if (!entries) return std::nullopt;
+    std::vector<int64_t> rows;
+    rows.reserve(entries->size());
+    for (const auto& entry : *entries) rows.push_back(entry.first);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+namespace {
+
+// The media row `id` as `was` held it, read through a statement that selects the old values in
+// the order of kMediaColumns (`names`: the table's columns in their order).
+StorageResult<MediaRecord> record_of(Connection& c, int64_t id, const OldMediaRow& was,
+                                     const std::vector<std::string>& names) {
+    if (names.size() != was.values.size())
+        return storage_fail(StorageError::sqlite({0, "the media columns changed since the write"}));
+    std::string sql = "SELECT ";
+    std::vector<std::size_t> order;
+    std::string_view rest = kMediaColumns;
+    while (!rest.empty()) {
+        const auto cut = rest.find(", ");
+        const std::string_view name = rest.substr(0, cut);
+        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 2);
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end()) return storage_fail(StorageError::sqlite({0, "no media column " + std::string(name)}));
+        order.push_back(static_cast<std::size_t>(at - names.begin()));
+        sql += (order.size() > 1 ? ", ?" : "?") + std::to_string(order.back() + 1);
+    }
+    KV_TRY_ASSIGN(auto st, c.prepare(sql));
+    for (const std::size_t at : order) KV_TRY(st.bind_value(static_cast<int>(at) + 1, was.values[at]));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return storage_fail(StorageError::sqlite({0, "no old media row"}));
+    KV_TRY_ASSIGN(auto record, read_media_row(st));
+    record.id = id;
+    return record;
+}
+
+}  // namespace
+
+std::optional<std::vector<WrittenRow>> MediaAppendWatch::take_rows_as_written_by_others(Connection& c,
+                                                                                       bool data_version_moved) {
+    auto entries = take_written_entries(c, data_version_moved);
+    const auto held = last_id();
+    if (!entries || !held) return std::nullopt;
+    auto columns = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string>& names = *columns;
+    {
+        auto st = c.prepare("SELECT name FROM pragma_table_info('media') ORDER BY cid");
+        if (!st) return std::nullopt;
+        for (;;) {
+            auto row = st->step();
+            if (!row) return std::nullopt;
+            if (!*row) break;
+            auto name = st->text(0);
+            if (!name) return std::nullopt;
+            names.push_back(std::move(*name));
+        }
+    }
+    std::vector<WrittenRow> out;
+    std::unordered_map<int64_t, std::size_t> at;
+    for (const auto& [id, was] : *entries) {
+        if (id > *held) continue;  // read with the rows added since
+        auto [it, fresh] = at.try_emplace(id, out.size());
+        if (fresh) out.push_back({id, {}, false, {}, columns});
+        WrittenRow& row = out[it->second];
+        if (!was) {
+            // An insert of this id, or a write past the rows whose old values are kept.
+            row.inserted = true;
+            continue;
+        }
+        auto record = record_of(c, id, *was, names);
+        if (!record) return std::nullopt;
+        row.was.push_back(std::move(*record));
+        row.old.push_back(was);
+    }
+    std::sort(out.begin(), out.end(), [](const WrittenRow& a, const WrittenRow& b) { return a.id < b.id; });
+    return out;
+}
+
+StorageResult<uint64_t> old_row_matches(Connection& c, const OldMediaRow& old, const std::vector<std::string>& columns,
+                                        const std::string& where, const std::function<StorageStatus(Statement&, int)>& bind) {
+    if (columns.size() != old.values.size())
+        return storage_fail(StorageError::sqlite({0, "the media columns changed since the write"}));
+    std::string sql = "SELECT count(*) FROM (SELECT ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i) sql += ", ";
+        sql += "?" + std::to_string(i + 1) + " AS \"" + columns[i] + "\"";
+    }
+    sql += ") AS m WHERE " + where;
+    KV_TRY_ASSIGN(auto st, c.prepare(sql));
+    for (std::size_t i = 0; i < columns.size(); ++i) KV_TRY(st.bind_value(static_cast<int>(i) + 1, old.values[i]));
+    KV_TRY(bind(st, static_cast<int>(columns.size())));
+    KV_TRY_ASSIGN(bool row, st.step());
+    if (!row) return uint64_t{0};
+    return st.count(0);
+}
+
+std::optional<std::vector<WrittenEntry>> MediaAppendWatch::take_written_entries(Connection& c, bool data_version_moved) {
     State& s = *state_;
     if (!s.journal) return std::nullopt;
     if (MediaWriteTracker* tracker = c.media_writes()) tracker->settle_commit();
@@ -337,10 +465,8 @@ std::optional<std::vector<int64_t>> MediaAppendWatch::take_rows_written_by_other
         (data_version_moved && s.others_commits == 0)) {
         return std::nullopt;
     }
-    std::vector<int64_t> rows = std::move(s.written_by_others);
+    std::vector<WrittenEntry> rows = std::move(s.written_by_others);
     s.written_by_others.clear();
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 

@@ -57,13 +57,13 @@ StorageStatus scan_rows(Connection& c, std::string_view sql, int64_t id, FuzzyRo
 }
 
 // Applies declared changes to the kept rows: a removed row is taken out, and a row whose searched
-// columns were edited is read again, as it is now (where the changes lead), or taken out when it
-// is no longer present.
+// columns or presence changed is read again, as it is now (where the changes lead), or taken out
+// when it is no longer present.
 StorageStatus apply_changes(Connection& c, FuzzyRows& rows, const std::vector<DeclaredChange>& changes) {
+    constexpr uint32_t kRead = media_column::kSearched | media_column::kMissing;
     for (const auto& change : changes) {
-        if (change.kind == ChangeKind::Removed || (change.columns & media_column::kSearched) != 0)
-            rows.remove(change.media_id);
-        if (change.kind == ChangeKind::Updated && (change.columns & media_column::kSearched) != 0)
+        if (change.kind == ChangeKind::Removed || (change.columns & kRead) != 0) rows.remove(change.media_id);
+        if (change.kind == ChangeKind::Updated && (change.columns & kRead) != 0)
             KV_TRY(scan_rows(c, kOneRow, change.media_id, rows, true));
     }
     return {};

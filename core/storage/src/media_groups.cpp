@@ -373,11 +373,11 @@ public:
     bool next_version();
     void mark(std::size_t at) { changed_at_[at] = version_; }
     MediaGroupChanges changes_since(uint64_t since) const;
-    // Builds the album group `name` again from its rows now (found through the album index) up to
-    // the id `held_id` (the rows above it are taken in apart): it replaces the kept one, or is
-    // added, or the kept one is removed when no row is left. The change counts in the current
-    // version.
-    StorageStatus regroup_album(Connection& c, std::string_view name, int64_t held_id);
+    // Builds the group `name` again from its rows now (found through the album index, or for an
+    // artist through the album artist and artist indexes) up to the id `held_id` (the rows above
+    // it are taken in apart): it replaces the kept one, or is added, or the kept one is removed
+    // when no row is left. The change counts in the current version.
+    StorageStatus regroup(Connection& c, std::string_view name, int64_t held_id);
 
 private:
     StorageResult<bool> add(const GroupInput& row, bool appending);
@@ -727,10 +727,20 @@ bool GroupSet::next_version() {
     return true;
 }
 
-StorageStatus GroupSet::regroup_album(Connection& c, std::string_view name, int64_t held_id) {
-    GroupSet fresh(MediaGroupKind::Album);
-    KV_TRY(fresh.scan(c, "album = ?1 COLLATE NOCASE AND +id <= ?2 AND +kind = 'audio' AND +missing = 0", held_id, false,
-                      name));
+StorageStatus GroupSet::regroup(Connection& c, std::string_view name, int64_t held_id) {
+    // An artist group's rows: those whose album artist names it (unless a compilation name), and
+    // those whose own artist names it where the album artist is absent or a compilation name.
+    // Never destroyed: indexer threads may still read groups while exit() runs.
+    static const std::string& kArtistRows = *new std::string(
+        "album_artist = ?1 COLLATE NOCASE AND lower(trim(album_artist)) NOT IN (" + std::string(kVariousArtistNames) +
+        ") AND +id <= ?2 AND +kind = 'audio' AND +missing = 0 UNION ALL " + std::string(kGroupColumns) +
+        "artist = ?1 COLLATE NOCASE AND (album_artist IS NULL OR lower(trim(album_artist)) IN (" +
+        std::string(kVariousArtistNames) + ")) AND +id <= ?2 AND +kind = 'audio' AND +missing = 0");
+    GroupSet fresh(by_album_ ? MediaGroupKind::Album : MediaGroupKind::Artist);
+    KV_TRY(fresh.scan(c,
+                      by_album_ ? std::string_view("album = ?1 COLLATE NOCASE AND +id <= ?2 AND +kind = 'audio' AND +missing = 0")
+                                : std::string_view(kArtistRows),
+                      held_id, false, name));
     std::string key;
     fold_nocase(name, key);
     // The previous row's memos may name the group's old place.
@@ -801,18 +811,33 @@ constexpr char kArtistCacheKey = 0;
 // Whether the row is one of the grouped rows (present audio).
 bool grouped(const MediaRecord& r) { return r.kind == MediaKind::Audio && !r.missing; }
 
+// Adds the group of `kind` that the row `r` belongs to, if any, to `names` (NOCASE key → name).
+void note_groups(MediaGroupKind kind, const MediaRecord& r, std::unordered_map<std::string, std::string>& names) {
+    if (!grouped(r)) return;
+    const auto name = kind == MediaGroupKind::Album
+                          ? (r.album ? std::optional<std::string_view>(*r.album) : std::nullopt)
+                          : group_artist(r.album_artist ? std::optional<std::string_view>(*r.album_artist) : std::nullopt,
+                                         r.artist ? std::optional<std::string_view>(*r.artist) : std::nullopt);
+    if (!name) return;
+    std::string key;
+    fold_nocase(*name, key);
+    names.emplace(std::move(key), std::string(*name));
+}
+
 // Applies declared changes to the kept groups; false when one of them cannot be applied. Of the
 // columns a play may name, the groups read only the play count; the other changes leave every
 // column as it was when the groups were built, so the track's group is found from its row now.
-// A removal or a tag edit that moves what the groups read has the album groups it left and
-// reached built again from their rows (which already hold every later play; the plays of those
-// groups are not added again); the artist groups are built again whole for one (their rows have
-// no index by album artist).
+// A removal, a tag edit or a file stored again that moves what the groups read has the groups it
+// left and reached built again from their rows (which already hold every later play; the plays of
+// those groups are not added again).
 // The changes of rows outside the groups are left to `reread` instead.
+// The groups to build again are added to `regroup` (NOCASE key → name), and built by the caller
+// after the rows read again, so that a row read again that stands in such a group is not counted
+// twice.
 StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& groups,
-                                  const std::vector<DeclaredChange>& changes, int64_t held_id,
-                                  const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread) {
-    std::unordered_map<std::string, std::string> regroup;  // NOCASE key → album name
+                                  const std::vector<DeclaredChange>& changes,
+                                  const std::unordered_set<int64_t>& outside, std::vector<int64_t>& reread,
+                                  std::unordered_map<std::string, std::string>& regroup) {
     std::unordered_set<int64_t> removed;
     // The rows outside the groups, and those taken in after the build whose part is known, are
     // read again as they are now.
@@ -836,19 +861,13 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
             now = std::move(*row);
             // A tag edit that leaves what the groups read as it was changes no group.
             if (grouped(was) == grouped(*now) && was.album == now->album && was.album_artist == now->album_artist &&
-                was.artist == now->artist && was.year == now->year && was.size_bytes == now->size_bytes) {
+                was.artist == now->artist && was.year == now->year && was.size_bytes == now->size_bytes &&
+                was.task_id == now->task_id && was.source_url == now->source_url) {
                 continue;
             }
         }
-        if (!grouped(was) && !(now && grouped(*now))) continue;
-        if (kind != MediaGroupKind::Album) return false;
-        const MediaRecord* now_row = now ? &*now : nullptr;
-        for (const MediaRecord* r : {&was, now_row}) {
-            if (!r || !grouped(*r) || !r->album) continue;
-            std::string key;
-            fold_nocase(*r->album, key);
-            regroup.emplace(std::move(key), *r->album);
-        }
+        note_groups(kind, was, regroup);
+        if (now) note_groups(kind, *now, regroup);
     }
     for (const auto& change : changes) {
         if (change.kind != ChangeKind::Updated || (change.columns & ~media_column::kPlays) != 0) continue;
@@ -872,9 +891,6 @@ StorageResult<bool> apply_changes(Connection& c, MediaGroupKind kind, GroupSet& 
         if (regroup.count(key)) continue;
         if (!groups.add_plays(*name, change.media_id, *change.play_count_delta)) return false;
     }
-    // A row read again may stand in an album built again from its rows already.
-    if (!regroup.empty() && !reread.empty()) return false;
-    for (const auto& [key, name] : regroup) KV_TRY(groups.regroup_album(c, name, held_id));
     return true;
 }
 
@@ -885,23 +901,44 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
     if (!cache.groups || !cache.stamp) return false;
     if (cache.stamp == stamp) return true;
     if (!cache.groups->next_version()) return false;
-    std::vector<int64_t> reread;  // rows outside the groups that were written since
+    std::vector<int64_t> reread;  // rows outside the groups, or taken in after the build, written since
+    std::unordered_map<std::string, std::string> regroup;  // the groups to build again from their rows
     KV_TRY_ASSIGN(const auto declared,
                   cache.watch.follow_declared(c, *cache.stamp, stamp,
-                                              [&](const std::vector<DeclaredChange>& held, int64_t held_id) {
+                                              [&](const std::vector<DeclaredChange>& held, int64_t) {
                                                   reread.clear();
-                                                  return apply_changes(c, kind, *cache.groups, held, held_id,
-                                                                       cache.outside, reread);
+                                                  regroup.clear();
+                                                  return apply_changes(c, kind, *cache.groups, held, cache.outside,
+                                                                       reread, regroup);
                                               }));
     if (declared == MediaAppendWatch::Follow::Again) return false;
-    if (declared == MediaAppendWatch::Follow::Done && reread.empty()) return true;
-    // Other connections' writes to rows the groups hold build them again.
-    // Other connections' writes to rows the groups hold build them again, unless the rows were
-    // taken in after the build and their part is known (the indexer's probe of a new file that a
-    // read took in with its tags).
+    if (declared == MediaAppendWatch::Follow::Done && reread.empty()) {
+        // Nothing was added since: every row is held.
+        for (const auto& [key, name] : regroup)
+            KV_TRY(cache.groups->regroup(c, name, std::numeric_limits<int64_t>::max()));
+        return true;
+    }
+    // Other connections' writes (the indexer's tag edits, removals, health checks and probes): a
+    // row outside the groups, or taken in after the build with its part known, is read again; any
+    // other row the groups hold has the groups it stood in (as it was before each write) and
+    // stands in now built again from their rows.
     const auto rereadable = [&](int64_t id) { return cache.outside.count(id) > 0 || cache.groups->holds_taken_in(id); };
-    if (!cache.watch.only_outside_written(c, cache.stamp->data_version != stamp.data_version, rereadable, reread))
-        return false;
+    std::vector<int64_t> placed;  // rows whose groups now are built again
+    const bool moved = cache.stamp->data_version != stamp.data_version;
+    if (!cache.watch.only_appended(moved)) {
+        const auto written = cache.watch.take_rows_as_written_by_others(c, moved);
+        if (!written) return false;
+        for (const auto& row : *written) {
+            if (rereadable(row.id)) {
+                reread.push_back(row.id);
+                continue;
+            }
+            for (const auto& was : row.was) note_groups(kind, was, regroup);
+            placed.push_back(row.id);
+        }
+    }
+    std::sort(reread.begin(), reread.end());
+    reread.erase(std::unique(reread.begin(), reread.end()), reread.end());
     bool taken = true;
     KV_TRY(cache.watch.read(c, false, [&](int64_t from_id) -> StorageStatus {
         std::vector<int64_t> grouped;
@@ -919,6 +956,12 @@ StorageResult<bool> follow(Connection& c, MediaGroupKind kind, GroupCache& cache
             if (grouped.empty() || grouped.back() != id) cache.outside.insert(id);
         }
         if (!taken) return {};
+        for (const int64_t id : placed) {
+            auto now = get_media_by_id(c, id);
+            if (!now && now.error().kind() != StorageError::Kind::NotFound) return storage_fail(std::move(now.error()));
+            if (now) note_groups(kind, *now, regroup);
+        }
+        for (const auto& [key, name] : regroup) KV_TRY(cache.groups->regroup(c, name, from_id));
         grouped.clear();
         KV_TRY_ASSIGN(taken, cache.groups->scan(c, kGroupRowsAfter, from_id, true, std::nullopt, &grouped));
         // The rows added that went to no group.
@@ -935,19 +978,14 @@ std::optional<std::string_view> group_artist(std::optional<std::string_view> alb
     return album_artist && !is_various_artists(*album_artist) ? album_artist : artist;
 }
 
-StorageStatus for_each_group_artist_path(
-    Connection& c, const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit,
-    int64_t after_id, bool one_row) {
+namespace {
+
+// Calls `visit` with the group artist, path and id of each row of the prepared statement (album
+// artist, artist, path, id), skipping the rows without a group artist.
+StorageStatus visit_group_artist_paths(
+    Connection& c, OwnedStatement& owned,
+    const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit) {
     KV_TRY_ASSIGN(const bool utf8, stored_as_utf8(c));
-    OwnedStatement owned;
-    // Every present track is read in table order: a table scan (or the rows above an id), never
-    // an index search that looks each one up.
-    KV_TRY(prepare(c,
-                   one_row ? "SELECT album_artist, artist, path, id FROM media WHERE id = ?1 AND kind = 'audio' AND missing = 0"
-                           : "SELECT album_artist, artist, path, id FROM media NOT INDEXED WHERE id > ?1 AND kind = 'audio' "
-                             "AND missing = 0",
-                   owned));
-    if (sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
     const RowValues row{owned.st, utf8};
     Memo album_artist_memo;  // whether the previous row's album artist is a compilation name
     for (;;) {
@@ -969,6 +1007,68 @@ StorageStatus for_each_group_artist_path(
         if (!path) return storage_fail(conversion(2, "text"));
         visit(*name, *path, sqlite3_column_int64(owned.st, 3));
     }
+}
+
+StorageStatus bind_text(Connection& c, OwnedStatement& owned, int at, std::string_view text) {
+    if (sqlite3_bind_text(owned.st, at, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        return storage_fail(StorageError::sqlite(c.last_error()));
+    return {};
+}
+
+}  // namespace
+
+StorageStatus for_each_group_artist_path(
+    Connection& c, const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit,
+    int64_t after_id, bool one_row) {
+    OwnedStatement owned;
+    // Every present track is read in table order: a table scan (or the rows above an id), never
+    // an index search that looks each one up.
+    KV_TRY(prepare(c,
+                   one_row ? "SELECT album_artist, artist, path, id FROM media WHERE id = ?1 AND kind = 'audio' AND missing = 0"
+                           : "SELECT album_artist, artist, path, id FROM media NOT INDEXED WHERE id > ?1 AND kind = 'audio' "
+                             "AND missing = 0",
+                   owned));
+    if (sqlite3_bind_int64(owned.st, 1, after_id) != SQLITE_OK) return storage_fail(StorageError::sqlite(c.last_error()));
+    return visit_group_artist_paths(c, owned, visit);
+}
+
+StorageStatus for_each_path_of_group_artist(
+    Connection& c, std::string_view name,
+    const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit) {
+    // Never destroyed: indexer threads may still read groups while exit() runs.
+    static const std::string& kSql = *new std::string(
+        "SELECT album_artist, artist, path, id FROM media WHERE album_artist = ?1 COLLATE NOCASE AND "
+        "lower(trim(album_artist)) NOT IN (" + std::string(kVariousArtistNames) +
+        ") AND +kind = 'audio' AND +missing = 0 UNION ALL "
+        "SELECT album_artist, artist, path, id FROM media WHERE artist = ?1 COLLATE NOCASE AND "
+        "(album_artist IS NULL OR lower(trim(album_artist)) IN (" + std::string(kVariousArtistNames) +
+        ")) AND +kind = 'audio' AND +missing = 0 ORDER BY 4");
+    OwnedStatement owned;
+    KV_TRY(prepare(c, kSql, owned));
+    KV_TRY(bind_text(c, owned, 1, name));
+    return visit_group_artist_paths(c, owned, visit);
+}
+
+StorageStatus for_each_group_artist_path_under(
+    Connection& c, std::string_view prefix,
+    const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit) {
+    // The texts that begin with the prefix lie from it up to the prefix with its last byte below
+    // 0xFF raised by one (without such a byte there is no upper end).
+    std::string end(prefix);
+    while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xFF) end.pop_back();
+    OwnedStatement owned;
+    KV_TRY(prepare(c,
+                   end.empty() ? "SELECT album_artist, artist, path, id FROM media WHERE path >= ?1 AND +kind = 'audio' "
+                                 "AND +missing = 0"
+                               : "SELECT album_artist, artist, path, id FROM media WHERE path >= ?1 AND path < ?2 AND "
+                                 "+kind = 'audio' AND +missing = 0",
+                   owned));
+    KV_TRY(bind_text(c, owned, 1, prefix));
+    if (!end.empty()) {
+        end.back() = static_cast<char>(static_cast<unsigned char>(end.back()) + 1);
+        KV_TRY(bind_text(c, owned, 2, end));
+    }
+    return visit_group_artist_paths(c, owned, visit);
 }
 
 namespace {

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/media_appends.hpp"
 #include "kestova/common/text.hpp"
+#include "media_writes.hpp"
 #include "try.hpp"
 
 namespace kestova::storage {
@@ -155,10 +157,34 @@ struct CountCache {
     }
     // Applies declared changes to the kept totals; a total it cannot bring up to date is dropped.
     void apply(Connection& c, const std::vector<DeclaredChange>& changes);
+    // A removed or written row: each total that may have counted it, or may count it now, takes the
+    // difference between the row now and the row `was` it counted.
+    struct Edited {
+        const MediaRecord* was = nullptr;
+        uint32_t columns = 0;
+        bool removed = false;
+        const WrittenRow* written = nullptr;  // another connection's write: the row as SQLite held it
+    };
+    void apply_edited(Connection& c, const std::unordered_map<int64_t, Edited>& edited);
+    std::unordered_set<int64_t> declared_rows;  // the rows the declared changes of the last follow moved
+    // Applies other connections' writes to the rows counted; false when a total cannot follow them.
+    bool apply_written(Connection& c, const std::vector<WrittenRow>& written) {
+        std::unordered_map<int64_t, Edited> edited;
+        for (const auto& row : written) {
+            // Inserted by a commit that the count may or may not have seen; or also written through
+            // this connection since, whose declared change moved the totals already by the row as
+            // it was before that write (which of the two came first is not known).
+            if (row.was.empty() || declared_rows.count(row.id)) return false;
+            edited[row.id] = Edited{&row.was.front(), ~0u, false, &row};
+        }
+        apply_edited(c, edited);
+        return true;
+    }
 
     void follow(Connection& c, const DatabaseStamp& now) {
         if (stamp == now) return;
         auto declared = MediaAppendWatch::Follow::Again;
+        declared_rows.clear();
         if (stamp) {
             // A total it cannot bring up to date is dropped (and counted again when asked for).
             const auto followed = watch.follow_declared(
@@ -167,6 +193,13 @@ struct CountCache {
                     return true;
                 });
             if (followed) declared = *followed;
+        }
+        // Other connections' writes to counted rows (the indexer's tag edits, removals and health
+        // checks) move the totals by those rows as they were and as they are.
+        const bool moved = stamp && stamp->data_version != now.data_version;
+        if (declared == MediaAppendWatch::Follow::Watch && !totals.empty() && !watch.only_appended(moved)) {
+            const auto written = watch.take_rows_as_written_by_others(c, moved);
+            if (!written || !apply_written(c, *written)) declared = MediaAppendWatch::Follow::Again;
         }
         // The rows added since are counted into the kept totals with the next filter read (see
         // matching_rows).
@@ -187,11 +220,6 @@ void CountCache::apply(Connection& c, const std::vector<DeclaredChange>& changes
     std::erase_if(totals, [&](const auto& entry) { return columns_named_in(entry.second.where, played) != 0; });
     // A removed or retagged row: each total that may have counted it, or may count it now, takes
     // the difference between the row now and the row before its first change here.
-    struct Edited {
-        const MediaRecord* was = nullptr;
-        uint32_t columns = 0;
-        bool removed = false;
-    };
     std::unordered_map<int64_t, Edited> edited;
     for (const auto& change : changes) {
         if (!change.was) continue;
@@ -199,13 +227,20 @@ void CountCache::apply(Connection& c, const std::vector<DeclaredChange>& changes
         if (!e.was) e.was = change.was.get();
         e.columns |= change.columns;
         e.removed |= change.kind == ChangeKind::Removed;
+        declared_rows.insert(change.media_id);
     }
+    apply_edited(c, edited);
+}
+
+void CountCache::apply_edited(Connection& c, const std::unordered_map<int64_t, Edited>& edited) {
     // Whether total `t` is brought up to date with the row `id`.
     const auto update = [&](Total& t, int64_t id, const Edited& e) {
         if (!e.removed && columns_named_in(t.where, e.columns) == 0) return true;
         // The full-text entry of the row before the write is gone: the filter is counted again.
         if (t.where.find("media_fts") != std::string::npos) return false;
-        const auto before = matches_as(c, t.where, t.values, *e.was);
+        const auto before = e.written ? old_row_matches(c, *e.written->old.front(), *e.written->columns, t.where,
+                                                        [&](Statement& st, int after) { return bind_values(st, t.values, after); })
+                                      : matches_as(c, t.where, t.values, *e.was);
         std::vector<Value> values = t.values;
         values.emplace_back(id);
         const auto now = count_of(c, "WHERE " + t.where + " AND m.id = ?", values);

@@ -258,39 +258,42 @@ StorageResult<MediaRecord> upsert_media(Connection& c, const NewMedia& m) {
         KV_TRY(st.bind(1, m.path));
         KV_TRY_ASSIGN(tombstoned, st.step());
     }
-    if (!tombstoned) {
-        // The write is declared, so that the results kept with the connection take it in alone
-        // (database_stamp.hpp): a new row, or a stored one given a new size and time. The stamp
-        // comes first: another connection's commit before the write then shows in it.
-        const auto before = stamp_before_write(c);
-        std::optional<MediaRecord> was;
-        if (before) {
-            KV_TRY_ASSIGN(was, get_media_by_path(c, m.path));
-        }
-        KV_TRY_ASSIGN(auto stored, store());
-        if (!before) return stored;
-        DeclaredChange change;
-        change.media_id = stored.id;
-        if (!was) {
-            change.kind = ChangeKind::Added;
-        } else if (was->missing == stored.missing && was->source_host == stored.source_host &&
-                   was->source_url == stored.source_url && was->task_id == stored.task_id) {
-            change.columns = media_column::kSizeBytes | media_column::kModifiedAt;
-            change.was = std::make_shared<const MediaRecord>(std::move(*was));
-        } else {
-            return stored;
-        }
-        declare_change_since(c, before, std::move(change));
-        return stored;
+    // The write is declared, so that the results kept with the connection take it in alone
+    // (database_stamp.hpp): a new row, or a stored one given a new size and time (and, for a file
+    // that had gone missing or comes from a download, its presence and its source). The stamp
+    // comes first: another connection's commit before the write then shows in it.
+    const auto before = stamp_before_write(c);
+    std::optional<MediaRecord> was;
+    if (before) {
+        KV_TRY_ASSIGN(was, get_media_by_path(c, m.path));
     }
-    // The tombstone goes only together with the stored row: a failed insert keeps the file
-    // removed. (Without a tombstone no savepoint is needed; a savepoint per row would also make
-    // the full-text index flush on every call.)
-    KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_upsert_media"));
-    KV_TRY(c.execute("DELETE FROM media_removed WHERE path = ?1", m.path));
-    KV_TRY_ASSIGN(auto stored, store());
-    KV_TRY(sp.release());
-    return stored;
+    std::optional<MediaRecord> stored;
+    if (!tombstoned) {
+        KV_TRY_ASSIGN(stored, store());
+    } else {
+        // The tombstone goes only together with the stored row: a failed insert keeps the file
+        // removed. (Without a tombstone no savepoint is needed; a savepoint per row would also
+        // make the full-text index flush on every call.)
+        KV_TRY_ASSIGN(auto sp, Savepoint::begin(c, "kv_upsert_media"));
+        KV_TRY(c.execute("DELETE FROM media_removed WHERE path = ?1", m.path));
+        KV_TRY_ASSIGN(stored, store());
+        KV_TRY(sp.release());
+    }
+    if (!before) return std::move(*stored);
+    DeclaredChange change;
+    change.media_id = stored->id;
+    if (!was) {
+        change.kind = ChangeKind::Added;
+    } else {
+        change.columns = media_column::kSizeBytes | media_column::kModifiedAt;
+        if (was->missing != stored->missing) change.columns |= media_column::kMissing;
+        if (was->source_host != stored->source_host || was->source_url != stored->source_url ||
+            was->task_id != stored->task_id)
+            change.columns |= media_column::kSource;
+        change.was = std::make_shared<const MediaRecord>(std::move(*was));
+    }
+    declare_change_since(c, before, std::move(change));
+    return std::move(*stored);
 }
 
 StorageResult<MediaRecord> move_media_path(Connection& c, int64_t id, const std::string& new_path,

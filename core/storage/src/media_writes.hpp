@@ -4,12 +4,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
-struct sqlite3;
+#include <sqlite3.h>
 
 namespace kestova::storage {
 
 class MediaWriteTracker;
+
+// A media row's columns, in the table's order, as a writer's pre-update hook saw them before its
+// update or delete of the row.
+struct OldMediaRow {
+    std::vector<sqlite3_value*> values;
+    OldMediaRow() = default;
+    OldMediaRow(const OldMediaRow&) = delete;
+    OldMediaRow& operator=(const OldMediaRow&) = delete;
+    ~OldMediaRow() {
+        for (sqlite3_value* v : values) sqlite3_value_free(v);
+    }
+};
 
 // What takes over the automatic checkpoints of a connection (wal_checkpoints.hpp). `ask()` runs in
 // the commit that leaves the log at the checkpoint size; false means the receiver no longer takes

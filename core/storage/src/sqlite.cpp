@@ -228,6 +228,7 @@ StorageStatus Statement::bind(int i, std::string_view v) {
 StorageStatus Statement::bind_unowned(int i, std::string_view v) {
     KV_BIND(sqlite3_bind_text64(st_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
+StorageStatus Statement::bind_value(int i, const sqlite3_value* v) { KV_BIND(sqlite3_bind_value(st_, i, v)); }
 #undef KV_BIND
 
 int Statement::parameter_count() const noexcept { return sqlite3_bind_parameter_count(st_); }

@@ -757,14 +757,17 @@ TEST(MediaGroups, DeclaredPlaysAreAppliedWithoutAScan) {
     struct Case {
         const char* name;
         std::function<void()> change;
-        bool scanned;
+        bool scanned;  // the groups read every row again
+        bool counted;  // the total is counted again
     };
     const Case cases[] = {
-        {"a declared play", [&] { const auto before = stamp(); play(a); declare(before, a); }, false},
+        {"a declared play", [&] { const auto before = stamp(); play(a); declare(before, a); }, false, false},
         {"declared plays of a compilation track, twice",
-         [&] { for (int i = 0; i < 2; ++i) { const auto before = stamp(); play(b); declare(before, b); } }, false},
-        {"an undeclared play", [&] { play(a); }, true},
-        {"two writes declared as one", [&] { const auto before = stamp(); play(a); play(b); declare(before, b); }, true},
+         [&] { for (int i = 0; i < 2; ++i) { const auto before = stamp(); play(b); declare(before, b); } }, false, false},
+        {"an undeclared play", [&] { play(a); }, true, true},
+        {"two writes declared as one", [&] { const auto before = stamp(); play(a); play(b); declare(before, b); }, true, true},
+        // The other connection's write is followed through the row as it was: its groups are
+        // built again from their rows, and the totals move by it.
         {"a declared play after a commit elsewhere",
          [&] {
              ASSERT_TRUE(other->execute("UPDATE media SET favorite = 1 WHERE id = ?1", b));
@@ -772,7 +775,7 @@ TEST(MediaGroups, DeclaredPlaysAreAppliedWithoutAScan) {
              play(a);
              declare(before, a);
          },
-         true},
+         false, false},
     };
     MediaPageQuery all, unplayed;
     all.kind = unplayed.kind = MediaKind::Audio;
@@ -792,10 +795,21 @@ TEST(MediaGroups, DeclaredPlaysAreAppliedWithoutAScan) {
             for (const auto& g : groups_by_sql(lib.c, kind)) expected.push_back(describe(g));
             EXPECT_EQ(got, expected);
         }
-        EXPECT_EQ(log.count_of("SELECT album"), tc.scanned ? 2u : 0u);
-        const std::size_t counted = log.count_of("SELECT count(*)");
+        EXPECT_EQ(std::count_if(log.sql.begin(), log.sql.end(),
+                                [](const std::string& sql) {
+                                    return sql.rfind("SELECT album", 0) == 0 &&
+                                           sql.find("WHERE kind = 'audio' AND missing = 0") != std::string::npos;
+                                }),
+                  tc.scanned ? 2 : 0);
+        // Counts of every row, not of one row as it was or is.
+        const auto counts = [&] {
+            return std::count_if(log.sql.begin(), log.sql.end(), [](const std::string& sql) {
+                return sql.rfind("SELECT count(*) FROM media m WHERE", 0) == 0 && sql.find("m.id = ?") == std::string::npos;
+            });
+        };
+        const auto counted = counts();
         EXPECT_EQ(query_media_page(lib.c, all)->total, 3u);
-        EXPECT_EQ(log.count_of("SELECT count(*)") - counted, tc.scanned ? 1u : 0u);
+        EXPECT_EQ(counts() - counted, tc.counted ? 1 : 0);
         // Counted again after every play.
         auto st = lib.c.prepare("SELECT count(*) FROM media WHERE kind = 'audio' AND play_count = 0");
         ASSERT_TRUE(st && *st->step());
@@ -974,7 +988,7 @@ std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool
           sql_step("UPDATE media SET duration_secs = 1.5, year = 2001, probed = 1 WHERE path = '/n/1'", true),
           sql_step("UPDATE media SET album = 'Elsewhere', album_artist = 'R' WHERE path = '/n/2'", true),
           sql_step("UPDATE media SET album = NULL, artist = NULL WHERE path IN ('/n/1', '/n/3')", true)},
-         counts_again},
+         false},
         {"a new file retagged", {both(file("/n/1", "Beatles Love"), declared_step("/n/1", "album = 'One', artist = 'P'"))},
          false},
         {"a new file in the album of an older track removed",
@@ -982,6 +996,56 @@ std::vector<ChangeCase> new_files_among_declared_changes(bool counts_again, bool
                declared_step("/b/2"))},
          removal_builds_again},
         {"a new file stored again", {file("/n/1", "Beatles Love"), file("/n/1", "Beatles Love")}, false},
+    };
+}
+
+// A file stored again at a path the library holds, as a second download or a file added by hand
+// stores it (with a download's source when `task` is given): through the library's connection or
+// the other one (as the indexer's connection stores a finished download).
+Step stored_again_step(std::string path, uint64_t size, std::optional<std::string> task = std::nullopt,
+                       bool through_other = false) {
+    return [=](Library& lib, Connection& other) {
+        NewMedia m{path, "again", MediaKind::Audio};
+        m.size_bytes = size;
+        if (task) {
+            m.task_id = task;
+            m.source_url = "https://example.org/" + *task;
+        }
+        auto stored = upsert_media(through_other ? other : lib.c, m);
+        ASSERT_TRUE(stored) << stored.error().message();
+    };
+}
+
+// The changes the library makes to tracks it holds (base rows /b/1 to /b/5, audio, in albums): a
+// file stored again (present or gone missing, by hand or by a download), a tag edit and a removal
+// declared on the indexer's connection, the health check's missing flag, a relocation and a
+// cover set there. A kept result takes each of them in without reading every row again, unless
+// it counts a filter again after another connection's write (`counts_again`).
+std::vector<ChangeCase> changes_of_held_tracks(bool counts_again) {
+    const auto sql = [](std::string text, bool through_other = false) { return sql_step(std::move(text), through_other); };
+    const auto again = stored_again_step;
+    return {
+        {"a held track stored again with a new size", {again("/b/1", 77, std::nullopt, false)}, false},
+        {"a held track stored again by a download elsewhere", {again("/b/2", 78, "t2", true)}, counts_again},
+        {"a track marked missing elsewhere, then stored again",
+         {sql("UPDATE media SET missing = 1 WHERE path = '/b/2'", true), again("/b/2", 5, std::nullopt, false)},
+         counts_again},
+        {"a missing track stored again, by a download", {sql("UPDATE media SET missing = 1 WHERE path = '/b/3'", true),
+                                                         again("/b/3", 6, "t3", false)},
+         counts_again},
+        {"a removed track's file stored again",
+         {both(sql("INSERT INTO media_removed (path, removed_at) VALUES ('/b/4', 1)", true), declared_step("/b/4", {}, true)),
+          again("/b/4", 7, std::nullopt, false)},
+         counts_again},
+        {"a tag edit declared elsewhere",
+         {declared_step("/b/1", "album = 'Two', album_artist = 'Various Artists', artist = 'Z', title = 'love two'", true)},
+         counts_again},
+        {"a removal declared elsewhere", {declared_step("/b/3", {}, true)}, counts_again},
+        {"a relocation elsewhere", {sql("UPDATE media SET missing = 1 WHERE path = '/b/5'", true),
+                                    sql("UPDATE media SET path = '/x/5', missing = 0 WHERE path = '/b/5'", true)},
+         counts_again},
+        {"a cover set elsewhere", {sql("UPDATE media SET thumbnail = '/t/z.jpg', cover_custom = 1 WHERE path = '/b/2'", true)},
+         counts_again},
     };
 }
 
@@ -1043,24 +1107,25 @@ TEST(MediaGroups, KeptGroupsEqualAFreshBuildAfterEveryChange) {
         {"an added track is retagged after the groups took it in",
          {add({"/n/1", "n1", "audio", "album = 'One', artist = 'P'"}), sql("UPDATE media SET album = 'Other' WHERE path = '/n/1'")},
          true},
-        {"an older track is retagged elsewhere", {sql("UPDATE media SET album = 'Three' WHERE path = '/b/1'", true)}, true},
+        {"an older track is retagged elsewhere", {sql("UPDATE media SET album = 'Three' WHERE path = '/b/1'", true)}, false},
         {"an older track goes missing", {sql("UPDATE media SET missing = 1 WHERE path = '/b/2'")}, true},
-        {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/3'", true)}, true},
+        {"an older track is removed", {sql("DELETE FROM media WHERE path = '/b/3'", true)}, false},
         {"an older track's play is not declared", {sql("UPDATE media SET play_count = play_count + 1 WHERE path = '/b/1'")}, true},
-        {"a declared tag edit moves a track to another album", {declared_step("/b/1", "album = 'Two', artist = 'Q'")}, true},
-        {"a declared removal", {declared_step("/b/3")}, true},
+        {"a declared tag edit moves a track to another album", {declared_step("/b/1", "album = 'Two', artist = 'Q'")}, false},
+        {"a declared removal", {declared_step("/b/3")}, false},
         {"an insert beside a change of an older track",
          {sql("BEGIN; INSERT INTO media (path, title, kind, album, added_at, modified_at) VALUES ('/n/1', 'n1', 'audio', "
               "'One', 1, 1); UPDATE media SET year = 1 WHERE path = '/b/4'; COMMIT",
               true)},
-         true},
+         false},
         {"a negative play count added", {add({"/n/1", "n1", "audio", "album = 'One', artist = 'P', play_count = -3"})}, true},
         {"a size that makes the sum overflow",
          {add({"/n/1", "n1", "audio", "album = 'Big', artist = 'B', size_bytes = 9223372036854775807"}),
           add({"/n/2", "n2", "audio", "album = 'Big2', artist = 'B', size_bytes = 9223372036854775807"})},
          true},
     };
-    for (auto& tc : new_files_among_declared_changes(false, true)) cases.push_back(std::move(tc));
+    for (auto& tc : new_files_among_declared_changes(false, false)) cases.push_back(std::move(tc));
+    for (auto& tc : changes_of_held_tracks(false)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "b1", "audio", "album = 'One', artist = 'P', duration_secs = 0.2, play_count = 1, year = 1990"},
         {"/b/2", "b2", "audio", "album = 'one', album_artist = 'P', artist = 'Q', duration_secs = 0.7, size_bytes = 9"},
@@ -1112,9 +1177,10 @@ TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
                declared_step("/b/1", "artist = 'P', album = 'Two'"))},
          false},
         {"an undeclared tag edit", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'")}, true},
-        {"a tag edit by another connection", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'", true)}, true},
+        {"a tag edit by another connection", {sql("UPDATE media SET album = 'Two' WHERE path = '/b/1'", true)}, false},
     };
     for (auto& tc : new_files_among_declared_changes(true, false)) cases.push_back(std::move(tc));
+    for (auto& tc : changes_of_held_tracks(false)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "love one", "audio", "album = 'One', artist = 'P'"},
         {"/b/2", "blue two", "audio", "album = 'One', artist = 'Q', play_count = 3, favorite = 1, bit_depth = 24"},
@@ -1332,6 +1398,7 @@ TEST(FuzzySearch, KeptRowsAnswerAsAFreshScanAfterEveryChange) {
         {"a writer outside the process", {outside("UPDATE media SET title = 'Help' WHERE path = '/b/1'")}, true},
     };
     for (auto& tc : new_files_among_declared_changes(false, false)) cases.push_back(std::move(tc));
+    for (auto& tc : changes_of_held_tracks(false)) cases.push_back(std::move(tc));
     const std::vector<Row> base = {
         {"/b/1", "Beatles For Sale", "audio", "artist = 'The Beatles', album = 'Beatles For Sale'"},
         {"/b/2", "Come Together", "audio", "artist = 'The Beatles', album = 'Abbey Road'"},

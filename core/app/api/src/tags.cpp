@@ -192,7 +192,12 @@ Result<LibraryItem> body(fn::tagsSave, int64_t id, TagFields fields, bool write_
         return st::get_media_by_id(c, id);
     });
     if (!updated) return storage_code(updated.error());
-    lib.run_change_hook();
+    // A file written again goes through a temporary file beside it; else only the row changed.
+    if (write_file) {
+        lib.run_change_hook();
+    } else {
+        lib::run_rows_change_hook(lib);
+    }
     return lib::media_record_to_item(std::move(*updated));
 }
 

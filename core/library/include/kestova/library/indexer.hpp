@@ -199,6 +199,11 @@ bool indexer_ffmpeg_found();
 
 // Runs the Library's change hook (adds 1 to the change counter). Call without the Library's lock.
 void run_change_hook(const Library& library);
+// The same for a change that wrote media rows alone and added, removed or renamed no file in the
+// library's folders (the indexer's tag and probe writes, a health check, a removal from the
+// library, a relocation to a file already there, tags stored without writing the file): the
+// artist pictures found in those folders stay (folder_change_counter does not move).
+void run_rows_change_hook(const Library& library);
 // Raises the indexer's wake signal.
 void raise_wake(const Library& library);
 // Stores the budget under its lock and wakes the loop; takes effect from the next probe batch.

@@ -57,12 +57,18 @@ inline constexpr uint32_t kLyrics = 1u << 12;
 inline constexpr uint32_t kTagsRead = 1u << 13;
 inline constexpr uint32_t kModifiedAt = 1u << 14;
 inline constexpr uint32_t kSizeBytes = 1u << 15;
+// A file stored again at a path the library holds: the missing flag, and the download's source
+// columns (source_host, source_url, task_id), which it may bring.
+inline constexpr uint32_t kMissing = 1u << 16;
+inline constexpr uint32_t kSource = 1u << 17;
 // A play or a favourite: a write of these alone changes no other table either.
 inline constexpr uint32_t kPlays = kPlayCount | kLastPlayedAt | kFavorite;
 inline constexpr uint32_t kTags = kTitle | kArtist | kAlbum | kAlbumArtist | kYear | kGenre | kTrackNo | kDiscNo |
                                   kComment | kLyrics | kTagsRead | kModifiedAt | kSizeBytes;
 // The columns the fuzzy rows and the full-text index hold.
 inline constexpr uint32_t kSearched = kTitle | kArtist | kAlbum;
+// What storing a file again at a path the library holds writes.
+inline constexpr uint32_t kStoredAgain = kSizeBytes | kModifiedAt | kMissing | kSource;
 }  // namespace media_column
 
 enum class ChangeKind {

@@ -42,13 +42,36 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "kestova/storage/database_stamp.hpp"
 #include "kestova/storage/sqlite.hpp"
 
 namespace kestova::storage {
+
+struct OldMediaRow;
+
+// A row that commits of other connections wrote, with what it was before each of those writes.
+struct WrittenRow {
+    int64_t id = 0;
+    // The row before each write, oldest first (a write may have changed it again in the same commit).
+    std::vector<MediaRecord> was;
+    // Some write inserted the row (or came past the rows whose old values are kept): what it was
+    // before that write is not known.
+    bool inserted = false;
+    // The same rows as SQLite held them (was[i] is old[i] read as a record, which reads a negative
+    // count as none), with the table's column names in their order: see old_row_matches.
+    std::vector<std::shared_ptr<const OldMediaRow>> old;
+    std::shared_ptr<const std::vector<std::string>> columns;
+};
+
+// The number of rows (0 or 1) that `where`, written against "media m" with `values` bound to its
+// anonymous parameters, selects from the one row `old` (of a WrittenRow with those `columns`).
+StorageResult<uint64_t> old_row_matches(Connection& c, const OldMediaRow& old, const std::vector<std::string>& columns,
+                                        const std::string& where, const std::function<StorageStatus(Statement&, int after)>& bind);
 
 class MediaAppendWatch {
 public:
@@ -83,6 +106,14 @@ public:
     // whose end has not been reported yet (its rows might be read as they were before it). The
     // connection's thread, before read; `c` is the watch's connection.
     std::optional<std::vector<int64_t>> take_rows_written_by_others(Connection& c, bool data_version_moved);
+
+    // take_rows_written_by_others with each row as it was before each of those writes (their
+    // writers' pre-update hooks keep the old values), by ascending id: a result that knows where
+    // a row counted from its columns (the groups, the artist folders) takes its part out through
+    // them. Rows a read may or may not have seen as it ran come too, with what they were before
+    // the writes it could see, except those above the watch's id, which come with the rows added
+    // since. None as take_rows_written_by_others, or when an old row cannot be read back.
+    std::optional<std::vector<WrittenRow>> take_rows_as_written_by_others(Connection& c, bool data_version_moved);
 
     // For a result that can read again alone the rows `rereadable` answers yes for (those it holds
     // no part of, or whose part it can take out): whether what only_appended refuses (with
@@ -127,6 +158,8 @@ public:
         const std::function<StorageResult<bool>(const std::vector<DeclaredChange>&, int64_t held)>& apply);
 
 private:
+    std::optional<std::vector<std::pair<int64_t, std::shared_ptr<const OldMediaRow>>>> take_written_entries(
+        Connection& c, bool data_version_moved);
     friend struct FileJournal;
     friend class MediaWriteTracker;
     struct State;

@@ -86,6 +86,15 @@ std::optional<std::string_view> group_artist(std::optional<std::string_view> alb
 StorageStatus for_each_group_artist_path(
     Connection& c, const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit,
     int64_t after_id = 0, bool one_row = false);
+// The same for the tracks of one artist group (its name, without regard to the case of ASCII
+// letters, through the album artist and artist indexes), by ascending id.
+StorageStatus for_each_path_of_group_artist(
+    Connection& c, std::string_view name,
+    const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit);
+// The same for the tracks whose path text begins with `prefix` (the path index's range), by path.
+StorageStatus for_each_group_artist_path_under(
+    Connection& c, std::string_view prefix,
+    const std::function<void(std::string_view artist, std::string_view path, int64_t id)>& visit);
 
 // The MATCH text for a search text: its first eight runs of letters and digits, each as a quoted
 // prefix phrase; nothing when the text holds no run.

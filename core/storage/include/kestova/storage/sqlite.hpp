@@ -19,6 +19,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace kestova::storage {
 
@@ -99,6 +100,8 @@ public:
     // Binds the text without a copy: it must stay unchanged until the statement is done with
     // (destroyed, or bound again).
     StorageStatus bind_unowned(int index, std::string_view value);
+    // Binds a copy of a value as SQLite holds it (a pre-update hook's old column value).
+    StorageStatus bind_value(int index, const sqlite3_value* value);
     StorageStatus bind(int index, bool value) { return bind(index, int64_t{value ? 1 : 0}); }
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
                                              !std::is_same_v<I, int64_t>, int> = 0>
