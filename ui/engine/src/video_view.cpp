@@ -53,7 +53,16 @@ public:
     // The render context, made now from `params` if need be; null without a player, while another
     // view holds its context, or when the player refuses (said by `failure`, tried again later).
     mpv_render_context* context(mpv_render_param* params, const char* failure) {
-        if (player_ && !context_ && !player_->rendered.exchange(true)) create(params, failure);
+        if (!player_ || context_) return context_;
+        if (!player_->claimed.exchange(true)) {
+            create(params, failure);
+        } else {
+            // Another view holds it (one that is going away, say): tried again once it is free.
+            std::weak_ptr<VideoView::UpdateLink> link = link_;
+            player_->waitForOutput([link] {
+                if (auto l = link.lock()) request_update(*l);
+            });
+        }
         return context_;
     }
 
@@ -79,7 +88,8 @@ public:
         if (context_) {
             mpv_render_context_free(context_);
             context_ = nullptr;
-            player_->rendered = false;
+            player_->claimed = false;
+            player_->outputChanged(false);
         }
         player_.reset();
     }
@@ -89,19 +99,20 @@ private:
         if (mpv_render_context_create(&context_, player_->handle, params) < 0) {
             qCWarning(kvEngine, "the video output cannot be drawn here (%s)", failure);
             context_ = nullptr;
-            player_->rendered = false;
+            player_->claimed = false;
             return;
         }
         mpv_render_context_set_update_callback(context_, &PlayerOutput::frameReady, link_.get());
-        std::lock_guard guard(link_->lock);
-        if (VideoView* item = link_->item) QMetaObject::invokeMethod(item, [item] { item->outputReady(); }, Qt::QueuedConnection);
+        // Told to the engine only now that the context exists: a picture selected before would
+        // find no output to open.
+        player_->outputChanged(true);
     }
 
     // Any thread of the player: ask the item for a new frame.
-    static void frameReady(void* data) {
-        auto* link = static_cast<VideoView::UpdateLink*>(data);
-        std::lock_guard guard(link->lock);
-        if (VideoView* item = link->item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+    static void frameReady(void* data) { request_update(*static_cast<VideoView::UpdateLink*>(data)); }
+    static void request_update(VideoView::UpdateLink& link) {
+        std::lock_guard guard(link.lock);
+        if (VideoView* item = link.item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
     }
 
     std::shared_ptr<VideoView::UpdateLink> link_;
@@ -326,10 +337,6 @@ QSGNode* VideoView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
     }
     node->update(*w, player_, pixels, boundingRect());
     return node;
-}
-
-void VideoView::outputReady() {
-    if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->videoOutputReady();
 }
 
 void VideoView::setEngineObject(QObject* engine) { setEngine(dynamic_cast<MediaEngine*>(engine)); }

@@ -640,6 +640,55 @@ TEST(WatchOpening, TheWatchedStateReadsNewPositionsAndAClearedHistory) {
     }));
 }
 
+namespace {
+// The stored values on a later turn of the event loop, as the core answers them.
+class SlowPlaybackStore final : public playback::PlaybackStore {
+public:
+    MemoryPlaybackStore kept;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await QCoro::sleepFor(milliseconds(3));
+        co_return co_await kept.read(std::move(key));
+    }
+    QCoro::Task<void> write(playback::PlaybackBatch batch) override {
+        co_await QCoro::sleepFor(milliseconds(3));
+        co_await kept.write(std::move(batch));
+    }
+};
+}  // namespace
+
+// The series page stays open while the episodes play on, one after the other: it follows, once
+// the memory has noted the end of one and the start of the next.
+TEST(WatchOpening, AnOpenSeriesPageFollowsTheEpisodesAsTheyPlayOn) {
+    auto store = std::make_shared<SlowPlaybackStore>();
+    auto o = with_series(watch_overrides(std::make_shared<MemoryPlaybackStore>()));
+    o.push_back(state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(store)));
+    Rig rig({}, std::move(o));
+    rig.engine->length = seconds(1800);
+    SeriesModel page;
+    page.setContainer(rig.container.get());
+    page.setName(QStringLiteral("Harbour Lights"));
+    page.componentComplete();
+    const auto shows = [&](const QString& caption, const QString& play) {
+        return wait_until([&] {
+            return page.caption() == caption && page.header().value(QStringLiteral("playLabel")).toString() == play;
+        });
+    };
+    ASSERT_TRUE(shows(QStringLiteral("0 watched of 3 · "), QStringLiteral("Play S1 · E1")));
+    page.playNext(false);
+    ASSERT_TRUE(wait_until([&] { return rig.engine->next().has_value(); }));
+    rig.engine->at(seconds(1799));
+    settle();
+    rig.engine->finish();  // the player goes on to the second by itself
+    EXPECT_TRUE(shows(QStringLiteral("1 watched of 3 · "), QStringLiteral("Play S1 · E2")))
+        << qPrintable(page.caption()) << " " << qPrintable(page.header().value(QStringLiteral("playLabel")).toString());
+    ASSERT_TRUE(wait_until([&] { return rig.engine->next().has_value(); }));
+    rig.engine->at(seconds(1799));
+    settle();
+    rig.engine->finish();
+    EXPECT_TRUE(shows(QStringLiteral("2 watched of 3 · "), QStringLiteral("Play S1 · E3")))
+        << qPrintable(page.caption()) << " " << qPrintable(page.header().value(QStringLiteral("playLabel")).toString());
+}
+
 // ---------------------------------------------------------------------------- real engine
 
 namespace {

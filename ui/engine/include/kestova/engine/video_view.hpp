@@ -8,7 +8,7 @@
 // size changed). Subtitles are drawn by the player into the same picture. The player draws the
 // picture centred on a 0xFF080808 background with the given fit (contain keeps the whole picture,
 // cover fills the item and crops) and aspect ratio (0: the media's own). A player has one render
-// context, so a second view of the same engine shows the background only.
+// context, so a second view of the same engine shows the background until the first lets it go.
 //
 // While the engine plays and the view is visible the display is kept awake (ScreenKeepAwake);
 // when the application is suspended the engine is paused, and it is not resumed on return.
@@ -66,8 +66,6 @@ public:
         VideoView* item = nullptr;
     };
     std::shared_ptr<UpdateLink> updateLink() const { return link_; }
-    // The renderer made its render context (posted to the UI thread).
-    void outputReady();
 
 signals:
     void engineChanged();
