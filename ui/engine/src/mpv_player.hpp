@@ -31,6 +31,8 @@ struct MpvPlayer {
     mpv_handle* const handle;
     // A renderer holds the player's one render context, or is making it.
     std::atomic<bool> claimed{false};
+    // The view whose renderer holds the context (its update link), none while no one does.
+    std::atomic<const void*> holder{nullptr};
 
     // The engine's listener: `told(true)` once a render context exists, `told(false)` once it is
     // freed, each posted to `owner`'s thread. Set to none before the owner goes.

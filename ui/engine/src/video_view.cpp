@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine_log.hpp"
@@ -88,6 +89,7 @@ public:
         if (context_) {
             mpv_render_context_free(context_);
             context_ = nullptr;
+            player_->holder = nullptr;
             player_->claimed = false;
             player_->outputChanged(false);
         }
@@ -103,6 +105,7 @@ private:
             return;
         }
         mpv_render_context_set_update_callback(context_, &PlayerOutput::frameReady, link_.get());
+        player_->holder = link_.get();
         // Told to the engine only now that the context exists: a picture selected before would
         // find no output to open.
         player_->outputChanged(true);
@@ -154,6 +157,7 @@ private:
 };
 
 constexpr quint32 kBackground = 0xFF080808;
+constexpr double kSubtitleMargin = 24;  // the player's own "sub-margin-y" (mpv_engine.cpp)
 // The player gives up on a frame 200 ms after its time if it is not drawn by then.
 constexpr std::chrono::milliseconds kLongestWait{200};
 
@@ -315,6 +319,10 @@ VideoView::VideoView(QQuickItem* parent) : QQuickFramebufferObject(parent), link
 }
 
 VideoView::~VideoView() {
+    // The picture goes before the output: freed with a picture still selected, the output would
+    // take the player's next start of a picture down with it.
+    if (player_ && player_->holder.load() == link_.get())
+        if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->outputLeaving();
     {
         std::lock_guard guard(link_->lock);
         link_->item = nullptr;
@@ -348,9 +356,11 @@ void VideoView::setEngine(MediaEngine* engine) {
     engine_ = engine;
     MpvEngine* video = engine ? engine->videoEngine() : nullptr;
     player_ = video ? video->player() : nullptr;
+    subtitleMargin_.clear();
     playing_ = engine && engine->current().status == PlaybackStatus::playing;
     followPlayback();
     applyPicture();
+    applySubtitlePlace();
     emit engineChanged();
     update();
 }
@@ -369,7 +379,31 @@ void VideoView::setFit(Fit fit) {
     emit fitChanged();
 }
 
+void VideoView::setSubtitleInset(qreal inset) {
+    inset = std::max<qreal>(0, inset);
+    if (qFuzzyCompare(inset + 1, subtitleInset_ + 1)) return;
+    subtitleInset_ = inset;
+    applySubtitlePlace();
+    emit subtitleInsetChanged();
+}
+
 bool VideoView::keepingAwake() const { return awake_->active(); }
+
+void VideoView::applySubtitlePlace() {
+    // The player's margin is in pixels of a 720 px high picture area, scaled to the item's height:
+    // its own 24 and the covered band above the bottom edge.
+    MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr;
+    if (!video || height() <= 0) return;
+    const QString margin = QString::number(std::lround(kSubtitleMargin + subtitleInset_ * 720.0 / height()));
+    if (margin == subtitleMargin_) return;
+    subtitleMargin_ = margin;
+    video->setProperty("sub-margin-y", margin);
+}
+
+void VideoView::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickFramebufferObject::geometryChange(next, old);
+    if (next.height() != old.height() && subtitleInset_ > 0) applySubtitlePlace();
+}
 
 void VideoView::applyPicture() {
     MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr;

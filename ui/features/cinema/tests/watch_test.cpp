@@ -17,6 +17,7 @@
 #include "kestova/library/history_data.hpp"
 #include "kestova/views/open_media.hpp"
 #include "kestova/engine/mpv_engine.hpp"
+#include "kestova/engine/video_view.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/router/router.hpp"
@@ -235,6 +236,32 @@ TEST(WatchScreen, ControlsHideOnlyInFullScreenWhilePlayingWithNothingOpen) {
     end.status = PlaybackStatus::ended;
     w.rig.engine->send(end);
     EXPECT_TRUE(wait_until([&] { return w.vm.shown(); }));
+}
+
+// The subtitles stand above the controls while these show over the picture (full screen, the
+// phone), and come down to the picture's edge when they hide or stand below it (windowed).
+TEST(WatchScreen, SubtitlesStandAboveTheControlsOverThePicture) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        Watch w(desktop);
+        w.vm.setControlsHeight(120);
+        if (desktop) {
+            EXPECT_EQ(w.vm.subtitleInset(), 0);  // windowed: the bar is below the picture
+            w.fullscreen(true);
+        }
+        w.vm.wake();
+        EXPECT_EQ(w.vm.subtitleInset(), 120);
+        w.rig.clock->advance(seconds(4));
+        settle();
+        ASSERT_FALSE(w.vm.shown());
+        EXPECT_EQ(w.vm.subtitleInset(), 0);
+        w.vm.wake();
+        EXPECT_EQ(w.vm.subtitleInset(), 120);
+        if (!desktop) {
+            w.vm.setLocked(true);  // only the unlock button
+            EXPECT_EQ(w.vm.subtitleInset(), 0);
+        }
+    }
 }
 
 // While the picture plays the scene repeats hover events at a pointer that rests: those must not
@@ -778,6 +805,22 @@ TEST(WatchEngine, TracksChaptersAndTheSeriesLanguage) {
                            [&](const auto& t) { return t.id == *s.selectedAudio && t.language == QStringLiteral("eng"); });
     }, seconds(20))) << "selected " << w.now().selectedAudio.value_or("none").toStdString() << " of "
                       << w.now().audioTracks.size() << " stored " << w.store->values.size();
+}
+
+// The engine's view follows the model: its subtitles stand above the overlay's controls.
+TEST(WatchEngine, TheVideoViewTakesTheSubtitlePlace) {
+    RealWatch w;
+    QQuickItem holder;
+    holder.setSize(QSizeF(1280, 720));
+    w.vm.showVideoIn(&holder);
+    auto* view = holder.findChild<engine::VideoView*>();
+    ASSERT_TRUE(view);
+    w.vm.setControlsHeight(96);
+    EXPECT_EQ(view->subtitleInset(), 0);
+    w.container->notifier(shell::videoFullscreenProvider).set(true);
+    settle();
+    w.vm.wake();
+    EXPECT_EQ(view->subtitleInset(), 96);
 }
 
 TEST(WatchEngine, ASubtitleFileNameIsOneArgument) {

@@ -132,6 +132,9 @@ public:
 
     // The player handle for the video renderer; none after dispose() or when it could not be made.
     std::shared_ptr<MpvPlayer> player() const { return player_; }
+    // The view that holds the player's output is going (UI thread): no picture is selected from
+    // now on, until a view tells of an output again.
+    void outputLeaving() { onOutput(false); }
     // Writes a libmpv property as text (asynchronously; nothing without a player).
     void setProperty(const char* name, const QString& value);
 

@@ -36,6 +36,8 @@ class VideoView : public QQuickFramebufferObject {
     Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY engineChanged)
     Q_PROPERTY(qreal aspectRatio READ aspectRatio WRITE setAspectRatio NOTIFY aspectRatioChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    // The height at the bottom of the item that controls cover (item pixels): subtitles stand above it.
+    Q_PROPERTY(qreal subtitleInset READ subtitleInset WRITE setSubtitleInset NOTIFY subtitleInsetChanged)
     Q_PROPERTY(bool keepingAwake READ keepingAwake NOTIFY keepingAwakeChanged)
 
 public:
@@ -55,6 +57,8 @@ public:
     void setAspectRatio(qreal ratio);
     Fit fit() const { return fit_; }
     void setFit(Fit fit);
+    qreal subtitleInset() const { return subtitleInset_; }
+    void setSubtitleInset(qreal inset);
     bool keepingAwake() const;
 
     // The player to draw, for the renderer (read while the UI thread is blocked).
@@ -71,13 +75,16 @@ signals:
     void engineChanged();
     void aspectRatioChanged();
     void fitChanged();
+    void subtitleInsetChanged();
     void keepingAwakeChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& next, const QRectF& old) override;
 
 private:
     void applyPicture();
+    void applySubtitlePlace();
     void followPlayback();
     void refreshAwake();
 
@@ -89,6 +96,8 @@ private:
     bool playing_ = false;
     qreal aspectRatio_ = 0;
     Fit fit_ = Contain;
+    qreal subtitleInset_ = 0;
+    QString subtitleMargin_;  // "sub-margin-y" as last written
 };
 
 }  // namespace kestova::engine
