@@ -35,6 +35,8 @@ start_app "$work/damaged.mkv"
 echo "resize 1280 800" >&3
 route_is /listen/cinema/watch 100
 ask "item watchError visible" "item watchError visible=true" 200
+# The card has the width it is given, inside the picture area.
+ask "item watchError width" "item watchError width=520$" 50
 park; sleep 1; shot "error.png"
 no_qml_warnings Kestova/ "the watch screen"
 stop_app
