@@ -193,6 +193,9 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
                     // and, from PulseAudio, with every change of a sink (its volume, its state).
                     {kDevicesNotice, "audio-device-list", MPV_FORMAT_NONE}};
     for (const auto& o : observed) mpv_observe_property(h, o.id, o.name, o.format);
+    // The failure of the video output to start is told only in its fatal messages (the item then
+    // ends with a generic error).
+    mpv_request_log_messages(h, "fatal");
     // Events that nothing here handles would only wake the UI thread.
     for (mpv_event_id id : {MPV_EVENT_IDLE, MPV_EVENT_TICK, MPV_EVENT_CLIENT_MESSAGE, MPV_EVENT_VIDEO_RECONFIG,
                             MPV_EVENT_AUDIO_RECONFIG, MPV_EVENT_SEEK})
@@ -207,6 +210,7 @@ MpvEngine::MpvEngine(Config config, QObject* parent) : MediaEngine(parent), conf
         mpv_observe_property(reader_, kCacheTime, "demuxer-cache-time", MPV_FORMAT_DOUBLE);
     }
     player_ = std::move(player);
+    player_->listen(this, [this](bool ready) { onOutput(ready); });
     deviceTimer_.setSingleShot(true);
     deviceTimer_.callOnTimeout(this, [this] { readDevices(); });
     // Coarse: it may come up to 5 % early or late, and on the same beat as the UI thread's other
@@ -231,6 +235,7 @@ void MpvEngine::dispose() {
     if (reader_) mpv_destroy(std::exchange(reader_, nullptr));
     if (player_) {
         mpv_set_wakeup_callback(player_->handle, nullptr, nullptr);
+        player_->listen(nullptr, {});
         held_.clear();
         const char* stop[] = {"stop", nullptr};
         mpv_command_async(player_->handle, 0, stop);  // its answer is never read
@@ -391,8 +396,15 @@ void MpvEngine::drain() {
 
 void MpvEngine::handleEvent(const mpv_event& event) {
     switch (event.event_id) {
+    case MPV_EVENT_LOG_MESSAGE: {
+        // Only fatal messages are asked for; the video output's own say that it could not start.
+        const auto* m = static_cast<const mpv_event_log_message*>(event.data);
+        if (m && m->prefix && qstrncmp(m->prefix, "vo", 2) == 0) pictureFailed_ = true;
+        return;
+    }
     case MPV_EVENT_START_FILE:
         readings_ = {};
+        pictureFailed_ = false;
         onStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
         return;
     case MPV_EVENT_COMMAND_REPLY:
@@ -433,6 +445,11 @@ void MpvEngine::handleEvent(const mpv_event& event) {
         readings_ = {};
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
         if (!currentEntry_ || end->playlist_entry_id != *currentEntry_) return;  // a replaced item's end
+        if (end->reason == MPV_END_FILE_REASON_ERROR && (pictureFailed_ || end->error == MPV_ERROR_VO_INIT_FAILED) &&
+            !halted_ && !pictureRetried_) {
+            reopenWithoutPicture();
+            return;
+        }
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             loaded_ = false;
             playingFlag_ = false;
@@ -633,6 +650,8 @@ void MpvEngine::onStartFile(int64_t entryId) {
     successorQueued_ = false;
     MediaSource next = *std::exchange(pendingNext_, std::nullopt);
     width_ = height_ = 0;
+    startAt_.reset();
+    pictureRetried_ = false;
     publish(fresh(PlaybackStatus::playing, std::move(next)));
     command(Lane::item, {"playlist-remove", "0"});
 }
@@ -909,6 +928,8 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
     width_ = height_ = 0;
     lastPositionEmit_ = {};
     readings_ = {};
+    startAt_ = startAt;
+    pictureRetried_ = false;
     QString refused;
     if (!player_) {
         refused = QStringLiteral("the media player is not available");
@@ -1066,17 +1087,46 @@ QCoro::Task<void> MpvEngine::setVideoEnabled(bool on) {
 }
 
 void MpvEngine::selectVideo() {
-    // The views' output exists only once a view has drawn its first frame; a video opened before
-    // that would fail as a whole (libmpv gives up on an item whose video output cannot start
-    // before its sound has), so until then the item plays as sound and its picture is selected
-    // when the output is ready.
-    const bool drawable = !drawnByViews_ || (player_ && player_->rendered);
+    // The views' output exists only while a view holds the player's render context; a video
+    // started without it would fail as a whole (libmpv gives up on an item whose video output
+    // cannot start before its sound has), so meanwhile an item plays as sound and its picture is
+    // selected when a view has an output again.
+    const bool drawable = !drawnByViews_ || outputReady_;
     setProperty("vid", videoEnabled_ && drawable ? QStringLiteral("auto") : QStringLiteral("no"));
 }
 
-void MpvEngine::videoOutputReady() {
-    if (!player_ || disposed_ || !videoEnabled_) return;
-    setProperty("vid", QStringLiteral("auto"));
+void MpvEngine::onOutput(bool ready) {
+    if (!player_ || disposed_ || ready == outputReady_) return;
+    outputReady_ = ready;
+    selectVideo();
+}
+
+void MpvEngine::reopenWithoutPicture() {
+    // The picture's output could not start (its view went away just before the item began): not
+    // a fault of the file. The item opens again where it was, as sound until a view shows it,
+    // with the successor behind it; what the player began after it is not ours.
+    qCInfo(kvEngine, "the picture output could not start: the item plays on without it");
+    pictureRetried_ = true;
+    pictureFailed_ = false;
+    outputReady_ = false;
+    const MediaSource source = *current_.source;
+    const std::optional<microseconds> at = current_.position > microseconds(0) ? std::optional(current_.position) : startAt_;
+    ++generation_;
+    currentEntry_.reset();
+    openedEntry_.reset();
+    loaded_ = playingFlag_ = false;
+    eofReached_ = false;
+    width_ = height_ = 0;
+    readings_ = {};
+    successorQueued_ = false;
+    selectVideo();
+    QString refused;
+    if (!appendItem(source, true, at, &refused)) {
+        onError(refused);
+        return;
+    }
+    if (pendingNext_) successorQueued_ = appendItem(*pendingNext_, false, std::nullopt, &refused);
+    if (!successorQueued_) pendingNext_.reset();
 }
 
 QCoro::Task<std::optional<QString>> MpvEngine::hardwareDecoder() {

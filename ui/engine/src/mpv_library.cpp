@@ -32,7 +32,7 @@
     X(mpv_render_context_create) X(mpv_render_context_set_update_callback)                         \
     X(mpv_render_context_render) X(mpv_render_context_free) X(mpv_render_context_update)           \
     X(mpv_render_context_get_info) X(mpv_get_time_us)                                              \
-    X(mpv_create_client) X(mpv_destroy) X(mpv_request_event)
+    X(mpv_create_client) X(mpv_destroy) X(mpv_request_event) X(mpv_request_log_messages)
 
 namespace kestova::engine {
 namespace {
@@ -191,5 +191,6 @@ int64_t mpv_get_time_us(mpv_handle* h) { return mpv().mpv_get_time_us(h); }
 mpv_handle* mpv_create_client(mpv_handle* h, const char* name) { return mpv().mpv_create_client(h, name); }
 void mpv_destroy(mpv_handle* h) { mpv().mpv_destroy(h); }
 int mpv_request_event(mpv_handle* h, mpv_event_id event, int enable) { return mpv().mpv_request_event(h, event, enable); }
+int mpv_request_log_messages(mpv_handle* h, const char* min_level) { return mpv().mpv_request_log_messages(h, min_level); }
 
 }  // extern "C"

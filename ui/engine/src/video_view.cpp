@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine_log.hpp"
@@ -53,7 +54,16 @@ public:
     // The render context, made now from `params` if need be; null without a player, while another
     // view holds its context, or when the player refuses (said by `failure`, tried again later).
     mpv_render_context* context(mpv_render_param* params, const char* failure) {
-        if (player_ && !context_ && !player_->rendered.exchange(true)) create(params, failure);
+        if (!player_ || context_) return context_;
+        if (!player_->claimed.exchange(true)) {
+            create(params, failure);
+        } else {
+            // Another view holds it (one that is going away, say): tried again once it is free.
+            std::weak_ptr<VideoView::UpdateLink> link = link_;
+            player_->waitForOutput([link] {
+                if (auto l = link.lock()) request_update(*l);
+            });
+        }
         return context_;
     }
 
@@ -79,7 +89,9 @@ public:
         if (context_) {
             mpv_render_context_free(context_);
             context_ = nullptr;
-            player_->rendered = false;
+            player_->holder = nullptr;
+            player_->claimed = false;
+            player_->outputChanged(false);
         }
         player_.reset();
     }
@@ -89,19 +101,21 @@ private:
         if (mpv_render_context_create(&context_, player_->handle, params) < 0) {
             qCWarning(kvEngine, "the video output cannot be drawn here (%s)", failure);
             context_ = nullptr;
-            player_->rendered = false;
+            player_->claimed = false;
             return;
         }
         mpv_render_context_set_update_callback(context_, &PlayerOutput::frameReady, link_.get());
-        std::lock_guard guard(link_->lock);
-        if (VideoView* item = link_->item) QMetaObject::invokeMethod(item, [item] { item->outputReady(); }, Qt::QueuedConnection);
+        player_->holder = link_.get();
+        // Told to the engine only now that the context exists: a picture selected before would
+        // find no output to open.
+        player_->outputChanged(true);
     }
 
     // Any thread of the player: ask the item for a new frame.
-    static void frameReady(void* data) {
-        auto* link = static_cast<VideoView::UpdateLink*>(data);
-        std::lock_guard guard(link->lock);
-        if (VideoView* item = link->item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
+    static void frameReady(void* data) { request_update(*static_cast<VideoView::UpdateLink*>(data)); }
+    static void request_update(VideoView::UpdateLink& link) {
+        std::lock_guard guard(link.lock);
+        if (VideoView* item = link.item) QMetaObject::invokeMethod(item, &QQuickItem::update, Qt::QueuedConnection);
     }
 
     std::shared_ptr<VideoView::UpdateLink> link_;
@@ -143,6 +157,7 @@ private:
 };
 
 constexpr quint32 kBackground = 0xFF080808;
+constexpr double kSubtitleMargin = 24;  // the player's own "sub-margin-y" (mpv_engine.cpp)
 // The player gives up on a frame 200 ms after its time if it is not drawn by then.
 constexpr std::chrono::milliseconds kLongestWait{200};
 
@@ -304,6 +319,10 @@ VideoView::VideoView(QQuickItem* parent) : QQuickFramebufferObject(parent), link
 }
 
 VideoView::~VideoView() {
+    // The picture goes before the output: freed with a picture still selected, the output would
+    // take the player's next start of a picture down with it.
+    if (player_ && player_->holder.load() == link_.get())
+        if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->outputLeaving();
     {
         std::lock_guard guard(link_->lock);
         link_->item = nullptr;
@@ -328,10 +347,6 @@ QSGNode* VideoView::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
     return node;
 }
 
-void VideoView::outputReady() {
-    if (MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr) video->videoOutputReady();
-}
-
 void VideoView::setEngineObject(QObject* engine) { setEngine(dynamic_cast<MediaEngine*>(engine)); }
 
 void VideoView::setEngine(MediaEngine* engine) {
@@ -341,9 +356,11 @@ void VideoView::setEngine(MediaEngine* engine) {
     engine_ = engine;
     MpvEngine* video = engine ? engine->videoEngine() : nullptr;
     player_ = video ? video->player() : nullptr;
+    subtitleMargin_.clear();
     playing_ = engine && engine->current().status == PlaybackStatus::playing;
     followPlayback();
     applyPicture();
+    applySubtitlePlace();
     emit engineChanged();
     update();
 }
@@ -362,7 +379,31 @@ void VideoView::setFit(Fit fit) {
     emit fitChanged();
 }
 
+void VideoView::setSubtitleInset(qreal inset) {
+    inset = std::max<qreal>(0, inset);
+    if (qFuzzyCompare(inset + 1, subtitleInset_ + 1)) return;
+    subtitleInset_ = inset;
+    applySubtitlePlace();
+    emit subtitleInsetChanged();
+}
+
 bool VideoView::keepingAwake() const { return awake_->active(); }
+
+void VideoView::applySubtitlePlace() {
+    // The player's margin is in pixels of a 720 px high picture area, scaled to the item's height:
+    // its own 24 and the covered band above the bottom edge.
+    MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr;
+    if (!video || height() <= 0) return;
+    const QString margin = QString::number(std::lround(kSubtitleMargin + subtitleInset_ * 720.0 / height()));
+    if (margin == subtitleMargin_) return;
+    subtitleMargin_ = margin;
+    video->setProperty("sub-margin-y", margin);
+}
+
+void VideoView::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickFramebufferObject::geometryChange(next, old);
+    if (next.height() != old.height() && subtitleInset_ > 0) applySubtitlePlace();
+}
 
 void VideoView::applyPicture() {
     MpvEngine* video = engine_ ? engine_->videoEngine() : nullptr;

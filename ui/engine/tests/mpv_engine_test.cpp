@@ -120,6 +120,52 @@ TEST(MpvEngine, LoadFailuresArriveAsErrorSnapshots) {
     }
 }
 
+// A player whose picture is drawn by views (no "vo" given) and that has no view: a picture
+// selected anyway (as when a view goes away just as an item starts) fails to find an output. That
+// is no fault of the file: the item plays on as sound, where it was, and its successor after it.
+TEST(MpvEngine, APictureOutputThatCannotStartIsNotTheFilesFailure) {
+    const auto clip = [](const QString& name, int seconds) {
+        return MediaSource::file(make_media(name, {"-f", "lavfi", "-i", QStringLiteral("color=c=red:s=160x90:r=25:d=%1").arg(seconds),
+                                                   "-f", "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(seconds),
+                                                   "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p",
+                                                   "-c:a", "aac", "-shortest"}),
+                                 name);
+    };
+    const MediaSource a = clip("no_view_a.mkv", 2), b = clip("no_view_b.mkv", 4);
+    MpvEngine::Config config;
+    config.options = {{"ao", "null"}};
+    const struct {
+        const char* what;
+        bool atStart;  // the picture is selected as the item starts, else while it plays
+    } rows[] = {{"as the item starts", true}, {"while it plays, with a successor", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MpvEngine engine(config);
+        Recorder rec(engine);
+        run(engine.open(a));
+        if (row.atStart) {
+            engine.setProperty("vid", "auto");
+        } else {
+            run(engine.prepareNext(b));
+            ASSERT_TRUE(rec.waitFor([](const auto& s) { return s.position > milliseconds(500); }));
+            engine.setProperty("vid", "auto");
+        }
+        const MediaSource last = row.atStart ? a : b;
+        EXPECT_TRUE(rec.waitFor([&](const auto& s) {
+            return (s.source == last && s.position > milliseconds(1200)) || is(s, PlaybackStatus::error);
+        }, seconds(15)));
+        microseconds furthest{0};
+        for (const PlaybackSnapshot& s : rec.all()) {
+            EXPECT_NE(s.status, PlaybackStatus::error) << qPrintable(s.error ? s.error->message : QString());
+            if (s.source != a) continue;
+            EXPECT_GE(s.position + milliseconds(300), furthest) << "the item went back";
+            furthest = std::max(furthest, s.position);
+        }
+        EXPECT_EQ(engine.current().source, last);
+        EXPECT_FALSE(engine.current().error);
+    }
+}
+
 TEST(MpvEngine, ChaptersOfAMatroskaFile) {
     const QString meta = media_dir() + "/chapters.txt";
     {

@@ -121,7 +121,10 @@ bool shows(QQuickWindow& window, QPoint at, Hue hue, QColor& seen) {
     return wait_until([&] {
         if (found || (since.isValid() && since.elapsed() < 20)) return found;
         since.start();
-        seen = window.grabWindow().pixelColor(at);
+        if (!window.isExposed()) return false;
+        const QImage shot = window.grabWindow();
+        if (!shot.rect().contains(at)) return false;
+        seen = shot.pixelColor(at);
         return found = looks(seen, hue);
     }, seconds(10));
 }
@@ -226,6 +229,62 @@ TEST(VideoView, ShowsEachFrameAndFollowsTheItemsSizeAndFit) {
         }
     }
     window.grabWindow().save(screenshot("video_view_cover"));
+    engine.dispose();
+}
+
+// A video with sound of `seconds`, 320 × 180, `hue` the colour of its picture.
+QString clip(const QString& name, const char* hue, int seconds) {
+    return make_media(name, {"-f", "lavfi", "-i", QStringLiteral("color=c=%1:s=320x180:r=25:d=%2").arg(hue).arg(seconds),
+                             "-f", "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(seconds), "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
+// The view that drew the player goes away while a video plays (the watch screen closed, its
+// window stays): the video plays on as sound, and the next one, whether the player moves on to
+// it by itself or it is opened, plays with no view on screen; a view that comes back shows its
+// picture.
+TEST(VideoView, VideosPlayOnWithoutAViewOnceTheViewThatDrewThemIsGone) {
+    const MediaSource first = MediaSource::file(clip("alone_1.mkv", "red", 3), "first");
+    const MediaSource second = MediaSource::file(clip("alone_2.mkv", "blue", 3), "second");
+    const MediaSource third = MediaSource::file(clip("alone_3.mkv", "blue", 20), "third");
+    MpvEngine::Config config;
+    config.options = {{"ao", "null"}};
+    MpvEngine engine(config);
+    Recorder rec(engine);
+    HarnessWindow harness(engine);
+    ASSERT_TRUE(harness.view);
+    run(engine.open(first));
+    run(engine.prepareNext(second));
+    QColor seen;
+    ASSERT_TRUE(shows(harness.window, {320, 180}, Hue::red, seen)) << qPrintable(seen.name(QColor::HexArgb));
+
+    QQuickItem* page = harness.view->parentItem();
+    delete harness.view;  // the screen closes: its view goes, the window stays
+    const auto playsOn = [&](const MediaSource& source) {
+        const size_t from = rec.size();
+        const bool moved = rec.waitFor([&](const PlaybackSnapshot& s) {
+            return (s.source == source && s.position > milliseconds(800)) || is(s, PlaybackStatus::error);
+        }, seconds(15), from);
+        const PlaybackSnapshot now = engine.current();
+        EXPECT_TRUE(moved) << "no progress of " << qPrintable(source.uri.fileName());
+        EXPECT_EQ(now.source, source);
+        EXPECT_NE(now.status, PlaybackStatus::error) << qPrintable(now.error ? now.error->message : QString());
+        EXPECT_FALSE(now.error) << qPrintable(now.error ? now.error->message : QString());
+    };
+    {
+        SCOPED_TRACE("the successor, joined by the player itself");
+        playsOn(second);
+    }
+    {
+        SCOPED_TRACE("a video opened with no view");
+        run(engine.open(third));
+        playsOn(third);
+    }
+    // A view again: the picture of the video playing.
+    auto* again = new VideoView(page);
+    again->setSize(QSizeF(640, 360));
+    again->setEngine(&engine);
+    EXPECT_TRUE(shows(harness.window, {320, 180}, Hue::blue, seen)) << qPrintable(seen.name(QColor::HexArgb));
     engine.dispose();
 }
 

@@ -28,6 +28,7 @@ FocusScope {
         host: screen
         // The side panel follows the window's width (the shell's sidebar is part of it).
         width: screen.Window.width > 0 ? screen.Window.width : screen.width
+        controlsHeight: overlayBar.height + 8
         onFocusRequested: screen.forceActiveFocus()
     }
     PlaybackErrorState { id: playbackError }
@@ -72,8 +73,13 @@ FocusScope {
                 text: screen.t.watOpening
                 color: screen.colors.textSecondary
             }
+            // The card has the width it is given (at most 520, within the picture's margins),
+            // so its texts wrap and its actions flow inside it.
             Loader {
+                objectName: "watchError"
                 anchors.centerIn: parent
+                width: Math.min(520, videoArea.width - 48)
+                height: item ? item.implicitHeight : 0
                 active: vm.failed && playbackError.hasError
                 sourceComponent: PlaybackErrorView { state: playbackError }
             }

@@ -245,6 +245,9 @@ const state::FutureFamily<WatchState, QString> playStateProvider =
     state::FutureFamily<WatchState, QString>([](state::Ref ref, const QString& kind) -> QCoro::Task<WatchState> {
         (void)ref.watch(library::currentLibraryIdProvider);
         (void)ref.watch(playback::playHistoryClearsProvider);
+        // The new entry's play and the last position of the one before are written after the
+        // entry changed: read again once they are.
+        (void)ref.watch(playback::playsNotedProvider);
         const std::shared_ptr<playback::PlaybackMemory> memory = ref.watch(playback::playbackMemoryProvider);
         const QString k = kind;
         std::vector<SeenMark> marks;

@@ -90,7 +90,22 @@ WatchModel::WatchModel(QObject* parent) : CinemaViewModel(parent) {
         skipSum_ = 0;
         emit changed();
     });
-    connect(this, &CinemaViewModel::changed, this, [this] { rebuildMenu(); });
+    connect(this, &CinemaViewModel::changed, this, [this] {
+        rebuildMenu();
+        placeSubtitles();
+    });
+}
+
+void WatchModel::setControlsHeight(double h) {
+    if (h == controlsHeight_) return;
+    controlsHeight_ = h;
+    placeSubtitles();
+}
+
+void WatchModel::placeSubtitles() {
+    // Its own signal: the controls' height depends on what `changed` tells.
+    if (auto* v = qobject_cast<engine::VideoView*>(video_.data())) v->setSubtitleInset(subtitleInset());
+    emit subtitleInsetChanged();
 }
 
 WatchModel::~WatchModel() {
@@ -273,6 +288,7 @@ void WatchModel::placeVideo() {
     connect(holder, &QQuickItem::widthChanged, v, [v, holder] { v->setWidth(holder->width()); });
     connect(holder, &QQuickItem::heightChanged, v, [v, holder] { v->setHeight(holder->height()); });
     video_ = v;
+    placeSubtitles();
 }
 
 // ------------------------------------------------------------------------ wake, menus, flash

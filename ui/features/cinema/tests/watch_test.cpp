@@ -17,6 +17,7 @@
 #include "kestova/library/history_data.hpp"
 #include "kestova/views/open_media.hpp"
 #include "kestova/engine/mpv_engine.hpp"
+#include "kestova/engine/video_view.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/router/router.hpp"
@@ -235,6 +236,32 @@ TEST(WatchScreen, ControlsHideOnlyInFullScreenWhilePlayingWithNothingOpen) {
     end.status = PlaybackStatus::ended;
     w.rig.engine->send(end);
     EXPECT_TRUE(wait_until([&] { return w.vm.shown(); }));
+}
+
+// The subtitles stand above the controls while these show over the picture (full screen, the
+// phone), and come down to the picture's edge when they hide or stand below it (windowed).
+TEST(WatchScreen, SubtitlesStandAboveTheControlsOverThePicture) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        Watch w(desktop);
+        w.vm.setControlsHeight(120);
+        if (desktop) {
+            EXPECT_EQ(w.vm.subtitleInset(), 0);  // windowed: the bar is below the picture
+            w.fullscreen(true);
+        }
+        w.vm.wake();
+        EXPECT_EQ(w.vm.subtitleInset(), 120);
+        w.rig.clock->advance(seconds(4));
+        settle();
+        ASSERT_FALSE(w.vm.shown());
+        EXPECT_EQ(w.vm.subtitleInset(), 0);
+        w.vm.wake();
+        EXPECT_EQ(w.vm.subtitleInset(), 120);
+        if (!desktop) {
+            w.vm.setLocked(true);  // only the unlock button
+            EXPECT_EQ(w.vm.subtitleInset(), 0);
+        }
+    }
 }
 
 // While the picture plays the scene repeats hover events at a pointer that rests: those must not
@@ -640,6 +667,55 @@ TEST(WatchOpening, TheWatchedStateReadsNewPositionsAndAClearedHistory) {
     }));
 }
 
+namespace {
+// The stored values on a later turn of the event loop, as the core answers them.
+class SlowPlaybackStore final : public playback::PlaybackStore {
+public:
+    MemoryPlaybackStore kept;
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        co_await QCoro::sleepFor(milliseconds(3));
+        co_return co_await kept.read(std::move(key));
+    }
+    QCoro::Task<void> write(playback::PlaybackBatch batch) override {
+        co_await QCoro::sleepFor(milliseconds(3));
+        co_await kept.write(std::move(batch));
+    }
+};
+}  // namespace
+
+// The series page stays open while the episodes play on, one after the other: it follows, once
+// the memory has noted the end of one and the start of the next.
+TEST(WatchOpening, AnOpenSeriesPageFollowsTheEpisodesAsTheyPlayOn) {
+    auto store = std::make_shared<SlowPlaybackStore>();
+    auto o = with_series(watch_overrides(std::make_shared<MemoryPlaybackStore>()));
+    o.push_back(state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(store)));
+    Rig rig({}, std::move(o));
+    rig.engine->length = seconds(1800);
+    SeriesModel page;
+    page.setContainer(rig.container.get());
+    page.setName(QStringLiteral("Harbour Lights"));
+    page.componentComplete();
+    const auto shows = [&](const QString& caption, const QString& play) {
+        return wait_until([&] {
+            return page.caption() == caption && page.header().value(QStringLiteral("playLabel")).toString() == play;
+        });
+    };
+    ASSERT_TRUE(shows(QStringLiteral("0 watched of 3 · "), QStringLiteral("Play S1 · E1")));
+    page.playNext(false);
+    ASSERT_TRUE(wait_until([&] { return rig.engine->next().has_value(); }));
+    rig.engine->at(seconds(1799));
+    settle();
+    rig.engine->finish();  // the player goes on to the second by itself
+    EXPECT_TRUE(shows(QStringLiteral("1 watched of 3 · "), QStringLiteral("Play S1 · E2")))
+        << qPrintable(page.caption()) << " " << qPrintable(page.header().value(QStringLiteral("playLabel")).toString());
+    ASSERT_TRUE(wait_until([&] { return rig.engine->next().has_value(); }));
+    rig.engine->at(seconds(1799));
+    settle();
+    rig.engine->finish();
+    EXPECT_TRUE(shows(QStringLiteral("2 watched of 3 · "), QStringLiteral("Play S1 · E3")))
+        << qPrintable(page.caption()) << " " << qPrintable(page.header().value(QStringLiteral("playLabel")).toString());
+}
+
 // ---------------------------------------------------------------------------- real engine
 
 namespace {
@@ -729,6 +805,22 @@ TEST(WatchEngine, TracksChaptersAndTheSeriesLanguage) {
                            [&](const auto& t) { return t.id == *s.selectedAudio && t.language == QStringLiteral("eng"); });
     }, seconds(20))) << "selected " << w.now().selectedAudio.value_or("none").toStdString() << " of "
                       << w.now().audioTracks.size() << " stored " << w.store->values.size();
+}
+
+// The engine's view follows the model: its subtitles stand above the overlay's controls.
+TEST(WatchEngine, TheVideoViewTakesTheSubtitlePlace) {
+    RealWatch w;
+    QQuickItem holder;
+    holder.setSize(QSizeF(1280, 720));
+    w.vm.showVideoIn(&holder);
+    auto* view = holder.findChild<engine::VideoView*>();
+    ASSERT_TRUE(view);
+    w.vm.setControlsHeight(96);
+    EXPECT_EQ(view->subtitleInset(), 0);
+    w.container->notifier(shell::videoFullscreenProvider).set(true);
+    settle();
+    w.vm.wake();
+    EXPECT_EQ(view->subtitleInset(), 96);
 }
 
 TEST(WatchEngine, ASubtitleFileNameIsOneArgument) {

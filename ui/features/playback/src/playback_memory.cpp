@@ -576,6 +576,7 @@ QCoro::Task<void> PlaybackMemory::begin(EntryRef entry, bool skipped) {
         } catch (...) {
             warn("the history");
         }
+        if (*alive) container_->notifier(playsNotedProvider).add();
     } else if (entry->onlineVideoId && !entry->isVideo) {
         clocked_ = true;
         artist_ = entry->artist;

@@ -44,6 +44,12 @@
 // when the player says it may have changed (devices come and go, but also a sink's volume or
 // state changes), at most once per deviceListInterval.
 //
+// Picture: a player whose picture the views draw (no "vo" in the config) selects a video track
+// only while a view holds its render context, which the view tells it on making and on freeing
+// it; meanwhile a video plays as sound. Should an item still begin just as its view goes away,
+// the failure of its picture output is not the file's: the item opens again where it was, as
+// sound, with its successor behind it (once per item; a second such failure is an error).
+//
 // When the player cannot be created (libmpv refused the safe options), every operation does
 // nothing, open() publishes an error snapshot and setEqualizer() answers false.
 //
@@ -126,8 +132,9 @@ public:
 
     // The player handle for the video renderer; none after dispose() or when it could not be made.
     std::shared_ptr<MpvPlayer> player() const { return player_; }
-    // A view can draw the player's video from now on (called by the view on the UI thread).
-    void videoOutputReady();
+    // The view that holds the player's output is going (UI thread): no picture is selected from
+    // now on, until a view tells of an output again.
+    void outputLeaving() { onOutput(false); }
     // Writes a libmpv property as text (asynchronously; nothing without a player).
     void setProperty(const char* name, const QString& value);
 
@@ -187,6 +194,8 @@ private:
     void haltEarlyEnd();
     void recomputePlaying();
     void selectVideo();
+    void onOutput(bool ready);
+    void reopenWithoutPicture();
     void resync();
     bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                     QString* refused);
@@ -243,6 +252,10 @@ private:
     long long width_ = 0, height_ = 0;
     bool videoEnabled_ = true;
     bool drawnByViews_ = false;  // the video output is the views' (no "vo" given in the config)
+    bool outputReady_ = false;   // a view holds the player's render context (as last told)
+    bool pictureRetried_ = false;  // the item was opened again after its picture output failed
+    bool pictureFailed_ = false;   // the video output said it could not start since the last item began
+    std::optional<microseconds> startAt_;  // where open() started the item playing
     bool disposed_ = false;
 };
 

@@ -8,7 +8,7 @@
 // size changed). Subtitles are drawn by the player into the same picture. The player draws the
 // picture centred on a 0xFF080808 background with the given fit (contain keeps the whole picture,
 // cover fills the item and crops) and aspect ratio (0: the media's own). A player has one render
-// context, so a second view of the same engine shows the background only.
+// context, so a second view of the same engine shows the background until the first lets it go.
 //
 // While the engine plays and the view is visible the display is kept awake (ScreenKeepAwake);
 // when the application is suspended the engine is paused, and it is not resumed on return.
@@ -36,6 +36,8 @@ class VideoView : public QQuickFramebufferObject {
     Q_PROPERTY(QObject* engine READ engineObject WRITE setEngineObject NOTIFY engineChanged)
     Q_PROPERTY(qreal aspectRatio READ aspectRatio WRITE setAspectRatio NOTIFY aspectRatioChanged)
     Q_PROPERTY(Fit fit READ fit WRITE setFit NOTIFY fitChanged)
+    // The height at the bottom of the item that controls cover (item pixels): subtitles stand above it.
+    Q_PROPERTY(qreal subtitleInset READ subtitleInset WRITE setSubtitleInset NOTIFY subtitleInsetChanged)
     Q_PROPERTY(bool keepingAwake READ keepingAwake NOTIFY keepingAwakeChanged)
 
 public:
@@ -55,6 +57,8 @@ public:
     void setAspectRatio(qreal ratio);
     Fit fit() const { return fit_; }
     void setFit(Fit fit);
+    qreal subtitleInset() const { return subtitleInset_; }
+    void setSubtitleInset(qreal inset);
     bool keepingAwake() const;
 
     // The player to draw, for the renderer (read while the UI thread is blocked).
@@ -66,20 +70,21 @@ public:
         VideoView* item = nullptr;
     };
     std::shared_ptr<UpdateLink> updateLink() const { return link_; }
-    // The renderer made its render context (posted to the UI thread).
-    void outputReady();
 
 signals:
     void engineChanged();
     void aspectRatioChanged();
     void fitChanged();
+    void subtitleInsetChanged();
     void keepingAwakeChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& next, const QRectF& old) override;
 
 private:
     void applyPicture();
+    void applySubtitlePlace();
     void followPlayback();
     void refreshAwake();
 
@@ -91,6 +96,8 @@ private:
     bool playing_ = false;
     qreal aspectRatio_ = 0;
     Fit fit_ = Contain;
+    qreal subtitleInset_ = 0;
+    QString subtitleMargin_;  // "sub-margin-y" as last written
 };
 
 }  // namespace kestova::engine

@@ -16,8 +16,9 @@
 //   at once and are written one after another, the newest map last. A failed read counts as no
 //   marks, a failed write is logged and the marks stay in memory.
 // - playStateProvider(kind) ("video" or "audio"), watchStateProvider: the watched state, rebuilt
-//   when the queue's current library id, the playback memory or (video) the marks change and when
-//   the history is cleared. watchStateProvider passes on the kept playStateProvider("video"):
+//   when the queue's current library id, the playback memory or (video) the marks change, when
+//   the memory has noted a new play (the last position of the entry before saved) and when the
+//   history is cleared. watchStateProvider passes on the kept playStateProvider("video"):
 //   invalidating it (the watch screen closing) reads the history and positions again.
 // - cinemaResumeProvider: at most 8 present videos with a resume position, most recent play first.
 // - nextEpisode, progressOf, reachedEnd (library::reachedEnd), videoEntry, playVideos: rules.

@@ -56,6 +56,10 @@ class WatchModel : public kestova::cinema::CinemaViewModel {
     Q_PROPERTY(QString menu READ menu NOTIFY changed)
     Q_PROPERTY(QString flashText READ flashText NOTIFY changed)
     Q_PROPERTY(double flashX READ flashX NOTIFY changed)
+    // The overlay's controls bar height (set by the view); while it shows over the picture the
+    // subtitles stand above it (subtitleInset, in item pixels, 0 otherwise).
+    Q_PROPERTY(double controlsHeight READ controlsHeight WRITE setControlsHeight NOTIFY subtitleInsetChanged)
+    Q_PROPERTY(double subtitleInset READ subtitleInset NOTIFY subtitleInsetChanged)
 
     Q_PROPERTY(bool hasEntry READ hasEntry NOTIFY entryChanged)
     Q_PROPERTY(QString title READ title NOTIFY entryChanged)
@@ -97,6 +101,9 @@ public:
     QString menu() const { return menu_ ? watch_menu_name(*menu_) : QString(); }
     QString flashText() const { return flashText_.value_or(QString()); }
     double flashX() const noexcept { return flashX_; }
+    double controlsHeight() const noexcept { return controlsHeight_; }
+    void setControlsHeight(double h);
+    double subtitleInset() const { return overlay() && shown_ && !locked_ ? controlsHeight_ : 0; }
 
     bool hasEntry() const noexcept { return entry_.has_value(); }
     QString title() const;
@@ -167,6 +174,7 @@ signals:
     void chaptersChanged();
     void menuChanged();
     void focusRequested();
+    void subtitleInsetChanged();
 
 protected:
     void watch(state::Container& c) override;
@@ -182,6 +190,7 @@ private:
     void setMenu(std::optional<WatchMenu> menu);
     void onHide();
     void placeVideo();
+    void placeSubtitles();
     template <class F>
     void act(const char* what, F f);
 
@@ -195,6 +204,7 @@ private:
     std::optional<WatchMenu> menu_;
     std::optional<QString> flashText_;
     double flashX_ = 0;
+    double controlsHeight_ = 0;
     std::unique_ptr<playback::ClockTimer> hideTimer_;
     std::chrono::milliseconds hideAfter_{3000};
     std::optional<QPointF> pointer_;

@@ -176,4 +176,15 @@ public:
 inline const state::NotifierProvider<PlayHistoryClears> playHistoryClearsProvider =
     state::NotifierProvider<PlayHistoryClears>().named("playHistoryClears");
 
+// How many plays the memory has noted in the play history, each once the entry before it has its
+// last position saved: what is computed from the history while playback goes on (the watched
+// states) watches it and reads the history again. A change of the current entry comes before
+// both writes.
+class PlaysNoted : public state::Notifier<int> {
+public:
+    int build(state::Ref) override { return 0; }
+    void add() { setState(state() + 1); }
+};
+inline const state::NotifierProvider<PlaysNoted> playsNotedProvider = state::NotifierProvider<PlaysNoted>().named("playsNoted");
+
 }  // namespace kestova::playback

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A series plays on from its page with the watch screen closed, in the real app under Xvfb and
+# openbox on a PulseAudio null sink, over the fixture library's videos: the page's play button,
+# pressed with a real pointer (xdotool), opens the watch screen on S1 · E1; back on the page while
+# it plays, E1 ends and E2 plays on (its position moves, its sound reaches the sound server and
+# nothing reports an error), and the open page follows: "1 watched of 3" and "Play S1 · E2" (or,
+# once E2 is over too, "2 watched of 3" and "Play S1 · E3").
+# Opening the watch screen again shows E2's picture. Screenshots go to <out dir> when given.
+#
+#   series_app_run.sh <build dir> [<out dir>] [<language>]
+set -euo pipefail
+source "$(dirname "$0")/../support/app_session.sh"
+app_session_xvfb KV_SERIES_INNER "$0" "$@"
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+shot_prefix=series-on-
+app_session_begin series_app_run
+
+fixture=/tmp/kestova-series-app-fixture
+"$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
+
+start_app; stop_app
+folders="[{\"path\":\"$fixture/Series\",\"kind\":\"video\"}]"
+sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
+  insert or replace into settings values('tourDone','true');
+  insert or replace into settings values('libraryFolders','$folders');"
+
+park() { xdotool mousemove 5 5; sleep 0.2; }
+route_is() { now_is route "probe: route " "probe: route $1" "${2:-50}"; }
+# The newest playback answer: "probe: playback <status> <position ms> <duration ms> <title>".
+playing() {  # <title pattern> <least position ms> <tenths>
+  for _ in $(seq "$3"); do
+    send playback; sleep 0.1
+    local got; got=$(grep "^probe: playback " "$work/out" | tail -1)
+    [[ $got == *" error "* ]] && fail "playback failed: $got"
+    if [[ $got =~ ^probe:\ playback\ playing\ ([0-9]+)\ [0-9]+\ (.*)$ ]] && (( BASH_REMATCH[1] >= $2 )) &&
+       grep -q -- "$1" <<<"${BASH_REMATCH[2]}"; then return 0; fi
+  done
+  fail "no \"$1\" playing past $2 ms (the newest answer is \"$(grep "^probe: playback " "$work/out" | tail -1)\")"
+}
+
+start_app
+echo "resize 1280 800" >&3
+go_to "/listen/cinema/series?name=Blue%20Coast"
+ask "item seasonCaption text" "item seasonCaption text=0 \(watched of\|vus sur\|hita amin'ny\) 3" 1200
+ask "item seriesPlay label" "item seriesPlay label=\(Play S1 · E1\|Lire S1 · É1\|Alefaso F1 · T1\)" 100
+sleep 0.5; shot "page-before.png"
+click seriesPlay; park
+route_is /listen/cinema/watch 100
+playing "E1" 300 200
+click watchBack; park
+route_is "/listen/cinema/series?name="
+# E1 ends with the watch screen closed: E2 plays on, with its sound.
+playing "E2" 1500 300
+sink_inputs=$(pactl list sink-inputs 2>/dev/null || true)
+grep -q 'application.name = "Kestova Media"' <<<"$sink_inputs" || fail "no sound stream of the app: $sink_inputs"
+grep -q "Corked: no" <<<"$sink_inputs" || fail "the app's sound stream is corked: $sink_inputs"
+grep -q "video output initialization failed\|could not play an item" "$work/err" && fail "the player reported a failure"
+# (The episodes last 5 s: by now E3 may follow E2.)
+ask "item seasonCaption text" "item seasonCaption text=[12] \(watched of\|vus sur\|hita amin'ny\) 3" 100
+ask "item seriesPlay label" "item seriesPlay label=\(Play S1 · E[23]\|Lire S1 · É[23]\|Alefaso F1 · T[23]\)" 100
+sleep 0.5; shot "page-after.png"
+# The watch screen again: the picture of E2 (or of E3 that follows it), no error view.
+click seriesPlay; park
+route_is /listen/cinema/watch 100
+playing "E[23]" 300 200
+ask "item watchOpening visible" "item watchOpening visible=false" 50
+sleep 1; shot "watch-again.png"
+no_qml_warnings Kestova/Cinema/ "the series page and the watch screen"
+stop_app
+echo "series app run: ok"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Screenshots of the watch screen in the real app under Xvfb and openbox, on a PulseAudio null
+# sink: a 1600 × 1000 recording given at launch, playing in the windowed layout at 1280 × 800
+# (the whole picture drawn, contained); then a damaged file given at launch: the playback error
+# view. No QML warning.
+#
+#   watch_shots_run.sh <build dir> [<out dir>] [<language>]
+set -euo pipefail
+source "$(dirname "$0")/../support/app_session.sh"
+app_session_xvfb KV_WATCH_SHOTS_INNER "$0" "$@"
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+shot_prefix=watch-
+app_session_begin watch_shots_run
+
+park() { xdotool mousemove 5 5; sleep 0.2; }
+route_is() { now_is route "probe: route " "probe: route $1" "${2:-50}"; }
+recording=$work/recording-1600x1000.mkv
+ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1600x1000:rate=25:duration=30" \
+  -f lavfi -i "sine=duration=30" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$recording"
+start_app; stop_app
+sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
+  insert or replace into settings values('tourDone','true');"
+
+start_app "$recording"
+echo "resize 1280 800" >&3
+route_is /listen/cinema/watch 100
+now_is playback "probe: playback " "probe: playback playing [1-9][0-9][0-9][0-9]* " 200
+park; sleep 1; shot "recording-1600x1000.png"
+
+stop_app
+
+# A damaged file given at launch: the playback error view.
+head -c 65536 /dev/urandom > "$work/damaged.mkv"
+start_app "$work/damaged.mkv"
+echo "resize 1280 800" >&3
+route_is /listen/cinema/watch 100
+ask "item watchError visible" "item watchError visible=true" 200
+# The card has the width it is given, inside the picture area.
+ask "item watchError width" "item watchError width=520$" 50
+park; sleep 1; shot "error.png"
+no_qml_warnings Kestova/ "the watch screen"
+stop_app
+echo "watch shots run: ok"
