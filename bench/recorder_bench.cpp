@@ -113,8 +113,8 @@ void BM_RecordingAgainstPlainGrab(benchmark::State& state) {
     const auto seconds = std::chrono::seconds(state.range(0));
     const fs::path ffmpeg = ffmpeg_path();
     static kestova::testing::Desk desk(ffmpeg);
-    if (!desk.problem.empty()) {
-        state.SkipWithError(desk.problem.c_str());
+    if (!desk.missing.empty() || !desk.problem.empty()) {
+        state.SkipWithError((desk.missing + desk.problem).c_str());
         return;
     }
     const fs::path out = fs::temp_directory_path() / "kv-recorder-bench";

@@ -1,8 +1,10 @@
 // A desktop for recordings, for a whole test or benchmark program: a private Xvfb display of
-// 1280x720, a PulseAudio daemon on a null sink "speakers" in a runtime folder of its own that
-// plays a 440 Hz sine for ten minutes, and a white 200x150 window titled "Kestova test window".
-// DISPLAY, XDG_RUNTIME_DIR and PULSE_SERVER are set for the program; everything it started ends
-// with it. `problem` says why the desk is missing when a program or tool is not there.
+// 1280x720, a PulseAudio daemon on a null sink "speakers" in a runtime folder of its own into which
+// its own sine module plays 440 Hz for as long as it runs, and a white 200x150 window titled
+// "Kestova test window". DISPLAY, XDG_RUNTIME_DIR and PULSE_SERVER are set for the program;
+// everything it started ends with it. `missing` names a program or tool that is not installed (no
+// desk can be made here); `problem` says why a desk that could be made is not there, which is a
+// failure, never a reason to skip.
 #pragma once
 
 #include <chrono>
@@ -28,15 +30,16 @@ using platform::Job;
 // The display, the sound server with its sine, and a titled window, for the whole program.
 struct Desk {
     fs::path root;
-    std::optional<Job> xvfb, pulse, player;
+    std::optional<Job> xvfb, pulse;
     xcb_connection_t* x = nullptr;
+    std::string missing;
     std::string problem;
 
     explicit Desk(const fs::path& ffmpeg) {
-        for (const char* p : {"/usr/bin/Xvfb", "/usr/bin/pulseaudio", "/usr/bin/paplay"})
-            if (!fs::exists(p)) problem = std::string(p) + " is not installed";
-        if (ffmpeg.empty()) problem = "no shipped ffmpeg";
-        if (!problem.empty()) return;
+        for (const char* p : {"/usr/bin/Xvfb", "/usr/bin/pulseaudio", "/usr/bin/pactl"})
+            if (!fs::exists(p)) missing = std::string(p) + " is not installed";
+        if (ffmpeg.empty()) missing = "no shipped ffmpeg";
+        if (!missing.empty()) return;
         std::string tmpl = (fs::temp_directory_path() / "kv-recorder-desk-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) {
             problem = "no temporary folder";
@@ -61,30 +64,24 @@ struct Desk {
         ::setenv("PULSE_SERVER", ("unix:" + (runtime / "pulse" / "native").string()).c_str(), 1);
         platform::ProcessSpec ps{"/usr/bin/pulseaudio",
                                  {"--daemonize=no", "--exit-idle-time=-1", "-n", "--load=module-native-protocol-unix",
-                                  "--load=module-null-sink sink_name=speakers", "--load=module-always-sink"},
+                                  "--load=module-null-sink sink_name=speakers", "--load=module-always-sink",
+                                  "--load=module-sine sink=speakers frequency=440"},
                                  platform::Stdio::null, platform::Stdio::null, platform::Stdio::null, false};
         auto pj = platform::spawn_in_kill_job(ps);
         if (!pj) { problem = pj.error().message(); return; }
         pulse.emplace(std::move(*pj));
-        for (int i = 0; i < 500 && !fs::exists(runtime / "pulse" / "native"); ++i) std::this_thread::sleep_for(10ms);
-        // A sine of 440 Hz played into the sink for as long as the program runs.
-        const fs::path sine = root / "sine.wav";
-        platform::ProcessSpec make{ffmpeg,
-                                   {"-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i",
-                                    "sine=frequency=440:sample_rate=48000:duration=600", "-ac", "2", sine.string()}};
-        if (auto done = platform::run_to_completion(make, 0, platform::Deadline::after(60s), 10s); !done || !done->status.success()) {
-            problem = "the sine could not be made";
-            return;
+        // The daemon is ready once it answers; the sine plays from its start.
+        bool answered = false;
+        for (int i = 0; i < 3000 && !answered; ++i) {
+            if (fs::exists(runtime / "pulse" / "native")) {
+                platform::ProcessSpec info{"/usr/bin/pactl", {"list", "short", "sink-inputs"}, platform::Stdio::null,
+                                           platform::Stdio::pipe, platform::Stdio::null, false};
+                auto listed = platform::run_to_completion(info, 1 << 16, platform::Deadline::after(30s), 5s);
+                answered = listed && listed->status.success() && !listed->outputs.stdout_bytes.empty();
+            }
+            if (!answered) std::this_thread::sleep_for(10ms);
         }
-        platform::ProcessSpec play{"/usr/bin/paplay", {"--device=speakers", sine.string()}};
-        auto pl = platform::spawn_in_kill_job(play);
-        if (!pl) { problem = pl.error().message(); return; }
-        player.emplace(std::move(*pl));
-        std::this_thread::sleep_for(300ms);
-        if (auto ended = player->wait(platform::Deadline::after(0ms)); ended && *ended) {
-            problem = "paplay ended: " + (*ended)->describe();
-            return;
-        }
+        if (!answered) { problem = "the sound server did not start its sine"; return; }
         // A titled window.
         x = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(x)) { problem = "no X connection"; return; }
@@ -108,7 +105,6 @@ struct Desk {
     }
     ~Desk() {
         if (x) xcb_disconnect(x);
-        player.reset();
         pulse.reset();
         xvfb.reset();
         if (!root.empty()) fs::remove_all(root);

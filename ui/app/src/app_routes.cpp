@@ -1,10 +1,8 @@
 // The app's route table and the providers around the router.
-#include <QtQml/QQmlEngine>
-
 #include <algorithm>
 #include <map>
 
-#include "kestova/router/router.hpp"
+#include "kestova/app/app_routes.hpp"
 #include "pending_routes.hpp"
 
 namespace kestova::router {
@@ -62,12 +60,8 @@ QUrl component_of(const QString& screen) {
 }
 
 Route screen(QString path, QString name, std::vector<Param> query = {}, QVariantMap fixed = {}) {
-    Route r;
-    r.path = std::move(path);
-    r.screen = std::move(name);
+    Route r = screen_route(std::move(path), std::move(name), std::move(query), std::move(fixed));
     r.component = component_of(r.screen);
-    r.query = std::move(query);
-    r.fixed = std::move(fixed);
     return r;
 }
 
@@ -171,13 +165,8 @@ RouteTable appRoutes(bool desktopShell) {
     return table;
 }
 
-const state::Provider<std::shared_ptr<Router>> routerProvider =
-    state::Provider<std::shared_ptr<Router>>([](state::Ref ref) {
-        const bool desktop = ref.watch(desktopShellProvider);
-        const QString initial = ref.watch(initialRouteProvider);
-        std::shared_ptr<Router> router(new Router(appRoutes(desktop), initial), [](Router* r) { r->deleteLater(); });
-        QQmlEngine::setObjectOwnership(router.get(), QQmlEngine::CppOwnership);
-        return router;
-    }).named("router");
+const state::Provider<RouteTable> appRouteTableProvider =
+    state::Provider<RouteTable>([](state::Ref ref) { return appRoutes(ref.watch(desktopShellProvider)); })
+        .named("appRouteTable");
 
 }  // namespace kestova::router

@@ -61,6 +61,7 @@
 #include "kestova/playback/web_search.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/library/folders.hpp"
+#include "kestova/app/app_routes.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/shell_services.hpp"
 #include "kestova/state/container.hpp"
@@ -685,6 +686,7 @@ QCoro::Task<void> run_app(QQuickView* view, QStringList arguments, std::function
         // The indexing runs list the device's own media after their scans where the platform offers them.
         device_media::register_device_media_sync();
         std::vector<state::Override> overrides;
+        overrides.push_back(state::overrideWith(router::routeTableProvider, router::appRouteTableProvider));
         overrides.push_back(state::overrideWithValue(router::launchedWithMediaProvider, launch.hasMedia()));
         overrides.push_back(state::overrideWithValue(databasePathProvider, open.databasePath));
         overrides.push_back(state::overrideWith(shell::downloadsSummaryProvider, sidebarSummaryAfterFirstFrame));

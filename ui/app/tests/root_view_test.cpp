@@ -15,6 +15,7 @@
 #include "kestova/app/start_up.hpp"
 #include "kestova/app_services/app_providers.hpp"
 #include "kestova/design/design_qml.hpp"
+#include "kestova/app/app_routes.hpp"
 #include "kestova/router/router.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_AppPlugin)

@@ -1,4 +1,4 @@
-#include "kestova/router/router.hpp"
+#include "kestova/app/app_routes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -231,14 +231,21 @@ TEST(Router, StackOperationsAndPageKeys) {
 
 TEST(RouterProvider, BuiltOnceFromItsInputs) {
     {
-        state::Container c;
+        state::Container alone;  // no table handed over: every location is a page of its own
+        auto router = alone.read(routerProvider);
+        EXPECT_EQ(router->location(), "/listen");
+        EXPECT_EQ(router->current().route, nullptr);
+    }
+    const auto appTable = state::overrideWith(routeTableProvider, appRouteTableProvider);
+    {
+        state::Container c({appTable});
         auto router = c.read(routerProvider);
         EXPECT_EQ(router->location(), "/listen");
         EXPECT_EQ(router->current().shells, QStringList({"DesktopShell"}));
         EXPECT_EQ(c.read(routerProvider), router);
         EXPECT_FALSE(c.read(launchedWithMediaProvider));
     }
-    state::Container phone({state::overrideWithValue(desktopShellProvider, false),
+    state::Container phone({appTable, state::overrideWithValue(desktopShellProvider, false),
                             state::overrideWithValue(initialRouteProvider, QStringLiteral("/get"))});
     auto router = phone.read(routerProvider);
     EXPECT_EQ(router->location(), "/get");

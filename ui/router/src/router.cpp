@@ -1,5 +1,7 @@
 #include "kestova/router/router.hpp"
 
+#include <QtQml/QQmlEngine>
+
 namespace kestova::router {
 
 namespace {
@@ -85,5 +87,14 @@ QVariantList Router::pagesForQml() const {
     for (const Page& p : pages_) out.push_back(page_map(p));
     return out;
 }
+
+const state::Provider<std::shared_ptr<Router>> routerProvider =
+    state::Provider<std::shared_ptr<Router>>([](state::Ref ref) {
+        const QString initial = ref.watch(initialRouteProvider);
+        std::shared_ptr<Router> router(new Router(ref.watch(routeTableProvider), initial),
+                                       [](Router* r) { r->deleteLater(); });
+        QQmlEngine::setObjectOwnership(router.get(), QQmlEngine::CppOwnership);
+        return router;
+    }).named("router");
 
 }  // namespace kestova::router

@@ -103,7 +103,8 @@ private:
 class Recordings : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!desk().problem.empty()) GTEST_SKIP() << desk().problem;
+        if (!desk().missing.empty()) GTEST_SKIP() << desk().missing;
+        ASSERT_EQ(desk().problem, "");
         tools = *shipped();
         folder = temp_folder("kv-recordings");
         RecorderServices s;

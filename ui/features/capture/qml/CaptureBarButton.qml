@@ -23,7 +23,7 @@ Pressable {
         anchors.fill: parent
         radius: parent.radius
         visible: button.primary
-        color: "#35C9BD"
+        color: KvTheme.accent
     }
     Row {
         id: content

@@ -11,7 +11,7 @@ FocusScope {
     id: overlay
     objectName: "captureOverlay"
     readonly property var t: L10n.texts
-    readonly property color accent: "#35C9BD"
+    readonly property color accent: KvTheme.accent
 
     CaptureOverlayModel {
         id: zone

@@ -85,7 +85,7 @@ Rectangle {
                     height: 22
                     semanticLabel: footer.texts.cvChange
                     onTapped: footer.model.changeDir()
-                    TkText { id: changeText; anchors.verticalCenter: parent.verticalCenter; tk: Tk.text(12.5, { c: "#35C9BD", weight: 600 }); text: footer.texts.cvChange }
+                    TkText { id: changeText; anchors.verticalCenter: parent.verticalCenter; tk: Tk.text(12.5, { c: KvTheme.accent, weight: 600 }); text: footer.texts.cvChange }
                 }
             }
         }

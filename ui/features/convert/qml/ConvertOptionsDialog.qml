@@ -19,7 +19,7 @@ ToolLayer {
     closesOnOutsidePress: false
     onDismissed: model.closeOptions()
 
-    readonly property color fg: !options ? "#35C9BD" : options.category === 1 ? "#8FB3D9" : options.category === 2 ? "#E8B04B" : "#35C9BD"
+    readonly property color fg: !options ? KvTheme.accent : options.category === 1 ? "#8FB3D9" : options.category === 2 ? "#E8B04B" : KvTheme.accent
     readonly property color bg: !options ? "#1F3A3C" : options.category === 1 ? "#242424" : options.category === 2 ? "#2B2616" : "#1F3A3C"
 
     Rectangle {

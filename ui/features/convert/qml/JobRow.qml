@@ -41,7 +41,7 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         z: -3
-        color: row.selected ? "#1735C9BD" : "transparent"
+        color: row.selected ? Qt.rgba(KvTheme.accent.r, KvTheme.accent.g, KvTheme.accent.b, 0.09) : "transparent"
         Rectangle { visible: row.selected; width: 2; height: parent.height; color: Tk.accent }
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: "#2A2B2E" }
     }

@@ -1,6 +1,7 @@
 // The full page shown once the user refused the phone's media: it leads to the system settings.
 import QtQuick
 import Kestova.Design
+import Kestova.Controls
 import Kestova.Views
 import Kestova.Library
 import Kestova.L10n
@@ -58,7 +59,7 @@ Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter
             label: page.t.dmOpenSettings
             fill: KvTheme.colors.accent
-            labelColor: KvTheme.onAccent
+            ink: KvTheme.onAccent
             onTapped: page.openSettings()
         }
     }

@@ -2,6 +2,7 @@
 // app reads and why, then one "Allow access" button, at the bottom on a tall screen.
 import QtQuick
 import Kestova.Design
+import Kestova.Controls
 import Kestova.Views
 import Kestova.Covers
 import Kestova.Library
@@ -97,7 +98,7 @@ Flickable {
             implicitHeight: 48
             label: page.t.dmAllow
             fill: KvTheme.colors.accent
-            labelColor: KvTheme.onAccent
+            ink: KvTheme.onAccent
             onTapped: page.allow()
         }
     }

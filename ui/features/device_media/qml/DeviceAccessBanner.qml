@@ -48,7 +48,7 @@ Rectangle {
                 objectName: "bannerAction"
                 label: banner.asked ? banner.t.dmOpenSettings : banner.t.dmAllow
                 fill: KvTheme.colors.accent
-                labelColor: KvTheme.onAccent
+                ink: KvTheme.onAccent
                 onTapped: banner.asked ? banner.openSettings() : banner.allow()
             }
         }

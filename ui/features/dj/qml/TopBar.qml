@@ -86,7 +86,7 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         labels: [bar.t.manual || "", bar.t.autoDj || ""]
         selected: bar.vm && bar.vm.autoMix ? 1 : 0
-        selectedColors: ["#333333", "#35c9bd"]
+        selectedColors: ["#333333", KvTheme.accent]
         selectedTextColors: ["#ffffff", "#062320"]
         changeAction: bar.vm && !bar.vm.busy ? ((index) => bar.vm.setAuto(index === 1)) : null
     }

@@ -202,8 +202,8 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
                 spacing: 10
-                GetPillButton { id: queuePill; objectName: "addToQueue"; label: root.t.getAddToQueue; actionable: vm.canStart; onTriggered: vm.start(false) }
-                GetPillButton { objectName: "downloadNow"; width: parent.width - queuePill.width - 10; primary: true; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTriggered: vm.start(true) }
+                PillButton { id: queuePill; objectName: "addToQueue"; size: "phone"; filled: false; outlineFill: KvTheme.colors.surface; borderColor: KvTheme.colors.border; label: root.t.getAddToQueue; actionable: vm.canStart; onTapped: vm.start(false) }
+                PillButton { objectName: "downloadNow"; size: "phone"; width: parent.width - queuePill.width - 10; icon: KvIcons.regular(0xE20C); label: vm.downloadLabel; actionable: vm.canStart; onTapped: vm.start(true) }
             }
         }
     }

@@ -9,7 +9,7 @@ Rectangle {
     width: 18
     height: 18
     radius: 4
-    color: ticked ? "#35C9BD" : "transparent"
+    color: ticked ? KvTheme.accent : "transparent"
     border.width: ticked ? 0 : 2
     border.color: active ? KvTheme.colors.borderStrong : KvTheme.colors.border
     KvIcon { visible: root.ticked; anchors.centerIn: parent; icon: KvIcons.regular(0xE182); size: 13; color: "#062320" }

@@ -37,7 +37,7 @@ Pressable {
             anchors.bottom: parent.bottom
             height: 3
             color: Qt.rgba(1, 1, 1, 0.25)
-            Rectangle { width: parent.width * (root.item.progress || 0); height: parent.height; color: "#35C9BD" }
+            Rectangle { width: parent.width * (root.item.progress || 0); height: parent.height; color: KvTheme.accent }
         }
     }
     Column {

@@ -21,7 +21,7 @@ Pressable {
         radius: 10
         color: root.row.selected ? KvTheme.colors.currentRow : KvTheme.colors.surface
         border.width: 1
-        border.color: root.row.selected ? "#35C9BD" : KvTheme.colors.border
+        border.color: root.row.selected ? KvTheme.accent : KvTheme.colors.border
     }
     Rectangle {
         id: radio
@@ -32,8 +32,8 @@ Pressable {
         radius: 9
         color: "transparent"
         border.width: 2
-        border.color: root.row.selected ? "#35C9BD" : KvTheme.colors.borderStrong
-        Rectangle { visible: root.row.selected === true; anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: "#35C9BD" }
+        border.color: root.row.selected ? KvTheme.accent : KvTheme.colors.borderStrong
+        Rectangle { visible: root.row.selected === true; anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: KvTheme.accent }
     }
     // Desktop: quality column, detail, badge, size column.
     Row {

@@ -23,7 +23,7 @@ Pressable {
     Rectangle {
         anchors.fill: parent
         radius: 8
-        color: root.primary ? "#35C9BD" : KvTheme.colors.surface
+        color: root.primary ? KvTheme.accent : KvTheme.colors.surface
         border.width: root.primary ? 0 : 1
         border.color: KvTheme.colors.border
     }

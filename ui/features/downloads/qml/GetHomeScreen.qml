@@ -21,7 +21,7 @@ Item {
     readonly property real side: compact ? 16 : 32
     readonly property color fieldBorder: !vm.hasIssue ? KvTheme.colors.border
                                        : vm.issueBlocking ? Qt.rgba(KvTheme.colors.danger.r, KvTheme.colors.danger.g, KvTheme.colors.danger.b, 0.6)
-                                       : "#35C9BD"
+                                       : KvTheme.accent
 
     GetHomeModel {
         id: vm
@@ -281,7 +281,7 @@ Item {
                         hasFix: vm.issueHasFix
                         onFix: vm.applyFix()
                     }
-                    GetPillButton { width: parent.width; primary: true; label: screen.t.getPhoneAnalyze; onTriggered: screen.submit("video") }
+                    PillButton { width: parent.width; size: "phone"; label: screen.t.getPhoneAnalyze; onTapped: screen.submit("video") }
                     KvText { width: parent.width; horizontalAlignment: Text.AlignHCenter; wrapMode: Text.WordWrap; style: KvType.caption; color: KvTheme.colors.textMuted; text: screen.t.getPhoneShare }
                 }
             }
@@ -344,7 +344,7 @@ Item {
                     Row {
                         width: parent.width
                         KvText { width: parent.width - speed.width; style: KvType.caption; color: KvTheme.colors.textMuted; elide: Text.ElideRight; text: vm.card.counts || "" }
-                        KvText { id: speed; style: KvType.captionStrong; color: "#35C9BD"; text: vm.card.speed || "" }
+                        KvText { id: speed; style: KvType.captionStrong; color: KvTheme.accent; text: vm.card.speed || "" }
                     }
                     Row {
                         width: parent.width
@@ -356,7 +356,7 @@ Item {
                         width: parent.width
                         height: 6
                         value: vm.card.fraction !== undefined ? vm.card.fraction : NaN
-                        color: "#35C9BD"
+                        color: KvTheme.accent
                     }
                 }
             }

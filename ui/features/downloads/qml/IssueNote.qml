@@ -56,7 +56,7 @@ Item {
         visible: !root.blocking
         width: parent.width
         spacing: 8
-        KvIcon { icon: KvIcons.regular(0xE2CE); size: 16; color: "#35C9BD" }
+        KvIcon { icon: KvIcons.regular(0xE2CE); size: 16; color: KvTheme.accent }
         KvText {
             objectName: "issueHint"
             width: parent.width - 24

@@ -221,15 +221,15 @@ Item {
             height: 84
             color: KvTheme.colors.surface
             Rectangle { width: parent.width; height: 1; color: KvTheme.colors.divider }
-            GetPillButton {
+            PillButton {
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
-                primary: true
+                size: "phone"
                 icon: KvIcons.regular(0xE20C)
                 label: vm.startLabel
                 actionable: vm.canStart
-                onTriggered: vm.start()
+                onTapped: vm.start()
             }
         }
     }

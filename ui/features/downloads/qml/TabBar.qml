@@ -35,7 +35,7 @@ Item {
                     KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: KvIcons.regular(tabItem.modelData.icon); size: 16; color: tabItem.on ? KvTheme.colors.text : KvTheme.colors.textMuted }
                     KvText { anchors.verticalCenter: parent.verticalCenter; style: KvType.labelStrong; color: tabItem.on ? KvTheme.colors.text : KvTheme.colors.textMuted; text: tabItem.modelData.label }
                 }
-                Rectangle { visible: tabItem.on; anchors.bottom: parent.bottom; width: parent.width; height: 2; color: "#35C9BD" }
+                Rectangle { visible: tabItem.on; anchors.bottom: parent.bottom; width: parent.width; height: 2; color: KvTheme.accent }
             }
         }
     }

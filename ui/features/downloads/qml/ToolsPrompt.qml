@@ -73,7 +73,7 @@ Rectangle {
                             text: modelData.size
                         }
                     }
-                    Progress { visible: vm.installing; width: parent.width; color: "#35C9BD"; value: modelData.fraction }
+                    Progress { visible: vm.installing; width: parent.width; color: KvTheme.accent; value: modelData.fraction }
                 }
             }
         }

@@ -42,7 +42,7 @@ Item {
                 KvText { objectName: "waitingMeta"; font.family: KvType.mono.font.family; size: 12; color: KvTheme.colors.textMuted; text: root.analysis ? root.analysis.waitingMeta(root.seconds) : "" }
             }
         }
-        Progress { width: parent.width; color: "#35C9BD" }
+        Progress { width: parent.width; color: KvTheme.accent }
         KvText {
             objectName: "waitingMessage"
             width: parent.width

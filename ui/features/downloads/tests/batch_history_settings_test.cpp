@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "get_routes.hpp"
 #include "http_server.hpp"
 #include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
@@ -114,6 +115,7 @@ struct World {
         EXPECT_TRUE(open.value) << open.error_text<std::exception>();
         std::vector<state::Override> overrides;
         overrides.push_back(state::overrideWithValue(app::databasePathProvider, open.value->databasePath));
+        overrides.push_back(state::overrideWithValue(router::routeTableProvider, get_space_routes()));
         overrides.push_back(state::overrideWithValue(revealProvider, Reveal([this](QString path, bool select) -> QCoro::Task<void> {
             revealed.emplace_back(path, select);
             co_return;

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "get_routes.hpp"
 #include "http_server.hpp"
 #include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/corva_lib.hpp"
@@ -85,6 +86,7 @@ protected:
         container = std::make_unique<state::Container>(std::vector<state::Override>{
             state::overrideWithValue(app::databasePathProvider, open.value->databasePath),
             state::overrideWithValue(library::dataDirProvider, dir.path()),
+            state::overrideWithValue(router::routeTableProvider, get_space_routes()),
             state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/get"))});
         container->read(downloadsProvider);  // the controller starts with the app
     }

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kestova/router/router.hpp"
-
 using namespace kestova;
 using namespace kestova::downloads;
 
@@ -74,14 +72,13 @@ TEST(HistoryRules, IconsAndStatusTexts) {
     EXPECT_EQ(historyStatus(en(), entry(0, false, true)), "Cancelled · example.org");
 }
 
+
+// Where the other answers lead is checked against the app's table beside it (ui/app's tests).
 TEST(HistoryRules, RetryGoesThroughTheCoreOnlyForAFailedTask) {
     const auto e = entry(0, false);
     const auto failedTask = historyRetry(e, [](const QString& id) { return id == "t1" ? std::optional<QString>("failed") : std::nullopt; });
     EXPECT_EQ(failedTask.taskId, "t1");
     for (const std::optional<QString> state : {std::optional<QString>(), std::optional<QString>("completed")}) {
-        const auto again = historyRetry(e, [&](const QString&) { return state; });
-        EXPECT_FALSE(again.taskId);
-        const auto match = router::match(router::appRoutes(true), again.location);
-        EXPECT_EQ(match.params.value("url").toString().toStdString(), e.url) << again.location.toStdString();
+        EXPECT_FALSE(historyRetry(e, [&](const QString&) { return state; }).taskId);
     }
 }

@@ -6,7 +6,6 @@
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/downloads/get_home_model.hpp"
 #include "kestova/downloads/link_entry_rules.hpp"
-#include "kestova/router/router.hpp"
 
 namespace kestova::downloads {
 namespace {
@@ -64,26 +63,6 @@ TEST(LinkEntryRules, IssueByCoreCode) {
     const LinkIssue clip = empty_clipboard_issue(texts);
     EXPECT_FALSE(clip.blocking);
     EXPECT_EQ(clip.message, en(l10n::Text::getClipboardEmpty));
-}
-
-// The link goes through the router's encoder and comes back unchanged through its parser.
-TEST(LinkEntryRules, AnalysisLocationRoundTrips) {
-    const auto table = router::appRoutes(true);
-    const QString links[] = {
-        QStringLiteral("https://example.com/watch?v=1&list=2#t=30"),
-        QStringLiteral("https://example.com/a+b%20c=d?x=%25&y=a=b"),
-        QStringLiteral("https://exämple.com/vidéo/日本 語?q=ü ö"),
-        QStringLiteral("https://example.com/?a=1;b=2&c"),
-    };
-    for (const QString& link : links) {
-        const QString location = analysis_location(link, QStringLiteral("audio"));
-        EXPECT_FALSE(location.contains(QLatin1Char('#'))) << location.toStdString();
-        const router::Match m = router::match(table, location);
-        ASSERT_NE(m.route, nullptr) << location.toStdString();
-        EXPECT_EQ(m.route->screen, QStringLiteral("GetAnalysisScreen"));
-        EXPECT_EQ(m.params.value(QStringLiteral("url")).toString(), link);
-        EXPECT_EQ(m.params.value(QStringLiteral("tab")).toString(), QStringLiteral("audio"));
-    }
 }
 
 TEST(LinkEntryRules, LayoutAndCounts) {

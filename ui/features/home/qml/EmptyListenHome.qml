@@ -2,6 +2,7 @@
 // (to "/get") and "See tracks" (to "/listen/music/tracks").
 import QtQuick
 import Kestova.Design
+import Kestova.Controls
 import Kestova.L10n
 import Kestova.Views
 import Kestova.Home
@@ -44,19 +45,26 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(parent.width, getPill.implicitWidth + seePill.implicitWidth + spacing)
             spacing: 10
-            HomePill {
+            PillButton {
+                size: "medium"
+                fill: colors.play
+                ink: colors.onPlay
+                hoverColor: "transparent"
                 id: getPill
                 objectName: "emptyGetMusic"
-                primary: true
                 icon: KvIcons.regular(0xE20C)  // download
                 label: root.t.homeEmptyGetMusic
                 width: Math.min(implicitWidth, pills.width)
                 onTapped: actions.go("/get")
             }
-            HomePill {
+            PillButton {
+                size: "medium"
+                filled: false
+                outlineFill: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.06)
+                borderColor: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.16)
+                hoverColor: "transparent"
                 id: seePill
                 objectName: "emptySeeTracks"
-                primary: false
                 label: root.t.homeEmptySeeTracks
                 width: Math.min(implicitWidth, pills.width)
                 onTapped: actions.go("/listen/music/tracks")

@@ -118,20 +118,27 @@ Item {
                     id: buttons
                     spacing: 10
                     width: parent.width
-                    HomePill {
+                    PillButton {
+                        size: "medium"
+                        fill: colors.play
+                        ink: colors.onPlay
+                        hoverColor: "transparent"
                         objectName: "resumeButton"
                         colors: root.dark
-                        primary: true
                         icon: KvIcons.fill(0xE3D0)
                         label: page.modelData.resumeLabel
                         width: Math.min(implicitWidth, page.modelData.hasAlbum ? (buttons.width - 10) / 2 : buttons.width)
                         onTapped: root.resumeRequested(page.index)
                     }
-                    HomePill {
+                    PillButton {
                         objectName: "resumeAlbum"
+                        size: "medium"
+                        filled: false
+                        outlineFill: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.06)
+                        borderColor: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.16)
+                        hoverColor: "transparent"
                         visible: page.modelData.hasAlbum
                         colors: root.dark
-                        primary: false
                         label: L10n.texts.homeOpenAlbum
                         width: Math.min(implicitWidth, (buttons.width - 10) / 2)
                         onTapped: root.albumRequested(page.index)

@@ -200,16 +200,23 @@ Item {
                     Item { width: 1; height: 4 }
                     Row {
                         spacing: 10
-                        HomePill {
+                        PillButton {
+                            size: "medium"
+                            fill: colors.play
+                            ink: colors.onPlay
+                            hoverColor: "transparent"
                             objectName: "mixPlay"
-                            primary: true
                             icon: KvIcons.fill(0xE3D0)
                             label: screen.t.homeMixPlay
                             onTapped: mix.play(0, false)
                         }
-                        HomePill {
+                        PillButton {
+                            size: "medium"
+                            filled: false
+                            outlineFill: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.06)
+                            borderColor: Qt.rgba(colors.text.r, colors.text.g, colors.text.b, 0.16)
+                            hoverColor: "transparent"
                             objectName: "mixShuffle"
-                            primary: false
                             icon: KvIcons.regular(0xE422)
                             label: screen.t.homeMixShuffle
                             onTapped: mix.play(0, true)

@@ -242,11 +242,14 @@ Item {
                             style: KvType.title
                             text: screen.t.homeRecapTracks
                         }
-                        HomePill {
+                        PillButton {
+                            size: "medium"
+                            fill: colors.play
+                            ink: colors.onPlay
+                            hoverColor: "transparent"
                             id: playTop
                             objectName: "recapPlayTop"
                             anchors.right: parent.right
-                            primary: true
                             icon: KvIcons.fill(0xE3D0)
                             label: screen.t.homeRecapPlayTop
                             onTapped: recap.play(0)

@@ -1,6 +1,7 @@
 // A modal question over a scrim: a title, a text, Cancel and a filled danger button.
 import QtQuick
 import Kestova.Design
+import Kestova.Controls
 import Kestova.Views
 
 Item {
@@ -41,7 +42,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
                 PillButton { label: dialog.cancelLabel; filled: false; onTapped: dialog.finish(false) }
-                PillButton { objectName: "confirmButton"; label: dialog.confirmLabel; fill: KvTheme.colors.danger; labelColor: "white"; onTapped: dialog.finish(true) }
+                PillButton { objectName: "confirmButton"; label: dialog.confirmLabel; fill: KvTheme.colors.danger; ink: "white"; onTapped: dialog.finish(true) }
             }
         }
     }

@@ -18,7 +18,7 @@ Item {
     readonly property bool compact: width < 720
     readonly property real side: compact ? 16 : 32
     readonly property var t: L10n.texts
-    readonly property color accent: "#35C9BD"
+    readonly property color accent: KvTheme.accent
 
     DuplicatesModel { id: vm; host: screen }
 
@@ -66,8 +66,10 @@ Item {
                     title: screen.t.dupTitle
                     subtitle: vm.summary
                 }
-                HealthButton {
+                PillButton {
                     id: keepBest
+                    filled: false
+                    outlineFill: KvTheme.colors.hover
                     objectName: "keepBest"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -232,8 +234,10 @@ Item {
                 wrapMode: Text.Wrap
                 text: screen.t.dupFooter
             }
-            HealthButton {
+            PillButton {
                 objectName: "hideAll"
+                filled: false
+                outlineFill: KvTheme.colors.hover
                 label: vm.hideLabel
                 actionable: !vm.busy
                 onTapped: vm.hideAll()
@@ -277,7 +281,7 @@ Item {
                     anchors.right: parent.right
                     spacing: 10
                     PillButton { label: screen.t.cancel; filled: false; onTapped: recycleDialog.finish(false) }
-                    PillButton { objectName: "recycleConfirm"; label: screen.t.dupRecycleConfirm; fill: KvTheme.colors.danger; labelColor: "white"; onTapped: recycleDialog.finish(true) }
+                    PillButton { objectName: "recycleConfirm"; label: screen.t.dupRecycleConfirm; fill: KvTheme.colors.danger; ink: "white"; onTapped: recycleDialog.finish(true) }
                 }
             }
         }

@@ -21,7 +21,7 @@ Rectangle {
     color: KvTheme.colors.surface
     border.width: input.activeFocus || changed || invalid ? 2 : 1
     border.color: invalid ? KvTheme.colors.danger
-                : changed ? "#35C9BD"
+                : changed ? KvTheme.accent
                 : input.activeFocus ? KvTheme.colors.accent : KvTheme.colors.border
 
     TextInput {

@@ -186,7 +186,7 @@ Item {
                                 width: parent.width * (slot.modelData.progress || 0)
                                 height: 3
                                 radius: 1.5
-                                color: slot.modelData.finished ? "#35C9BD" : KvTheme.colors.textSecondary
+                                color: slot.modelData.finished ? KvTheme.accent : KvTheme.colors.textSecondary
                             }
                         }
                     }

@@ -25,7 +25,7 @@ Item {
     }
 
     function causeColor(cause) {
-        return cause === "volumeAbsent" ? KvTheme.colors.warning : cause === "moved" ? "#35C9BD" : KvTheme.colors.danger
+        return cause === "volumeAbsent" ? KvTheme.colors.warning : cause === "moved" ? KvTheme.accent : KvTheme.colors.danger
     }
     function causeSoft(cause) {
         return cause === "volumeAbsent" ? KvTheme.colors.warningSoft
@@ -125,19 +125,22 @@ Item {
                                     y: card.wide ? 0 : head.height + 12
                                     width: card.wide ? firstButton.implicitWidth + secondButton.implicitWidth + spacing : parent.width - 58
                                     spacing: 8
-                                    HealthButton {
+                                    PillButton {
                                         id: firstButton
                                         objectName: "missingPrimary"
                                         label: card.group.first
-                                        tone: card.group.firstTone
+                                        filled: card.group.firstTone === "primary"
+                                        outlineFill: KvTheme.colors.hover
                                         actionable: !card.group.busy
                                         onTapped: vm.primary(card.group.key)
                                     }
-                                    HealthButton {
+                                    PillButton {
                                         id: secondButton
                                         objectName: "missingSecondary"
                                         label: card.group.second
-                                        tone: "ghost"
+                                        filled: false
+                                        borderColor: "transparent"
+                                        ink: KvTheme.colors.textMuted
                                         actionable: !card.group.busy
                                         onTapped: vm.secondary(card.group.key)
                                     }
@@ -177,10 +180,12 @@ Item {
                     color: KvTheme.colors.textMuted
                     text: vm.hiddenText
                 }
-                HealthButton {
+                PillButton {
                     objectName: "missingShowAll"
                     label: screen.t.missingShowAll
-                    tone: "ghost"
+                    filled: false
+                    borderColor: "transparent"
+                    ink: KvTheme.colors.textMuted
                     onTapped: vm.showAll()
                 }
             }

@@ -154,7 +154,7 @@ Item {
                                     label: screen.t.searchPlay
                                     icon: KvIcons.fill(0xE3D0)
                                     fill: KvTheme.colors.play
-                                    labelColor: KvTheme.colors.onPlay
+                                    ink: KvTheme.colors.onPlay
                                     semanticLabel: vm.best.playLabel !== undefined ? vm.best.playLabel : ""
                                     actionable: vm.best.missing !== true
                                     onTapped: vm.openBest()

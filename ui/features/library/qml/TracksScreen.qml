@@ -98,7 +98,7 @@ Item {
                     label: screen.t.tracksPlayAll
                     icon: KvIcons.fill(0xE3D0)
                     fill: KvTheme.colors.play
-                    labelColor: KvTheme.colors.onPlay
+                    ink: KvTheme.colors.onPlay
                     dim: 0.4
                     actionable: tracks.loadedCount > 0
                     onTapped: tracks.play(0)

@@ -294,7 +294,7 @@ Rectangle {
                     objectName: "welcomeStart"
                     height: 44; minWidth: 200
                     fill: KvTheme.colors.play
-                    labelColor: KvTheme.colors.onPlay
+                    ink: KvTheme.colors.onPlay
                     label: screen.t.welcomeStart
                     onTapped: welcome.finish()
                 }

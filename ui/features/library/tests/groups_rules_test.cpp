@@ -6,7 +6,6 @@
 #include <QtCore/QJsonDocument>
 
 #include "kestova/library/groups.hpp"
-#include "kestova/router/router.hpp"
 
 namespace kestova::library {
 namespace {
@@ -221,16 +220,7 @@ TEST(GroupPageValues, AlbumPageCoverFormatAndMissingGroup) {
     EXPECT_EQ(page.details.toStdString(), "Aucun titre");
 }
 
-TEST(GroupRoutes, NamesSurviveTheLocation) {
-    const router::RouteTable routes = router::appRoutes(true);
-    for (const GroupKey key : {GroupKey{GroupKind::album, "Rock & Roll? #1 100%"}, GroupKey{GroupKind::artist, "AC/DC"},
-                               GroupKey{GroupKind::artist, ""}}) {
-        const router::Match m = router::match(routes, group_location(key));
-        ASSERT_TRUE(m.route) << m.error.toStdString();
-        EXPECT_EQ(m.route->screen, "GroupScreen");
-        EXPECT_EQ(m.route->fixed.value("kind").toString(), group_kind_name(key.kind));
-        EXPECT_EQ(m.params.value("name").toString(), key.name);
-    }
+TEST(GroupRoutes, StateKeysCoverUrlsAndSeeds) {
     EXPECT_NE(state_key(GroupKey{GroupKind::album, "ABBA"}), state_key(GroupKey{GroupKind::album, "abba"}));
     EXPECT_NE(state_key(GroupKey{GroupKind::album, "x"}), state_key(GroupKey{GroupKind::artist, "x"}));
     EXPECT_EQ(cover_url("/music/Rock #1?/50% off.jpg").toStdString(), "file:///music/Rock%20%231%3F/50%25%20off.jpg");

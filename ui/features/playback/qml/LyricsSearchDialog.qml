@@ -22,7 +22,7 @@ Item {
     visible: false
     z: 200
 
-    readonly property color accent: "#35C9BD"
+    readonly property color accent: KvTheme.accent
 
     LyricsSearchModel {
         id: search
@@ -208,7 +208,7 @@ Item {
             anchors.fill: parent
             radius: 999
             visible: button.filled
-            color: "#35C9BD"
+            color: KvTheme.accent
         }
         KvText {
             id: buttonText

@@ -225,7 +225,7 @@ Item {
                             radius: 12
                             color: view.colors.surfaceRaised
                             border.width: 1
-                            border.color: "#35C9BD"
+                            border.color: KvTheme.accent
                         }
                         CoverShadow {
                             visible: row.dragged

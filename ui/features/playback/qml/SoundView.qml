@@ -15,6 +15,17 @@ Item {
     property var colors: KvTheme.colors
     objectName: "soundView"
 
+    // The panel's switches: the shared switch at 40 x 24 in the play colour.
+    component SoundToggle: KvSwitch {
+        width: 40
+        height: 24
+        checkedColor: colors.play
+        uncheckedColor: colors.hover
+        knobCheckedColor: colors.onPlay
+        selected: checked
+        pressScale: 0.94
+    }
+
     property real leftPadding: 12
     property real topPadding: 14
     property real rightPadding: 12
@@ -56,7 +67,7 @@ Item {
                         text: sound.unsupported ? L10n.texts.soundUnsupported : L10n.texts.soundAppliedToAll
                     }
                 }
-                SoundSwitch {
+                SoundToggle {
                     colors: root.colors
                     id: eqSwitch
                     objectName: "equalizerSwitch"
@@ -64,7 +75,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     checked: sound.on && !sound.unsupported
                     interactive: !sound.unsupported
-                    label: L10n.texts.soundEqualizer
+                    semanticLabel: L10n.texts.soundEqualizer
                     onToggled: (on) => sound.setEnabled(on)
                 }
             }
@@ -91,14 +102,14 @@ Item {
                         text: L10n.texts.soundSetFor + sound.outputName
                     }
                 }
-                SoundSwitch {
+                SoundToggle {
                     colors: root.colors
                     id: outputSwitch
                     objectName: "perOutputSwitch"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     checked: sound.perOutput
-                    label: L10n.texts.soundPerOutput
+                    semanticLabel: L10n.texts.soundPerOutput
                     onToggled: (on) => sound.setPerOutput(on)
                 }
             }
@@ -176,14 +187,14 @@ Item {
                     KvText { color: root.colors.text; style: KvType.labelStrong; text: L10n.texts.soundNormalization }
                     KvText { style: KvType.caption; color: root.colors.textMuted; text: L10n.texts.soundNormalizationNote }
                 }
-                SoundSwitch {
+                SoundToggle {
                     colors: root.colors
                     id: normSwitch
                     objectName: "normalizeSwitch"
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     checked: sound.normalize
-                    label: L10n.texts.soundNormalization
+                    semanticLabel: L10n.texts.soundNormalization
                     onToggled: (on) => sound.setNormalize(on)
                 }
             }

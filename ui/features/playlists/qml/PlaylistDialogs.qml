@@ -2,6 +2,7 @@
 // switches), rename, delete, add tracks, the smart rules and the smart deletion.
 import QtQuick
 import Kestova.Design
+import Kestova.Controls
 import Kestova.L10n
 import Kestova.Views
 import Kestova.Library

@@ -73,15 +73,18 @@ FocusScope {
                 Row {
                     spacing: 10
                     topPadding: 6
-                    PlaylistButton {
+                    PillButton {
+                        size: "large"
+                        fill: KvTheme.colors.play
+                        ink: KvTheme.colors.onPlay
                         objectName: "playlistPlay"
-                        primary: true
                         icon: KvIcons.fill(0xE3D0)
                         label: view.t.playlistPlay
                         actionable: entryModel.count > 0
                         onTapped: entryModel.play(0)
                     }
-                    PlaylistButton {
+                    PillButton {
+                        filled: false
                         objectName: "playlistAddTracks"
                         icon: KvIcons.regular(0xE3D4)
                         label: view.t.playlistAddTracks

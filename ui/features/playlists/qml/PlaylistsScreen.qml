@@ -40,7 +40,8 @@ Item {
                 style: KvType.title
                 text: screen.t.playlistsListTitle
             }
-            PlaylistButton {
+            PillButton {
+                filled: false
                 objectName: "newPlaylist"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
@@ -133,21 +134,21 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             spacing: 8
-            PlaylistButton {
+            PillButton {
+                filled: false
                 objectName: "importPlaylist"
                 width: screen.desktop ? (footRow.width - 8) / 2 : footRow.width
                 icon: KvIcons.regular(0xE20C)
                 label: screen.t.playlistsImport
-                expand: true
                 onTapped: screenActions.importFile()
             }
-            PlaylistButton {
+            PillButton {
+                filled: false
                 objectName: "exportPlaylist"
                 visible: screen.desktop
                 width: (footRow.width - 8) / 2
                 icon: KvIcons.regular(0xEAF0)
                 label: screen.t.playlistsExport
-                expand: true
                 actionable: page.currentId >= 0
                 onTapped: screenActions.exportPlaylist(page.currentId, page.currentName)
             }

@@ -30,7 +30,8 @@ Item {
             y: view.compact ? 12 : 28
             width: parent.width - 2 * x
             spacing: 8
-            PlaylistButton {
+            PillButton {
+                filled: false
                 visible: view.compact
                 icon: KvIcons.regular(0xE058)
                 label: view.t.playlistBack
@@ -60,18 +61,22 @@ Item {
             Row {
                 spacing: 10
                 topPadding: 6
-                PlaylistButton {
-                    primary: true; icon: KvIcons.fill(0xE3D0); label: view.t.smartPlayAll
+                PillButton {
+                    size: "large"
+                    fill: KvTheme.colors.play
+                    ink: KvTheme.colors.onPlay
+                    icon: KvIcons.fill(0xE3D0); label: view.t.smartPlayAll
                     actionable: smart.count > 0
                     onTapped: smart.play(-1, false)
                 }
-                PlaylistButton {
+                PillButton {
+                    filled: false
                     icon: KvIcons.regular(0xE422); label: view.t.smartShuffle
                     actionable: smart.count > 0
                     onTapped: smart.play(-1, true)
                 }
-                PlaylistButton { icon: KvIcons.regular(0xE3B4); label: view.t.smartEditRules; onTapped: view.editRequested(view.smartId) }
-                PlaylistButton { icon: KvIcons.regular(0xE4A6); label: view.t.smartDelete; onTapped: view.deleteRequested(view.smartId, smart.name) }
+                PillButton { filled: false; icon: KvIcons.regular(0xE3B4); label: view.t.smartEditRules; onTapped: view.editRequested(view.smartId) }
+                PillButton { filled: false; icon: KvIcons.regular(0xE4A6); label: view.t.smartDelete; onTapped: view.deleteRequested(view.smartId, smart.name) }
             }
         }
         Rectangle {

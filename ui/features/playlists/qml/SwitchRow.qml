@@ -1,4 +1,5 @@
-// A labelled on/off switch row of the playlist dialogs: the label, then a compact track and knob.
+// A labelled on/off row of the playlist dialogs: the label, then the shared switch at 40 x 22; the
+// whole row toggles.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -28,20 +29,15 @@ Pressable {
         text: root.label
         elide: Text.ElideRight
     }
-    Rectangle {
+    KvSwitch {
         id: track
         anchors.right: parent.right
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        width: 40; height: 22; radius: 11
-        color: root.checked ? KvTheme.colors.accent : KvTheme.colors.surface
-        border.width: root.checked ? 0 : 1
-        border.color: KvTheme.colors.borderStrong
-        Rectangle {
-            width: 16; height: 16; radius: 8
-            y: 3
-            x: root.checked ? parent.width - width - 3 : 3
-            color: root.checked ? KvTheme.onAccent : KvTheme.colors.textMuted
-        }
+        width: 40
+        height: 22
+        uncheckedColor: KvTheme.colors.surface
+        checked: root.checked
+        enabled: false  // the whole row takes the click
     }
 }

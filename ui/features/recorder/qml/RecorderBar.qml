@@ -121,7 +121,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             Rectangle {
                 anchors.fill: parent; radius: 8
-                color: "transparent"; border.width: 2; border.color: "#35C9BD"
+                color: "transparent"; border.width: 2; border.color: KvTheme.accent
                 RotationAnimator on rotation { from: 0; to: 360; duration: 900; loops: Animation.Infinite; running: rec.phase === "finalizing" }
                 Rectangle { width: 6; height: 6; radius: 3; color: bar.color; x: 5; y: -2 }
             }

@@ -14,9 +14,9 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         color: "transparent"
         border.width: 1.5
-        border.color: head.selected ? "#35C9BD" : "#55585E"
-        Rectangle { visible: head.selected; anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: "#35C9BD" }
+        border.color: head.selected ? KvTheme.accent : "#55585E"
+        Rectangle { visible: head.selected; anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: KvTheme.accent }
     }
-    KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: head.icon; size: 18; color: head.selected ? "#35C9BD" : "#B4B6BB" }
+    KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: head.icon; size: 18; color: head.selected ? KvTheme.accent : "#B4B6BB" }
     TkText { anchors.verticalCenter: parent.verticalCenter; tk: Tk.text(14, { weight: 600 }); text: head.title }
 }

@@ -52,7 +52,7 @@ Rectangle {
         anchors.right: detail.left; anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         spacing: 6
-        KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: row.entry.exists ? 0xE184 : 0xE4E0; size: 15; color: row.entry.exists ? "#35C9BD" : KvTheme.toolsDarkColors.warning }
+        KvIcon { anchors.verticalCenter: parent.verticalCenter; icon: row.entry.exists ? 0xE184 : 0xE4E0; size: 15; color: row.entry.exists ? KvTheme.accent : KvTheme.toolsDarkColors.warning }
         TkText { anchors.verticalCenter: parent.verticalCenter; tk: Tk.text(12, { c: row.entry.exists ? "#B4B6BB" : "#E8B04B" }); text: row.entry.exists ? row.t.recSaved : row.t.recFileNotFound }
     }
     KvText {

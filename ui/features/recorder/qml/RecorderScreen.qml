@@ -13,7 +13,7 @@ Flickable {
     id: screen
     objectName: "recorderScreen"
     readonly property var t: L10n.texts
-    readonly property color accent: "#35C9BD"
+    readonly property color accent: KvTheme.accent
     contentHeight: column.height + 48
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -30,8 +30,8 @@ Flickable {
         id: card
         property bool selected: false
         radius: 10
-        color: selected ? "#1A35C9BD" : "#1F2023"
-        border.color: selected ? "#8035C9BD" : "#333438"
+        color: selected ? Qt.rgba(KvTheme.accent.r, KvTheme.accent.g, KvTheme.accent.b, 0.10) : "#1F2023"
+        border.color: selected ? Qt.rgba(KvTheme.accent.r, KvTheme.accent.g, KvTheme.accent.b, 0.50) : "#333438"
     }
     component Line: Item {
         id: line

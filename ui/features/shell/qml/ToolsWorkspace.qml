@@ -82,7 +82,7 @@ Item {
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             spacing: 8
-            Rectangle { width: 6; height: 6; radius: 3; color: "#35C9BD"; anchors.verticalCenter: parent.verticalCenter }
+            Rectangle { width: 6; height: 6; radius: 3; color: KvTheme.accent; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 font.family: KvType.body.font.family; font.pixelSize: 12
@@ -169,7 +169,7 @@ Item {
                     selected: row.selected
                     onTapped: row.converter ? workspace.openConverter(row.modelData) : workspace.open(row.modelData.route)
                     Rectangle { anchors.fill: parent; radius: 6; visible: row.selected; color: "#26282B" }
-                    Rectangle { visible: row.selected; x: 0; width: 3; height: 16; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: "#35C9BD" }
+                    Rectangle { visible: row.selected; x: 0; width: 3; height: 16; radius: 1.5; anchors.verticalCenter: parent.verticalCenter; color: KvTheme.accent }
                     KvIcon {
                         x: 12
                         anchors.verticalCenter: parent.verticalCenter

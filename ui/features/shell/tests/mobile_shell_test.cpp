@@ -147,11 +147,27 @@ TEST(MobileShellRules, SpringConstantsAndOpenTargets) {
 
 namespace {
 
+// The phone screens these tests move between: the player page above the phone shell.
+router::RouteTable phone_routes() {
+    using router::RouteNode;
+    router::Route player = router::screen_route("/player", "MobilePlayer");
+    player.page = router::PageKind::player;
+    std::vector<RouteNode> screens;
+    for (const char* path : {"/listen", "/listen/music/albums", "/listen/cinema", "/listen/focus", "/get",
+                             "/get/browser", "/get/downloads"})
+        screens.push_back(RouteNode::of(router::screen_route(QString::fromUtf8(path), QStringLiteral("Screen"))));
+    std::vector<RouteNode> table;
+    table.push_back(RouteNode::of(std::move(player)));
+    table.push_back(RouteNode::shellOf(QStringLiteral("MobileShell"), std::move(screens)));
+    return table;
+}
+
 // The phone frame as the app builds it with the flag off: the router comes from the container.
 struct PhoneScene {
     std::shared_ptr<ScriptedEngine> media = std::make_shared<ScriptedEngine>();
     state::Container container{{
         state::overrideWithValue(router::desktopShellProvider, false),
+        state::overrideWithValue(router::routeTableProvider, phone_routes()),
         state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/listen/music/albums")),
         state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(media)),
     }};

@@ -45,6 +45,29 @@ QQuickItem* find_item(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+// The screens these tests move between, framed by the desktop shell as the app frames them.
+router::RouteTable shell_routes() {
+    using router::Param;
+    using router::RouteNode;
+    router::Route search = router::screen_route("/listen/search", "SearchScreen", {Param::text("q")});
+    search.pageKey = QStringLiteral("search");
+    std::vector<RouteNode> screens{
+        RouteNode::of(router::screen_route("/listen", "ListenHomeScreen")),
+        RouteNode::of(router::screen_route("/listen/music/albums", "GroupsScreen")),
+        RouteNode::of(router::screen_route("/listen/music/tracks", "TracksScreen", {Param::text("sort")})),
+        RouteNode::of(router::screen_route("/listen/history", "HistoryScreen")),
+        RouteNode::of(router::screen_route("/listen/dj", "DjScreen")),
+        RouteNode::of(router::screen_route("/listen/library/duplicates", "DuplicatesScreen")),
+        RouteNode::of(router::screen_route("/now", "NowPlayingScreen", {Param::text("tab")})),
+        RouteNode::of(router::screen_route("/settings/appearance", "SettingsScreen")),
+        RouteNode::of(router::screen_route("/listen/cinema/series", "SeriesScreen", {Param::text("name")})),
+        RouteNode::of(std::move(search)),
+    };
+    std::vector<RouteNode> table;
+    table.push_back(RouteNode::shellOf(QStringLiteral("DesktopShell"), std::move(screens)));
+    return table;
+}
+
 // The mini player's state as the playback module will publish it.
 class TestMini : public state::Notifier<QVariantMap> {
 public:
@@ -54,7 +77,7 @@ public:
 const state::NotifierProvider<TestMini> testMiniProvider = state::NotifierProvider<TestMini>().named("testMini");
 
 struct Search {
-    router::Router router{router::appRoutes(true), "/listen/music/albums"};
+    router::Router router{shell_routes(), "/listen/music/albums"};
     SearchFieldController field;
     int navigations = 0;
     Search() {
@@ -166,7 +189,7 @@ std::shared_ptr<KeymapStore> memory_keymap_store() {
 
 struct ShellScene {
     QQuickView view;
-    router::Router router{router::appRoutes(true), "/listen/music/albums"};
+    router::Router router{shell_routes(), "/listen/music/albums"};
     state::Container container;
     QQuickItem* root = nullptr;
     QQuickItem* shell = nullptr;

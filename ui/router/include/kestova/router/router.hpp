@@ -24,8 +24,8 @@
 // screen). Shells nest; Match::shells lists them from the outside in. Pages outside every shell
 // ("/alarm", "/player") stack above the shell pages.
 //
-// The app's own table is appRoutes(desktopShell). Screens that are not built yet have an empty
-// component; the host shows a plain page with the route's path for them.
+// The table comes from whoever owns the screens: the app hands its own at start (routeTableProvider),
+// tests hand theirs. A route without a component shows a plain page with the route's path.
 //
 // QML: module Kestova.Router, type RouterHost { router: ...; reducedMotion: ... } shows the stack
 // of pages (the top page and, below a page that is not opaque, the ones beneath), keeps a page's
@@ -109,6 +109,17 @@ struct RouteNode {
 };
 using RouteTable = std::vector<RouteNode>;
 
+// A screen route: `screen` at `path`, reading `query`, with `fixed` arguments; its component, page
+// kind and keys stay for the table's owner to set.
+inline Route screen_route(QString path, QString screen, std::vector<Param> query = {}, QVariantMap fixed = {}) {
+    Route r;
+    r.path = std::move(path);
+    r.screen = std::move(screen);
+    r.query = std::move(query);
+    r.fixed = std::move(fixed);
+    return r;
+}
+
 // The result of matching one location.
 struct Match {
     const Route* route = nullptr; // nullptr: no route matched (see error)
@@ -186,22 +197,13 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
-// The app's table and its providers
+// The router's providers
 
-// Member names of the enumerations that routes read.
-QStringList mix_kind_names();        // moment, discover, mostPlayed
-QStringList now_tab_names();         // lyrics, queue, sound
-QStringList settings_section_names();// general … about, in navigation order
-
-// The app's routes: "/alarm", "/player", (phone only: the focus player and the watch screen outside
-// the shell), then the shell "DesktopShell" (or "MobileShell") with the screens in table order;
-// "/listen/cinema/watch", "/listen/focus/player", "/get/convert", "/get/recorder" and
-// "/get/screenshot" are inside the shell with the desktop shell only.
-RouteTable appRoutes(bool desktopShell);
-
-// Whether a screen is still waiting to be built (its route shows the plain pending page).
-bool is_pending_screen(const QString& screen);
-
+// The table the app's router is built from. The app overrides it at start with its own table, as
+// it registers its other services; tests override it with theirs. Left alone it is empty, and
+// every location shows "Page not found".
+inline const state::Provider<RouteTable> routeTableProvider =
+    state::Provider<RouteTable>([](state::Ref) { return RouteTable{}; }).named("routeTable");
 inline const state::Provider<QString> initialRouteProvider =
     state::Provider<QString>([](state::Ref) { return QStringLiteral("/listen"); }).named("initialRoute");
 inline const state::Provider<bool> desktopShellProvider =
@@ -209,7 +211,7 @@ inline const state::Provider<bool> desktopShellProvider =
 // Start-up overrides it with true when the program was started with a file or a link.
 inline const state::Provider<bool> launchedWithMediaProvider =
     state::Provider<bool>([](state::Ref) { return false; }).named("launchedWithMedia");
-// The app's router, built once from the two providers above; lives as long as the container.
+// The app's router, built once from the table and the initial route; lives as long as the container.
 extern const state::Provider<std::shared_ptr<Router>> routerProvider;
 
 }  // namespace kestova::router
