@@ -572,7 +572,9 @@ void MpvEngine::resync() {
 
 void MpvEngine::recomputePlaying() {
     const bool playing = loaded_ && !paused_;
-    if (playing == playingFlag_) return;
+    // A load that was paused before it ended changes no flag, yet it is no longer loading.
+    const bool settles = loaded_ && current_.status == PlaybackStatus::loading;
+    if (playing == playingFlag_ && !settles) return;
     playingFlag_ = playing;
     // While playing, the position is read when the interval is over; once it stops, where it
     // stopped is asked for.
@@ -625,7 +627,7 @@ void MpvEngine::onPositionTimer() {
                 if (readings_.buffered) current_.buffered = *readings_.buffered;
                 const auto p = readings_.position;
                 readings_ = {};
-                if (p && !(*p > microseconds(0) && recover())) current_.position = *p;
+                if (p && !(*p > microseconds(0) && recover())) current_.position = std::max(*p, microseconds(0));
             }
         } else {
             askPosition();  // answered through onPosition()
@@ -652,7 +654,9 @@ void MpvEngine::onStartFile(int64_t entryId) {
     width_ = height_ = 0;
     startAt_.reset();
     pictureRetried_ = false;
-    publish(fresh(PlaybackStatus::playing, std::move(next)));
+    // The player keeps its pause state across the seam: a pause that came just before it (or a
+    // move while paused) starts the successor paused, and nothing else would report that.
+    publish(fresh(paused_ ? PlaybackStatus::paused : PlaybackStatus::playing, std::move(next)));
     command(Lane::item, {"playlist-remove", "0"});
 }
 
@@ -752,7 +756,9 @@ bool MpvEngine::recover() {
 
 void MpvEngine::onPosition(microseconds p) {
     if (p > microseconds(0) && recover()) return;
-    current_.position = p;
+    // Across a gapless seam the player counts the successor from the sound it still holds of the
+    // finished item: below 0 until that has played. The successor is at its start meanwhile.
+    current_.position = std::max(p, microseconds(0));
     const auto pace = positionPace();
     const auto since = steady_clock::now() - lastPositionEmit_;
     if (since >= pace) {

@@ -307,6 +307,33 @@ TEST(MpvEngine, ThePositionAdvancesWhilePlayingAndStaysPutWhilePaused) {
         << "the position did not advance after play()";
 }
 
+// What is asked between an open and the end of its load decides how the load ends: a pause that
+// comes before the player has loaded the item leaves it paused, not loading.
+TEST(MpvEngine, ALoadEndsAsTheRequestsBeforeItsEndAsked) {
+    const MediaSource a = MediaSource::file(tone("early.flac", 5.0), "early");
+    enum class Ask { pause, play };
+    const struct {
+        const char* what;
+        bool autoplay;
+        std::vector<Ask> asked;
+        PlaybackStatus ends;
+    } rows[] = {
+        {"nothing asked", true, {}, PlaybackStatus::playing},
+        {"a pause", true, {Ask::pause}, PlaybackStatus::paused},
+        {"a pause, then play", true, {Ask::pause, Ask::play}, PlaybackStatus::playing},
+        {"opened paused, then play and pause", false, {Ask::play, Ask::pause}, PlaybackStatus::paused},
+    };
+    for (const auto& r : rows) {
+        MpvEngine engine(quiet_config());
+        run(engine.open(a, r.autoplay));
+        for (Ask ask : r.asked) run(ask == Ask::pause ? engine.pause() : engine.play());
+        ASSERT_TRUE(wait_until([&] { return engine.current().duration > microseconds(0); })) << r.what;
+        ASSERT_TRUE(wait_until([&] { return player_paused(engine) == (r.ends == PlaybackStatus::paused); })) << r.what;
+        spin(milliseconds(300));
+        EXPECT_EQ(engine.current().status, r.ends) << r.what;
+    }
+}
+
 TEST(MpvEngine, TheBufferedExtentIsReportedAsThePlayerReadsAhead) {
     // The player reads a local file about a second ahead of the position; the extent goes out with
     // the positions, never by itself.

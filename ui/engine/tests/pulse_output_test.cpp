@@ -7,6 +7,9 @@
 #include <mpv/client.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -177,6 +180,69 @@ TEST_F(PulseOutput, TheDeviceListIsReadWhenItMayHaveChangedAtMostOncePerInterval
         const auto outs = run(engine.audioOutputs());
         return std::any_of(outs.begin(), outs.end(), [](const AudioOutput& o) { return o.id == QLatin1String("pulse/phones"); });
     }, seconds(10)));
+}
+
+// The hand-over to a prepared successor, on each kind of output (the sound server holds a few
+// hundred milliseconds of the finished item while the successor already starts): the successor's
+// status follows the player's pause state from its first snapshot on, a paused successor plays
+// again at once, and no position, published or current, is ever below 0.
+TEST_F(PulseOutput, TheHandOverToTheSuccessorFollowsThePauseStateAndNeverGoesBelowZero) {
+    const MediaSource a = MediaSource::file(tone("seam_a.flac", 1.0, 440), "A");
+    const MediaSource b = MediaSource::file(tone("seam_b.flac", 3.0, 660), "B");
+    enum class Way { playsThrough, movedOnWhilePaused, seekedToTheEndWhilePaused };
+    const struct {
+        const char* what;
+        Way way;
+        PlaybackStatus entered;
+    } rows[] = {
+        {"it plays through the seam", Way::playsThrough, PlaybackStatus::playing},
+        {"the player moves on while paused", Way::movedOnWhilePaused, PlaybackStatus::paused},
+        {"a seek to the end while paused", Way::seekedToTheEndWhilePaused, PlaybackStatus::paused},
+    };
+    for (const char* output : {"pulse", "null"}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(std::string(output) + ": " + r.what);
+            MpvEngine::Config config;
+            config.options = {{"ao", output}, {"vo", "null"}};
+            MpvEngine engine(config);
+            Recorder rec(engine);
+            microseconds lowest = microseconds(0);
+            auto watch = [&](const std::function<bool()>& done, milliseconds timeout = seconds(10)) {
+                return wait_until([&] {
+                    lowest = std::min(lowest, engine.current().position);
+                    return done();
+                }, timeout);
+            };
+            run(engine.open(a, r.way == Way::playsThrough));
+            run(engine.prepareNext(b));
+            ASSERT_TRUE(watch([&] { return engine.current().duration > microseconds(0); }));
+            if (r.way != Way::playsThrough) {
+                ASSERT_TRUE(watch([&] { return is(engine.current(), PlaybackStatus::paused); }));
+                if (r.way == Way::movedOnWhilePaused) {
+                    const char* next[] = {"playlist-next", nullptr};
+                    ASSERT_GE(mpv_command(engine.player()->handle, next), 0);
+                } else {
+                    run(engine.seek(engine.current().duration));
+                }
+            }
+            ASSERT_TRUE(watch([&] { return engine.current().source == b && engine.current().duration > microseconds(0); }));
+            ASSERT_TRUE(rec.waitFor([&](const auto& s) { return s.source == b; }));  // delivered after the step
+            const auto firstB = std::find_if(rec.all().begin(), rec.all().end(), [&](const auto& s) { return s.source == b; });
+            ASSERT_NE(firstB, rec.all().end());
+            EXPECT_EQ(firstB->status, r.entered);
+            watch([] { return false; }, milliseconds(600));
+            EXPECT_EQ(engine.current().status, r.entered) << "once the successor is loaded";
+            if (r.entered == PlaybackStatus::paused) {
+                const size_t mark = rec.size();
+                run(engine.play());
+                EXPECT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::playing) && s.position > milliseconds(300); },
+                                        seconds(10), mark))
+                    << "the successor did not play on";
+            }
+            for (size_t i = 0; i < rec.size(); ++i) EXPECT_GE(rec.all()[i].position, microseconds(0)) << "snapshot " << i;
+            EXPECT_GE(lowest, microseconds(0)) << "the current position";
+        }
+    }
 }
 
 }  // namespace
