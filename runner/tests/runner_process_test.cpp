@@ -13,6 +13,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -537,6 +538,50 @@ Geometry window_when(App& app, F done, int ms = 60000) {
     return g;
 }
 
+// What xdotool printed with --shell ("KEY=value" lines), empty when it failed.
+QMap<QString, int> xdotool_shell(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    QMap<QString, int> values;
+    if (!p.waitForFinished(5000) || p.exitCode() != 0) return values;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0) values.insert(line.left(eq), line.mid(eq + 1).toInt());
+    }
+    return values;
+}
+
+// A drag with the first button from (x, y) in steps of (dx, dy) that goes on until the X server
+// shows the window under the press moved or resized, and two steps more: the move or resize the
+// window asks for starts only once its event loop saw the drag pass 4 px and the window manager
+// took the pointer, which on a loaded machine comes steps later, and a button released before
+// that would end it before it began. The app learns its new geometry only when the drag ends,
+// so the window manager's view is read. Gives the number of steps made.
+int drag_until_it_follows(int x, int y, int dx, int dy) {
+    constexpr int kMostSteps = 30;
+    if (!xdotool({"mousemove", QString::number(x), QString::number(y)})) return 0;
+    const QString window = QString::number(xdotool_shell({"getmouselocation", "--shell"}).value("WINDOW"));
+    const auto geometry = [&] { return xdotool_shell({"getwindowgeometry", "--shell", window}); };
+    const QMap<QString, int> before = geometry();
+    if (!xdotool({"mousedown", "1"})) return 0;
+    int step = 0, after = -1;
+    while (step < kMostSteps && after < 2) {
+        ++step;
+        xdotool({"mousemove", QString::number(x + dx * step), QString::number(y + dy * step)});
+        if (after >= 0) {
+            ++after;
+            continue;
+        }
+        // Each step waits a while for the window to follow before the next.
+        QDeadlineTimer patience(1000);
+        bool follows = false;
+        while (!(follows = geometry() != before) && !patience.hasExpired()) settle_ms(20);
+        if (follows) after = 0;
+    }
+    xdotool({"mouseup", "1"});
+    return step;
+}
+
 }  // namespace
 
 // The whole way of a link from a browser: the native-messaging host beside the program gets a
@@ -577,15 +622,9 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
 
     // Drag on the empty title bar (right of the search field) moves the window.
     const int gx = start.x + 1000, gy = start.y + 20;
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(gx), QString::number(gy), "mousedown", "1"}));
-    for (int step = 1; step <= 10; ++step) {
-        xdotool({"mousemove", QString::number(gx - 15 * step), QString::number(gy + 8 * step)});
-        settle_ms(20);
-    }
-    xdotool({"mouseup", "1"});
+    const int move_steps = drag_until_it_follows(gx, gy, -15, 8);
     // The system move starts once the drag passed 4 px; from then on the window follows the
-    // pointer. How many of the later steps the window manager sees after it took the pointer
-    // depends on the machine's load, so the window moved by whole steps of the drag, at least one.
+    // pointer, so it moved by the whole steps after the window manager took the pointer.
     const Geometry moved = window_when(app, [&, last = Geometry()](const Geometry& g) mutable {
         const bool still = g.x == last.x && g.y == last.y && g.x != start.x;
         last = g;
@@ -593,19 +632,14 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     });
     const int steps = (start.x - moved.x + 7) / 15;
     EXPECT_GE(steps, 1);
-    EXPECT_LE(steps, 9);
+    EXPECT_LE(steps, move_steps);
     EXPECT_NEAR(moved.x - start.x, -15 * steps, 2);
     EXPECT_NEAR(moved.y - start.y, 8 * steps, 2);
     EXPECT_EQ(moved.w, start.w);
 
     // An edge drag resizes it.
     const int ex = moved.x + moved.w - 2, ey = moved.y + 400;
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(ex), QString::number(ey), "mousedown", "1"}));
-    for (int step = 1; step <= 10; ++step) {
-        xdotool({"mousemove", QString::number(ex + 12 * step), QString::number(ey)});
-        settle_ms(20);
-    }
-    xdotool({"mouseup", "1"});
+    const int resize_steps = drag_until_it_follows(ex, ey, 12, 0);
     // As with the move, the window grows by the steps after the resize began: at least one.
     const Geometry resized = window_when(app, [&, last = Geometry()](const Geometry& g) mutable {
         const bool still = g.w == last.w && g.w != moved.w;
@@ -613,7 +647,7 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
         return still;
     });
     EXPECT_GE(resized.w - moved.w, 12 - 4);
-    EXPECT_LE(resized.w - moved.w, 120 + 16);
+    EXPECT_LE(resized.w - moved.w, 12 * resize_steps + 16);
     EXPECT_EQ(resized.x, moved.x);
 
     // A double-click on the title bar maximises; the middle button then reads "Restore".

@@ -87,6 +87,19 @@ def duration_of(path):
     return float(out) if out else 0.0
 
 
+def clock_seconds(text):
+    """The seconds of the recorder's clock text ("00:00:03"), 0 for anything else."""
+    return sum(int(p) * 60 ** i for i, p in enumerate(reversed(text.split(":")))) if text.replace(":", "").isdigit() else 0
+
+
+def recorded_seconds(database, path):
+    """What the recorder reported as recorded for the file at `path`, as the recent list keeps it."""
+    with sqlite3.connect(database) as db:
+        row = db.execute("select value from settings where key = 'recordings'").fetchone()
+    entries = [e for e in json.loads(row[0]) if os.path.basename(e.get("path", "")) == os.path.basename(path)] if row else []
+    return entries[0]["seconds"] if entries else None
+
+
 def wait(pred, seconds, what):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
@@ -364,8 +377,13 @@ def main():
             pass
         check(run, run.app.proc.poll() is not None, f"the app ends when the window manager closes it ({len(closed)} windows)")
         saved = [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in before]
-        check(run, len(saved) == 1 and duration_of(os.path.join(videos, saved[0])) > 2.5,
-              f"the recording is saved under its final name at the close ({saved})")
+        # The file lasts what the recorder counted, and the count at the close is no less than the
+        # clock read before it: the close keeps the recording's end.
+        lasts = duration_of(os.path.join(videos, saved[0])) if len(saved) == 1 else 0.0
+        counted = recorded_seconds(run.database, os.path.join(videos, saved[0])) if len(saved) == 1 else None
+        check(run, counted is not None and counted >= clock_seconds(moved) and abs(lasts - counted) < 0.3,
+              f"the recording is saved under its final name at the close ({saved}: {lasts:.2f} s, "
+              f"the recorder counted {counted} s, the clock read {moved})")
         check(run, not [f for f in os.listdir(videos) if f.startswith(".kestova-rec-")], "no recording folder is left")
         run.stop()
         # A recording folder as a crash leaves it: the next start saves what it holds and says so.
@@ -393,10 +411,7 @@ def main():
         run.click("recorderLaunch")
         wait(lambda: run.item("recorderLabel", "text") == "REC", 20, "REC after a click on Record")
         # Two seconds recorded, as the clock counts them (a loaded machine starts FFmpeg late).
-        def on_the_clock():
-            text = run.item("recorderClock", "text")
-            return sum(int(p) * 60 ** i for i, p in enumerate(reversed(text.split(":")))) if text.replace(":", "").isdigit() else 0
-        wait(lambda: on_the_clock() >= 2, 30, "two seconds on the clock")
+        wait(lambda: clock_seconds(run.item("recorderClock", "text")) >= 2, 30, "two seconds on the clock")
         run.click("recorderStop")
         wait(lambda: run.item("recorderBar", "visible") != "true", 60, "the bar to go after a click on its Stop")
         stopped = wait(lambda: [f for f in os.listdir(videos) if f.endswith(".mp4") and f not in made], 10,

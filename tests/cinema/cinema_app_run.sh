@@ -121,6 +121,12 @@ for layout in desktop phone; do
     tap cinemaTile_series 10
     ask "route" "probe: route /listen/cinema/series?name=" 50
   else
+    # The films alone: each card names its film and gives its year and length.
+    click cinemaFilter_films; park
+    now_is "item cinemaFilter_films selected" "probe: item cinemaFilter_films selected=" "selected=true" 50
+    sleep 1; shot "cinema-films.png"
+    click cinemaFilter_all; park
+    now_is "item cinemaFilter_all selected" "probe: item cinemaFilter_all selected=" "selected=true" 50
     desktop_clicks
   fi
   echo "go /listen/cinema/series?name=Blue%20Coast" >&3

@@ -359,6 +359,26 @@ TagResults read_tags_blocking(const TagBatch& batch) {
     return out;
 }
 
+// Stores one row's tag read: its tags (when any were read) and its length. A duration already
+// known (probed) stays; the length only fills a gap.
+storage::StorageResult<int64_t> store_row_tags(storage::Connection& c, int64_t id,
+                                               const std::optional<storage::TagFields>& fields,
+                                               std::optional<double> length) {
+    if (!fields)
+        return c.execute("UPDATE media SET tags_read = 1, "
+                         "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?2, duration_secs) END "
+                         "WHERE id = ?1",
+                         id, length);
+    const auto& t = *fields;
+    return c.execute(
+        "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, "
+        "year = ?6, genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, "
+        "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?12, duration_secs) END "
+        "WHERE id = ?1",
+        id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_number, t.disc_number, t.comment,
+        t.lyrics, length);
+}
+
 // Stores a batch of tag results under one lock and in one transaction (one commit for the batch,
 // not one per row); answers how many updates were stored. A failing update is passed over. When
 // a failure made SQLite end the transaction itself (a full disk, say), the updates before it are
@@ -371,23 +391,7 @@ std::size_t store_tags(Library& library, const TagResults& results) {
     if (auto begun = storage::Transaction::begin(c)) tx.emplace(std::move(*begun));
     std::size_t stored = 0;
     for (const auto& [id, fields, length] : results) {
-        storage::StorageResult<int64_t> r;
-        // A duration already known (probed) stays; TagLib's length only fills a gap.
-        if (!fields) {
-            r = c.execute("UPDATE media SET tags_read = 1, "
-                          "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?2, duration_secs) END "
-                          "WHERE id = ?1",
-                          id, length);
-        } else {
-            const auto& t = *fields;
-            r = c.execute(
-                "UPDATE media SET title = coalesce(?2, title), artist = ?3, album = ?4, album_artist = ?5, "
-                "year = ?6, genre = ?7, track_no = ?8, disc_no = ?9, comment = ?10, lyrics = ?11, tags_read = 1, "
-                "duration_secs = CASE WHEN duration_secs > 0 THEN duration_secs ELSE coalesce(?12, duration_secs) END "
-                "WHERE id = ?1",
-                id, t.title, t.artist, t.album, t.album_artist, t.year, t.genre, t.track_number, t.disc_number, t.comment,
-                t.lyrics, length);
-        }
+        auto r = store_row_tags(c, id, fields, length);
         if (r) {
             ++stored;
         } else if (tx && !c.in_transaction()) {
@@ -470,7 +474,16 @@ bool probe_media_record(Library& library, const ProbeTools& tools, const storage
     // A probe that found no duration keeps the one the row has (TagLib's length from the tag read).
     auto positive = [](const std::optional<double>& d) { return d && *d > 0.0; };
     if (!positive(fields.duration_secs) && positive(row.duration_secs)) fields.duration_secs = row.duration_secs;
-    return under_lock(library, [&](storage::Connection& c) { return storage::save_probe_result(c, id, fields, picture); });
+    // Where TagLib reads no tags (Matroska, WebM and other containers it does not know), the
+    // container's own tags fill the row as TagLib's would; a file TagLib reads keeps its tags.
+    std::optional<storage::TagFields> container_tags;
+    if (!facts->tags.empty() && !read_tags(fs::path(row.path))) container_tags = container_tag_fields(facts->tags);
+    return under_lock(library, [&](storage::Connection& c) -> storage::StorageStatus {
+        if (container_tags)
+            if (auto stored = store_row_tags(c, id, container_tags, std::nullopt); !stored)
+                return storage::storage_fail(std::move(stored.error()));
+        return storage::save_probe_result(c, id, fields, picture);
+    });
 }
 
 // The probes of one batch, at most `permits` at once, rows started in batch order.

@@ -25,6 +25,7 @@ struct Stream {
 };
 struct Format {
     std::optional<std::string> duration, format_name, bit_rate;
+    std::vector<std::pair<std::string, std::string>> tags;
 };
 struct Report {
     std::vector<Stream> streams;
@@ -130,6 +131,9 @@ Report read_shape(const Value& root) {
         out.duration = text_member(*f, "duration", "format");
         out.format_name = text_member(*f, "format_name", "format");
         out.bit_rate = text_member(*f, "bit_rate", "format");
+        if (const Value* tags = member(*f, "tags"); tags != nullptr && tags->is_object())
+            for (const auto& [name, value] : *tags->get_if<json::Object>())
+                if (const auto* text = value.get_if<std::string>()) out.tags.emplace_back(name, *text);
         report.format = std::move(out);
     }
     return report;
@@ -171,6 +175,7 @@ ProbeResult derive(const Report& report) {
         r.duration = duration_of(report.format->duration);
         if (const auto& name = report.format->format_name)
             r.container = name->substr(0, name->find(','));
+        r.tags = report.format->tags;
     }
     if (video != nullptr) {
         r.has_video = true;

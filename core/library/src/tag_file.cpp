@@ -175,32 +175,6 @@ std::optional<std::string> first_value(const TagLib::PropertyMap& map, const cha
     return it->second.front().to8Bit(true);
 }
 
-// The first four characters of a date or year text as a signed number ("2019-05-01" → 2019).
-std::optional<int32_t> year_of(const std::optional<std::string>& text) {
-    if (!text || text->size() < 4) return std::nullopt;
-    if (text->size() > 4 && (static_cast<unsigned char>((*text)[4]) & 0xC0u) == 0x80u)
-        return std::nullopt;
-    std::string_view head(text->data(), 4);
-    if (head.front() == '+') head.remove_prefix(1);
-    int32_t value{};
-    auto [end, ec] = std::from_chars(head.data(), head.data() + head.size(), value);
-    if (ec != std::errc{} || end != head.data() + head.size()) return std::nullopt;
-    return value;
-}
-
-// A whole number item; combined forms like "3/12" count by their number.
-std::optional<uint32_t> number_of(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    std::string_view v(*text);
-    v = v.substr(0, v.find('/'));
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    if (v.empty() || v.front() == '-' || v.front() == '+') return std::nullopt;
-    uint32_t value{};
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (ec != std::errc{} || end != v.data() + v.size()) return std::nullopt;
-    return value;
-}
-
 TagFields fields_of(const TagLib::PropertyMap& map) {
     TagFields f;
     f.title = first_value(map, "TITLE");
@@ -210,10 +184,10 @@ TagFields fields_of(const TagLib::PropertyMap& map) {
     f.genre = first_value(map, "GENRE");
     f.comment = first_value(map, "COMMENT");
     f.lyrics = first_value(map, "LYRICS");
-    f.year = year_of(first_value(map, "DATE"));
-    if (!f.year) f.year = year_of(first_value(map, "YEAR"));
-    f.track_number = number_of(first_value(map, "TRACKNUMBER"));
-    f.disc_number = number_of(first_value(map, "DISCNUMBER"));
+    f.year = detail::tag_year(first_value(map, "DATE"));
+    if (!f.year) f.year = detail::tag_year(first_value(map, "YEAR"));
+    f.track_number = detail::tag_number(first_value(map, "TRACKNUMBER"));
+    f.disc_number = detail::tag_number(first_value(map, "DISCNUMBER"));
     return f;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +17,11 @@ std::string_view first_code_points(std::string_view text, std::size_t max_code_p
 
 // ASCII lower-case copy.
 std::string ascii_lower(std::string_view text);
+
+// Tag values as the library row keeps them, whoever read them (TagLib or the prober).
+// The first four characters of a date or year text as a signed number ("2019-05-01" → 2019).
+std::optional<int32_t> tag_year(const std::optional<std::string>& text);
+// A whole number item; combined forms like "3/12" count by their number.
+std::optional<uint32_t> tag_number(const std::optional<std::string>& text);
 
 }  // namespace kestova::library::detail

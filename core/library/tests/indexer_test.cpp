@@ -300,6 +300,44 @@ TEST(Indexer, TagLibsLengthStandsWhereTheProbeFindsNone) {
     EXPECT_DOUBLE_EQ(*row_at(db, mp3).duration_secs, probed);
 }
 
+// TagLib reads no Matroska tags: the tags ffprobe reports for the container fill the row as
+// TagLib's would, while a Matroska file without tags keeps the title of its file name.
+TEST(Indexer, ContainerTagsFillRowsTagLibCannotRead) {
+    static TempDir dir;
+    const std::string db = (dir.path() / "containers.db").string();
+    const fs::path tools = dir.path() / "tools", films = dir.path() / "films";
+    install_ffmpeg(tools);
+    fs::create_directories(films);
+    const fs::path tagged = films / "Night Harbour (1998).mkv", bare = films / "Dawn Ferry (2003).mkv";
+    auto make = [](const fs::path& out, std::vector<std::string> metadata) {
+        std::vector<std::string> args{"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x36:rate=5", "-t", "1"};
+        for (auto& m : metadata) args.insert(args.end(), {"-metadata", std::move(m)});
+        args.push_back(out.string());
+        ASSERT_EQ(testing::run("ffmpeg", args).status, 0) << out;
+    };
+    make(tagged, {"title=Night Harbour", "date=1998-05-01", "ARTIST=Ines Varga", "genre=Drama", "track=3/12"});
+    make(bare, {});
+    ASSERT_FALSE(read_tags(tagged));  // what this is about: TagLib sees nothing in it
+
+    ASSERT_TRUE(body(fn::indexerStart{}, db, (dir.path() / "data").string(), tools.string()).has_value());
+    ASSERT_TRUE(body(fn::indexerScan{}, {films.string()}).has_value());
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.tagsPending == 0 && s.probePending == 0; });
+    ASSERT_EQ(s.probePending, 0u);
+
+    const auto row = row_at(db, tagged);
+    EXPECT_TRUE(row.probed);
+    EXPECT_EQ(row.title, "Night Harbour");
+    EXPECT_EQ(row.year, 1998);
+    EXPECT_EQ(row.artist, "Ines Varga");
+    EXPECT_EQ(row.genre, "Drama");
+    EXPECT_EQ(row.track_no, 3u);
+    EXPECT_FALSE(row.album);
+    const auto untagged = row_at(db, bare);
+    EXPECT_TRUE(untagged.probed);
+    EXPECT_EQ(untagged.title, "Dawn Ferry (2003)");
+    EXPECT_FALSE(untagged.year);
+}
+
 TEST(Indexer, AFileAddedToTheLibraryIsProbedWithoutAScan) {
     static TempDir dir;
     const std::string db = (dir.path() / "added.db").string();

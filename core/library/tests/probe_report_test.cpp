@@ -5,6 +5,8 @@
 namespace kestova::library {
 namespace {
 
+using ContainerTagList = std::vector<std::pair<std::string, std::string>>;
+
 ProbeResult read_ok(const std::string& json) {
     auto r = read_probe_report(json);
     EXPECT_TRUE(r.has_value()) << json << "\n" << (r ? "" : r.error().message());
@@ -127,6 +129,20 @@ TEST(ProbeReport, DurationAndContainer) {
         auto r = read_ok(std::string(R"({"format":)") + c.format + "}");
         EXPECT_EQ(r.duration, c.duration) << c.format;
         EXPECT_EQ(r.container, c.container) << c.format;
+    }
+}
+
+TEST(ProbeReport, FormatTagsAreReadLeniently) {
+    auto r = read_ok(R"({"format":{"format_name":"matroska,webm","tags":{"title":"Night Harbour","DATE":"1998",)"
+                     R"("track":3,"ENCODER":"Lavf","cover":null}}})");
+    // Text values only, in the reader's key order; a number or null is left out.
+    EXPECT_EQ(r.tags, (ContainerTagList{{"DATE", "1998"}, {"ENCODER", "Lavf"}, {"title", "Night Harbour"}}));
+    EXPECT_EQ(r.container, "matroska");
+    // Tags that are not an object cost the report nothing.
+    for (const char* tags : {R"("tags":"x")", R"("tags":[1])", R"("tags":null)"}) {
+        auto other = read_ok(std::string(R"({"format":{"duration":"2.5",)") + tags + "}}");
+        EXPECT_TRUE(other.tags.empty()) << tags;
+        EXPECT_EQ(other.duration, 2.5) << tags;
     }
 }
 

@@ -69,6 +69,38 @@ TEST(ClampTagFields, NumbersOutsideTheirRangesAreDropped) {
     }
 }
 
+TEST(ContainerTagFields, NamesInAnyCaseReadAsTagLibReadsAFilesOwn) {
+    const ContainerTags tags{{"ARTIST", "Ines Varga"}, {"DATE", "1998-05-01"}, {"ENCODER", "Lavf"},
+                             {"Album_Artist", "Various"}, {"disc", "2/2"}, {"genre", "  Drama "},
+                             {"title", "Night Harbour"}, {"track", "3/12"}, {"comment", ""}};
+    TagFields expected;
+    expected.title = "Night Harbour";
+    expected.artist = "Ines Varga";
+    expected.album_artist = "Various";
+    expected.genre = "Drama";  // clamped like TagLib's
+    expected.year = 1998;
+    expected.track_number = 3;
+    expected.disc_number = 2;
+    EXPECT_EQ(container_tag_fields(tags), expected);
+
+    struct Case {
+        ContainerTags tags;
+        std::optional<int32_t> year;
+    } years[] = {
+        {{{"date", "2003"}, {"year", "1999"}}, 2003},
+        {{{"date", "soon"}, {"YEAR", "1999"}}, 1999},          // a date that gives no year: the year
+        {{{"DATE_RELEASED", "2011-02-03"}}, 2011},             // Matroska's own name
+        {{{"date", "98"}}, std::nullopt},
+    };
+    for (const auto& c : years) {
+        auto f = container_tag_fields(c.tags);
+        EXPECT_EQ(f ? f->year : std::nullopt, c.year) << (c.tags.empty() ? "" : c.tags.front().second);
+    }
+    // Only technical names, or empty values: nothing to fill a row with.
+    EXPECT_FALSE(container_tag_fields({{"encoder", "Lavf"}, {"major_brand", "isom"}, {"title", "  "}}));
+    EXPECT_FALSE(container_tag_fields({}));
+}
+
 TEST(TaggableAudio, ByLowerCasedExtension) {
     struct Case {
         const char* path;

@@ -231,13 +231,14 @@ Status Recorder::pause() {
     std::unique_lock slot(s.slot_mutex);
     if (!s.active) return s.not_recording();
     if (!s.active->running) return {};
-    close_segment(*s.active);
     {
+        // The segment's time ends at the call, not once FFmpeg has written its end.
         std::lock_guard lock(s.progress_mutex);
         if (s.segment_start) s.finished_ms += ms_since(*s.segment_start);
         s.segment_start.reset();
         s.phase = Phase::paused;
     }
+    close_segment(*s.active);
     slot.unlock();
     s.emit_status();
     return {};
@@ -270,9 +271,9 @@ Result<api::Recording> Recorder::stop(const std::string& stem) {
         auto answer = s.not_recording();
         return fail(std::move(answer.error()));
     }
-    if (active->running) close_segment(*active);
     uint64_t recorded = 0;
     {
+        // As with a pause, the time recorded ends at the call.
         std::lock_guard lock(s.progress_mutex);
         if (s.segment_start) s.finished_ms += ms_since(*s.segment_start);
         s.segment_start.reset();
@@ -280,6 +281,7 @@ Result<api::Recording> Recorder::stop(const std::string& stem) {
         recorded = s.finished_ms;
     }
     s.emit_status();
+    if (active->running) close_segment(*active);
     auto result = finish_recording(*active, stem, recorded, s.services.register_file);
     s.set_idle();
     s.emit_status();

@@ -29,19 +29,19 @@ namespace kestova::recorder {
 namespace fs = std::filesystem;
 using converter::file_argument;
 
+struct SegmentProgress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::chrono::steady_clock::time_point> at;  // the first written frame
+    std::chrono::microseconds written{0};                     // the output's time written by now
+    bool ended = false;                                       // FFmpeg's error output ended
+};
+
 namespace {
 
 constexpr std::size_t kErrorChars = 300;
 constexpr std::size_t kStderrCap = 64 * 1024;
 constexpr int kPlacingAttempts = 100;
-
-// When the segment's first frame was written, and whether FFmpeg's error output ended.
-struct FirstFrame {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<std::chrono::steady_clock::time_point> at;
-    bool ended = false;
-};
 
 // Segment states shared with its reader thread.
 enum SegmentState : int { starting = 0, confirmed = 1, ended_early = 3 };
@@ -128,7 +128,8 @@ std::string concat_list(const std::vector<fs::path>& segments) {
     return out;
 }
 
-Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_list, const fs::path& part) {
+Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_list, const fs::path& part,
+                     uint64_t length_ms) {
     Args a{"-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
     if (is_list) a.insert(a.end(), {"-f", "concat", "-safe", "0"});
     a.insert(a.end(), {"-protocol_whitelist", "file", "-i", file_argument(input)});
@@ -149,6 +150,12 @@ Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_l
                                "[b][p]paletteuse=dither=bayer",
                            "-loop", "0", "-f", "gif"});
     }
+    if (length_ms > 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%llu.%03llu", static_cast<unsigned long long>(length_ms / 1000),
+                      static_cast<unsigned long long>(length_ms % 1000));
+        a.insert(a.end(), {"-t", seconds});
+    }
     a.push_back(file_argument(part));
     return a;
 }
@@ -157,12 +164,25 @@ Args final_arguments(const RecordingPlan& plan, const fs::path& input, bool is_l
 
 namespace {
 
+// Until what FFmpeg has written reaches the moment of this call, or it ended, or kCatchUpLimit
+// passed: at "q" it drops what it grabbed but has not encoded yet.
+void wait_until_written(const RunningSegment& segment) {
+    if (!segment.written) return;
+    auto& progress = *segment.written;
+    const auto now = std::chrono::steady_clock::now();
+    std::unique_lock lock(progress.mutex);
+    if (!progress.at) return;
+    const auto target = std::chrono::duration_cast<std::chrono::microseconds>(now - *progress.at);
+    progress.changed.wait_until(lock, now + kCatchUpLimit, [&] { return progress.ended || progress.written >= target; });
+}
+
 void end_segment(ActiveRecording& recording, bool quit_first) {
     auto segment = std::move(recording.running);
     if (!segment) return;
     segment->closing->store(true);
     if (segment->job) {
         if (quit_first) {
+            wait_until_written(*segment);
             (void)segment->job->write_stdin("q");
             segment->job->close_stdin();
             auto ended = segment->job->wait(platform::Deadline::after(kQuitGrace));
@@ -226,7 +246,8 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     running->job.emplace(std::move(*job));
     const uint64_t generation = ++recording.generation;
     auto state = std::make_shared<std::atomic<int>>(starting);
-    auto first = std::make_shared<FirstFrame>();
+    auto first = std::make_shared<SegmentProgress>();
+    running->written = first;
     running->closing = std::make_shared<std::atomic<bool>>(false);
     auto text = running->error_text;
     running->reader = std::thread([err_fd, text, state, first, generation, on_died, closed = running->closing] {
@@ -266,11 +287,11 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
                 if (line.rfind("out_time_us=", 0) == 0 && frames > 0) {
                     const auto written = std::chrono::microseconds(std::max(0LL, std::atoll(line.c_str() + 12)));
                     std::lock_guard lock(first->mutex);
-                    if (!first->at) {
+                    if (!first->at)
                         first->at = std::max(spawned, std::chrono::steady_clock::now() -
                                                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(written));
-                        first->changed.notify_all();
-                    }
+                    first->written = written;
+                    first->changed.notify_all();
                 }
                 line.clear();
             }
@@ -289,6 +310,13 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     int was = starting;
     const bool still_running = (!ended || !*ended) && state->compare_exchange_strong(was, confirmed);
     if (still_running) {
+        if (!first_frame) {
+            // Running but nothing written yet (a loaded machine starts the encoder late): the
+            // recorded time starts with the first frame, not before it.
+            std::unique_lock lock(first->mutex);
+            first->changed.wait_until(lock, running->started + kFirstFrameLimit, [&] { return first->at || first->ended; });
+            first_frame = first->at;
+        }
         recording.segments.push_back(segment);
         const auto started = first_frame.value_or(std::chrono::steady_clock::now());
         recording.running = std::move(running);
@@ -570,7 +598,9 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     const auto drop_part = [&] { ::unlink(part.c_str()); };
     platform::ProcessSpec spec;
     spec.program = recording.ffmpeg;
-    spec.arguments = final_arguments(plan, input, is_list, part);
+    // A stop waits for FFmpeg to write up to its moment, and a loaded machine's encoder then
+    // writes a burst beyond it: the file ends with the time recorded.
+    spec.arguments = final_arguments(plan, input, is_list, part, recorded_ms);
     spec.stderr_mode = platform::Stdio::pipe;
     spec.below_normal_priority = true;
     auto job = platform::spawn_in_kill_job(spec);

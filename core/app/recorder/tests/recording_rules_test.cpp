@@ -120,6 +120,9 @@ TEST(RecordingArgs, RatesAndCommandLines) {
     EXPECT_EQ(joined(final_arguments(mp4, "/t/part-000.mkv", false, "/t/final.part.mp4")),
               "-hide_banner -nostdin -loglevel error -y -protocol_whitelist file -i file:/t/part-000.mkv -map 0 -c copy "
               "-movflags +faststart -f mp4 file:/t/final.part.mp4");
+    EXPECT_EQ(joined(final_arguments(mp4, "/t/list.txt", true, "/t/final.part.mp4", 3'045)),
+              "-hide_banner -nostdin -loglevel error -y -f concat -safe 0 -protocol_whitelist file -i file:/t/list.txt "
+              "-map 0 -c copy -movflags +faststart -f mp4 -t 3.045 file:/t/final.part.mp4");
 
     EXPECT_EQ(concat_list({"/v/a.mkv", "/v/it's/b.mkv"}), "file '/v/a.mkv'\nfile '/v/it'\\''s/b.mkv'\n");
 }

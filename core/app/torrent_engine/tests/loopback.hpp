@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -85,7 +86,8 @@ inline lt::settings_pack loopback_settings() {
 // A plain engine session: a seed of torrents whose content is on disk, or a plain downloader.
 class PlainSession {
 public:
-    explicit PlainSession(lt::settings_pack pack = loopback_settings()) : session_(lt::session_params(std::move(pack))) {}
+    explicit PlainSession(lt::settings_pack pack = loopback_settings())
+        : session_(std::make_shared<lt::session>(lt::session_params(std::move(pack)))) {}
 
     lt::torrent_handle add(const MadeTorrent& t, const std::filesystem::path& save_path) {
         lt::add_torrent_params params;
@@ -93,20 +95,22 @@ public:
             lt::span<char const>(t.bytes.data(), static_cast<std::ptrdiff_t>(t.bytes.size())), lt::from_span);
         params.save_path = save_path.string();
         params.flags &= ~(lt::torrent_flags::auto_managed | lt::torrent_flags::paused);
-        return session_.add_torrent(std::move(params));
+        return session_->add_torrent(std::move(params));
     }
     // A seed of `t`, answered once it serves: while it still checks its files it turns a peer away,
     // and that peer's engine waits a minute or more before it calls again.
     lt::torrent_handle seed(const MadeTorrent& t);
 
-    int port() { return session_.listen_port(); }
+    int port() { return session_->listen_port(); }
     std::string magnet(const MadeTorrent& t) {
         return "magnet:?xt=urn:btih:" + t.hash + "&x.pe=127.0.0.1:" + std::to_string(port());
     }
-    lt::session& engine() { return session_; }
+    lt::session& engine() { return *session_; }
 
 private:
-    lt::session session_;
+    // Held as the product holds its session, so that its teardown inside libtorrent is the one the
+    // ThreadSanitizer suppressions name (cmake/tsan.supp).
+    std::shared_ptr<lt::session> session_;
 };
 
 // Polls `done` until it holds or `limit` passed; the state, not the time, ends a wait.

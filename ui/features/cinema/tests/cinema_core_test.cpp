@@ -230,6 +230,10 @@ TEST_F(CinemaCore, FiltersSortsAndThePlayingQueue) {
         return out;
     };
     EXPECT_TRUE(films().front().startsWith("Night Harbour")) << films().join(", ").toStdString();
+    // The Matroska film's own tags (title, 1998), which TagLib cannot read, name and date its card.
+    const QVariantMap harbour = cinema->rows()[3].toMap()["tiles"].toList().front().toMap();
+    EXPECT_EQ(harbour["title"].toString().toStdString(), "Night Harbour");
+    EXPECT_EQ(harbour["subtitle"].toString().toStdString(), "1998 · 40 min");
     cinema->setSort("added");
     cinema->setSort("title");
     EXPECT_TRUE(films().front().startsWith("Night Harbour"));

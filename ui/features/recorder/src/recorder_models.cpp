@@ -98,7 +98,8 @@ void play_recording(state::Container& c, const RecentRecording& r) {
         } catch (...) {
             co_return;
         }
-        go(*c, QStringLiteral("/listen/cinema/watch"));
+        // Pushed over the recorder page, so that the watch screen's Back returns to it.
+        if (auto router = c->read(router::routerProvider)) router->push(QStringLiteral("/listen/cinema/watch"));
     }(&queue, std::move(entries), &c);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <kestova/common/error.hpp>
@@ -27,6 +28,9 @@ struct ProbeResult {
     std::optional<uint32_t> sample_rate;     // Hz
     std::optional<uint32_t> bit_depth;       // bits, lossless codecs only
     std::optional<uint32_t> bit_rate;        // kbit/s
+    // The format's own tags as reported (name, value; names in any case), for files whose tags
+    // TagLib cannot read (Matroska, WebM): see container_tag_fields.
+    std::vector<std::pair<std::string, std::string>> tags;
 
     bool operator==(const ProbeResult&) const = default;
 };
@@ -34,7 +38,9 @@ struct ProbeResult {
 // Reads ffprobe's "-print_format json -show_format -show_streams" report. Members of the wrong
 // JSON type, or a text that is not such a report, fail the whole report with a message naming
 // the member; the caller prefixes it ("metadata could not be read: …"). Number texts that are
-// not a positive whole number count as missing.
+// not a positive whole number count as missing. The format's "tags" are read leniently: a
+// "tags" that is not an object, and values that are not texts, are left out, so a tag never
+// costs a file its facts.
 Result<ProbeResult> read_probe_report(std::string_view json);
 
 // A text made of optional white space, an optional '+', decimal digits and optional white space,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -66,6 +67,14 @@ struct TagsAndLength {
     std::optional<double> length_secs;
 };
 TagsAndLength read_tags_and_length(const std::filesystem::path& path);
+
+// The tags a container reports for itself (the prober's format tags, as name and value), read into the row's fields as read_tags reads a file's own: names compared
+// in ASCII lower case (title, artist, album, album_artist, genre, comment, lyrics, date, else
+// year, else date_released, track, disc), the first non-empty value of a name, the year from a
+// date's first four characters, "3/12" as track 3, then clamp_tag_fields. Nothing when every
+// field is absent. Pure.
+using ContainerTags = std::vector<std::pair<std::string, std::string>>;
+std::optional<TagFields> container_tag_fields(const ContainerTags& tags);
 
 // The tempo stored in the file's tags: the first value of a tempo key, trimmed, ',' read as
 // '.', between 30 and 300 inclusive. Nothing when the file cannot be read or no value qualifies.

@@ -39,6 +39,11 @@ inline constexpr std::chrono::milliseconds kSegmentConfirm{1200};
 // ahead by at most 2 s with the sound server's default latency.
 inline constexpr std::chrono::milliseconds kSoundConnect{2500};
 inline constexpr std::chrono::seconds kQuitGrace{10};
+// The longest wait at a stop for FFmpeg's written time to reach the moment of the stop: a loaded
+// machine encodes behind the grab, and what is still queued when "q" comes is dropped.
+inline constexpr std::chrono::seconds kCatchUpLimit{5};
+// The longest wait for a confirmed segment's first written frame, where its recorded time starts.
+inline constexpr std::chrono::seconds kFirstFrameLimit{10};
 
 // The checked options of a recording.
 struct RecordingPlan {
@@ -63,11 +68,15 @@ Args segment_arguments(const RecordingPlan& plan, const std::string& encoder, co
                        const std::filesystem::path& segment);
 // "file '<path>'" lines with each "'" written as '\'' (the concat demuxer's quoting).
 std::string concat_list(const std::vector<std::filesystem::path>& segments);
-// The joining FFmpeg's arguments.
+// The joining FFmpeg's arguments; a `length_ms` above 0 ends the file there (the time recorded).
 Args final_arguments(const RecordingPlan& plan, const std::filesystem::path& input, bool is_list,
-                     const std::filesystem::path& part);
+                     const std::filesystem::path& part, uint64_t length_ms = 0);
 // "part-003.mkv" for n = 3.
 std::string segment_name(std::size_t n);
+
+// When a segment's first frame was written and how much FFmpeg has written since, from its
+// progress lines.
+struct SegmentProgress;
 
 struct RunningSegment {
     std::optional<platform::Job> job;
@@ -78,6 +87,7 @@ struct RunningSegment {
     std::shared_ptr<std::atomic<bool>> closing = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::string> error_text = std::make_shared<std::string>();
     std::chrono::steady_clock::time_point started;
+    std::shared_ptr<SegmentProgress> written;
 };
 
 struct ActiveRecording {
