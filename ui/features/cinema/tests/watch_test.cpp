@@ -35,7 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MemoryPlaybackStore final : public playback::PlaybackStore {
+// The playback-state table in memory, answering at once.
+class InstantPlaybackStore final : public playback::PlaybackStore {
 public:
     std::map<QString, QString> values;
     QCoro::Task<std::optional<QString>> read(QString key) override {
@@ -55,7 +56,7 @@ public:
     }
 };
 
-std::vector<state::Override> watch_overrides(std::shared_ptr<MemoryPlaybackStore> store, bool desktop = true) {
+std::vector<state::Override> watch_overrides(std::shared_ptr<InstantPlaybackStore> store, bool desktop = true) {
     auto keys = std::make_shared<shell::KeymapStore>();
     keys->read = []() -> QCoro::Task<QJsonValue> { co_return QJsonValue(); };
     keys->write = [](QJsonObject) -> QCoro::Task<void> { co_return; };
@@ -101,7 +102,7 @@ struct Watch {
             if (r.toMap().value(QStringLiteral("label")) == label) return r.toMap();
         return {};
     }
-    std::shared_ptr<MemoryPlaybackStore> store = std::make_shared<MemoryPlaybackStore>();
+    std::shared_ptr<InstantPlaybackStore> store = std::make_shared<InstantPlaybackStore>();
     Rig rig;
     WatchModel vm;
 };
@@ -164,7 +165,7 @@ TEST(VideoAdjust, AnotherSourceResetsOnlyWhatWasChanged) {
 }
 
 TEST(VideoAdjust, WithoutAnEngineTheStateStillChanges) {
-    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto store = std::make_shared<InstantPlaybackStore>();
     auto o = watch_overrides(store);
     o.push_back(state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>()));
     state::Container c(std::move(o));
@@ -180,7 +181,7 @@ TEST(VideoAdjust, WithoutAnEngineTheStateStillChanges) {
 
 TEST(WatchScreen, TitleFollowsTheEntryAndFullScreen) {
     {
-        auto store = std::make_shared<MemoryPlaybackStore>();
+        auto store = std::make_shared<InstantPlaybackStore>();
         Rig empty({}, watch_overrides(store));
         WatchModel vm;
         vm.setContainer(empty.container.get());
@@ -439,7 +440,7 @@ TEST(WatchScreen, TitleAndCardFollowTheEngineToEachNextEpisode) {
     for (const Case& k : {Case{"as prepared", std::nullopt}, Case{"the next episode marked", 12},
                           Case{"the playing episode marked", 11}}) {
         SCOPED_TRACE(k.name);
-        auto store = std::make_shared<MemoryPlaybackStore>();
+        auto store = std::make_shared<InstantPlaybackStore>();
         Rig rig({}, watch_overrides(store));
         std::vector<playback::QueueEntry> eps;
         for (int n = 1; n <= 3; ++n) {
@@ -552,7 +553,7 @@ QVariantList tiles_of(const QVariantList& rows) {
 // A video opened from History, search or a home page plays within its series, so the next
 // episode follows.
 TEST(WatchOpening, AnEpisodeOpenedElsewherePlaysWithinItsSeries) {
-    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto store = std::make_shared<InstantPlaybackStore>();
     Rig rig({}, with_series(watch_overrides(store)));
     const api::CinemaItem second = harbour_episode(12, 2);
     run(views::open_media(*rig.container, second.item, false, [] { return true; }));
@@ -577,7 +578,7 @@ TEST(WatchOpening, AnEpisodeOpenedElsewherePlaysWithinItsSeries) {
 // The personal videos screen: its phases, the count line, the tiles (dates, length badges,
 // progress, dimmed missing files) and playing from a tile.
 TEST(PersonalVideos, CountDatesBadgesAndPlayingFromATile) {
-    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto store = std::make_shared<InstantPlaybackStore>();
     auto api = std::make_shared<HarbourLights>();
     const int64_t march4 = QDateTime(QDate(2025, 3, 4), QTime(12, 0)).toMSecsSinceEpoch();
     const int64_t june30 = QDateTime(QDate(2024, 6, 30), QTime(23, 30)).toMSecsSinceEpoch();
@@ -637,7 +638,7 @@ TEST(PersonalVideos, CountDatesBadgesAndPlayingFromATile) {
 // Closing the watch screen (or anything that invalidates the video watched state) reads the
 // positions written meanwhile; clearing the history empties both watched states.
 TEST(WatchOpening, TheWatchedStateReadsNewPositionsAndAClearedHistory) {
-    auto store = std::make_shared<MemoryPlaybackStore>();
+    auto store = std::make_shared<InstantPlaybackStore>();
     Rig rig({}, with_series(watch_overrides(store)));
     store->values[QStringLiteral("kv:playHistory:v1")] = playback::encodeHistory({video_play(12, 3600)});
     store->values[playback::positionKey(12)] = QStringLiteral("100");
@@ -671,7 +672,7 @@ namespace {
 // The stored values on a later turn of the event loop, as the core answers them.
 class SlowPlaybackStore final : public playback::PlaybackStore {
 public:
-    MemoryPlaybackStore kept;
+    InstantPlaybackStore kept;
     QCoro::Task<std::optional<QString>> read(QString key) override {
         co_await QCoro::sleepFor(milliseconds(3));
         co_return co_await kept.read(std::move(key));
@@ -687,7 +688,7 @@ public:
 // the memory has noted the end of one and the start of the next.
 TEST(WatchOpening, AnOpenSeriesPageFollowsTheEpisodesAsTheyPlayOn) {
     auto store = std::make_shared<SlowPlaybackStore>();
-    auto o = with_series(watch_overrides(std::make_shared<MemoryPlaybackStore>()));
+    auto o = with_series(watch_overrides(std::make_shared<InstantPlaybackStore>()));
     o.push_back(state::overrideWithValue(playback::playbackStoreProvider, std::shared_ptr<playback::PlaybackStore>(store)));
     Rig rig({}, std::move(o));
     rig.engine->length = seconds(1800);
@@ -750,7 +751,7 @@ struct RealWatch {
     engine::PlaybackSnapshot now() const { return engine->current(); }
 
     fixtures::WatchVideos videos;
-    std::shared_ptr<MemoryPlaybackStore> store = std::make_shared<MemoryPlaybackStore>();
+    std::shared_ptr<InstantPlaybackStore> store = std::make_shared<InstantPlaybackStore>();
     std::shared_ptr<engine::MpvEngine> engine;
     std::unique_ptr<state::Container> container;
     state::Subscription series;
