@@ -450,6 +450,16 @@ void MpvEngine::handleEvent(const mpv_event& event) {
             reopenWithoutPicture();
             return;
         }
+        if (end->reason == MPV_END_FILE_REASON_ERROR && end->error == MPV_ERROR_NOTHING_TO_PLAY && !halted_ &&
+            drawnByViews_ && !outputReady_ && videoEnabled_) {
+            // A video without sound while no view holds the picture's output: there is nothing to
+            // play until a view shows it, which is no fault of the file. It opens again then.
+            qCInfo(kvEngine, "an item without sound waits for a view to show its picture");
+            loaded_ = false;
+            playingFlag_ = false;
+            awaitingView_ = true;
+            return;
+        }
         if (end->reason == MPV_END_FILE_REASON_ERROR) {
             loaded_ = false;
             playingFlag_ = false;
@@ -654,6 +664,7 @@ void MpvEngine::onStartFile(int64_t entryId) {
     width_ = height_ = 0;
     startAt_.reset();
     pictureRetried_ = false;
+    awaitingView_ = false;
     // The player keeps its pause state across the seam: a pause that came just before it (or a
     // move while paused) starts the successor paused, and nothing else would report that.
     publish(fresh(paused_ ? PlaybackStatus::paused : PlaybackStatus::playing, std::move(next)));
@@ -936,6 +947,7 @@ QCoro::Task<void> MpvEngine::open(MediaSource source, bool autoplay, std::option
     readings_ = {};
     startAt_ = startAt;
     pictureRetried_ = false;
+    awaitingView_ = false;
     QString refused;
     if (!player_) {
         refused = QStringLiteral("the media player is not available");
@@ -1104,6 +1116,10 @@ void MpvEngine::selectVideo() {
 void MpvEngine::onOutput(bool ready) {
     if (!player_ || disposed_ || ready == outputReady_) return;
     outputReady_ = ready;
+    if (ready && std::exchange(awaitingView_, false) && current_.source && !halted_) {
+        reopenWhereItWas();
+        return;
+    }
     selectVideo();
 }
 
@@ -1113,8 +1129,14 @@ void MpvEngine::reopenWithoutPicture() {
     // with the successor behind it; what the player began after it is not ours.
     qCInfo(kvEngine, "the picture output could not start: the item plays on without it");
     pictureRetried_ = true;
-    pictureFailed_ = false;
     outputReady_ = false;
+    reopenWhereItWas();
+}
+
+void MpvEngine::reopenWhereItWas() {
+    // The item opens again where it was, with the picture if a view holds the output, and the
+    // successor behind it; what the player began after it is not ours.
+    pictureFailed_ = false;
     const MediaSource source = *current_.source;
     const std::optional<microseconds> at = current_.position > microseconds(0) ? std::optional(current_.position) : startAt_;
     ++generation_;

@@ -196,6 +196,7 @@ private:
     void selectVideo();
     void onOutput(bool ready);
     void reopenWithoutPicture();
+    void reopenWhereItWas();
     void resync();
     bool appendItem(const MediaSource& source, bool replace, std::optional<microseconds> startAt,
                     QString* refused);
@@ -254,6 +255,7 @@ private:
     bool drawnByViews_ = false;  // the video output is the views' (no "vo" given in the config)
     bool outputReady_ = false;   // a view holds the player's render context (as last told)
     bool pictureRetried_ = false;  // the item was opened again after its picture output failed
+    bool awaitingView_ = false;    // an item with nothing but a picture waits for a view to show it
     bool pictureFailed_ = false;   // the video output said it could not start since the last item began
     std::optional<microseconds> startAt_;  // where open() started the item playing
     bool disposed_ = false;
