@@ -31,10 +31,11 @@ FocusScope {
     PhoneBrowserModel {
         id: browser
         onToast: (message) => KvToasts.show(root, message)
+        onEditRequested: address.edit()
     }
 
     function newTab() {
-        if (browser.newTab()) address.edit()
+        browser.newTab()
     }
     function openTabs() {
         sheet.open(tabsSheet, 0)

@@ -118,17 +118,12 @@ void BrowserScreenModel::take(const BrowserState& s) {
     candidates_ = s.snapshot ? candidatesOf(*s.snapshot) : std::vector<Candidate>{};
     address_ = splitAddress(addressUrl());
     emit changed();
-    if (editAfterTabFrom_ && activeTabId() != *editAfterTabFrom_) {
-        editAfterTabFrom_.reset();
-        emit editRequested();
-    }
+    if (newTabEdit_.arrived(activeTabId())) emit editRequested();
     if (s.signal && s.signal != previous) handle(*s.signal);
 }
 
 std::optional<uint32_t> BrowserScreenModel::activeTabId() const {
-    const int i = activeTabIndex();
-    if (i < 0) return std::nullopt;
-    return state_.snapshot->tabs[static_cast<std::size_t>(i)].id;
+    return state_.snapshot ? active_tab_id(*state_.snapshot) : std::nullopt;
 }
 
 void BrowserScreenModel::handle(const BrowserSignal& signal) {
@@ -279,7 +274,7 @@ void BrowserScreenModel::openHistory(const QString& section) {
 void BrowserScreenModel::newTab() {
     BrowserController* b = controller();
     if (!b) return;
-    editAfterTabFrom_ = activeTabId();
+    newTabEdit_.asked(activeTabId());
     const CommandResult failure = b->tabNew();
     if (too_many_tabs(failure)) {
         toast(texts().browserTabLimit());
@@ -289,13 +284,13 @@ void BrowserScreenModel::newTab() {
     // Refused, the field edits the tab that stays; opened, it edits the new tab once its
     // snapshot came (take).
     if (failure) {
-        editAfterTabFrom_.reset();
+        newTabEdit_.drop();
         emit editRequested();
     }
 }
 
 void BrowserScreenModel::selectTab(int id) {
-    editAfterTabFrom_.reset();
+    newTabEdit_.drop();
     if (BrowserController* b = controller()) (void)b->tabSelect(static_cast<uint32_t>(id));
 }
 

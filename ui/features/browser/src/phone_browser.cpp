@@ -76,6 +76,11 @@ void PhoneBrowserModel::read() {
         qWarning("phone browser: reading the browser failed: %s", qPrintable(state::error_text(std::current_exception())));
     }
     emit changed();
+    if (newTabEdit_.arrived(activeTab())) emit editRequested();
+}
+
+std::optional<uint32_t> PhoneBrowserModel::activeTab() const {
+    return snapshot_ ? active_tab_id(*snapshot_) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +196,10 @@ bool opened(PhoneBrowserModel* model, const char* what, const CommandResult& fai
 bool PhoneBrowserModel::newTab() {
     state::Container* c = effectiveContainer();
     if (!c) return false;
-    return opened(this, "new tab", c->notifier(browserProvider).tabNew());
+    newTabEdit_.asked(activeTab());
+    if (opened(this, "new tab", c->notifier(browserProvider).tabNew())) return true;
+    newTabEdit_.drop();
+    return false;
 }
 
 void PhoneBrowserModel::openHistory(const QString& section) {
@@ -221,6 +229,7 @@ void PhoneBrowserModel::nav(const QString& action) {
 }
 
 void PhoneBrowserModel::selectTab(int id) {
+    newTabEdit_.drop();
     if (state::Container* c = effectiveContainer())
         if (const CommandResult failure = c->notifier(browserProvider).tabSelect(static_cast<uint32_t>(id)))
             qInfo("phone browser: selecting a tab failed: %s", qPrintable(*failure));

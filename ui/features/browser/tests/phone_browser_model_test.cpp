@@ -225,6 +225,36 @@ TEST(PhoneBrowserModel, TypedAddresses) {
     EXPECT_EQ(f.model.editText(), "https://a.test/x");
 }
 
+TEST(PhoneBrowserModel, ANewTabEditsItsOwnAddressOnceItShows) {
+    // The core takes the command before its snapshot shows the new tab: the field waits for it
+    // and edits the new tab's empty address, not the page that was open.
+    Fixture f(web_page("https://a.test/page.html"));
+    QSignalSpy edits(&f.model, &PhoneBrowserModel::editRequested);
+    ASSERT_TRUE(f.model.newTab());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edits.size(), 0);
+    api::BrowserSnapshot fresh = start_tab();
+    fresh.tabs = {tab(1, "web", "https://a.test/page.html"), tab(4, "start", {}, 0, true)};
+    f.publish(fresh);
+    ASSERT_TRUE(wait_until([&] { return edits.size() == 1; }));
+    EXPECT_EQ(f.model.editText(), "");
+    // The new tab's later snapshots edit nothing more.
+    fresh.loading = true;
+    f.core->publish(fresh);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edits.size(), 1);
+
+    // A refused new tab, or a tab chosen before the new one showed: no edit follows.
+    f.core->refusals["tabNew"] = "too_many_tabs";
+    EXPECT_FALSE(f.model.newTab());
+    f.core->refusals.clear();
+    ASSERT_TRUE(f.model.newTab());
+    f.model.selectTab(1);
+    f.publish(web_page("https://a.test/page.html"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edits.size(), 1);
+}
+
 TEST(PhoneBrowserModel, FavouriteToggleToastsWhatHappened) {
     Fixture f(web_page("https://a.test/"));
     QVariantList rows = f.model.menuRows();

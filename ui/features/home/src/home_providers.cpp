@@ -36,9 +36,13 @@ private:
     playback::Taste taste_;
 };
 
-// What both providers watch: the current entry's id, the library and the playback memory.
+// What both providers watch: the current entry's id, the plays the memory noted, the library and
+// the playback memory.
 HomeSources home_sources(const state::Ref& ref) {
     ref.watch(currentLibraryIdProvider);
+    // The new entry's play and the last position of the one before are written after the entry
+    // changed: read again once they are.
+    ref.watch(playback::playsNotedProvider);
     ref.watch(views::libraryRevisionProvider);
     std::shared_ptr<playback::PlaybackMemory> memory = ref.watch(playback::playbackMemoryProvider);
     HomeSources s;

@@ -7,6 +7,7 @@
 #include "kestova/home/listen_home_model.hpp"
 #include "kestova/home/phone_home.hpp"
 #include "kestova/l10n/l10n.hpp"
+#include "kestova/library/library_data.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_memory.hpp"
 #include "kestova/playback/playback_state.hpp"
@@ -170,6 +171,37 @@ TEST_F(HomeData, PlayedHistoryGivesResumeItemsAndLists) {
     EXPECT_EQ(phone.days.size(), 7u);
     EXPECT_FALSE(phone.isEmpty);
     EXPECT_FALSE(phone.dailyMix.empty());
+}
+
+// The current entry changes before the playback memory has written the play it notes (the store
+// answers later): both homes show that play once the memory says it is noted.
+TEST_F(HomeData, AHomeFollowsAPlayNotedAfterTheEntryChanged) {
+    const std::vector<int64_t> t = addRows(2);
+    writeHistory({{t[0], false}}, {});
+    const auto played = [&]() -> std::pair<std::vector<int64_t>, std::vector<int64_t>> {
+        const auto* home = container->read(homeProvider).value();
+        const auto* phone = container->read(phoneHomeProvider).value();
+        if (!home || !phone || home->lists.empty() || home->lists[0].kind != AutoListKind::mostPlayed) return {};
+        std::vector<int64_t> recent;
+        for (const auto& r : phone->recentPlays) recent.push_back(r.item.id);
+        return {ids(home->lists[0].tracks), recent};
+    };
+    const auto shows = [&](const std::vector<int64_t>& mostPlayed, const std::vector<int64_t>& recent) {
+        return spin_until([&] { return played() == std::make_pair(mostPlayed, recent); });
+    };
+    ASSERT_TRUE(shows({t[0]}, {t[0]}));
+
+    // No engine: the test writes what the memory would, in the memory's order.
+    auto item = settle(container->read(library::libraryApiProvider)->item(t[1]));
+    ASSERT_TRUE(item.value && *item.value);
+    settle(container->notifier(playback::queueProvider).playAll({library::queueEntryOf(**item.value)}));
+    ASSERT_TRUE(spin_until([&] { return container->read(currentLibraryIdProvider) == t[1]; }));
+    ASSERT_TRUE(spin_until([&] {
+        return !container->read(homeProvider).isLoading() && !container->read(phoneHomeProvider).isLoading();
+    }));
+    writeHistory({{t[1], false}, {t[0], false}}, {});
+    container->notifier(playback::playsNotedProvider).add();
+    EXPECT_TRUE(shows({t[1], t[0]}, {t[1], t[0]})) << played().first.size() << " " << played().second.size();
 }
 
 TEST_F(HomeData, FavouritesListFiftyWithTheRealTotal) {

@@ -99,6 +99,8 @@ const state::FutureProvider<std::vector<HistoryRow>> historyProvider =
     state::FutureProvider<std::vector<HistoryRow>>([](state::Ref ref) -> QCoro::Task<std::vector<HistoryRow>> {
         (void)ref.watch(currentLibraryIdProvider);
         (void)ref.watch(playback::playHistoryClearsProvider);
+        // The new entry's play is written after the entry changed: read again once it is.
+        (void)ref.watch(playback::playsNotedProvider);
         const std::shared_ptr<playback::PlaybackMemory> memory = ref.watch(playback::playbackMemoryProvider);
         const std::shared_ptr<ui::LibraryApi> library = ref.watch(libraryApiProvider);
         const std::shared_ptr<MediaKindsApi> kinds = ref.watch(mediaKindsApiProvider);

@@ -3,6 +3,9 @@
 
 #include "kestova/library/history_data.hpp"
 #include "kestova/library/history_model.hpp"
+#include "kestova/library/library_data.hpp"
+#include "kestova/playback/playback_memory.hpp"
+#include "kestova/playback/playback_state.hpp"
 #include "kestova/playback/stores.hpp"
 #include "library_support.hpp"
 
@@ -50,6 +53,50 @@ TEST_F(HistoryCore, RowsJoinTheLibraryAndClearingEmptiesThem) {
     auto text = settle(store->read(QStringLiteral("kv:playHistory:v1")));
     ASSERT_TRUE(text.value && *text.value);
     EXPECT_EQ(**text.value, "[]");
+}
+
+// The current entry changes before the playback memory has written the play it notes (the store
+// answers later): the screen lists that play once the memory says it is noted.
+TEST_F(HistoryCore, RowsFollowAPlayNotedAfterTheEntryChanged) {
+    // No engine: the test writes what the memory would, in the memory's order.
+    container = makeContainer({state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>())});
+    const auto ids = addRows(2);
+    const std::shared_ptr<playback::PlaybackStore> store = container->read(playback::playbackStoreProvider);
+    const auto played = [&](const std::vector<int64_t>& newestFirst) {
+        std::vector<playback::PlayEntry> list;
+        QDateTime at = QDateTime::currentDateTime();
+        for (int64_t id : newestFirst) {
+            playback::PlayEntry e;
+            e.id = id;
+            e.title = QStringLiteral("t%1").arg(id);
+            e.kind = QStringLiteral("audio");
+            e.at = at;
+            list.push_back(e);
+            at = at.addSecs(-60);
+        }
+        const playback::PlaybackBatch batch{{QStringLiteral("kv:playHistory:v1"), playback::encodeHistory(list)}};
+        ASSERT_FALSE(settle(store->write(batch)).error);
+    };
+    const auto firstIds = [&] {
+        std::vector<int64_t> out;
+        if (const auto* rows = container->read(historyProvider).value())
+            for (const HistoryRow& r : *rows) out.push_back(r.item.id);
+        return out;
+    };
+    played({ids[0]});
+    HistoryModel model;
+    model.setContainer(container.get());
+    model.componentComplete();
+    ASSERT_TRUE(spin_until([&] { return firstIds() == std::vector<int64_t>{ids[0]}; }));
+
+    auto item = settle(container->read(libraryApiProvider)->item(ids[1]));
+    ASSERT_TRUE(item.value && *item.value);
+    settle(container->notifier(playback::queueProvider).playAll({queueEntryOf(**item.value)}));
+    ASSERT_TRUE(spin_until([&] { return container->read(currentLibraryIdProvider) == ids[1]; }));
+    ASSERT_TRUE(spin_until([&] { return !container->read(historyProvider).isLoading(); }));
+    played({ids[1], ids[0]});
+    container->notifier(playback::playsNotedProvider).add();
+    EXPECT_TRUE(spin_until([&] { return firstIds() == std::vector<int64_t>{ids[1], ids[0]}; }));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 
 #include "kestova/browser/browser_controller.hpp"
 #include "kestova/browser/candidates.hpp"
+#include "kestova/browser/new_tab_edit.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/state/container.hpp"
 
@@ -166,10 +167,7 @@ private:
     AddressParts address_;
     bool desktop_ = true;
     bool panelOpen_ = false;
-    // A new tab asked of the core whose snapshot has not come yet: the field enters editing once
-    // the snapshot shows a tab other than this one active, so that it takes the new tab's own
-    // address and not the previous page's.
-    std::optional<std::optional<uint32_t>> editAfterTabFrom_;
+    NewTabEdit newTabEdit_;
     QString historySection_ = QStringLiteral("history");
     QTimer scan_;
     state::Subscription browserWatch_;

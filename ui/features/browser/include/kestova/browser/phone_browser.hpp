@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "kestova/api/records.hpp"
+#include "kestova/browser/new_tab_edit.hpp"
 #include "kestova/state/container.hpp"
 
 
@@ -102,7 +103,8 @@ public:
     Q_INVOKABLE void back();
     // Leaves the browser for "/get".
     Q_INVOKABLE void leave();
-    // A new start tab; true when it opened (the address bar then edits).
+    // A new start tab; true when it opened. The address bar then edits once the snapshot shows
+    // the new tab (editRequested), with that tab's own address.
     Q_INVOKABLE bool newTab();
     Q_INVOKABLE void openHistory(const QString& section);
     // The text the address field starts editing with.
@@ -133,11 +135,14 @@ signals:
     void busyChanged();
     void sectionChanged();
     void toast(const QString& message);
+    // The address field enters editing: a new tab asked here is now the snapshot's active tab.
+    void editRequested();
 
 private:
     state::Container* effectiveContainer() const;
     void subscribe();
     void read();
+    std::optional<uint32_t> activeTab() const;
     QCoro::Task<void> quickDownloadTask();
 
     QPointer<state::Container> container_;
@@ -145,6 +150,7 @@ private:
     state::Subscription watch_;
     std::optional<bool> available_;
     std::optional<api::BrowserSnapshot> snapshot_;
+    NewTabEdit newTabEdit_;
     bool busy_ = false;
     QString section_ = QStringLiteral("history");
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

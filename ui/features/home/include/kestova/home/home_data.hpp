@@ -4,7 +4,9 @@
 // homeProvider computes one HomeData from the play history and resume positions of the playback
 // memory, the library, and the cinema and focus catalogues. Each step awaits the previous one, so
 // no two core calls run at once. It recomputes when the current queue entry's library id changes,
-// when the library is refreshed (views::libraryRevisionProvider) or the playback memory changes,
+// when the playback memory has noted a play (playback::playsNotedProvider: the entry's play and
+// the saved position of the one before are written after the entry changed), when the library is
+// refreshed (views::libraryRevisionProvider) or the playback memory changes,
 // and when it is invalidated; readers keep the previous value while the next one is computed. The
 // provider lives as long as the container.
 //

@@ -2,8 +2,9 @@
 //
 // phoneHomeProvider computes a PhoneHome from the library queries, the playback memory (history,
 // saved positions, listening journal, taste profile) and the playback store, with the local time
-// read once at the start. It watches the current entry's library id, the library revision and the
-// playback memory; the pages invalidate it to refresh it; it lives as long as the container.
+// read once at the start. It watches the current entry's library id, the plays the playback
+// memory noted (playback::playsNotedProvider), the library revision and the playback memory; the
+// pages invalidate it to refresh it; it lives as long as the container.
 //
 // The daily mix is picked once per day part and kept under the playback-store key
 // "kv:dailyMix:v1" as {"day": "YYYY-MM-DD", "part": 0..3, "ids": [...]}: within the same day and

@@ -4,8 +4,9 @@
 // - historyProvider: the rows in history order (newest first); an entry whose media left the
 //   library is left out; every distinct id is looked up once per computation, one call after
 //   another. Computed again when the current queue entry's library id changes (through
-//   currentLibraryIdProvider, which only tells a change of that id), when the history is cleared
-//   and when invalidated. A failed lookup fails the whole computation.
+//   currentLibraryIdProvider, which only tells a change of that id), when the playback memory has
+//   noted a play (written after the entry changed), when the history is cleared and when
+//   invalidated. A failed lookup fails the whole computation.
 // - HistoryRow: position, duration (the entry's, else the item's; none without either) and
 //   finished (the entry's own duration only: within 5 s of the end, or at 95 % or more).
 // - dayOf: local midnight of a time. day_label: "Today" and "Yesterday" by the calendar-day
