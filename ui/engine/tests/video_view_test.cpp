@@ -288,6 +288,36 @@ TEST(VideoView, VideosPlayOnWithoutAViewOnceTheViewThatDrewThemIsGone) {
     engine.dispose();
 }
 
+// A video without sound (a screen recording without its sound) opened while no view holds the
+// picture's output has nothing to play until a view shows it: it waits, with no error, and plays
+// once a view comes.
+TEST(VideoView, AVideoWithoutSoundWaitsForAViewAndThenPlays) {
+    const MediaSource silent = MediaSource::file(
+        make_media("silent.mkv", {"-f", "lavfi", "-i", "color=c=red:s=320x180:r=25:d=6", "-c:v", "libx264", "-preset",
+                                  "ultrafast", "-pix_fmt", "yuv420p"}),
+        "silent");
+    MpvEngine::Config config;
+    config.options = {{"ao", "null"}};
+    MpvEngine engine(config);
+    Recorder rec(engine);
+    HarnessWindow harness(engine);
+    ASSERT_TRUE(harness.view);
+    QQuickItem* page = harness.view->parentItem();
+    delete harness.view;  // no view holds the output
+    run(engine.open(silent));
+    EXPECT_FALSE(rec.waitFor([](const PlaybackSnapshot& s) { return is(s, PlaybackStatus::error); }, seconds(2)))
+        << qPrintable(engine.current().error ? engine.current().error->message : QString());
+    auto* view = new VideoView(page);
+    view->setSize(QSizeF(640, 360));
+    view->setEngine(&engine);
+    QColor seen;
+    EXPECT_TRUE(shows(harness.window, {320, 180}, Hue::red, seen)) << qPrintable(seen.name(QColor::HexArgb));
+    EXPECT_TRUE(rec.waitFor([&](const PlaybackSnapshot& s) { return s.source == silent && s.position > milliseconds(500); },
+                            seconds(15)));
+    EXPECT_FALSE(engine.current().error);
+    engine.dispose();
+}
+
 TEST(VideoView, BuiltByTheEngineShowsItsOutput) {
     auto engine = createPlatformEngine(quiet_config());
     std::unique_ptr<QQuickItem> item(engine->buildVideoView(16.0 / 9.0, VideoFit::cover));
