@@ -13,6 +13,7 @@
 #include "kestova/router/router.hpp"
 #include "kestova/shell/keymap.hpp"
 #include "kestova/shell/shell_services.hpp"
+#include "kestova/state/later.hpp"
 #include "kestova/views/open_media.hpp"
 #include "kestova/views/track_bar.hpp"
 
@@ -113,20 +114,10 @@ WatchModel::~WatchModel() {
     flashTimer_.stop();
     // Leaving the route in any way ends full screen; the cinema screens then show the new resume
     // positions. On a later turn: the container may be in the middle of a change now.
-    QPointer<state::Container> c = container_;
-    if (!c) return;
-    QMetaObject::invokeMethod(
-        c.data(),
-        [c] {
-            if (!c) return;
-            try {
-                c->notifier(shell::videoFullscreenProvider).set(false);
-                c->invalidate(watchStateProvider);
-            } catch (const state::StateError&) {
-                // The container is being torn down.
-            }
-        },
-        Qt::QueuedConnection);
+    state::change_later(container_, [](state::Container& c) {
+        c.notifier(shell::videoFullscreenProvider).set(false);
+        c.invalidate(watchStateProvider);
+    });
 }
 
 void WatchModel::setIntervals(std::chrono::milliseconds hide, std::chrono::milliseconds flash) {

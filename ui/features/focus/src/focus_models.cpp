@@ -13,6 +13,7 @@
 #include "kestova/playback/playback_core.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/shell/keymap.hpp"
+#include "kestova/state/later.hpp"
 
 Q_DECLARE_LOGGING_CATEGORY(kvFocus)
 
@@ -426,19 +427,7 @@ FocusPlayerModel::~FocusPlayerModel() {
     // The in-progress lists reload when the user comes back. The container attached to, not the
     // engine's: by now the engine may have let go of the view's context. On a later turn: the
     // container may be in the middle of a change now.
-    QPointer<state::Container> c = effective();
-    if (!c) return;
-    QMetaObject::invokeMethod(
-        c.data(),
-        [c] {
-            if (!c) return;
-            try {
-                c->invalidate(listenStateProvider);
-            } catch (const state::StateError&) {
-                // The container is being torn down.
-            }
-        },
-        Qt::QueuedConnection);
+    state::change_later(effective(), [](state::Container& c) { c.invalidate(listenStateProvider); });
 }
 
 void FocusPlayerModel::attach(state::Container& c) {
