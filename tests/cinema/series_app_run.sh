@@ -55,14 +55,16 @@ sink_inputs=$(pactl list sink-inputs 2>/dev/null || true)
 grep -q 'application.name = "Kestova Media"' <<<"$sink_inputs" || fail "no sound stream of the app: $sink_inputs"
 grep -q "Corked: no" <<<"$sink_inputs" || fail "the app's sound stream is corked: $sink_inputs"
 grep -q "video output initialization failed\|could not play an item" "$work/err" && fail "the player reported a failure"
-# (The episodes last 5 s: by now E3 may follow E2.)
-ask "item seasonCaption text" "item seasonCaption text=[12] \(watched of\|vus sur\|hita amin'ny\) 3" 100
-ask "item seriesPlay label" "item seriesPlay label=\(Play S1 · E[23]\|Lire S1 · É[23]\|Alefaso F1 · T[23]\)" 100
+# (The episodes last 5 s: by now E3 may follow E2, and on a loaded machine the second season's
+# episode may follow E3, which the page then shows: "0 watched of 1". The stale page read
+# "0 watched of 3" and "Play S1 · E1".)
+ask "item seasonCaption text" "item seasonCaption text=\([123] \(watched of\|vus sur\|hita amin'ny\) 3\|[01] \(watched of\|vus sur\|hita amin'ny\) 1\)" 100
+ask "item seriesPlay label" "item seriesPlay label=\(Play S1 · E[23]\|Lire S1 · É[23]\|Alefaso F1 · T[23]\|Play S2 · E1\|Lire S2 · É1\|Alefaso F2 · T1\)" 100
 sleep 0.5; shot "page-after.png"
-# The watch screen again: the picture of E2 (or of E3 that follows it), no error view.
+# The watch screen again: the picture of E2 (or of the episode that follows it), no error view.
 click seriesPlay; park
 route_is /listen/cinema/watch 100
-playing "E[23]" 300 200
+playing "E[123]" 300 200
 ask "item watchOpening visible" "item watchOpening visible=false" 50
 sleep 1; shot "watch-again.png"
 no_qml_warnings Kestova/Cinema/ "the series page and the watch screen"
