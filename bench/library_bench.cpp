@@ -525,8 +525,10 @@ KV_GROWTH_BENCH(BM_GrowthIndexerAfterReadsAndPlays,
 // One kind of change before each round's reads, with the indexer running as the app runs it: each
 // round makes one change through the C entries (to an older track of the generated library where
 // the change needs one, a new one each round), then reads the search, the album groups and the
-// artist groups once each. The counters give the median (…_ms) and the worst (…_worst_ms) of the
-// rounds. Goals: search ≤ 60 ms, album groups ≤ 50 ms, artist groups ≤ 100 ms.
+// artist groups once each, then once more unchanged. The counters give the median (…_ms) and the
+// worst (…_worst_ms) of the first reads and the median of the repeated ones (…_again_ms), which
+// tell the cost of the change from that of the read itself. Goals: search ≤ 60 ms, album groups
+// ≤ 50 ms, artist groups ≤ 100 ms.
 enum class Edit {
     NewFile,             // libraryAddFile of a new file
     StoredAgain,         // libraryAddFile of a path the library holds (a second download to one name)
@@ -549,14 +551,19 @@ void run_edit(benchmark::State& state, Edit kind) {
     groups("artist");
     static int round = 0;
     const int64_t tracks = bench::music_shape().tracks;
-    std::vector<double> reads[3];
+    std::vector<double> reads[3], again[3];
     for (auto _ : state) {
         state.PauseTiming();
         ++round;
-        // An older track of the generated library, another one each round of every kind.
-        const int64_t id = 1 + (static_cast<int64_t>(round) * 104729 + static_cast<int64_t>(kind) * 7) % tracks;
-        const auto item = bench::bridge_call<fn::libraryItem>({library(), id});
-        if (!item) {
+        // An older track of the generated library, another one each round of every kind: the next
+        // present one from there (a library kept between runs has lost or marked some already).
+        int64_t id = 1 + (static_cast<int64_t>(round) * 104729 + static_cast<int64_t>(kind) * 7) % tracks;
+        auto item = bench::bridge_call<fn::libraryItem>({library(), id});
+        for (int tries = 0; (!item || item->missing) && tries < 1000; ++tries) {
+            id = 1 + id % tracks;
+            item = bench::bridge_call<fn::libraryItem>({library(), id});
+        }
+        if (!item || item->missing) {
             state.SkipWithError("no older track");
             return;
         }
@@ -597,11 +604,13 @@ void run_edit(benchmark::State& state, Edit kind) {
         }
         state.ResumeTiming();
         read_screens(state, reads);
+        read_screens(state, again);
     }
     const char* names[3] = {"search", "albums", "artists"};
     for (int k = 0; k < 3; ++k) {
         state.counters[std::string(names[k]) + "_ms"] = median_of(reads[k]);
         state.counters[std::string(names[k]) + "_worst_ms"] = *std::max_element(reads[k].begin(), reads[k].end());
+        state.counters[std::string(names[k]) + "_again_ms"] = median_of(again[k]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestova::api {
@@ -89,6 +90,40 @@ TEST(WireRecord, FieldsInDeclarationOrderAndEnumIndexChecked) {
     EXPECT_EQ(enum_name(Shade::dark), "dark");
     EXPECT_THROW(decode<Pair>(Bytes{0, 2, 0, 0, 0}), DecodeError);
     EXPECT_EQ(field_names<Pair>()[1], "shade");
+}
+
+// Twins that borrow their texts write the record's bytes; order, names and types must match.
+struct PairView {
+    std::optional<std::string_view> label;
+    Shade shade{};
+    KV_FIELDS(PairView, label, shade);
+};
+struct Swapped {
+    Shade shade{};
+    std::optional<std::string_view> label;
+    KV_FIELDS(Swapped, shade, label);
+};
+struct Renamed {
+    std::optional<std::string_view> name;
+    Shade shade{};
+    KV_FIELDS(Renamed, name, shade);
+};
+struct Required {
+    std::string_view label;  // a plain text where the record's is optional
+    Shade shade{};
+    KV_FIELDS(Required, label, shade);
+};
+static_assert(WireTwinOf<PairView, Pair>);
+static_assert(!WireTwinOf<Swapped, Pair>);
+static_assert(!WireTwinOf<Renamed, Pair>);
+static_assert(!WireTwinOf<Required, Pair>);
+
+TEST(WireRecord, ATwinWritesTheRecordsBytes) {
+    for (const PairView& v : {PairView{"x", Shade::dark}, PairView{std::nullopt, Shade{}}, PairView{"", Shade::dark}}) {
+        Writer one;
+        write(one, v);
+        EXPECT_EQ(one.bytes(), encode(Pair{v.label ? std::optional<std::string>(*v.label) : std::nullopt, v.shade}));
+    }
 }
 
 TEST(WireWriter, GrowsThroughItsAllocator) {

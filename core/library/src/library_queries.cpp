@@ -573,14 +573,43 @@ Result<const std::unordered_map<std::string, std::string>*> find_artist_images(
     return &cache.found->images;
 }
 
-api::LibraryGroup to_group(const storage::MediaGroupRow& row) {
-    api::LibraryGroup g;
+// A group as the calls answer it, borrowing the kept group's texts (and an artist's picture):
+// written as an api::LibraryGroup is, byte for byte, so that the full list is written straight
+// from the kept groups (some 80,000 albums in a library of a million tracks) rather than copied
+// into records that are thrown away once written.
+struct GroupReply {
+    std::string_view name;
+    std::optional<std::string_view> detail;
+    uint64_t trackCount{};
+    double totalDuration{};
+    std::optional<int32_t> year;
+    std::optional<std::string_view> cover;
+    int64_t lastAdded{};
+    uint64_t plays{};
+    uint64_t sizeBytes{};
+    bool highResolution{};
+    bool downloaded{};
+    bool compilation{};
+    KV_FIELDS(GroupReply, name, detail, trackCount, totalDuration, year, cover, lastAdded, plays, sizeBytes,
+              highResolution, downloaded, compilation);
+};
+static_assert(api::WireTwinOf<GroupReply, api::LibraryGroup>, "a group reply writes what an api::LibraryGroup does");
+
+std::optional<std::string_view> borrowed(const std::optional<std::string>& s) {
+    return s ? std::optional<std::string_view>(*s) : std::nullopt;
+}
+std::optional<std::string> owned(std::optional<std::string_view> s) {
+    return s ? std::optional<std::string>(*s) : std::nullopt;
+}
+
+GroupReply to_group(const storage::MediaGroupRow& row) {
+    GroupReply g;
     g.name = row.name;
-    g.detail = row.detail;
+    g.detail = borrowed(row.detail);
     g.trackCount = row.item_count;
     g.totalDuration = row.total_duration;
     g.year = row.year;
-    g.cover = row.thumbnail;
+    g.cover = borrowed(row.thumbnail);
     g.lastAdded = row.last_added.value_or(0);
     g.plays = row.plays;
     g.sizeBytes = row.size;
@@ -588,6 +617,11 @@ api::LibraryGroup to_group(const storage::MediaGroupRow& row) {
     g.downloaded = row.downloaded.value_or(false);
     g.compilation = row.various_artists.value_or(false);
     return g;
+}
+
+api::LibraryGroup owned_group(const GroupReply& g) {
+    return {std::string(g.name), owned(g.detail), g.trackCount, g.totalDuration, g.year, owned(g.cover), g.lastAdded,
+            g.plays, g.sizeBytes, g.highResolution, g.downloaded, g.compilation};
 }
 
 Result<std::optional<api::LibraryItem>> optional_item(storage::StorageResult<std::optional<storage::MediaRecord>> r) {
@@ -681,11 +715,12 @@ Result<const ArtistImages*> group_images(Connection& c, std::string_view groupin
     return find_artist_images(c, scratch);
 }
 
-// A group as the calls answer it: an artist's picture, when found, is its cover.
-api::LibraryGroup group_reply(const storage::MediaGroupRow& row, const ArtistImages& images) {
-    api::LibraryGroup g = to_group(row);
+// A group as the calls answer it: an artist's picture, when found, is its cover. Valid while the
+// row and the pictures are.
+GroupReply group_reply(const storage::MediaGroupRow& row, const ArtistImages& images) {
+    GroupReply g = to_group(row);
     if (!images.empty()) {
-        if (auto it = images.find(lower(g.name)); it != images.end()) g.cover = it->second;
+        if (auto it = images.find(lower(row.name)); it != images.end()) g.cover = it->second;
     }
     return g;
 }
@@ -694,19 +729,35 @@ storage::MediaGroupKind group_kind(std::string_view grouping) {
     return grouping == "artist" ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album;
 }
 
-}  // namespace
-
-Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
+// Calls `reply` with each group of `grouping` as answered, in the list's order, under the
+// connection's use.
+Status visit_group_replies(Connection& c, std::string_view grouping, const std::function<void(std::size_t count)>& start,
+                           const std::function<void(const GroupReply&)>& reply) {
     ArtistImages scratch;
     auto images = group_images(c, grouping, scratch);
     if (!images) return tl::unexpected(std::move(images.error()));
-    std::vector<api::LibraryGroup> groups;
     auto listed = storage::visit_media_groups(c, group_kind(grouping), [&](const std::vector<storage::MediaGroupRow>& rows) {
-        groups.reserve(rows.size());
-        for (const auto& row : rows) groups.push_back(group_reply(row, **images));
+        start(rows.size());
+        for (const auto& row : rows) reply(group_reply(row, **images));
     });
     if (!listed) return storage_failure(listed.error());
+    return {};
+}
+
+}  // namespace
+
+Result<std::vector<api::LibraryGroup>> library_groups(Connection& c, std::string_view grouping) {
+    std::vector<api::LibraryGroup> groups;
+    auto listed = visit_group_replies(
+        c, grouping, [&](std::size_t count) { groups.reserve(count); },
+        [&](const GroupReply& g) { groups.push_back(owned_group(g)); });
+    if (!listed) return tl::unexpected(std::move(listed.error()));
     return groups;
+}
+
+Status write_library_groups(Connection& c, std::string_view grouping, api::Writer& w) {
+    return visit_group_replies(
+        c, grouping, [&](std::size_t count) { w.put_count(count); }, [&](const GroupReply& g) { api::write(w, g); });
 }
 
 Result<api::LibraryGroupChanges> library_group_changes(Connection& c, std::string_view grouping, uint64_t since) {
@@ -741,7 +792,7 @@ Result<api::LibraryGroupChanges> library_group_changes(Connection& c, std::strin
             out.full = changes.full;
             out.removed = changes.removed;
             out.groups.reserve(changes.changed.size());
-            for (std::size_t at : changes.changed) out.groups.push_back(group_reply(rows[at], now));
+            for (std::size_t at : changes.changed) out.groups.push_back(owned_group(group_reply(rows[at], now)));
         });
     if (!listed) return storage_failure(listed.error());
     return out;

@@ -50,6 +50,15 @@ const api::LibraryGroup* find_group(const std::vector<api::LibraryGroup>& groups
     return it == groups.end() ? nullptr : &*it;
 }
 
+// The groups call writes its reply straight from the kept groups: the bytes of library_groups'
+// list, covers from the picture search included.
+void expect_written_as_listed(Library& lib, std::string_view grouping, const std::vector<api::LibraryGroup>& listed) {
+    api::Writer w;
+    const auto written = write_library_groups(lib.c, grouping, w);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(w.bytes(), api::encode(listed)) << grouping;
+}
+
 TEST(LibraryTracks, AlbumPageInTrackOrderAndItsGroup) {
     Library lib;
     lib.add("/m/blue/7.mp3", "Zeta", "album = 'Blue', artist = 'Ann', track_no = 7, duration_secs = 100, year = 1999");
@@ -91,6 +100,7 @@ TEST(LibraryTracks, AlbumPageInTrackOrderAndItsGroup) {
     const auto* studio = find_group(*groups, "Studio");
     ASSERT_NE(studio, nullptr);
     EXPECT_TRUE(studio->highResolution);
+    expect_written_as_listed(lib, "album", *groups);
 }
 
 TEST(LibraryTracks, SortTextsWithUnknownValuesLast) {
@@ -234,9 +244,15 @@ TEST(LibraryGroups, ArtistPicturesBesideTheTracks) {
         EXPECT_FALSE(g->compilation);
     }
 
+    expect_written_as_listed(lib, "artist", *groups);
+
     auto unknown = library_groups(lib.c, "folder");
     ASSERT_FALSE(unknown);
     EXPECT_EQ(unknown.error().text(), "unknown grouping: folder");
+    api::Writer w;
+    const auto refused = write_library_groups(lib.c, "folder", w);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "unknown grouping: folder");
 }
 
 // The folders of the picture search, its answers and the groups are kept between calls: a repeated

@@ -121,10 +121,13 @@ public:
         data_[size_++] = v;
     }
     void put_bool(bool v) { put_u8(v ? 1 : 0); }
+    // A copy of a size known here: one store, rather than a call of memcpy for a few bytes.
     template <class N>
         requires std::is_arithmetic_v<N>
     void put_number(N v) {
-        put_bytes(&v, sizeof v);
+        if (capacity_ - size_ < sizeof v) reserve(grown_capacity(sizeof v));
+        std::memcpy(data_ + size_, &v, sizeof v);
+        size_ += sizeof v;
     }
     void put_count(std::size_t n) {
         if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
@@ -390,6 +393,14 @@ struct Codec<std::string> {
     static void read_into(Reader& r, std::string& v) { v.assign(r.get_text_view()); }
 };
 
+// A borrowed text, written as std::string is: for records that write a reply straight from texts
+// kept elsewhere (see WireTwin below). Never read.
+template <>
+struct Codec<std::string_view> {
+    static constexpr std::size_t min_size = 4;
+    static void write(Writer& w, std::string_view v) { w.put_text(v); }
+};
+
 template <>
 struct Codec<Unit> {
     static constexpr std::size_t min_size = 0;
@@ -550,6 +561,33 @@ struct Codec<T, std::enable_if_t<WireRecord<T>>> {
         std::apply([&](auto&... f) { (kestova::api::read_into(r, f), ...); }, v.kv_fields());
     }
 };
+
+// A record that writes the bytes of another: the same field names in the same order, each field
+// written alike (the same type, or a borrowed text for a text, or an optional of such). A twin
+// borrows what the record owns, so that a large reply (the album groups of a big library) is
+// written straight from the texts kept elsewhere, without first copying each into a record that
+// is thrown away once written. Read back, the bytes give the record.
+namespace detail {
+template <class A, class B>
+inline constexpr bool writes_alike = std::is_same_v<A, B>;
+template <>
+inline constexpr bool writes_alike<std::string, std::string_view> = true;
+template <class A, class B>
+inline constexpr bool writes_alike<std::optional<A>, std::optional<B>> = writes_alike<A, B>;
+
+template <class T, class Twin, std::size_t... I>
+constexpr bool fields_write_alike(std::index_sequence<I...>) {
+    using TF = decltype(std::declval<const T&>().kv_fields());
+    using WF = decltype(std::declval<const Twin&>().kv_fields());
+    return (writes_alike<std::remove_cvref_t<std::tuple_element_t<I, TF>>,
+                         std::remove_cvref_t<std::tuple_element_t<I, WF>>> && ...);
+}
+}  // namespace detail
+
+template <class Twin, class T>
+concept WireTwinOf = WireRecord<T> && WireRecord<Twin> && field_count<T> == field_count<Twin> &&
+                     (field_names<T>() == field_names<Twin>()) &&
+                     detail::fields_write_alike<T, Twin>(std::make_index_sequence<field_count<T>>{});
 
 // Whole-value helpers.
 template <class T>

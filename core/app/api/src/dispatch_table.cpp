@@ -24,18 +24,26 @@ typename F::Args decode_args(bridge::CallInput& input) {
 template <class F>
 kestova::api::WireBuffer run_body(typename F::Args&& args) noexcept {
     try {
-        auto outcome = [&] {
-            if constexpr (is_pending<F>) {
-                return not_available<F>();
-            } else {
-                return std::apply([](auto&&... a) { return body(F{}, std::move(a)...); }, std::move(args));
-            }
-        }();
-        if constexpr (F::fallible) {
-            if (!outcome) return bridge::error_reply_frame(F::name, outcome.error());
-            return bridge::value_frame(*outcome);
+        if constexpr (writes_reply<F>) {
+            kestova::api::Writer reply = bridge::value_frame_writer();
+            auto written =
+                std::apply([&](auto&&... a) { return body(F{}, reply, std::move(a)...); }, std::move(args));
+            if (!written) return bridge::error_reply_frame(F::name, written.error());
+            return reply.release();
         } else {
-            return bridge::value_frame(outcome);
+            auto outcome = [&] {
+                if constexpr (is_pending<F>) {
+                    return not_available<F>();
+                } else {
+                    return std::apply([](auto&&... a) { return body(F{}, std::move(a)...); }, std::move(args));
+                }
+            }();
+            if constexpr (F::fallible) {
+                if (!outcome) return bridge::error_reply_frame(F::name, outcome.error());
+                return bridge::value_frame(*outcome);
+            } else {
+                return bridge::value_frame(outcome);
+            }
         }
     } catch (const std::exception& e) {
         bridge::fatal(std::string(F::name) + " failed unexpectedly: " + e.what());

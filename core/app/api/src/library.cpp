@@ -1,5 +1,6 @@
 // The library query calls, on the shared database slot. Each holds the slot's lock from its first
-// statement to its last conversion; the reply is built after the lock is released.
+// statement to its last conversion; the reply is built after the lock is released, but for the
+// groups' list, which is written from the groups kept with the connection.
 #include <kestova/library/indexer.hpp>
 #include <kestova/library/library_queries.hpp>
 
@@ -30,9 +31,13 @@ Result<LibraryPage> body(fn::libraryTracks, Text db, Text search, bool favorites
     return page;
 }
 
-Result<std::vector<LibraryGroup>> body(fn::libraryGroups, Text db, Text grouping) {
+// Written straight from the kept groups under the slot's lock (which the copy of every group
+// into a list took as long before).
+Status body(fn::libraryGroups, Writer& reply, Text db, Text grouping) {
     if (auto ok = library::check_grouping(grouping); !ok) return tl::unexpected(std::move(ok.error()));
-    return on_slot(db, [&](storage::Connection& c) { return library::library_groups(c, grouping); });
+    auto written = on_slot(db, [&](storage::Connection& c) { return library::write_library_groups(c, grouping, reply); });
+    if (!written) return tl::unexpected(std::move(written.error()));
+    return {};
 }
 
 Result<LibraryGroupChanges> body(fn::libraryGroupChanges, Text db, Text grouping, uint64_t since) {

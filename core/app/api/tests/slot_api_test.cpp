@@ -66,5 +66,32 @@ TEST(SlotApi, LibraryAndPlaylistCallsAnswerValuesAndErrorTexts) {
     EXPECT_FALSE(body(fn::playlistsList{}, kNowhere));
 }
 
+// The groups' list is written into the reply by its body: it decodes to the groups, and a failure
+// answers its text (the dispatch then sends the error frame, not the part written).
+TEST(SlotApi, TheGroupsListIsWrittenIntoTheReply) {
+    TempLibrary lib;
+    lib.add(Row{.path = lib.at("lib/a.mp3"), .title = "A", .duration = 61.5, .album = "Blue", .artist = "Ann",
+                .thumbnail = "/covers/blue.jpg", .year = 1999});
+    lib.add(Row{.path = lib.at("lib/b.mp3"), .title = "B", .album = "Red", .artist = "Bob"});
+    Writer reply;
+    ASSERT_TRUE(body(fn::libraryGroups{}, reply, lib.db(), "album"));
+    const auto groups = decode<std::vector<LibraryGroup>>(reply.data(), reply.size());
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "Blue");
+    EXPECT_EQ(groups[0].detail, "Ann");
+    EXPECT_EQ(groups[0].cover, "/covers/blue.jpg");
+    EXPECT_EQ(groups[0].year, 1999);
+    EXPECT_DOUBLE_EQ(groups[0].totalDuration, 61.5);
+    EXPECT_EQ(groups[1].name, "Red");
+    EXPECT_EQ(groups[1].cover, std::nullopt);
+
+    Writer refused;
+    const auto unknown = body(fn::libraryGroups{}, refused, lib.db(), "folder");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error().text(), "unknown grouping: folder");
+    Writer unopened;
+    EXPECT_FALSE(body(fn::libraryGroups{}, unopened, kNowhere, "album"));
+}
+
 }  // namespace
 }  // namespace kestova::app::api

@@ -12,10 +12,16 @@ namespace kestova::bridge {
 
 enum class Action : uint8_t { value = 0, error = 1, end_of_stream = 2, fatal = 3 };
 
-template <class T>
-api::WireBuffer value_frame(const T& value) {
+// A value frame's writer with its action byte: the value is written after it.
+inline api::Writer value_frame_writer() {
     api::Writer w(64);
     w.put_u8(static_cast<uint8_t>(Action::value));
+    return w;
+}
+
+template <class T>
+api::WireBuffer value_frame(const T& value) {
+    api::Writer w = value_frame_writer();
     api::write(w, value);
     return w.release();
 }

@@ -71,6 +71,9 @@ Status check_grouping(std::string_view grouping);
 // put in place by hand is seen after the next scan. Only the artists whose tracks' folders
 // changed, and those with a folder changed within the last two seconds, are looked up again.
 Result<std::vector<api::LibraryGroup>> library_groups(storage::Connection& c, std::string_view grouping);
+// The same answer written to `w` as its wire form (what api::write of library_groups' value
+// writes), straight from the groups kept with the connection. On failure `w` holds part of it.
+Status write_library_groups(storage::Connection& c, std::string_view grouping, api::Writer& w);
 
 // How many times the picture search has looked at a folder in this process (tests, diagnostics).
 uint64_t picture_folder_checks() noexcept;

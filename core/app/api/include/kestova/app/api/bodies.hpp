@@ -26,6 +26,15 @@ using BodyResult = std::conditional_t<F::fallible, Result<typename F::Reply>, ty
 KV_API_FUNCTIONS(KV_DECLARE_BODY)
 #undef KV_DECLARE_BODY
 
+// A function whose reply is too large to build as a value first (the album groups of a big
+// library) has a body that writes the value straight into the reply instead: the bytes that
+// api::write of its Reply would give. The dispatch prefers it; its plain body is not defined.
+template <class F>
+inline constexpr bool writes_reply = false;
+template <>
+inline constexpr bool writes_reply<fn::libraryGroups> = true;
+Status body(fn::libraryGroups, Writer& reply, Text db, Text grouping);
+
 // The answer of a function whose subsystem is not built yet.
 template <class F>
 BodyResult<F> not_available() {
