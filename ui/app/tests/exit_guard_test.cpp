@@ -20,19 +20,26 @@ using kestova::app::Messenger;
 
 namespace {
 
+// What a held step waits for. (QTimer::timeout carries a private argument, which Qt 6.4's call of
+// a functor that takes every argument, as an awaited signal's does, binds through a null pointer.)
+class Release : public QObject {
+    Q_OBJECT
+signals:
+    void released();
+};
+
 struct Script {
     int shutdowns = 0;
     int terminates = 0;
     std::vector<std::string> order;
     // A step that never answers waits here until letGo(), which the test calls before the guard
     // goes, so that nothing is left suspended.
-    QTimer hold;
+    Release hold;
     int held = 0;
 
-    Script() { hold.setSingleShot(true); }
     void letGo() {
         if (held == 0) return;
-        hold.start(0);
+        QTimer::singleShot(0, &hold, &Release::released);
         QElapsedTimer clock;
         clock.start();
         while (held > 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -41,7 +48,7 @@ struct Script {
 
 QCoro::Task<void> wait_for_release(Script& s) {
     ++s.held;
-    co_await qCoro(&s.hold, &QTimer::timeout);
+    co_await qCoro(&s.hold, &Release::released);
     --s.held;
 }
 
@@ -200,3 +207,5 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+#include "exit_guard_test.moc"

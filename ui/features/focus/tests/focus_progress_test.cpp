@@ -122,6 +122,9 @@ TEST(FocusInProgress, APartPausedInThePlayerIsInProgressOnceThePlayerGoes) {
     EXPECT_DOUBLE_EQ(card["progress"].toDouble(), 18.0 / 600.0);
     EXPECT_EQ(screen->panelName(), QStringLiteral("Starlight"));
     root.reset();
+    // The memory's last writes end before the test does (a write left waiting on the store's
+    // timer would outlive the event loop).
+    pt::run(c.read(playback::playbackMemoryProvider)->idle());
     pt::settle(20);
 }
 
