@@ -16,6 +16,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <kestova/common/text.hpp>
 #include <kestova/library/indexer.hpp>
 #include <kestova/library/media_item.hpp>
 #include <kestova/storage/database.hpp>
@@ -595,21 +596,14 @@ struct GroupReply {
 };
 static_assert(api::WireTwinOf<GroupReply, api::LibraryGroup>, "a group reply writes what an api::LibraryGroup does");
 
-std::optional<std::string_view> borrowed(const std::optional<std::string>& s) {
-    return s ? std::optional<std::string_view>(*s) : std::nullopt;
-}
-std::optional<std::string> owned(std::optional<std::string_view> s) {
-    return s ? std::optional<std::string>(*s) : std::nullopt;
-}
-
 GroupReply to_group(const storage::MediaGroupRow& row) {
     GroupReply g;
     g.name = row.name;
-    g.detail = borrowed(row.detail);
+    g.detail = text::viewed(row.detail);
     g.trackCount = row.item_count;
     g.totalDuration = row.total_duration;
     g.year = row.year;
-    g.cover = borrowed(row.thumbnail);
+    g.cover = text::viewed(row.thumbnail);
     g.lastAdded = row.last_added.value_or(0);
     g.plays = row.plays;
     g.sizeBytes = row.size;
@@ -620,8 +614,8 @@ GroupReply to_group(const storage::MediaGroupRow& row) {
 }
 
 api::LibraryGroup owned_group(const GroupReply& g) {
-    return {std::string(g.name), owned(g.detail), g.trackCount, g.totalDuration, g.year, owned(g.cover), g.lastAdded,
-            g.plays, g.sizeBytes, g.highResolution, g.downloaded, g.compilation};
+    return {std::string(g.name), text::owned(g.detail), g.trackCount, g.totalDuration, g.year, text::owned(g.cover),
+            g.lastAdded, g.plays, g.sizeBytes, g.highResolution, g.downloaded, g.compilation};
 }
 
 Result<std::optional<api::LibraryItem>> optional_item(storage::StorageResult<std::optional<storage::MediaRecord>> r) {

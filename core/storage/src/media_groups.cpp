@@ -282,13 +282,6 @@ StorageResult<GroupInput> read_input(const RowValues& row) {
     return in;
 }
 
-std::optional<std::string> owned(std::optional<std::string_view> v) {
-    return v ? std::optional<std::string>(*v) : std::nullopt;
-}
-std::optional<std::string_view> viewed(const std::optional<std::string>& v) {
-    return v ? std::optional<std::string_view>(*v) : std::nullopt;
-}
-
 // A GroupInput that owns its texts: what a row taken in after the build gave its group.
 struct KeptInput {
     std::optional<std::string> album, album_artist, artist, thumbnail;
@@ -297,12 +290,12 @@ struct KeptInput {
     int64_t flags = 0;
 
     explicit KeptInput(const GroupInput& in)
-        : album(owned(in.album)), album_artist(owned(in.album_artist)), artist(owned(in.artist)),
-          thumbnail(owned(in.thumbnail)), duration(in.duration), year(in.year), added(in.added), plays(in.plays),
+        : album(text::owned(in.album)), album_artist(text::owned(in.album_artist)), artist(text::owned(in.artist)),
+          thumbnail(text::owned(in.thumbnail)), duration(in.duration), year(in.year), added(in.added), plays(in.plays),
           size(in.size), flags(in.flags) {}
     GroupInput view() const {
-        return {viewed(album), viewed(album_artist), viewed(artist), duration, year, viewed(thumbnail), added, plays, size,
-                flags};
+        return {text::viewed(album), text::viewed(album_artist), text::viewed(artist), duration, year,
+                text::viewed(thumbnail), added, plays, size, flags};
     }
 };
 

@@ -394,7 +394,7 @@ struct Codec<std::string> {
 };
 
 // A borrowed text, written as std::string is: for records that write a reply straight from texts
-// kept elsewhere (see WireTwin below). Never read.
+// kept elsewhere (see WireTwinOf below). Never read.
 template <>
 struct Codec<std::string_view> {
     static constexpr std::size_t min_size = 4;

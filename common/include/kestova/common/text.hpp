@@ -1,5 +1,6 @@
 // Unicode text helpers shared by the core's modules: decoding and encoding UTF-8, character
-// classes, trimming, cutting by characters and lower-casing.
+// classes, trimming, cutting by characters and lower-casing; and an optional text borrowed from
+// or copied out of an owned one.
 //
 // Decoding is strict: an overlong form, a surrogate, a value above U+10FFFF, a truncated sequence
 // or a stray continuation byte decodes as U+FFFD, one byte at a time, so that every byte of the
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,5 +49,14 @@ std::string unicode_lower(std::string_view text);
 
 // `text` with only the ASCII letters A to Z lower-cased; every other byte unchanged.
 std::string ascii_lower(std::string_view text);
+
+// The text of `v`, borrowed (valid while `v` is), or none.
+inline std::optional<std::string_view> viewed(const std::optional<std::string>& v) {
+    return v ? std::optional<std::string_view>(*v) : std::nullopt;
+}
+// A copy of the borrowed text, or none.
+inline std::optional<std::string> owned(std::optional<std::string_view> v) {
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+}
 
 }  // namespace kestova::text
