@@ -292,9 +292,11 @@ TEST(MpvEngine, ThePositionAdvancesWhilePlayingAndStaysPutWhilePaused) {
     ASSERT_TRUE(rec.waitFor([](const auto& s) { return is(s, PlaybackStatus::paused); }));
     ASSERT_TRUE(wait_until([&] { return player_paused(engine); }));
     // Where the player stopped is published (the paused snapshot may still carry the last reading
-    // before it), and nothing after.
+    // before it), and nothing after. The engine rounds the player's seconds to the microsecond: a
+    // wider margin would take a reading from a few hundred microseconds before the pause for where
+    // it stopped.
     ASSERT_TRUE(rec.waitFor([&](const auto& s) {
-        return std::abs(duration<double>(s.position).count() - player_position(engine)) < 0.001;
+        return std::abs(duration<double>(s.position).count() - player_position(engine)) < 1e-6;
     })) << "engine " << duration<double>(engine.current().position).count() << " s, player " << player_position(engine) << " s";
     const size_t settled = rec.size();
     const microseconds stopped = rec.all().back().position;
