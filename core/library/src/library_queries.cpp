@@ -723,10 +723,10 @@ storage::MediaGroupKind group_kind(std::string_view grouping) {
     return grouping == "artist" ? storage::MediaGroupKind::Artist : storage::MediaGroupKind::Album;
 }
 
-// Calls `reply` with each group of `grouping` as answered, in the list's order, under the
-// connection's use.
-Status visit_group_replies(Connection& c, std::string_view grouping, const std::function<void(std::size_t count)>& start,
-                           const std::function<void(const GroupReply&)>& reply) {
+// Calls `start` with the number of groups of `grouping`, then `reply` with each as answered, in
+// the list's order, under the connection's use.
+template <class Start, class Reply>
+Status visit_group_replies(Connection& c, std::string_view grouping, Start&& start, Reply&& reply) {
     ArtistImages scratch;
     auto images = group_images(c, grouping, scratch);
     if (!images) return tl::unexpected(std::move(images.error()));

@@ -121,13 +121,10 @@ public:
         data_[size_++] = v;
     }
     void put_bool(bool v) { put_u8(v ? 1 : 0); }
-    // A copy of a size known here: one store, rather than a call of memcpy for a few bytes.
     template <class N>
         requires std::is_arithmetic_v<N>
     void put_number(N v) {
-        if (capacity_ - size_ < sizeof v) reserve(grown_capacity(sizeof v));
-        std::memcpy(data_ + size_, &v, sizeof v);
-        size_ += sizeof v;
+        put_bytes(&v, sizeof v);
     }
     void put_count(std::size_t n) {
         if (n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
