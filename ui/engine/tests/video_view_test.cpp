@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -82,9 +83,36 @@ QString screenshot(const QString& name) {
 }
 
 // The harness window with the item of `engine` in it, shown.
+// Whether Qt's software render thread, if there is one, is asleep (the kernel's state S): once its
+// window is hidden it has nothing to draw, and it sleeps only while it waits for events.
+bool software_render_thread_asleep() {
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task)), stat(QStringLiteral("/proc/self/task/%1/stat").arg(task));
+        // The kernel keeps the first 15 characters of the thread's name, QSGSoftwareRenderThread.
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "QSGSoftwareRend") continue;
+        if (!stat.open(QIODevice::ReadOnly)) return true;  // gone
+        const QByteArray fields = stat.readAll();
+        const qsizetype end = fields.lastIndexOf(')');
+        return end < 0 || fields.mid(end + 2, 1) == "S";
+    }
+    return true;
+}
+
 struct HarnessWindow {
     QQuickView window;
     VideoView* view = nullptr;
+
+    // Qt's threaded software render loop (6.4) loses its render thread's end when a window is
+    // destroyed while that thread is drawing: the thread goes back to waiting for events, and the
+    // window's destructor waits for the thread to end, for ever. The window is hidden first, which
+    // ends the drawing, and destroyed once the render thread waits.
+    ~HarnessWindow() {
+        if (qgetenv("QSG_RENDER_LOOP") != "threaded" ||
+            window.rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+            return;
+        window.hide();
+        EXPECT_TRUE(wait_until(software_render_thread_asleep)) << "the render thread did not come to rest";
+    }
 
     explicit HarnessWindow(MediaEngine& engine, bool translucent = false) {
         if (translucent) {
