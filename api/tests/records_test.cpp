@@ -48,18 +48,18 @@ TEST(RecordGolden, LibraryItemWithEveryOptionalAbsent) {
                       .none().none().none().none()                                 // duration … quality
                       .u8(0).u8(0)                                                 // missing, favorite
                       .none().none()                                               // thumbnail, track
-                      .num<uint32_t>(3).none().b;                                  // plays, genre
-    EXPECT_EQ(bytes.size(), 30u + 10 + 8);
+                      .num<uint32_t>(3).none().none().b;                           // plays, genre, focus kind
+    EXPECT_EQ(bytes.size(), 30u + 10 + 9);
     expect_both_ways(item, bytes);
 }
 
 TEST(RecordGolden, LibraryItemWithEveryOptionalPresent) {
     LibraryItem item{-2, "Éa", "/v/é.mkv", true, 61.25, "Ar", "Al", "FLAC 24/96", true, false,
-                     "/t.jpg", 12u, 0u, "Jazz"};
+                     "/t.jpg", 12u, 0u, "Jazz", FocusKind::audiobook};
     Bytes bytes = B{}.num<int64_t>(-2).text("Éa").text("/v/é.mkv").u8(1)
                       .some().num(61.25).some().text("Ar").some().text("Al").some().text("FLAC 24/96")
                       .u8(1).u8(0).some().text("/t.jpg").some().num<uint32_t>(12)
-                      .num<uint32_t>(0).some().text("Jazz").b;
+                      .num<uint32_t>(0).some().text("Jazz").some().num<int32_t>(2).b;
     expect_both_ways(item, bytes);
 }
 

@@ -1,4 +1,5 @@
 // Media rows to LibraryItem records.
+#include <kestova/library/focus_catalogue.hpp>
 #include <kestova/library/media_item.hpp>
 #include <kestova/library/quality.hpp>
 
@@ -23,6 +24,8 @@ api::LibraryItem media_record_to_item(storage::MediaRecord record) {
     item.thumbnail = std::move(record.thumbnail);
     item.trackNumber = record.track_no;
     item.playCount = record.play_count;
+    // Spoken word by the focus catalogue's rules (genre, names along the path, focus folders).
+    if (audio) item.focusKind = classify_focus_kind(record.genre, item.path);
     item.genre = std::move(record.genre);
     return item;
 }

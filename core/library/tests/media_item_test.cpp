@@ -1,4 +1,5 @@
 #include <kestova/library/media_item.hpp>
+#include <kestova/library/status.hpp>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,36 @@ TEST(MediaItem, EveryShownFieldComesFromItsColumn) {
                  bare.genre || bare.quality);
     EXPECT_EQ(bare.playCount, 0u);
     EXPECT_FALSE(bare.missing || bare.favorite);
+}
+
+TEST(MediaItem, AnAudioRowOfSpokenWordCarriesItsKind) {
+    using api::FocusKind;
+    using K = std::optional<FocusKind>;
+    set_focus_folders({"/home/u/Lessons of Vera"});
+    struct Case {
+        MediaKind kind;
+        const char* path;
+        std::optional<std::string> genre;
+        K expected;
+    } cases[] = {
+        {MediaKind::Audio, "/music/Rock/a.mp3", "Rock", K{}},
+        {MediaKind::Audio, "/music/a.mp3", "Audiobook", FocusKind::audiobook},
+        {MediaKind::Audio, "/music/a.mp3", "Course", FocusKind::course},
+        {MediaKind::Audio, "/home/u/Podcasts/Show/ep1.mp3", std::nullopt, FocusKind::podcast},
+        {MediaKind::Audio, "/home/u/Livres audio/Book/01.mp3", "Pop", FocusKind::audiobook},
+        {MediaKind::Audio, "/home/u/book.m4b", std::nullopt, FocusKind::audiobook},
+        // A focus folder of the user's with nothing else to tell: a course.
+        {MediaKind::Audio, "/home/u/Lessons of Vera/01.mp3", std::nullopt, FocusKind::course},
+        // A video is never spoken word here, whatever its tags say.
+        {MediaKind::Video, "/home/u/Podcasts/ep.mp4", "Podcast", K{}},
+    };
+    for (const Case& c : cases) {
+        MediaRecord r = row(c.kind, "mp3", {}, {}, {}, {});
+        r.path = c.path;
+        r.genre = c.genre;
+        EXPECT_EQ(media_record_to_item(std::move(r)).focusKind, c.expected) << c.path;
+    }
+    set_focus_folders({});
 }
 
 TEST(MediaItem, ListsKeepLengthAndOrder) {

@@ -43,8 +43,9 @@ struct LibraryItem {
     std::optional<uint32_t> trackNumber;
     uint32_t playCount{};
     std::optional<std::string> genre;
+    std::optional<FocusKind> focusKind;   // an audio row the focus catalogue counts as spoken word
     KV_FIELDS(LibraryItem, id, title, path, video, duration, artist, album, quality, missing, favorite,
-              thumbnail, trackNumber, playCount, genre);
+              thumbnail, trackNumber, playCount, genre, focusKind);
 };
 
 // One page of tracks.

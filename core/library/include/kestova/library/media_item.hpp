@@ -4,9 +4,11 @@
 // and nowhere else: this is the one place that decides what the screens see of a row, the short
 // quality label beside a track included. Of the row only id, title, path, kind (as the video flag),
 // duration, artist, album, the quality facts, missing, favourite, thumbnail, track number, play
-// count and genre reach the item.
+// count and genre reach the item, and for an audio row its spoken-word kind (focusKind, by
+// classify_focus_kind of focus_catalogue.hpp: none for music), so that every screen tells music
+// from an audiobook, a podcast or a course alike.
 //
-// Pure functions, any thread; nothing fails.
+// Pure functions apart from reading the focus folders; any thread; nothing fails.
 #pragma once
 
 #include <vector>
