@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "kestova/core_client/qml_values.hpp"
-#include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_rules.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/views/open_media.hpp"
+#include "kestova/views/reveal.hpp"
 
 Q_DECLARE_LOGGING_CATEGORY(kvCinema)
 
@@ -790,7 +790,7 @@ void SeriesModel::revealFirst() {
     if (!d || !c || d->episodes.empty()) return;
     // A file manager that does not start is said to the user, as the other reveal actions do.
     QObject* view = host() ? static_cast<QObject*>(host()) : this;
-    playback::run_logged(downloads::revealOrSay(*c, view, q(d->episodes.front().item.path), true),
+    playback::run_logged(views::revealOrSay(*c, view, q(d->episodes.front().item.path), true),
                          QStringLiteral("show in the file manager"));
 }
 
@@ -875,7 +875,7 @@ void VideoMenuModel::choose(int value, const QVariantMap& cinema, bool seen) {
             }
         }(pc, self, item);
     } else if (value == 3 && !item.item.missing) {
-        playback::run_logged(downloads::revealOrSay(*c, this, q(item.item.path), true),
+        playback::run_logged(views::revealOrSay(*c, this, q(item.item.path), true),
                              QStringLiteral("show in the file manager"));
     }
 }

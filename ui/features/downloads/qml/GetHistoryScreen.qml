@@ -7,7 +7,6 @@ import Kestova.Controls
 import Kestova.Views
 import Kestova.L10n
 import Kestova.Library
-import Kestova.Settings
 import Kestova.Downloads
 
 Item {

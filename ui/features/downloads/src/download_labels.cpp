@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "kestova/downloads/analysis_rules.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/folders.hpp"
@@ -108,9 +109,10 @@ QString shownFormatLabel(const l10n::L10n& texts, const QString& label) {
     const QString mine = text(texts.getOriginalFile());
     for (l10n::Language language : {l10n::Language::en, l10n::Language::fr, l10n::Language::mg}) {
         const QString suffix = text(l10n::lookup_l10n(language).getOriginalFile());
-        if (!suffix.isEmpty() && label.endsWith(suffix)) return label.left(label.size() - suffix.size()) + mine;
+        if (!suffix.isEmpty() && label.endsWith(suffix))
+            return shown_offer_text(texts, label.left(label.size() - suffix.size())) + mine;
     }
-    return label;
+    return shown_offer_text(texts, label);
 }
 
 bool isAudioLabel(const QString& label) {
@@ -154,40 +156,6 @@ const state::FutureProvider<std::optional<api::GetSettings>> getSettingsProvider
             co_return co_await get->settings();
         })
         .named("getSettings");
-
-const state::Provider<Reveal> revealProvider = state::Provider<Reveal>([](state::Ref) -> Reveal {
-    return [](QString path, bool select) -> QCoro::Task<void> {
-        if (!library::revealInFileManager(path, select))
-            throw std::runtime_error("the file manager could not be started");
-        co_return;
-    };
-}).named("reveal");
-
-QCoro::Task<bool> revealOrSay(state::Container& container, QString path, bool select,
-                              std::function<void(const QString& notice)> say) {
-    const Reveal reveal = container.read(revealProvider);
-    try {
-        co_await reveal(std::move(path), select);
-        co_return true;
-    } catch (...) {
-        qWarning("show in folder failed: %s", qPrintable(state::error_text(std::current_exception())));
-    }
-    if (say) say(QString::fromUtf8(l10n::L10nQml::instance()->current().revealNoFileManager().data()));
-    co_return false;
-}
-
-QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select) {
-    QPointer<QObject> shown(view);
-    // Named first: a temporary in a co_await expression is destroyed twice by this compiler.
-    std::function<void(const QString&)> say = [shown](const QString& notice) {
-        if (!shown) return;
-        views::Toast t;
-        t.message = notice;
-        t.icon = 0xE4E0;
-        views::show_kv_toast(shown, std::move(t));
-    };
-    co_await revealOrSay(container, std::move(path), select, std::move(say));
-}
 
 const state::Provider<FolderPick> downloadFolderPickerProvider =
     state::Provider<FolderPick>([](state::Ref) -> FolderPick { return library::pick_folder_portal; })

@@ -13,7 +13,7 @@
 #include "kestova/downloads/get_actions.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/router/router.hpp"
-#include "kestova/settings/extension_settings.hpp"
+#include "kestova/app_services/extension_state.hpp"
 
 Q_LOGGING_CATEGORY(kvGetHome, "kestova.downloads.home")
 
@@ -122,7 +122,7 @@ void GetHomeModel::componentComplete() {
             },
             true));
         watches_.push_back(c->watch(
-            settings::extensionConnectedProvider,
+            app::extensionConnectedProvider,
             [this](bool on) {
                 extensionConnected_ = on;
                 emit changed();

@@ -32,12 +32,6 @@ std::optional<TrackSort> track_sort_of(const QString& name) {
     return std::nullopt;
 }
 
-const state::Provider<QString> dataDirProvider = state::Provider<QString>([](state::Ref) {
-    const QString dir = app::app_data_dir();
-    std::filesystem::create_directories(dir.toStdString());  // throws filesystem_error
-    return dir;
-}).named("dataDir");
-
 const state::Provider<QString> dbPathProvider = state::Provider<QString>([](state::Ref ref) {
     const std::string opened = ref.watch(app::databasePathProvider);
     if (!opened.empty()) return QString::fromStdString(opened);

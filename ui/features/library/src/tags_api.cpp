@@ -55,23 +55,4 @@ const state::Provider<CoverImagePicker> coverImagePickerProvider = state::Provid
     });
 }).named("coverImagePicker");
 
-bool revealInFileManager(const QString& path, bool select) {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path)) return false;
-    const QFileInfo info(path);
-    // Folder mode opens a folder, never a file: a file stands for the folder that holds it.
-    const QString target = select || info.isDir() ? path : info.absolutePath();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"),
-            select ? QStringLiteral("ShowItems") : QStringLiteral("ShowFolders"));
-        call << QStringList{QUrl::fromLocalFile(target).toString(QUrl::FullyEncoded)} << QString();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return true;
-    }
-    const QString folder = select ? info.absolutePath() : target;
-    return QProcess::startDetached(QStringLiteral("xdg-open"), {folder});
-}
-
 }  // namespace kestova::library

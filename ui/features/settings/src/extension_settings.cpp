@@ -1,19 +1,14 @@
 #include "kestova/settings/extension_settings.hpp"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
 
 #include <exception>
 #include <string>
 
-#include "kestova/core_client/corva_lib.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
-#include "kestova/library/library_data.hpp"
 
 #include "guarded.hpp"
-
-Q_LOGGING_CATEGORY(kvExtension, "kestova.settings.extension")
 
 namespace kestova::settings {
 
@@ -26,88 +21,7 @@ QString text_of(const l10n::L10n& texts, Text t) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QString error_of(const std::exception& e) {
-    if (const auto* core = dynamic_cast<const ui::CoreError*>(&e)) return QString::fromStdString(core->message());
-    return QString::fromUtf8(e.what());
-}
-
-class CorvaExtensionApi final : public ExtensionApi {
-public:
-    api::ExtensionStatus status(const QString& dataDir) override {
-        return ui::CorvaLib::instance().api().extensionStatus(dataDir.toStdString());
-    }
-    api::ExtensionStatus setEnabled(const QString& dataDir, bool enabled) override {
-        return ui::CorvaLib::instance().api().extensionSetEnabled(dataDir.toStdString(), enabled);
-    }
-    QCoro::Task<bool> test(QString dataDir) override {
-        const std::string dir = dataDir.toStdString();
-        co_return co_await ui::CorvaLib::instance().api().extensionTest(dir);
-    }
-};
-
 }  // namespace
-
-const state::Provider<std::shared_ptr<ExtensionApi>> extensionApiProvider =
-    state::Provider<std::shared_ptr<ExtensionApi>>([](state::Ref) -> std::shared_ptr<ExtensionApi> {
-        if (!ui::CorvaLib::instance().initialized()) return nullptr;
-        return std::make_shared<CorvaExtensionApi>();
-    }).named("extensionApi");
-
-ExtensionState ExtensionController::build(state::Ref ref) {
-    api_ = ref.watch(extensionApiProvider);
-    dataDir_ = ref.watch(library::dataDirProvider);
-    if (!api_ || dataDir_.isEmpty()) return {};
-    try {
-        return ExtensionState{api_->status(dataDir_), std::nullopt, false};
-    } catch (const std::exception& e) {
-        qCDebug(kvExtension).noquote() << "extension status: " + error_of(e);
-        return {};
-    }
-}
-
-std::optional<QString> ExtensionController::setEnabled(bool enabled) {
-    if (!api_ || dataDir_.isEmpty()) return QString::fromLatin1(kBridgeMissing);
-    try {
-        setState(ExtensionState{api_->setEnabled(dataDir_, enabled), std::nullopt, false});
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        const QString error = error_of(e);
-        ExtensionState again;
-        try {
-            again.status = api_->status(dataDir_);
-        } catch (const std::exception& second) {
-            qCDebug(kvExtension).noquote() << "extension status: " + error_of(second);
-        }
-        setState(again);
-        return error.contains(QLatin1String(kBridgeMissing)) ? QString::fromLatin1(kBridgeMissing) : error;
-    }
-}
-
-QCoro::Task<bool> ExtensionController::test() {
-    if (!api_ || dataDir_.isEmpty()) co_return false;
-    const auto life = lifetime();
-    const auto api = api_;
-    const QString dir = dataDir_;
-    bool ok = false;
-    try {
-        ok = co_await api->test(dir);
-    } catch (const std::exception& e) {
-        qCDebug(kvExtension).noquote() << "extension test: " + error_of(e);
-    }
-    if (life.expired()) co_return ok;
-    ExtensionState next = state();
-    next.testedAt = QDateTime::currentDateTime();
-    next.testOk = ok;
-    setState(next);
-    co_return ok;
-}
-
-const state::NotifierProvider<ExtensionController> extensionProvider =
-    state::NotifierProvider<ExtensionController>().named("extension");
-
-const state::Provider<bool> extensionConnectedProvider =
-    state::Provider<bool>([](state::Ref ref) { return ref.watch(extensionProvider).connected(); })
-        .named("extensionConnected");
 
 QString connect_step_text(const l10n::L10n& texts, const ExtensionState& state) {
     if (state.connected()) return text_of(texts, Text::extensionConnected);

@@ -19,6 +19,7 @@
 #include "kestova/core_client/client_rules.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/state/container.hpp"
+#include "kestova/views/reveal.hpp"
 
 class QObject;
 
@@ -44,7 +45,8 @@ QString shortQuality(const api::FormatOffer& offer);
 QString downloadTitle(const api::MediaInfo& media, const api::FormatOffer& offer);
 // The label starts with MP3, M4A, FLAC, OGG, OPUS, WAV or AAC, in any case.
 // A stored format label in `texts`' language: a label ending with the original-file suffix of
-// any language (stored in the language of the day it was made) ends with this one's instead.
+// any language (stored in the language of the day it was made) ends with this one's instead, and
+// the core's words in it are shown as shown_offer_text shows them.
 QString shownFormatLabel(const l10n::L10n& texts, const QString& label);
 bool isAudioLabel(const QString& label);
 // The language code of the interface ("en", "fr" or "mg").
@@ -62,19 +64,10 @@ std::optional<api::FormatOffer> preferredFormat(const std::vector<api::FormatOff
 // error is the provider's error. Screens that change a setting invalidate it.
 extern const state::FutureProvider<std::optional<api::GetSettings>> getSettingsProvider;
 
-// Shows `path` in the file manager. select: the file selected in its folder
-// (org.freedesktop.FileManager1.ShowItems, else its folder through the desktop's opener);
-// otherwise the folder `path` itself is opened (a file's own folder when `path` is a file; a file
-// is never handed to the opener). Fails when nothing could be started.
-using Reveal = std::function<QCoro::Task<void>(QString path, bool select)>;
-extern const state::Provider<Reveal> revealProvider;
-// Runs revealProvider's operation; when no file manager could be started, the toast "No file
-// manager could show this folder." on `view`'s window (while the view lives). Never fails.
-QCoro::Task<void> revealOrSay(state::Container& container, QObject* view, QString path, bool select);
-// The same, the notice handed to `say` (a screen that shows its own notices); answers whether a
-// file manager was started.
-QCoro::Task<bool> revealOrSay(state::Container& container, QString path, bool select,
-                              std::function<void(const QString& notice)> say);
+// Showing a file in the file manager is the shared views' (kestova/views/reveal.hpp).
+using views::Reveal;
+using views::revealProvider;
+using views::revealOrSay;
 
 // The system's folder chooser: a folder path, or none when cancelled.
 using FolderPick = std::function<QCoro::Task<std::optional<QString>>()>;

@@ -1,8 +1,7 @@
 // The UI's one door to the library: where the data folder and the database are, the library
 // operations as providers, and the two conversions every screen uses.
 //
-// - dataDirProvider: the data folder (app::app_data_dir(), created with its parents on first read;
-//   a folder that cannot be created fails the read with std::filesystem::filesystem_error).
+// - dataDirProvider: the app's data folder (app::dataDirProvider).
 // - dbPathProvider: the opened database's path (start-up overrides app::databasePathProvider), else
 //   "kestova.db" in the data folder.
 // - libraryApiProvider: the LibraryApi over the core client; every call reads dbPathProvider then.
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "kestova/api/records.hpp"
+#include "kestova/app_services/app_providers.hpp"
 #include "kestova/core_client/stores.hpp"
 #include "kestova/playback/playback_state.hpp"
 #include "kestova/shell/shell_services.hpp"
@@ -34,7 +34,7 @@ enum class TrackSort { title, artist, album, format, duration, added };
 std::string sort_key(TrackSort sort);
 std::optional<TrackSort> track_sort_of(const QString& name);
 
-extern const state::Provider<QString> dataDirProvider;
+using app::dataDirProvider;
 extern const state::Provider<QString> dbPathProvider;
 extern const state::Provider<std::shared_ptr<ui::LibraryApi>> libraryApiProvider;
 using shell::favoritesCountProvider;

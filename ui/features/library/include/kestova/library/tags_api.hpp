@@ -4,11 +4,7 @@
 // core's own failures arrive as ui::CoreError whose text holds one of its tag codes (tagError
 // turns both into the message to show).
 //
-// revealInFileManager: only for an absolute path. With `select`, asks
-// org.freedesktop.FileManager1.ShowItems over the session bus with the file's URI, else starts
-// "xdg-open" on the parent folder; without it, opens the folder itself (ShowFolders, else
-// "xdg-open" on it), and for a file path the folder holding it: a file is never handed to the
-// opener. An argument vector, never a shell. Answers whether either was started.
+// revealInFileManager is the shared views' (kestova/views/reveal.hpp).
 #pragma once
 
 #include <QtCore/QString>
@@ -21,6 +17,7 @@
 
 #include "kestova/api/records.hpp"
 #include "kestova/state/container.hpp"
+#include "kestova/views/reveal.hpp"
 
 namespace kestova::library {
 
@@ -40,6 +37,6 @@ extern const state::Provider<std::shared_ptr<TagsApi>> tagsApiProvider;
 using CoverImagePicker = std::function<QCoro::Task<std::optional<QString>>(QString label)>;
 extern const state::Provider<CoverImagePicker> coverImagePickerProvider;
 
-bool revealInFileManager(const QString& path, bool select = true);
+using views::revealInFileManager;
 
 }  // namespace kestova::library
