@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace kestova::ui {
@@ -71,12 +70,6 @@ std::optional<std::size_t> match_audio_offer(const std::vector<api::FormatOffer>
     for (std::size_t i = 0; i < offers.size(); ++i)
         if (offers[i].extension == defaultAudio) return i;
     return std::nullopt;
-}
-
-std::optional<std::string> https_retry_input(std::string_view typed, std::string_view error) {
-    if (error != "malformed" && error != "missing_host") return std::nullopt;
-    while (!typed.empty() && typed.front() == '/') typed.remove_prefix(1);
-    return "https://" + std::string(typed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,7 +216,6 @@ uint64_t saturating_mul(uint64_t a, uint64_t b) noexcept {
 
 uint64_t kib_per_sec_to_bytes(uint64_t kib) noexcept { return saturating_mul(kib, 1024); }
 uint64_t bytes_to_kib_per_sec(uint64_t bytes) noexcept { return bytes / 1024; }
-uint64_t mib_per_sec_to_bytes(uint64_t mib) noexcept { return saturating_mul(mib, 1048576); }
 
 std::optional<double> parse_sharing_ratio(std::string_view typed) {
     std::string text(typed);
@@ -264,51 +256,7 @@ bool torrent_sharing_for_updates(const api::TorrentRow& row) noexcept {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Codes
-
-std::string update_error_code(std::string_view text) {
-    for (std::string_view code : {"update_converting", "update_network", "update_canceled", "update_permission"})
-        if (contains(text, code)) return std::string(code);
-    constexpr std::string_view kPrefix = "update: ";
-    if (auto at = text.find(kPrefix); at != std::string_view::npos) return std::string(text.substr(at + kPrefix.size()));
-    return std::string(text);
-}
-
-UpdatePhase update_phase(const api::UpdateStatusInfo& status) noexcept {
-    if (!status.release) return UpdatePhase::idle;
-    if (status.ready) return UpdatePhase::ready;
-    if (status.busy) return UpdatePhase::downloading;
-    return UpdatePhase::available;
-}
-
-std::string extension_error_code(std::string_view text) {
-    return contains(text, "bridge_missing") ? std::string("bridge_missing") : std::string(text);
-}
-
-std::optional<std::string> tag_error_code(std::string_view text) {
-    for (std::string_view code :
-         {"tags_unsupported", "tags_write", "invalid_name", "file_missing", "not_found", "cover_refused"})
-        if (contains(text, code)) return std::string(code);
-    return std::nullopt;
-}
-
-std::string recorder_error_code(std::string_view text) {
-    for (std::string_view code : {"ffmpeg_missing", "finish_failed", "record_failed"})
-        if (contains(text, code)) return std::string(code);
-    return "record_failed";
-}
-
-std::pair<std::string, std::string> split_online_error(std::string_view text) {
-    auto at = text.find(": ");
-    if (at == std::string_view::npos) return {std::string(), std::string(text)};
-    return {std::string(text.substr(0, at)), std::string(text.substr(at + 2))};
-}
-
-std::string recording_stem(std::string_view word, int year, int month, int day, int hour, int minute) {
-    char tail[64];
-    std::snprintf(tail, sizeof tail, " %d-%02d-%02d %02d-%02d", year, month, day, hour, minute);
-    return std::string(word) + tail;
-}
+// Lyrics
 
 std::optional<int64_t> lyrics_length_ms(std::optional<double> seconds) noexcept {
     if (!seconds || !std::isfinite(*seconds)) return std::nullopt;

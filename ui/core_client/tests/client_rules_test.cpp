@@ -58,12 +58,6 @@ TEST(OfferChoice, AudioDefaultMatching) {
     EXPECT_EQ(match_audio_offer(offers, "opus"), std::nullopt);
 }
 
-TEST(OfferChoice, LinkRetryForm) {
-    EXPECT_EQ(https_retry_input("//example.org/a", "malformed"), "https://example.org/a");
-    EXPECT_EQ(https_retry_input("example.org", "missing_host"), "https://example.org");
-    EXPECT_EQ(https_retry_input("ftp://x", "unsupported_scheme"), std::nullopt);
-}
-
 api::TaskInfo task(std::string id, std::string state, uint64_t done = 0, std::optional<uint64_t> total = {},
                    int64_t position = 0) {
     api::TaskInfo t;
@@ -243,7 +237,6 @@ TEST(Torrents, FiguresAndLimits) {
     EXPECT_EQ(kib_per_sec_to_bytes(100), 102400u);
     EXPECT_EQ(bytes_to_kib_per_sec(102400), 100u);
     EXPECT_EQ(kib_per_sec_to_bytes(UINT64_MAX), UINT64_MAX);
-    EXPECT_EQ(mib_per_sec_to_bytes(5), 5242880u);
 
     struct Ratio {
         const char* typed;
@@ -281,50 +274,7 @@ TEST(Torrents, FiguresAndLimits) {
     }
 }
 
-TEST(ErrorCodes, ReducedAsTheScreensTellThemApart) {
-    struct Case {
-        std::string (*reduce)(std::string_view);
-        const char* text;
-        const char* code;
-    };
-    const Case cases[] = {
-        {update_error_code, "download failed: update_network (timeout)", "update_network"},
-        {update_error_code, "update_canceled and update_network", "update_network"},  // the list's order
-        {update_error_code, "update: signature mismatch", "signature mismatch"},
-        {update_error_code, "disk full", "disk full"},
-        {extension_error_code, "host: bridge_missing here", "bridge_missing"},
-        {extension_error_code, "access denied", "access denied"},
-        {recorder_error_code, "finish_failed: concat", "finish_failed"},
-        {recorder_error_code, "ffmpeg_missing", "ffmpeg_missing"},
-        {recorder_error_code, "already recording", "record_failed"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.reduce(c.text), c.code) << c.text;
-
-    EXPECT_EQ(tag_error_code("tags_write: not_found"), "tags_write");
-    EXPECT_EQ(tag_error_code("cover_refused"), "cover_refused");
-    EXPECT_EQ(tag_error_code("disk I/O error"), std::nullopt);
-
-    EXPECT_EQ(split_online_error("tools: the media extractor is not installed"),
-              (std::pair<std::string, std::string>{"tools", "the media extractor is not installed"}));
-    EXPECT_EQ(split_online_error("odd"), (std::pair<std::string, std::string>{"", "odd"}));
-}
-
-TEST(UpdatePhase, FromTheEnginesStatus) {
-    api::UpdateStatusInfo s;
-    EXPECT_EQ(update_phase(s), UpdatePhase::idle);
-    s.ready = true;
-    EXPECT_EQ(update_phase(s), UpdatePhase::idle);  // no release: idle whatever the flags
-    s.release = api::UpdateRelease{};
-    EXPECT_EQ(update_phase(s), UpdatePhase::ready);
-    s.ready = false;
-    s.busy = true;
-    EXPECT_EQ(update_phase(s), UpdatePhase::downloading);
-    s.busy = false;
-    EXPECT_EQ(update_phase(s), UpdatePhase::available);
-}
-
-TEST(Small, StemsLengthsAndSaturation) {
-    EXPECT_EQ(recording_stem("Enregistrement", 2026, 3, 7, 9, 5), "Enregistrement 2026-03-07 09-05");
+TEST(Small, LengthsAndSaturation) {
     EXPECT_EQ(lyrics_length_ms(183.4566), 183457);
     EXPECT_EQ(lyrics_length_ms(std::nullopt), std::nullopt);
     EXPECT_EQ(saturate_i64(UINT64_MAX), std::numeric_limits<int64_t>::max());

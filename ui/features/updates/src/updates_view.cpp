@@ -8,6 +8,7 @@
 #include <exception>
 #include <string>
 
+#include "kestova/core_client/client_rules.hpp"
 #include "kestova/downloads/downloads.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/playback/playback_core.hpp"
@@ -300,7 +301,7 @@ void UpdatesSettingsModel::readSharing() {
         try {
             const api::TorrentSnapshot snapshot = co_await torrents->list();
             bool any = false;
-            for (const auto& t : snapshot.torrents) any = any || (t.state != "paused" && t.state != "error");
+            for (const auto& t : snapshot.torrents) any = any || ui::torrent_sharing_for_updates(t);
             sharing = snapshot.running && any;
         } catch (...) {
             sharing.reset();  // a failed list leaves the flag as it was

@@ -1,7 +1,7 @@
 // The client-side rules that go with the core's answers: default offer choices, the fold of the
-// download events into the UI's mirror of the queue, unit conversions, and the reduction of core
-// error texts to the codes the screens tell apart. Plain C++ over the api/ records, no Qt, no
-// core: pure functions and one value type, usable from any thread that owns the value.
+// download events into the UI's mirror of the queue, and unit conversions. Plain C++ over the
+// api/ records, no Qt, no core: pure functions and one value type, usable from any thread that
+// owns the value.
 #pragma once
 
 #include <cstdint>
@@ -36,10 +36,6 @@ std::optional<std::size_t> default_video_offer(const std::vector<api::FormatOffe
 // containing "<n> kbps"; anything else matches by extension. nullopt when none matches.
 std::optional<std::size_t> match_audio_offer(const std::vector<api::FormatOffer>& offers,
                                              std::string_view defaultAudio);
-
-// The second form a refused typed link is checked in ("malformed" or "missing_host"): "https://"
-// before the text without its leading slashes. nullopt for other errors.
-std::optional<std::string> https_retry_input(std::string_view typed, std::string_view error);
 
 // ---------------------------------------------------------------------------------------------
 // Download events
@@ -107,8 +103,6 @@ struct DownloadsMirror {
 // A limit typed in KiB/s to the bytes per second sent, and back for display.
 uint64_t kib_per_sec_to_bytes(uint64_t kib) noexcept;
 uint64_t bytes_to_kib_per_sec(uint64_t bytes) noexcept;
-// A download speed menu value in MiB/s to bytes per second (0 = unlimited).
-uint64_t mib_per_sec_to_bytes(uint64_t mib) noexcept;
 
 // A typed sharing ratio ("1,5" reads as 1.5), clamped to 0..100; nullopt when not a number.
 std::optional<double> parse_sharing_ratio(std::string_view typed);
@@ -121,31 +115,7 @@ bool torrent_sharing_on_screen(const api::TorrentRow& row) noexcept;      // dow
 bool torrent_sharing_for_updates(const api::TorrentRow& row) noexcept;   // anything but paused/error
 
 // ---------------------------------------------------------------------------------------------
-// Error codes and phases
-
-// The first of "update_converting", "update_network", "update_canceled", "update_permission" the
-// text contains; else the part after "update: "; else the whole text.
-std::string update_error_code(std::string_view text);
-
-enum class UpdatePhase { idle, available, downloading, ready };
-// From a status: with a release, ready / busy (downloading) / available; without one, idle.
-UpdatePhase update_phase(const api::UpdateStatusInfo& status) noexcept;
-
-// "bridge_missing" when the text contains it, else the whole text.
-std::string extension_error_code(std::string_view text);
-
-// The first of the tag editor's codes the text contains, in their order; nullopt for others.
-std::optional<std::string> tag_error_code(std::string_view text);
-
-// The first of "ffmpeg_missing", "finish_failed", "record_failed" the text contains, else
-// "record_failed".
-std::string recorder_error_code(std::string_view text);
-
-// An online failure "<kind>: <detail>" split in two; a text without ": " is all detail, kind "".
-std::pair<std::string, std::string> split_online_error(std::string_view text);
-
-// The file stem of a finished recording: "<word> YYYY-MM-DD HH-MM".
-std::string recording_stem(std::string_view word, int year, int month, int day, int hour, int minute);
+// Lyrics
 
 // A lyrics candidate's length in whole milliseconds.
 std::optional<int64_t> lyrics_length_ms(std::optional<double> seconds) noexcept;
