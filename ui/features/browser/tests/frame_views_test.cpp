@@ -1,6 +1,7 @@
 // The desktop browser frame's views in a real (offscreen) window, for what only a view has: the
-// address field keeps what the user types while the page changes its own address, and the tab
-// strip scrolls with the wheel and keeps the active tab in view.
+// address field selects the address when editing starts and keeps what the user types while the
+// page changes its own address, and the tab strip scrolls with the wheel and keeps the active tab
+// in view.
 #include <gtest/gtest.h>
 
 #include <QtGui/QGuiApplication>
@@ -79,10 +80,15 @@ TEST(AddressField, WhatTheUserTypesSurvivesThePageChangingItsAddress) {
     QQuickItem* input = find(field, QStringLiteral("browser-address"));
     ASSERT_NE(input, nullptr);
 
-    QMetaObject::invokeMethod(field, "edit");
-    EXPECT_EQ(input->property("text").toString(), QStringLiteral("https://a.example/one"));  // set as editing starts
+    // A click on the shown address starts editing with the whole address selected, so that what
+    // the user types replaces it.
+    QQuickItem* shown = find(field, QStringLiteral("addressText"));
+    ASSERT_NE(shown, nullptr);
+    QTest::mouseClick(&s.view, Qt::LeftButton, Qt::NoModifier,
+                      shown->mapToScene(QPointF(shown->width() / 2, shown->height() / 2)).toPoint());
     ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasActiveFocus(); }, 2000));
-    QTest::keyClick(&s.view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("https://a.example/one"));  // set as editing starts
+    EXPECT_EQ(input->property("selectedText").toString(), QStringLiteral("https://a.example/one"));
     for (char c : std::string("kestova")) QTest::keyClick(&s.view, c);
     model->setProperty("addressUrl", QStringLiteral("https://a.example/two"));  // the page moves on
     QCoreApplication::processEvents();
@@ -94,6 +100,7 @@ TEST(AddressField, WhatTheUserTypesSurvivesThePageChangingItsAddress) {
     model->setProperty("addressUrl", QStringLiteral("https://a.example/three"));
     QMetaObject::invokeMethod(field, "edit");
     EXPECT_EQ(input->property("text").toString(), QStringLiteral("https://a.example/three"));
+    EXPECT_EQ(input->property("selectedText").toString(), QStringLiteral("https://a.example/three"));
 }
 
 TEST(TabStrip, TheWheelScrollsTheTabsAndTheActiveTabStaysInView) {
