@@ -1625,7 +1625,7 @@ std::string_view L10nEn::text(Text text) const {
     case Text::cvHelpExtract: return "Keep the sound, as MP3";
     case Text::cvHelpResize: return "Change the width, keeping the proportions";
     case Text::cvClear: return "Clear";
-    case Text::cvNotInstalled: return "The media tools are not installed: analyse a link in Zuroviz to install them.";
+    case Text::cvNotInstalled: return "The media tools are not installed: analyse a link in Get to install them.";
     case Text::cvEmpty: return "The list is empty";
     case Text::cvEmptyHint: return "Add files or drop them here. Each gets a suitable format, which you can change.";
     case Text::cvEmptyToolHint: return "Add files: the tool’s settings open before they join the queue.";
@@ -1788,7 +1788,7 @@ std::string_view L10nEn::text(Text text) const {
     case Text::recRecovered: return "A recording cut short when the app ended was saved.";
     case Text::recRecoveryLost: return "A recording cut short when the app ended is lost: nothing in it could be saved.";
     case Text::recRecoveryFailed: return "A recording cut short when the app ended could not be finished; the pieces stay in the folder.";
-    case Text::recToolsMissing: return "The media tools are not installed: analyse a link in Zuroviz to install them.";
+    case Text::recToolsMissing: return "The media tools are not installed: analyse a link in Get to install them.";
     case Text::recStartFailed: return "The recording could not start.";
     case Text::toolsBack: return "Back to Kestova Media";
     case Text::toolsTitle: return "PC tools";

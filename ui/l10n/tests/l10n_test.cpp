@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,31 @@ TEST(L10nTexts, EveryKeyHasAllThreeVersionsWithTheSamePlaces) {
         }
     }
     EXPECT_EQ(text_of_key("noSuchText"), std::nullopt);
+}
+
+// The Get space has a name of its own in each language: a text that sends the person there names
+// it as that language's interface shows it, never by another language's name.
+TEST(L10nTexts, TheGetSpaceIsNamedAsEachLanguageShowsIt) {
+    auto names = [](std::string_view text, std::string_view word) {
+        auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+        for (size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
+            const size_t end = at + word.size();
+            if ((at == 0 || !letter(text[at - 1])) && (end == text.size() || !letter(text[end]))) return true;
+        }
+        return false;
+    };
+    for (const Language language : kLanguages) {
+        const L10n& texts = lookup_l10n(language);
+        for (const Text key : {Text::cvNotInstalled, Text::recToolsMissing})
+            EXPECT_TRUE(names(texts.text(key), texts.spaceGet())) << text_key(key) << " in " << locale_name(language);
+        for (const Language other : kLanguages) {
+            const std::string_view foreign = lookup_l10n(other).spaceGet();
+            if (foreign == texts.spaceGet()) continue;
+            for (int i = 0; i < kTextCount; ++i)
+                EXPECT_FALSE(names(texts.text(static_cast<Text>(i)), foreign))
+                    << text_key(static_cast<Text>(i)) << " in " << locale_name(language) << " names " << foreign;
+        }
+    }
 }
 
 TEST(L10nTexts, ObjectsCarryTheirLocaleAndPickedMembers) {
