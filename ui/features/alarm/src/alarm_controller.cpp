@@ -80,8 +80,9 @@ QCoro::Task<void> AlarmController::load() {
     AlarmSettings settings;
     try {
         std::shared_ptr<playback::SettingsStore> store = services_.store();
-        const QJsonValue stored = co_await store->read(kStoreKey);
-        settings = AlarmSettings::fromJson(stored);
+        // The text, not the value: QJsonValue reads 30.0 as the integer 30.
+        const std::optional<QString> stored = co_await store->readText(kStoreKey);
+        if (stored) settings = AlarmSettings::fromText(stored->toStdString());
     } catch (const std::exception& e) {
         qCWarning(kvAlarm) << "stored alarm unreadable, defaults used:" << e.what();
     }

@@ -5,18 +5,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#include "kestova/json/json.hpp"
 
 namespace kestova::alarm {
 
 namespace {
 
-// An integral JSON number (Qt's parser keeps 7.0 as the integer 7, so the two read alike).
-std::optional<int> integer_of(const QJsonValue& v) {
-    if (!v.isDouble()) return std::nullopt;
-    const QVariant raw = v.toVariant();
-    if (raw.typeId() != QMetaType::LongLong && raw.typeId() != QMetaType::Int) return std::nullopt;
-    const qint64 n = raw.toLongLong();
-    return int(std::clamp<qint64>(n, -1000000, 1000000));
+// An integer as written in the stored text: a number without a decimal point or an exponent
+// (7.0 is not one), brought into a range that every caller then clamps to its own.
+std::optional<int> integer_of(const json::Value* v) {
+    if (!v) return std::nullopt;
+    if (const auto* n = v->get_if<std::int64_t>()) return int(std::clamp<std::int64_t>(*n, -1000000, 1000000));
+    if (const auto* n = v->get_if<std::uint64_t>()) return int(std::min<std::uint64_t>(*n, 1000000));
+    return std::nullopt;
+}
+
+std::optional<double> number_of(const json::Value* v) {
+    if (!v) return std::nullopt;
+    if (const auto* d = v->get_if<double>()) return *d;
+    if (const auto* n = v->get_if<std::int64_t>()) return double(*n);
+    if (const auto* n = v->get_if<std::uint64_t>()) return double(*n);
+    return std::nullopt;
+}
+
+bool is_bool(const json::Value* v, bool value) {
+    const bool* b = v ? v->get_if<bool>() : nullptr;
+    return b && *b == value;
 }
 
 }  // namespace
@@ -30,26 +46,26 @@ QString alarm_source_name(AlarmSource source) {
     return QStringLiteral("mix");
 }
 
-AlarmSettings AlarmSettings::fromJson(const QJsonValue& stored) {
+AlarmSettings AlarmSettings::fromText(std::string_view stored) {
     AlarmSettings s;
-    if (!stored.isObject()) return s;
-    const QJsonObject o = stored.toObject();
-    s.enabled = o.value(QLatin1String("enabled")) == QJsonValue(true);
-    if (auto h = integer_of(o.value(QLatin1String("hour")))) s.hour = std::clamp(*h, 0, 23);
-    if (auto m = integer_of(o.value(QLatin1String("minute")))) s.minute = std::clamp(*m, 0, 59);
-    const QJsonValue days = o.value(QLatin1String("days"));
-    if (days.isArray()) {
-        for (const QJsonValue& d : days.toArray()) {
-            if (auto n = integer_of(d); n && *n >= 1 && *n <= 7) s.days.insert(*n);
+    const auto parsed = json::parse(stored);
+    if (!parsed || !parsed->is_object()) return s;
+    const json::Value& o = *parsed;
+    s.enabled = is_bool(o.find("enabled"), true);
+    if (auto h = integer_of(o.find("hour"))) s.hour = std::clamp(*h, 0, 23);
+    if (auto m = integer_of(o.find("minute"))) s.minute = std::clamp(*m, 0, 59);
+    if (const json::Value* days = o.find("days"); days && days->is_array()) {
+        for (const json::Value& d : *days->get_if<json::Array>()) {
+            if (auto n = integer_of(&d); n && *n >= 1 && *n <= 7) s.days.insert(*n);
         }
     }
-    const QString source = o.value(QLatin1String("source")).toString();
-    for (AlarmSource candidate : {AlarmSource::mix, AlarmSource::favorites, AlarmSource::all}) {
-        if (alarm_source_name(candidate) == source) s.source = candidate;
+    if (const json::Value* source = o.find("source"); source && source->is_string()) {
+        for (AlarmSource candidate : {AlarmSource::mix, AlarmSource::favorites, AlarmSource::all}) {
+            if (alarm_source_name(candidate).toStdString() == *source->get_if<std::string>()) s.source = candidate;
+        }
     }
-    const QJsonValue volume = o.value(QLatin1String("volume"));
-    if (volume.isDouble() && std::isfinite(volume.toDouble())) s.volume = std::clamp(volume.toDouble(), 0.1, 1.0);
-    s.gradual = o.value(QLatin1String("gradual")) != QJsonValue(false);
+    if (auto volume = number_of(o.find("volume")); volume && std::isfinite(*volume)) s.volume = std::clamp(*volume, 0.1, 1.0);
+    s.gradual = !is_bool(o.find("gradual"), false);
     return s;
 }
 

@@ -47,6 +47,12 @@ public:
         writes.push_back(value);
         values[key] = value;
     }
+    // Texts kept as written, for what a QJsonValue cannot hold (30.0 beside 30).
+    std::map<QString, QString> texts;
+    QCoro::Task<std::optional<QString>> readText(QString key) override {
+        if (!texts.count(key)) co_return co_await SettingsStore::readText(std::move(key));
+        co_return texts[key];
+    }
 };
 
 struct Rig {
@@ -156,6 +162,19 @@ TEST(AlarmController, LoadsTheStoredAlarmAndArmsOneTimer) {
     EXPECT_EQ(r.api().pendingAt(), r.st().next);
     EXPECT_EQ(r.api().pendingDelayMs(), qint64(25 * 3600 + 1800) * 1000);
     EXPECT_TRUE(r.st().exactAllowed);
+}
+
+TEST(AlarmController, AMinuteWrittenWithADecimalPointIsNotReadAsOne) {
+    test::app();
+    Rig r;
+    r.store->texts[QStringLiteral("alarm")] = QStringLiteral(R"({"days":[3],"enabled":true,"hour":7,"minute":30.0})");
+    r.start();
+    r.loaded();
+    EXPECT_TRUE(r.st().settings.enabled);
+    EXPECT_EQ(r.st().settings.days, (std::set<int>{3}));
+    EXPECT_EQ(r.st().settings.minute, 0);
+    ASSERT_TRUE(r.st().next);
+    EXPECT_EQ(*r.st().next, QDateTime(QDate(2026, 12, 2), QTime(7, 0)));
 }
 
 TEST(AlarmController, UnreadableStoreGivesDefaultsAndNothingArmed) {

@@ -27,8 +27,6 @@ QDateTime paris(int y, int mo, int d, int h, int mi, int s = 0, int ms = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), kParis);
 }
 
-QJsonValue json(const char* text) { return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0); }
-
 }  // namespace
 
 TEST(NextAlarm, WeekdaysOneShotsAndClockChanges) {
@@ -94,25 +92,32 @@ TEST(NextAlarm, UsesTheSystemZoneByDefault) {
 
 TEST(AlarmSettingsJson, LenientReading) {
     const AlarmSettings defaults;
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"([1, 2])")), defaults);
-    EXPECT_EQ(AlarmSettings::fromJson(json("null")), defaults);
-    const AlarmSettings clamped = AlarmSettings::fromJson(json(R"({"hour": 25, "minute": -3})"));
+    EXPECT_EQ(AlarmSettings::fromText(R"([1, 2])"), defaults);
+    EXPECT_EQ(AlarmSettings::fromText("null"), defaults);
+    const AlarmSettings clamped = AlarmSettings::fromText(R"({"hour": 25, "minute": -3})");
     EXPECT_EQ(clamped.hour, 23);
     EXPECT_EQ(clamped.minute, 0);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"hour": "7", "minute": 30})")).hour, 7);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"hour": 9.5, "minute": 5.5})")).hour, 7);  // not integers
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"hour": 9.5, "minute": 5.5})")).minute, 0);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"days": [0, 3, 8, "2", 3, 2.5]})")).days, (std::set<int>{3}));
-    EXPECT_TRUE(AlarmSettings::fromJson(json(R"({"days": "1,2"})")).days.empty());
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"source": "radio"})")).source, AlarmSource::mix);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"source": "favorites"})")).source, AlarmSource::favorites);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"volume": 5})")).volume, 1.0);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"volume": 0})")).volume, 0.1);
-    EXPECT_EQ(AlarmSettings::fromJson(json(R"({"volume": "0.3"})")).volume, 0.6);
-    EXPECT_FALSE(AlarmSettings::fromJson(json(R"({"enabled": "true"})")).enabled);
-    EXPECT_TRUE(AlarmSettings::fromJson(json(R"({"enabled": true})")).enabled);
-    EXPECT_TRUE(AlarmSettings::fromJson(json(R"({"gradual": 0})")).gradual);
-    EXPECT_FALSE(AlarmSettings::fromJson(json(R"({"gradual": false})")).gradual);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"hour": "7", "minute": 30})").hour, 7);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"hour": 9.5, "minute": 5.5})").hour, 7);  // not integers
+    EXPECT_EQ(AlarmSettings::fromText(R"({"hour": 9.5, "minute": 5.5})").minute, 0);
+    // Written with a decimal point or an exponent, a whole number is not an integer either.
+    const AlarmSettings pointed = AlarmSettings::fromText(R"({"hour": 9.0, "minute": 30.0, "days": [2.0, 3, 4e0]})");
+    EXPECT_EQ(pointed.hour, 7);
+    EXPECT_EQ(pointed.minute, 0);
+    EXPECT_EQ(pointed.days, (std::set<int>{3}));
+    EXPECT_EQ(AlarmSettings::fromText(R"({"hour": 9, "minute": 30})").minute, 30);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"enabled": true, "hour": 9)"), defaults);  // not JSON
+    EXPECT_EQ(AlarmSettings::fromText(R"({"days": [0, 3, 8, "2", 3, 2.5]})").days, (std::set<int>{3}));
+    EXPECT_TRUE(AlarmSettings::fromText(R"({"days": "1,2"})").days.empty());
+    EXPECT_EQ(AlarmSettings::fromText(R"({"source": "radio"})").source, AlarmSource::mix);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"source": "favorites"})").source, AlarmSource::favorites);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"volume": 5})").volume, 1.0);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"volume": 0})").volume, 0.1);
+    EXPECT_EQ(AlarmSettings::fromText(R"({"volume": "0.3"})").volume, 0.6);
+    EXPECT_FALSE(AlarmSettings::fromText(R"({"enabled": "true"})").enabled);
+    EXPECT_TRUE(AlarmSettings::fromText(R"({"enabled": true})").enabled);
+    EXPECT_TRUE(AlarmSettings::fromText(R"({"gradual": 0})").gradual);
+    EXPECT_FALSE(AlarmSettings::fromText(R"({"gradual": false})").gradual);
 }
 
 TEST(AlarmSettingsJson, WrittenWholeWithDaysSortedAndReadBack) {
@@ -130,8 +135,7 @@ TEST(AlarmSettingsJson, WrittenWholeWithDaysSortedAndReadBack) {
     EXPECT_EQ(o.value("source").toString(), QStringLiteral("all"));
     EXPECT_EQ(o.size(), 7);
     // Through text, as the store keeps it.
-    const QJsonValue back = QJsonDocument::fromJson(QJsonDocument(o).toJson()).object();
-    EXPECT_EQ(AlarmSettings::fromJson(back), s);
+    EXPECT_EQ(AlarmSettings::fromText(QJsonDocument(o).toJson().toStdString()), s);
 }
 
 TEST(AlarmTexts, RingTimeAndWeekdayLabelsPerLocale) {

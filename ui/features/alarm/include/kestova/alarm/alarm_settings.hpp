@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <set>
+#include <string_view>
 
 namespace kestova::alarm {
 
@@ -36,7 +37,8 @@ struct AlarmSettings {
     double volume = 0.6;     // 0.1..1.0; kept as stored, nothing uses it
     bool gradual = true;
 
-    static AlarmSettings fromJson(const QJsonValue& stored);
+    // The stored JSON text read leniently (text that is not JSON gives the defaults).
+    static AlarmSettings fromText(std::string_view stored);
     QJsonValue toJson() const;
     bool operator==(const AlarmSettings&) const = default;
 };
