@@ -181,7 +181,8 @@ void DownloadManager::send_task_event(TaskEvent event) {
     }
     std::unique_lock lock(wait->mutex);
     while (!wait->changed.wait_for(lock, kSendRecheck, [&] { return wait->done; })) {
-        // A closed channel never completes a waiting send; a stopped runtime runs no completion.
+        // A stopped runtime runs no completion, not even the error that a close or a shutdown
+        // gives the waiting send.
         if (shutting_down_ || !channel->is_open() || stopped(options_.runtime)) return;
     }
 }
@@ -369,11 +370,23 @@ void DownloadManager::shut_down() {
     }
     {
         // Every send waiting for room ends now (its event dropped); the buffered events stay. A
-        // closed channel is left alone: its cancel would complete the waiting sends as receives.
+        // closed channel has no waiting send (close_events ended them) and is left alone: its
+        // cancel would complete waiting operations as receives.
         std::lock_guard hold(send_mutex_);
         if (options_.events && options_.events->is_open()) options_.events->cancel();
     }
     for (const auto& id : running_task_ids()) signal_running_task(id, TaskControl::Shutdown);
+}
+
+void DownloadManager::close_events() {
+    const auto& channel = options_.events;
+    if (!channel) return;
+    // Under the send lock no send of the manager starts between the two steps. A channel that is
+    // ready has no receive waiting, so its cancel reaches only the waiting sends.
+    std::lock_guard hold(send_mutex_);
+    if (!channel->is_open()) return;
+    if (channel->ready()) channel->cancel();
+    channel->close();
 }
 
 void DownloadManager::record_completion(const TaskRecord& task) {

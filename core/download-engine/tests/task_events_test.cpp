@@ -1,5 +1,8 @@
 #include <map>
 #include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include "kestova/download/task_states.hpp"
@@ -106,18 +109,43 @@ TEST(TaskEventChannel, AFullChannelHoldsTheSenderUntilThereIsRoomAndKeepsTheOrde
     EXPECT_EQ(got.back().id, "late");
 }
 
-// A wait for room ends without room when the channel is closed or the manager shuts down; a
-// send after that returns at once.
+// A send waiting for room ends without room, its event dropped, when the channel is closed or
+// the manager shuts down. The runner's form runs on a context this test drives, so that it is
+// known to wait in the channel when the close comes; a thread's blocking form waits beside it.
+// The close must complete the waiting sends themselves: a send left queued in the channel keeps
+// its executors' work, and the runtime's join then never returns.
 TEST(TaskEventChannel, ClosingTheChannelOrShuttingDownEndsTheWait) {
     for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed" : "shut down");
         QueueHarness h;
         fill(h, "");
+        asio::io_context runner;
+        auto publish = [&](std::string id, bool& ended) {
+            asio::co_spawn(runner, h.manager->publish(RetryingEvent{std::move(id), "x", 1, 1, false}),
+                           [&ended](std::exception_ptr) { ended = true; });
+        };
+        bool waiting_ended = false;
+        publish("waiting", waiting_ended);
+        runner.poll();
+        ASSERT_FALSE(waiting_ended) << "the send did not wait for room";
         {
             HeldSender held(*h.manager, "held");
-            if (close) h.events->close();
+            if (close) h.manager->close_events();
             else h.manager->shut_down();
-        }  // joined: the wait ended
+            // Nothing is left for the context but the send's completion; run returns once it ran.
+            runner.restart();
+            runner.run_for(std::chrono::seconds(20));
+            ASSERT_TRUE(waiting_ended) << "the waiting send never completed";
+            EXPECT_TRUE(runner.stopped()) << "the waiting send still holds the context";
+        }  // joined: the blocked thread's wait ended too
+
+        // Later sends return at once.
         h.manager->send_task_event(RetryingEvent{"after", "x", 1, 1, false});
+        bool later_ended = false;
+        publish("later", later_ended);
+        runner.restart();
+        runner.run_for(std::chrono::seconds(20));
+        EXPECT_TRUE(later_ended);
         if (!close) {
             auto got = events_of<RetryingEvent>(h.drain());
             ASSERT_EQ(got.size(), kTaskEventCapacity) << "the buffered events stay";

@@ -271,7 +271,7 @@ Status start_downloads_service(const std::string& given_download_dir) {
     manager->set_preferences(download_preferences(settings));
 
     if (auto recovered = manager->recover_interrupted_tasks(); !recovered) {
-        channel->close();  // ends the pump
+        manager->close_events();  // ends the pump
         return fail(recovered.error().to_error());
     }
     add_unlisted_downloads(*service);

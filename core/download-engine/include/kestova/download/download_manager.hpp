@@ -16,7 +16,8 @@
 // suspend it (publish and the awaited forms below); any other thread blocks, except a thread of
 // `ManagerOptions::runtime`, which the event pump needs and so never blocks: its sends queue in
 // order behind the waiting ones. A wait ends once the event is in the channel, or when the
-// channel is closed or canceled, or once shut_down began (the event is then dropped).
+// channel is closed (close_events) or canceled, or once shut_down began (the event is then
+// dropped).
 //
 // Errors: operations that can fail answer a ManagerError (storage failures as its Storage kind,
 // "task {id} not found" for a missing task).
@@ -57,6 +58,9 @@
 namespace kestova::download {
 
 // The bounded stream of task events; the downloads service's event pump owns the receiving side.
+// The sending side is the manager's: the channel is closed through DownloadManager::close_events,
+// never by its own close(), which completes only the waiting receives and leaves a waiting send
+// queued for ever (holding its executor's work, so the runtime's join never returns).
 using TaskEventChannel = asio::experimental::concurrent_channel<void(std::error_code, TaskEvent)>;
 inline constexpr std::size_t kTaskEventCapacity = 256;
 // Open tasks the queue holds at most.
@@ -163,6 +167,9 @@ public:
     // running task is told to shut down. Called once the application's shutdown has begun.
     void shut_down();
     bool shutting_down() const noexcept { return shutting_down_.load(); }
+    // Closes the event channel: every send waiting for room ends at once with an error (its
+    // event dropped), a waiting receive ends as closed, and every later send returns at once.
+    void close_events();
 
     // ---- states, events, history ----
     // The only way a state changes while the app runs: checked against the transition table

@@ -10,9 +10,10 @@
 // The service's start adds the completed tasks whose file is not yet a row (a core killed between
 // the two, or an insertion that failed), unless the user removed that path from the library.
 //
-// Loss: the manager's channel holds 256 events and drops what arrives while it is full (the rows
-// stay right), and events posted while no sink is registered are lost. The UI reads getTasks
-// again when an event names a task it does not know; the task list is always complete there.
+// Loss: the manager's channel holds 256 events; a sender that finds it full waits for room, so no
+// event is lost while the manager runs (its shutdown drops the sends still waiting; the rows stay
+// right). Events posted while no sink is registered are lost. The UI reads getTasks again when an
+// event names a task it does not know; the task list is always complete there.
 //
 // Threads: the pump is one coroutine on the service's runtime; the library insertion runs on the
 // blocking threads, under the Library's lock for one statement at a time. Posting holds the sink
