@@ -295,8 +295,18 @@ asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> run_update(const E
 
 }  // namespace
 
+tl::expected<void, DownloadError> extractor_updates_available(const SignerKey& signer) {
+    if (signer.armored.empty() || signer.fingerprint.empty()) {
+        return tl::unexpected(DownloadError::unsupported(std::string(kExtractorUpdatesUnavailable)));
+    }
+    return {};
+}
+
 asio::awaitable<tl::expected<ExtractorUpdate, DownloadError>> ExtractorUpdater::update() {
     State& s = *state_;
+    if (auto available = extractor_updates_available(s.options.signer); !available) {
+        co_return tl::unexpected(std::move(available.error()));
+    }
     auto guard = co_await s.lock.acquire();
     auto result = co_await run_update(s.options);
     if (result && s.options.store_setting) {

@@ -213,6 +213,22 @@ TEST_F(ExtractorUpdateTest, AReleaseNoNewerThanTheVersionInUseChangesNothing) {
     EXPECT_FALSE(fs::exists(root_ / "yt-dlp"));
 }
 
+// Without a key (or its fingerprint) no release could ever be taken: the update says so at once
+// and asks the code host nothing.
+TEST_F(ExtractorUpdateTest, ABuildWithoutASignerKeyHasNoUpdatesAndAsksNothing) {
+    publish(release("2026.09.01", program_printing("2026.09.01")));
+    for (const SignerKey keyless : {SignerKey{"", ""}, SignerKey{"", kTestSignerFingerprint}, SignerKey{kTestSignerKey, ""}}) {
+        auto o = options();
+        o.signer = keyless;
+        auto result = update(std::move(o));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), DownloadError::unsupported("updates are not available in this build"));
+    }
+    EXPECT_TRUE(server_.requests().empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(fs::exists(root_ / "yt-dlp"));
+}
+
 TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
     const std::string good = program_printing("2026.09.01");
     const auto reason = [](std::string x) { return DownloadError::unsupported("the yt-dlp update was rejected: " + x); };
@@ -227,8 +243,6 @@ TEST_F(ExtractorUpdateTest, RejectsEveryReleaseThatFailsACheck) {
         {"built-in key is not the pinned one",
          [](Release&, ExtractorUpdateOptions& o) { o.signer = {kTestSignerKey, kOtherSignerFingerprint}; },
          reason("unexpected signing key")},
-        {"build without a signer key", [](Release&, ExtractorUpdateOptions& o) { o.signer = {"", ""}; },
-         reason("signing key unreadable")},
         {"signature is not OpenPGP", [](Release& r, auto&) { r.signature = "not a signature"; },
          reason("signature unreadable")},
         {"no line for this platform's program",

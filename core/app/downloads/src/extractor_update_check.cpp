@@ -21,6 +21,8 @@ namespace dl = kestova::download;
 
 asio::awaitable<tl::expected<dl::ExtractorUpdate, dl::DownloadError>> update_service_extractor(
     std::shared_ptr<DownloadsService> service) {
+    // A build without updates says so at once, without waiting for a running installation.
+    if (auto available = dl::extractor_updates_available(); !available) co_return tl::unexpected(available.error());
     auto permit = co_await ToolWorkLock::acquire(service->tool_work());
     dl::ExtractorUpdateOptions options;
     options.client = service->http();
@@ -51,14 +53,9 @@ bool extractor_check_due(const std::optional<std::string>& stored, int64_t now_m
     return now_millis >= checked && now_millis - checked >= kExtractorCheckInterval;
 }
 
-namespace {
-
-asio::awaitable<void> sleep_for(std::chrono::milliseconds wait) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, wait);
-    co_await timer.async_wait(asio::use_awaitable);
-}
-
-asio::awaitable<void> check_round() {
+asio::awaitable<void> check_extractor_update_round() {
+    // A build without updates has nothing to check: no request, no failure to report.
+    if (!dl::extractor_updates_available()) co_return;
     auto service = lookup_downloads_service();
     if (!service) co_return;
     if (!dl::is_extractor_installed((*service)->components().roots())) co_return;
@@ -71,10 +68,17 @@ asio::awaitable<void> check_round() {
     if (!updated) std::fprintf(stderr, "yt-dlp update check failed: %s\n", updated.error().text().c_str());
 }
 
+namespace {
+
+asio::awaitable<void> sleep_for(std::chrono::milliseconds wait) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, wait);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
 asio::awaitable<void> daily_check(DailyCheckTimes times) {
     co_await sleep_for(times.first_wait);
     for (;;) {
-        co_await check_round();
+        co_await check_extractor_update_round();
         co_await sleep_for(times.round_wait);
     }
 }

@@ -5,8 +5,9 @@
 // (components.hpp); a release that fails any step is never used and the previous extractor stays.
 //
 // The signer key is a constant of the build (KV_EXTRACTOR_SIGNER_KEY_FILE and
-// KV_EXTRACTOR_SIGNER_FINGERPRINT); a build without one rejects every update as "signing key
-// unreadable". Only a signature made by that key (its primary key or one of its subkeys) counts.
+// KV_EXTRACTOR_SIGNER_FINGERPRINT); a build without one has no extractor updates: an update
+// answers at once Unsupported "updates are not available in this build" and sends no request.
+// Only a signature made by that key (its primary key or one of its subkeys) counts.
 // A program is run only right after its content matched the signed digest.
 //
 // The release asset taken is this platform's: "yt-dlp.exe" on Windows, "yt-dlp_linux" here; the
@@ -61,6 +62,12 @@ struct SignerKey {
     std::string_view fingerprint;
 };
 const SignerKey& builtin_signer_key();
+
+inline constexpr std::string_view kExtractorUpdatesUnavailable = "updates are not available in this build";
+
+// Nothing when `signer` holds a key and its fingerprint, so that releases can be checked at all;
+// else Unsupported kExtractorUpdatesUnavailable.
+tl::expected<void, DownloadError> extractor_updates_available(const SignerKey& signer = builtin_signer_key());
 
 // Nothing when `signature` is a valid detached signature over `list` by `signer`; else rejected
 // with "signing key unreadable", "unexpected signing key", "signature unreadable" or

@@ -8,7 +8,9 @@
 // its rounds: each round looks up the running one (a round without a service does nothing).
 // Failure: the update's `DownloadError`; the daily check writes its failures to standard error
 // ("yt-dlp update check failed: …") and tries again an hour later, since only a completed check
-// records its time.
+// records its time. A build without the extractor's signer key has no updates: the call answers
+// Unsupported "updates are not available in this build" at once, and the daily check does
+// nothing (no request, no message).
 #pragma once
 
 #include <chrono>
@@ -36,6 +38,10 @@ inline constexpr int64_t kExtractorCheckInterval = 86'400'000;  // milliseconds
 // Whether a check is due at `now_millis` for the stored "ytdlp_checked_at" value (a JSON
 // integer; absent or anything else counts as 0). A stored time ahead of the clock is recent.
 bool extractor_check_due(const std::optional<std::string>& stored, int64_t now_millis);
+
+// One round of the daily check: with a running service whose extractor is installed and a
+// check due, the update, its failure written to standard error.
+asio::awaitable<void> check_extractor_update_round();
 
 struct DailyCheckTimes {
     std::chrono::milliseconds first_wait{120'000};
