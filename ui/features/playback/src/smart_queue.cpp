@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/playback/queue_controller.hpp"
 
 namespace kestova::playback {
@@ -507,12 +508,15 @@ std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& exclude
                                          const std::vector<api::LibraryItem>& items, const QDateTime& now,
                                          RandomBits& random, const std::vector<TrackKey>& seeds,
                                          const TasteReader& taste, bool closeOnly) {
+    // What follows music is music: spoken word (audiobooks, podcasts, courses) takes no part here,
+    // while the daily mix keeps it.
     std::vector<const api::LibraryItem*> pointers;
     pointers.reserve(items.size());
-    for (const api::LibraryItem& item : items) pointers.push_back(&item);
+    for (const api::LibraryItem& item : items)
+        if (api::is_music(item)) pointers.push_back(&item);
     std::vector<api::LibraryItem> out;
     for (std::size_t i : radio(n, excluded, pointers, now, random, seeds, taste, closeOnly))
-        out.push_back(items[i]);
+        out.push_back(*pointers[i]);
     return out;
 }
 

@@ -385,6 +385,27 @@ TEST(QueueController, ContinuesAMusicQueueThatRunsOut) {
     EXPECT_EQ(QCoro::waitFor(radio.queue().startRadio(seed, QStringLiteral("?"))), 0);
 }
 
+TEST(QueueController, MusicIsContinuedWithMusicOnly) {
+    // The library holds four more songs and, closer by artist, a course, an audiobook and a
+    // podcast: the continuation and the radio take the songs alone.
+    Rig rig;
+    for (int id = 1; id <= 6; ++id) rig.library->items.push_back(library_item(id, "Vera"));
+    for (int id = 7; id <= 30; ++id) {
+        api::LibraryItem spoken = library_item(id, "Vera");
+        spoken.focusKind = id % 3 == 0 ? api::FocusKind::course : id % 3 == 1 ? api::FocusKind::audiobook
+                                                                               : api::FocusKind::podcast;
+        rig.library->items.push_back(spoken);
+    }
+    run(rig.queue().playAll({library_entry("one", 1), library_entry("two", 2)}));
+    ASSERT_EQ(rig.state().entries.size(), 6u);
+    for (const EntryRef& e : rig.state().entries) EXPECT_LE(*e->libraryId, 6) << e->title.toStdString();
+
+    QueueEntry seed = *rig.state().current();
+    EXPECT_EQ(QCoro::waitFor(rig.queue().startRadio(seed, QStringLiteral("?"))), 5);
+    settle();
+    for (const EntryRef& e : rig.state().entries) EXPECT_LE(*e->libraryId, 6) << e->title.toStdString();
+}
+
 namespace {
 // Online resolution scripted per call: each call takes the next outcome.
 class ScriptedStreams final : public OnlineStreams {

@@ -256,6 +256,21 @@ TEST(SmartQueue, RadioPicks) {
               ids(radioPicks(10, {}, library, kNow, b, seeds, TasteReader::none())));
 }
 
+TEST(SmartQueue, RadioPicksTakeMusicOnlyWhileTheDailyMixKeepsSpokenWord) {
+    std::vector<api::LibraryItem> library;
+    for (int i = 1; i <= 12; ++i) {
+        library.push_back(item(i, "Vera", "Lessons"));
+        if (i > 3) library.back().focusKind = i % 2 ? api::FocusKind::course : api::FocusKind::audiobook;
+    }
+    const std::vector<TrackKey> seeds{TrackKey::ofItem(library[0])};
+    SeededRandom random(3);
+    EXPECT_EQ(id_set(radioPicks(10, {1}, library, kNow, random, seeds, TasteReader::none())),
+              (std::set<int64_t>{2, 3}));
+    EXPECT_EQ(id_set(radioPicks(10, {}, library, kNow, random, seeds, TasteReader::none(), true)),
+              (std::set<int64_t>{1, 2, 3}));
+    EXPECT_EQ(dailyMixPicks(library, kNow, 1, random, {1}, TasteReader::none()).size(), 12u);
+}
+
 TEST(SmartQueue, DailyMixShape) {
     std::vector<api::LibraryItem> twelve;
     for (int i = 1; i <= 12; ++i) twelve.push_back(item(i, "artist" + std::to_string(i % 4)));

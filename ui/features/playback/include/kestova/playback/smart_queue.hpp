@@ -130,9 +130,9 @@ std::vector<int> smartShuffleOrder(const std::vector<EntryRef>& entries, int cur
 // weights from the seeds to the candidate. 0 without seeds.
 double similarity(const std::vector<TrackKey>& seeds, const TrackKey& candidate, const TasteReader& taste);
 
-// Up to `n` library music tracks, not excluded, chosen by (similarity + 0.15) × taste weight and
-// spread by artist (run 2) after the first seed. With `closeOnly` only tracks of similarity
-// above 0 take part.
+// Up to `n` library music tracks (api::is_music: no video, no audiobook, podcast or course),
+// present and not excluded, chosen by (similarity + 0.15) × taste weight and spread by artist
+// (run 2) after the first seed. With `closeOnly` only tracks of similarity above 0 take part.
 std::vector<api::LibraryItem> radioPicks(int n, const std::set<int64_t>& excluded,
                                          const std::vector<api::LibraryItem>& items, const QDateTime& now,
                                          RandomBits& random, const std::vector<TrackKey>& seeds,
