@@ -516,13 +516,20 @@ std::vector<std::uint8_t> DjWave::encode() const {
     return out;
 }
 
-std::optional<DjWave> DjWave::decode(const std::uint8_t* data, std::size_t size) {
+std::optional<std::size_t> DjWave::fileBytes(const std::uint8_t* header, std::size_t size) {
     if (size < kHeaderBytes) return std::nullopt;
+    const std::uint8_t* data = header;
     if (data[0] != 'K' || data[1] != 'V' || data[2] != 'D' || data[3] != 'W' || data[4] != 2) return std::nullopt;
     const std::uint16_t rate = static_cast<std::uint16_t>(data[5] | data[6] << 8);
     const std::uint32_t n = get32(data + 7), b = get32(data + 11);
     if (rate == 0 || n > kMaxColumns || b > kMaxBeats) return std::nullopt;
-    if (size != kHeaderBytes + 2 * std::size_t(n) + 4 * std::size_t(b)) return std::nullopt;
+    return kHeaderBytes + 2 * std::size_t(n) + 4 * std::size_t(b);
+}
+
+std::optional<DjWave> DjWave::decode(const std::uint8_t* data, std::size_t size) {
+    if (fileBytes(data, size) != size) return std::nullopt;
+    const std::uint16_t rate = static_cast<std::uint16_t>(data[5] | data[6] << 8);
+    const std::uint32_t n = get32(data + 7), b = get32(data + 11);
     DjWave w;
     w.columnsPerSecond = rate;
     const std::uint8_t* p = data + kHeaderBytes;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/dj/dj_suggestions.hpp"
 #include "kestova/dj/dj_wave_cache.hpp"
 #include "kestova/library/library_data.hpp"
@@ -206,7 +207,7 @@ int DjController::analysisCount() const {
     for (const api::LibraryItem& item : *s.queue) ids.insert(item.id);
     const auto tracks = s.analysisTracks();
     for (const api::LibraryItem& item : *tracks)
-        if (!item.video) ids.insert(item.id);
+        if (api::is_music(item)) ids.insert(item.id);
     return static_cast<int>(ids.size());
 }
 
@@ -246,14 +247,14 @@ std::optional<api::LibraryItem> DjController::nextToAnalyse() {
         libraryIndexOf_ = s.library.get();
     }
     const auto acceptable = [&](const api::LibraryItem& item) {
-        return libraryIds_.count(item.id) && !item.video && !attempted_.count(item.id);
+        return libraryIds_.count(item.id) && api::is_music(item) && !attempted_.count(item.id);
     };
     for (const DjDeck& d : *s.decks)
         if (d.item && acceptable(*d.item)) return d.item;
     for (TrackId id : analysisFirst_) {
         if (!libraryIds_.count(id) || attempted_.count(id)) continue;
         for (const api::LibraryItem& item : *s.library)
-            if (item.id == id && !item.video) return item;
+            if (item.id == id && api::is_music(item)) return item;
     }
     for (const api::LibraryItem& item : *s.queue)
         if (acceptable(item)) return item;
@@ -270,7 +271,7 @@ std::optional<api::LibraryItem> DjController::nextToAnalyse() {
         tracksScope_ = s.analysisScope;
         tracksCursor_ = 0;
     }
-    // Tracks before the cursor were taken or are videos; taken ones only leave the set through a
+    // Tracks before the cursor were taken or are not music; taken ones only leave the set through a
     // re-analysis, which puts them first in line.
     while (tracksCursor_ < tracks_->size()) {
         const api::LibraryItem& item = (*tracks_)[tracksCursor_];
@@ -404,12 +405,17 @@ QCoro::Task<DjController::FileOutcome> DjController::analyseOne(api::LibraryItem
         if (entry && entry->is_object()) {
             const std::string* stored = jsonText(entry->find("fingerprint"));
             data = entry->find("data");
-            // Only a regular file of its own counts as the stored wave: a link or a pipe there
-            // reads as absent (readWaveFile), so the track is analysed again and its wave
-            // written over it.
-            struct stat wave {};
-            valid = stored && *stored == fingerprint && data && data->is_object() &&
-                    (!wavePath || (::lstat(wavePath->c_str(), &wave) == 0 && S_ISREG(wave.st_mode)));
+            // Only a whole wave file of its own counts as the stored wave: one cut short or
+            // emptied (a disk fault), a link or a pipe there reads as absent, so the track is
+            // analysed again and its wave written over it.
+            const auto waveWhole = [&] {
+                try {
+                    return waveFileWhole(*wavePath);
+                } catch (const fs::filesystem_error&) {
+                    return false;
+                }
+            };
+            valid = stored && *stored == fingerprint && data && data->is_object() && (!wavePath || waveWhole());
         }
         std::optional<DjAnalysis> analysis;
         if (valid) {

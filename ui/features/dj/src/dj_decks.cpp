@@ -952,7 +952,8 @@ void DjController::enqueue(const api::LibraryItem& track) {
     DjStateChange change;
     change.queue = with<std::vector<api::LibraryItem>>(state().queue, [&](auto& q) { q.push_back(track); });
     // A notice about the empty queue no longer holds.
-    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue))
+    if (state().message && (state().message->notice == DjNotice::queueIsEmpty || state().message->notice == DjNotice::addToQueue ||
+                            state().message->notice == DjNotice::queueEmptyCompleting))
         change.clearMessage = true;
     update(change);
     save();
@@ -1002,6 +1003,8 @@ void DjController::lockNext(bool on) {
 void DjController::setComplement(bool on) {
     DjStateChange change;
     change.complement = on;
+    // Auto DJ no longer goes on with suggestions.
+    if (!on && state().message && state().message->notice == DjNotice::queueEmptyCompleting) change.clearMessage = true;
     update(change);
     save();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/common/text.hpp"
 #include "kestova/dj/dj_controller.hpp"
 #include "kestova/library/library_data.hpp"
@@ -199,7 +200,8 @@ JsonOut DjController::sessionJson(const DjState& s) const {
 // Restoring
 
 void DjController::retryRestore() {
-    if (!*alive_ || restored_ || restoring_) return;
+    // Also after a later reload failed (a folder was added): that one loads the library again.
+    if (!*alive_ || restoring_) return;
     restoreRetry_.stop();
     playback::run_logged(restore(), QStringLiteral("dj: restoring"));
 }
@@ -228,24 +230,19 @@ QCoro::Task<void> DjController::restore() {
     const Running running(this);
     QPointer<state::Container> c = container_;
     // A store that fails for a moment (a locked database) is asked again before the restore
-    // gives up on a key.
+    // gives up on a key. A read that still fails fails the restore, as a failed library load
+    // does: it is tried again later, and nothing stored is taken for unreadable meanwhile.
     const std::vector<milliseconds> retries{milliseconds(250), milliseconds(1000)};
-    struct Read {
-        std::optional<QString> text;
-        bool failed = false;
-    };
+    using Read = std::optional<QString>;
     const auto readKey = [&](std::shared_ptr<playback::SettingsStore> settings, QString key) -> QCoro::Task<Read> {
         for (std::size_t attempt = 0;; ++attempt) {
             try {
-                Read r;
-                r.text = co_await settings->readText(key);
+                Read r = co_await settings->readText(key);
                 co_return r;
             } catch (...) {
                 if (!*token || attempt >= retries.size()) {
                     qCWarning(kvDj) << "reading" << key << "failed:" << state::error_text(std::current_exception());
-                    Read r;
-                    r.failed = true;
-                    co_return r;
+                    throw;
                 }
             }
             co_await QCoro::sleepFor(retries[attempt]);
@@ -265,7 +262,7 @@ QCoro::Task<void> DjController::restore() {
                     const api::LibraryPage page = co_await api->tracks(query);
                     if (!*token) co_return;
                     for (const api::LibraryItem& item : page.items)
-                        if (!item.video) items.push_back(item);
+                        if (api::is_music(item)) items.push_back(item);
                     if (page.items.size() < kPage) break;
                 }
             } catch (...) {
@@ -284,23 +281,24 @@ QCoro::Task<void> DjController::restore() {
         if (!*token) co_return;
         const Read overridesRead = co_await readKey(settings, kBpmOverridesKey);
         if (!*token) co_return;
-        const std::optional<QString>& listText = listRead.text;
-        const std::optional<QString>& prefsText = prefsRead.text;
-        const std::optional<QString>& overridesText = overridesRead.text;
+        const std::optional<QString>& listText = listRead;
+        const std::optional<QString>& prefsText = prefsRead;
+        const std::optional<QString>& overridesText = overridesRead;
         if (restored_) {
             DjStateChange change;
             change.library = freeze(std::move(items));
             change.busy = false;
+            // The notice of a failed earlier reload has done its work.
+            if (state().message && state().message->notice == DjNotice::libraryFailed) change.clearMessage = true;
             update(change);
             playback::run_logged(analyseLibrary(), QStringLiteral("dj: analysing the library"));
             co_return;
         }
-        // A stored value that stays unreadable is copied aside before the first write over it
-        // (when it can be read by then), so that the evening goes on being saved.
+        // A stored value that was read and does not parse is copied aside before the first
+        // write over it, so that the evening goes on being saved.
         const auto unreadable = [](const Read& r) {
-            if (r.failed) return true;
-            if (!r.text || *r.text == QStringLiteral("null")) return false;
-            const std::optional<json::Value> v = parseJson(r.text->toStdString());
+            if (!r || *r == QStringLiteral("null")) return false;
+            const std::optional<json::Value> v = parseJson(r->toStdString());
             return !v || !v->is_object();
         };
         for (const auto& [key, read] : {std::pair{kSessionsKey, &listRead}, std::pair{kPrefsKey, &prefsRead},
@@ -315,9 +313,12 @@ QCoro::Task<void> DjController::restore() {
         std::string current = "default";
         if (const std::string* id = jsonText(member(listValue ? &*listValue : nullptr, "current"))) current = *id;
         std::string name;
+        // The list's time of the current party is when it was last saved.
+        std::optional<DjTime> savedAt;
         auto listed = std::find_if(sessions.begin(), sessions.end(), [&](const auto& i) { return i.id == current; });
         if (listed != sessions.end()) {
             name = listed->name;
+            if (listed->updated.time_since_epoch().count() > 0) savedAt = listed->updated;
         } else {
             current = "default";
         }
@@ -334,12 +335,13 @@ QCoro::Task<void> DjController::restore() {
         if (inMeanwhile) {
             current = before.sessionId;
             name = before.sessionName;
+            savedAt = std::nullopt;
         } else {
             sessionRead = co_await readKey(settings, djSessionKey(current));
             if (!*token) co_return;
             if (unreadable(sessionRead)) asideKeys_.insert(djSessionKey(current));
         }
-        const std::optional<json::Value> session = parsed(sessionRead.text);
+        const std::optional<json::Value> session = parsed(sessionRead);
         const std::optional<json::Value> prefs = parsed(prefsText);
         const json::Value* p = prefs && prefs->is_object() ? &*prefs : nullptr;
         epoch_ = std::max<std::int64_t>(0, jsonInteger(member(p, "epoch")).value_or(0));
@@ -366,6 +368,7 @@ QCoro::Task<void> DjController::restore() {
         base.sessionId = current;
         base.sessionName = name;
         base.sessions = freeze(std::move(sessions));
+        if (savedAt) base.savedAt = savedAt;
         // Earlier versions kept the background preference in the session.
         base.backgroundAnalysis = notFalse(p ? member(p, "backgroundAnalysis")
                                              : member(session ? &*session : nullptr, "backgroundAnalysis"));

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/dj/dj_mix.hpp"
 
 namespace kestova::dj {
@@ -206,7 +207,7 @@ Frozen<std::vector<DjSuggestion>> djSuggestions(const DjState& s) {
     std::vector<const api::LibraryItem*> candidates;
     candidates.reserve(s.library->size());
     for (const api::LibraryItem& item : *s.library) {
-        if (item.video || item.missing || onDecks.count(item.id) || s.played->count(item.id) ||
+        if (!api::is_music(item) || item.missing || onDecks.count(item.id) || s.played->count(item.id) ||
             s.excluded->count(item.id) || queued.count(item.id))
             continue;
         if (!s.excludedArtists->empty()) {

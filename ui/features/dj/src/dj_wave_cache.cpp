@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,8 +88,11 @@ void writeWaveFile(const fs::path& path, const DjWave& wave) {
     fs::rename(temporary, path);
 }
 
-std::optional<DjWave> readWaveFile(const fs::path& path) {
-    // Only a regular file is read: a link is not followed and a pipe does not hold the reader.
+namespace {
+
+// The wave file at `path` opened for reading when it is a regular file within the format's size
+// bound (a link is not followed, a pipe does not hold the reader), with its size; none otherwise.
+std::optional<std::pair<int, std::size_t>> openWave(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::nullopt;
@@ -105,8 +109,11 @@ std::optional<DjWave> readWaveFile(const fs::path& path) {
         ::close(fd);
         return std::nullopt;
     }
-    // One byte more than announced shows a file that grew in the meantime.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+    return std::pair{fd, static_cast<std::size_t>(st.st_size)};
+}
+
+// Reads up to bytes.size() bytes from the start of the open file; closes it. Answers the count.
+std::size_t readAndClose(int fd, std::vector<std::uint8_t>& bytes, const fs::path& path) {
     std::size_t got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -120,8 +127,27 @@ std::optional<DjWave> readWaveFile(const fs::path& path) {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    return got;
+}
+
+}  // namespace
+
+std::optional<DjWave> readWaveFile(const fs::path& path) {
+    const auto opened = openWave(path);
+    if (!opened) return std::nullopt;
+    // One byte more than announced shows a file that grew in the meantime.
+    std::vector<std::uint8_t> bytes(opened->second + 1);
+    const std::size_t got = readAndClose(opened->first, bytes, path);
     if (got > DjWave::kMaxFileBytes) return std::nullopt;
     return DjWave::decode(bytes.data(), got);
+}
+
+bool waveFileWhole(const fs::path& path) {
+    const auto opened = openWave(path);
+    if (!opened) return false;
+    std::vector<std::uint8_t> header(DjWave::kHeaderBytes);
+    const std::size_t got = readAndClose(opened->first, header, path);
+    return DjWave::fileBytes(header.data(), got) == opened->second;
 }
 
 std::uint64_t trimWaveCache(const fs::path& folder, std::uint64_t limit) {

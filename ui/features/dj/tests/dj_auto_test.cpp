@@ -317,6 +317,15 @@ TEST_F(AutoDj, SwitchedOnWithNothingUsableItCompletesWithSuggestionsOrAsksForTra
             EXPECT_TRUE(status(0, PlaybackStatus::playing));
             EXPECT_TRUE(s().autoMix);
         }
+        // The notice goes once what it says stops being true: a track is queued, or Auto DJ no
+        // longer completes with suggestions.
+        dj().enqueue(track(2));
+        EXPECT_EQ(notice(), std::nullopt);
+        DjStateChange again;
+        again.message = DjMessage{DjNotice::queueEmptyCompleting, std::nullopt};
+        dj().put(again);
+        dj().setComplement(false);
+        EXPECT_EQ(notice(), std::nullopt);
         library->items.clear();
         SetUp();
     }

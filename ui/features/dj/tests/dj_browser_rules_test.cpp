@@ -89,6 +89,13 @@ TEST(DjGenreEntries, MergeSpellingsSkipPlaceholdersAndKeepTwelve) {
     auto video = item(id++, "/m/f.mkv", "Jazz");
     video.video = true;
     lib.push_back(video);
+    // Spoken word is not music here: its genres are not listed.
+    for (auto [genre, kind] : {std::pair{"Audiobook", api::FocusKind::audiobook}, {"Course", api::FocusKind::course},
+                               {"Jazz", api::FocusKind::podcast}}) {
+        auto spoken = item(id++, "/m/g.mp3", genre);
+        spoken.focusKind = kind;
+        lib.push_back(spoken);
+    }
 
     const auto entries = djGenreEntries(lib);
     ASSERT_EQ(entries, (std::vector<DjGenreEntry>{{"Rock", 7}, {"Jazz", 3}}));
@@ -118,8 +125,15 @@ TEST(DjFolderEntries, MusicFoldersAlwaysOthersOnlyWithMusic) {
     auto video = item(5, "/home/ana/Movies/film.mkv");
     video.video = true;
     lib.push_back(video);
-    const std::vector<DjWatchedFolder> folders = {
-        {"D:/Mix/", true}, {"/home/ana/Empty", true}, {"/home/ana/Movies", false}, {"/home/ana/Videos", false}};
+    // A focus folder of lessons holds no music: not listed.
+    auto lesson = item(6, "/home/ana/Cours/l1.mp3");
+    lesson.focusKind = api::FocusKind::course;
+    lib.push_back(lesson);
+    const std::vector<DjWatchedFolder> folders = {{"D:/Mix/", true},
+                                                  {"/home/ana/Empty", true},
+                                                  {"/home/ana/Movies", false},
+                                                  {"/home/ana/Cours", false},
+                                                  {"/home/ana/Videos", false}};
     const auto entries = djFolderEntries(lib, folders, [](const std::string& p) { return p != "D:/Mix/"; });
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], (DjFolderEntry{2, "D: \u203A Mix", false, "D:/Mix/"}));

@@ -190,6 +190,65 @@ TEST_F(DjRun, AWaveThatIsAPipeOrALinkIsWrittenAgain) {
     EXPECT_TRUE(analyser->calls.empty());
 }
 
+// A wave file cut short or emptied (a disk fault) is no stored wave: the track is analysed again
+// and its wave written whole.
+TEST_F(DjRun, AWaveCutShortOrEmptiedIsWrittenAgain) {
+    library->items = {track(1, "a", "one.mp3"), track(2, "a", "two.mp3"), track(3, "a", "three.mp3")};
+    startAndFinish();
+    const auto whole = fs::file_size(djWavePath(waves, 3));
+    fs::resize_file(djWavePath(waves, 1), whole - 1);
+    fs::resize_file(djWavePath(waves, 2), 0);
+    analyser->calls.clear();
+    startAndFinish();
+    EXPECT_EQ(called(), (std::vector<std::string>{"one.mp3", "two.mp3"}));
+    for (TrackId id : {1, 2}) {
+        EXPECT_EQ(fs::file_size(djWavePath(waves, id)), whole) << id;
+        EXPECT_TRUE(readWaveFile(djWavePath(waves, id))) << id;
+    }
+    analyser->calls.clear();
+    startAndFinish();
+    EXPECT_TRUE(analyser->calls.empty());
+}
+
+// The mixer takes music tracks only: videos and the rows of spoken word (audiobooks, podcasts,
+// courses) stay out of its library, its analysis and its sources.
+TEST_F(DjRun, TheMixersLibraryHoldsMusicOnly) {
+    api::LibraryItem book = track(2, "Livres audio", "chapter1.mp3"), lesson = track(3, "cours", "lesson1.mp3"),
+                     episode = track(4, "Podcasts", "ep1.mp3"), film = track(5, "films", "film.mkv");
+    book.focusKind = api::FocusKind::audiobook;
+    book.genre = "Audiobook";
+    lesson.focusKind = api::FocusKind::course;
+    lesson.genre = "Course";
+    episode.focusKind = api::FocusKind::podcast;
+    film.video = true;
+    api::LibraryItem song = track(1, "a", "one.mp3");
+    song.genre = "House";
+    library->items = {song, book, lesson, episode, film};
+    startAndFinish();
+    std::vector<TrackId> ids;
+    for (const api::LibraryItem& i : *s().library) ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<TrackId>{1}));
+    EXPECT_EQ(called(), (std::vector<std::string>{"one.mp3"}));
+    EXPECT_EQ(s().analysisTotal, 1);
+}
+
+// A reload that fails after the first restore (a folder was added) is tried again by the notice's
+// action: the new tracks arrive and the notice goes.
+TEST_F(DjRun, TryAgainRepeatsALaterReloadThatFailed) {
+    library->items = {track(1, "a", "one.mp3")};
+    startAndFinish();
+    library->items.push_back(track(2, "new", "two.mp3"));
+    library->failing = true;
+    finish(dj().restore());
+    ASSERT_TRUE(s().message);
+    EXPECT_EQ(s().message->notice, DjNotice::libraryFailed);
+    EXPECT_EQ(s().library->size(), 1u);
+    library->failing = false;
+    dj().retryRestore();
+    ASSERT_TRUE(waitFor([&] { return s().library->size() == 2; }));
+    EXPECT_FALSE(s().message);
+}
+
 // The trim at a run's end is over before the next run looks at the waves: it never deletes a
 // wave that run found or wrote.
 TEST_F(DjRun, TheNextRunStartsAfterTheLastRunsTrim) {
@@ -444,13 +503,14 @@ TEST_F(DjRun, AFailedFirstLoadIsTriedAgainAndWhatChangedMeanwhileIsSaved) {
     EXPECT_FALSE(failed());
 }
 
-// A stored value that could not be read is copied aside before anything replaces it, and the
-// notice names what was kept; one that still cannot be read is not replaced at all.
+// A stored value that does not parse is copied aside before anything replaces it, and the
+// notice names what was kept; one that cannot be read again when it is to be replaced is not
+// replaced at all.
 TEST_F(DjRun, AnUnreadableValueIsKeptAsideBeforeItIsReplaced) {
     struct Case {
         const char* name;
         QString key;
-        bool readFails;  // else the stored text is not JSON
+        bool readFails;  // the read before the first write over it fails
         bool bpm;        // written by a BPM correction, else by a save
         DjNotice notice;
     };
@@ -466,9 +526,9 @@ TEST_F(DjRun, AnUnreadableValueIsKeptAsideBeforeItIsReplaced) {
         settings->texts.clear();
         settings->failingReads.clear();
         settings->texts[c.key] = QStringLiteral("{\"broken\":");
-        if (c.readFails) settings->failingReads.insert(c.key);
         startAndFinish();
         EXPECT_FALSE(s().message) << c.name;  // nothing was kept aside yet
+        if (c.readFails) settings->failingReads.insert(c.key);
         if (c.bpm) {
             finish(dj().correctBpm(7, 128.0));
         } else {
@@ -496,6 +556,68 @@ TEST_F(DjRun, AnUnreadableValueIsKeptAsideBeforeItIsReplaced) {
         EXPECT_EQ(aside[0], "\"{\\\"broken\\\":\"") << c.name;
         EXPECT_NE(settings->at(c.key), "{\"broken\":") << c.name;
     }
+}
+
+// A read that fails at start (after the store was asked again) fails the restore like a library
+// that cannot be loaded: nothing is taken for empty, nothing is written, and the retry brings back
+// what was stored, every party of the list included.
+TEST_F(DjRun, AReadThatFailsAtStartFailsTheRestoreAndReplacesNothing) {
+    const QString list =
+        R"({"current":"7","list":[{"id":"default","name":"","updated":5},{"id":"7","name":"Gig","updated":6}]})";
+    const QString party = R"({"crossfader":0.25,"master":0.6})";
+    const QString prefs = R"({"backgroundAnalysis":true,"showWaves":true,"showJogs":false,"epoch":3})";
+    const QString bpm = R"({"1":128.0})";
+    for (const QString& key : {kSessionsKey, djSessionKey("7"), kPrefsKey, kBpmOverridesKey}) {
+        settings->texts = {{kSessionsKey, list}, {djSessionKey("7"), party}, {kPrefsKey, prefs}, {kBpmOverridesKey, bpm}};
+        const auto stored = settings->texts;
+        settings->writes = 0;
+        settings->failingReads = {key};
+        library->items = {track(1, "a", "one.mp3")};
+        start();
+        ASSERT_TRUE(waitFor([&] { return s().message && s().message->notice == DjNotice::libraryFailed; }))
+            << key.toStdString();
+        EXPECT_FALSE(dj().restored()) << key.toStdString();
+        finish(dj().crossfade(0.9));
+        finish(dj().writeNow());
+        EXPECT_EQ(settings->writes, 0) << key.toStdString();
+        EXPECT_EQ(settings->texts, stored) << key.toStdString();
+
+        settings->failingReads.clear();
+        dj().retryRestore();  // TRY AGAIN
+        ASSERT_TRUE(waitFor([&] { return dj().restored() && !s().busy; })) << key.toStdString();
+        EXPECT_FALSE(s().message) << key.toStdString();
+        EXPECT_EQ(s().sessionId, "7") << key.toStdString();
+        EXPECT_EQ(s().sessionName, "Gig") << key.toStdString();
+        EXPECT_EQ(s().sessions->size(), 2u) << key.toStdString();
+        EXPECT_EQ(s().crossfader, 0.25) << key.toStdString();  // the stored party, not the start-up's
+        EXPECT_EQ(s().master, 0.6) << key.toStdString();
+        EXPECT_FALSE(s().showJogs) << key.toStdString();
+        EXPECT_EQ(dj().epoch(), 3) << key.toStdString();
+        EXPECT_EQ(s().bpmOverrides->count(1), 1u) << key.toStdString();
+        finish(dj().writeNow());
+        EXPECT_NE(settings->at(kSessionsKey).find("\"id\":\"default\""), std::string::npos) << key.toStdString();
+        for (const auto& [k, v] : settings->texts) EXPECT_FALSE(k.contains(".aside.")) << k.toStdString();
+    }
+}
+
+// The restored party comes back with the time of its last save: the status bar does not read
+// "SAVED —" after a restart.
+TEST_F(DjRun, TheLastSaveTimeComesBackWithTheParty) {
+    library->items = {track(1, "a", "one.mp3")};
+    startAndFinish();
+    EXPECT_FALSE(s().savedAt);  // never saved
+    finish(dj().writeNow());
+    ASSERT_TRUE(s().savedAt);
+    const DjTime saved = *s().savedAt;
+    startAndFinish();
+    ASSERT_TRUE(s().savedAt);
+    EXPECT_LE(std::chrono::abs(*s().savedAt - saved), std::chrono::milliseconds(1000));
+    EXPECT_LE(*s().savedAt, saved);
+
+    // A list whose time is not known (0) shows none.
+    settings->texts[kSessionsKey] = R"({"current":"default","list":[{"id":"default","name":""}]})";
+    startAndFinish();
+    EXPECT_FALSE(s().savedAt);
 }
 
 TEST_F(DjRun, BackgroundPreferenceAndItsOlderPlace) {

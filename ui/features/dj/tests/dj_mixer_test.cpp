@@ -434,7 +434,7 @@ TEST_F(Mixer, SessionsAreCreatedSwitchedRenamedForgottenAndRestoredAfterARestart
     ASSERT_EQ(s().sessions->size(), 1u);
 }
 
-TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedOrKeptAside) {
+TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedNeverReplaced) {
     settings->texts[kSessionsKey] =
         R"({"current":"7","list":[{"id":"default","name":"","updated":5},{"id":"7","name":"Gig","updated":6}]})";
     settings->texts[djSessionKey("7")] = R"({"crossfader":0.25,"master":0.6})";
@@ -465,33 +465,29 @@ TEST_F(Mixer, NothingIsSavedBeforeTheRestoreAndAFailedReadIsRetriedOrKeptAside) 
     EXPECT_EQ(s().crossfader, 0.4);
     EXPECT_EQ(notice(), std::nullopt);
 
-    // A session that stays unreadable: the party starts afresh and is not saved over the key
-    // while it cannot be read; once it can, what it held is kept aside, the user is told, and the
-    // party is saved under the key again.
+    // A session that stays unreadable fails the restore as a library that cannot be loaded does:
+    // the party is not taken for empty nor saved over its key; TRY AGAIN brings it back whole.
     settings->failingReads.insert(djSessionKey("7"));
     start(false);
-    ASSERT_TRUE(waitFor([&] { return !s().busy; }));
-    EXPECT_EQ(s().sessionId, "7");
-    EXPECT_EQ(s().crossfader, 0.0);
+    ASSERT_TRUE(waitFor([&] { return notice() == DjNotice::libraryFailed; }));
+    EXPECT_FALSE(dj().restored());
     finish(dj().crossfade(0.1));
     finish(dj().writeNow());
-    EXPECT_EQ(notice(), DjNotice::sessionNotSaved);
     EXPECT_NE(settings->texts[djSessionKey("7")].indexOf(QStringLiteral("\"crossfader\":0.4")), -1);
     settings->failingReads.clear();
-    finish(dj().writeNow());
-    EXPECT_EQ(notice(), DjNotice::sessionSetAside);
-    EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.1"), std::string::npos);
-    std::vector<std::string> aside;
-    for (const auto& [key, value] : settings->texts)
-        if (key.startsWith(djSessionKey("7") + ".aside.")) aside.push_back(value.toStdString());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_NE(aside[0].find("\"crossfader\":0.4"), std::string::npos) << aside[0];
+    dj().retryRestore();
+    ASSERT_TRUE(waitFor([&] { return dj().restored() && !s().busy; }));
+    EXPECT_EQ(s().sessionId, "7");
+    EXPECT_EQ(s().crossfader, 0.4);
+    EXPECT_EQ(notice(), std::nullopt);
+    EXPECT_EQ(s().sessions->size(), 2u);
     finish(dj().crossfade(0.2));
-    finish(dj().writeNow());  // kept aside once only
+    finish(dj().writeNow());
     EXPECT_NE(text(*settings, djSessionKey("7")).find("\"crossfader\":0.2"), std::string::npos);
+    EXPECT_NE(text(*settings, kSessionsKey).find("\"id\":\"default\""), std::string::npos);
     EXPECT_EQ(std::count_if(settings->texts.begin(), settings->texts.end(),
                             [](const auto& e) { return e.first.contains(".aside."); }),
-              1);
+              0);
 
     // A stored text that is not JSON is kept aside as a text.
     settings->texts[kPrefsKey] = "{\"epoch\":";

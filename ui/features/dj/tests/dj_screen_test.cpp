@@ -177,7 +177,18 @@ TEST(DjScreenRules, TheReplaceDialogNamesBothTracks) {
     EXPECT_EQ(t.replace, "REPLACE AND CUT");
     const DjReplaceTexts fr = djReplaceTexts(Language::fr, 0, std::nullopt, track(1, "Dawn"));
     EXPECT_EQ(fr.headline, "Remplacer le morceau de la platine A ?");
-    EXPECT_EQ(fr.body, "« Le morceau en cours » joue en ce moment. Le remplacer par « Dawn » coupe la musique sur cette platine.");
+    EXPECT_EQ(fr.body, "«\u00a0Le morceau en cours\u00a0» joue en ce moment. Le remplacer par «\u00a0Dawn\u00a0» coupe la "
+              "musique sur cette platine.");
+}
+
+TEST(DjScreenRules, AGuillemetStaysWithItsWords) {
+    // The space inside guillemets never breaks: a line never starts with "»" nor ends with "«".
+    for (int k = 0; k <= static_cast<int>(DjScreenText::barEnd); ++k)
+        for (Language l : {Language::fr, Language::mg}) {
+            const std::string text(djScreenText(l, static_cast<DjScreenText>(k)));
+            EXPECT_EQ(text.find("« "), std::string::npos) << text;
+            EXPECT_EQ(text.find(" »"), std::string::npos) << text;
+        }
 }
 
 DjState withSessions(std::vector<DjSessionInfo> sessions, std::string current, std::string currentName) {
@@ -207,7 +218,7 @@ TEST(DjSessionRules, TheMenuListsEveryPartyAndForgetsOnlyTheOthers) {
     for (const DjMenuEntry& e : menu) seen.push_back(e.divider() ? "—" : e.value + "=" + e.label);
     EXPECT_EQ(seen, (std::vector<std::string>{"open:default=Soirée", "open:17=Soirée", "open:18=Gala", "—",
                                               "new=Nouvelle soirée…", "rename=Renommer cette soirée…", "—",
-                                              "delete:default=Oublier « Soirée »", "delete:17=Oublier « Soirée »"}));
+                                              "delete:default=Oublier «\u00a0Soirée\u00a0»", "delete:17=Oublier «\u00a0Soirée\u00a0»"}));
     EXPECT_TRUE(menu[0].enabled);
     EXPECT_FALSE(menu[2].enabled);
     EXPECT_TRUE(menu.back().grey);
@@ -216,9 +227,9 @@ TEST(DjSessionRules, TheMenuListsEveryPartyAndForgetsOnlyTheOthers) {
 TEST(DjSessionRules, QuestionsNameThePartyAsShown) {
     const DjState s = withSessions({{"default", "", {}}, {"17", "Gala", {}}}, "default", "");
     EXPECT_EQ(djOpenQuestion(Language::en, s, "17"), "Open the party “Gala”?");
-    EXPECT_EQ(djOpenQuestion(Language::fr, s, "17"), "Ouvrir la soirée « Gala » ?");
+    EXPECT_EQ(djOpenQuestion(Language::fr, s, "17"), "Ouvrir la soirée «\u00a0Gala\u00a0» ?");
     EXPECT_EQ(djStartQuestion(Language::en, "   "), "Start “Party”?");
-    EXPECT_EQ(djStartQuestion(Language::mg, "Fety"), "Hanomboka « Fety » ?");
+    EXPECT_EQ(djStartQuestion(Language::mg, "Fety"), "Hanomboka «\u00a0Fety\u00a0» ?");
     EXPECT_EQ(djForgetHeadline(Language::en, s, "17"), "Gala");
     EXPECT_EQ(djForgetHeadline(Language::en, s, "gone"), "Party");
 }

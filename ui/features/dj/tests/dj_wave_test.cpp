@@ -259,6 +259,41 @@ TEST(DjStripPaint, WaveAndTicksMoveWithThePosition) {
     EXPECT_EQ(at5.pixel(80, 122 + 4), djgrey::nearBlack);
 }
 
+// The strip draws bars with gaps, each as loud as the loudest part of its stretch, so that a loud
+// track shows its beats rather than one block.
+TEST(DjStripPaint, BarsShowTheShapeOfTheWave) {
+    // 10 s on deck B: quiet (60) with a loud beat (255) for the first 0.1 s of every second.
+    DjWave w;
+    w.amplitude.assign(500, 60);
+    for (std::size_t s = 0; s < 500; s += 50) std::fill_n(w.amplitude.begin() + static_cast<long>(s), 5, 255);
+    w.treble.assign(500, 0);
+    const DjLanes lanes = djWaveLanes(stateWith(std::nullopt, track(2, "B")), {{2, std::make_shared<const DjWave>(w)}});
+    const QImage img = stripImage(lanes, {0, 0});
+    // 10 px per second, a bar every 4 px (0.4 s), 3 px wide: bar 2 (0.8–1.2 s, x 128–130) holds
+    // the beat at 1 s, bar 3 (1.2–1.6 s, x 132–134) only the quiet part; x 131 is a gap.
+    EXPECT_EQ(img.pixel(129, 93 - 20), djDeckDim(1).rgba());
+    EXPECT_EQ(img.pixel(129, 93 + 20), djDeckDim(1).rgba());
+    EXPECT_EQ(img.pixel(133, 93), djDeckDim(1).rgba());
+    EXPECT_EQ(img.pixel(133, 93 - 20), kSentinel);
+    EXPECT_EQ(img.pixel(131, 93), kSentinel);
+
+    const DjLane& lane = lanes[1];
+    const auto [loud, none] = djLaneBar(lane, 0.8, 1.2);
+    EXPECT_NEAR(loud, 1.0, 1e-9);
+    EXPECT_EQ(none, 0);
+    EXPECT_NEAR(djLaneBar(lane, 1.2, 1.6).first, 60 / 255.0, 1e-9);
+    EXPECT_EQ(djLaneBar(lane, -0.4, 0).first, 0);   // before the start
+    EXPECT_EQ(djLaneBar(lane, 10.0, 10.4).first, 0);  // past the last column
+    // Without a wave: the peaks of the stretch, the treble at half.
+    DjLane peaks;
+    peaks.loaded = true;
+    peaks.peaks = {0.2, 0.9, 0.4};
+    peaks.seconds = 10;
+    EXPECT_EQ(djLaneBar(peaks, 4.0, 6.0), (std::pair<double, double>{0.9, 0.45}));
+    EXPECT_EQ(djLaneBar(peaks, 0.0, 1.0), (std::pair<double, double>{0.2, 0.1}));
+    EXPECT_EQ(djLaneBar(peaks, 10.5, 11.0).first, 0);
+}
+
 QImage overviewImage(const std::vector<double>& peaks, double duration, double cue, double position,
                      int w = 300, int h = 18) {
     QImage img(w, h, QImage::Format_ARGB32_Premultiplied);

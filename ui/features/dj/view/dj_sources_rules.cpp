@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/common/text.hpp"
 
 namespace kestova::dj {
@@ -57,7 +58,7 @@ std::vector<DjGenreEntry> djGenreEntries(const std::vector<api::LibraryItem>& li
     std::vector<DjGenreEntry> entries;
     std::unordered_map<std::string, std::size_t> byKey;
     for (const api::LibraryItem& track : library) {
-        if (track.video) continue;
+        if (!api::is_music(track)) continue;
         const auto genre = djGenre(track);
         if (!genre) continue;
         auto [it, added] = byKey.try_emplace(text::unicode_lower(*genre), entries.size());
@@ -75,7 +76,7 @@ std::vector<DjGenreEntry> djGenreEntries(const std::vector<api::LibraryItem>& li
 int djTracksInFolder(const std::vector<api::LibraryItem>& library, std::string_view folder) {
     int n = 0;
     for (const api::LibraryItem& track : library)
-        if (!track.video && djInFolder(track.path, folder)) ++n;
+        if (api::is_music(track) && djInFolder(track.path, folder)) ++n;
     return n;
 }
 
@@ -111,7 +112,7 @@ std::vector<TrackId> djSourceTracks(const DjSource& source, const std::vector<ap
         if (!playlist || playlist->info.id != source.playlist) break;
         std::unordered_map<TrackId, bool> inLibrary;
         inLibrary.reserve(library.size());
-        for (const api::LibraryItem& t : library) inLibrary.emplace(t.id, !t.video);
+        for (const api::LibraryItem& t : library) inLibrary.emplace(t.id, api::is_music(t));
         for (const api::LibraryItem& item : playlist->items) {
             auto it = inLibrary.find(item.id);
             if (it != inLibrary.end() && it->second) ids.push_back(item.id);
@@ -120,12 +121,12 @@ std::vector<TrackId> djSourceTracks(const DjSource& source, const std::vector<ap
     }
     case DjSource::Kind::folder:
         for (const api::LibraryItem& t : library)
-            if (!t.video && djInFolder(t.path, source.text)) ids.push_back(t.id);
+            if (api::is_music(t) && djInFolder(t.path, source.text)) ids.push_back(t.id);
         break;
     case DjSource::Kind::genre: {
         const std::string scope = "genre:" + source.text;
         for (const api::LibraryItem& t : library)
-            if (!t.video && djInScope(t, scope)) ids.push_back(t.id);
+            if (api::is_music(t) && djInScope(t, scope)) ids.push_back(t.id);
         break;
     }
     }
@@ -136,7 +137,7 @@ DjAnalysisCounts djAnalysisCounts(const DjState& state) {
     DjAnalysisCounts n;
     const auto tracks = state.analysisTracks();
     for (const api::LibraryItem& t : *tracks) {
-        if (t.video) continue;
+        if (!api::is_music(t)) continue;
         ++n.inScope;
         if (state.analyses->count(t.id)) ++n.analysed;
     }

@@ -57,7 +57,7 @@ struct DjWatchedFolder {
 };
 
 struct DjFolderEntry {
-    int count = 0;      // DJ library tracks inside, videos skipped
+    int count = 0;      // DJ library tracks inside, only music (api::is_music)
     std::string label;  // djFolderLabel of the path
     bool online = true; // the folder exists (as last checked)
     std::string path;
@@ -76,7 +76,7 @@ std::vector<DjFolderEntry> djFolderEntries(const std::vector<api::LibraryItem>& 
                                            const std::vector<DjWatchedFolder>& folders,
                                            const std::function<bool(const std::string&)>& online);
 
-// DJ library tracks (videos skipped) inside the folder.
+// DJ library tracks inside the folder, only music (api::is_music).
 int djTracksInFolder(const std::vector<api::LibraryItem>& library, std::string_view folder);
 
 std::vector<DjPlaylistEntry> djPlaylistEntries(const std::vector<api::PlaylistInfo>& playlists);

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "kestova/api/music_rows.hpp"
 #include "kestova/common/text.hpp"
 #include "kestova/core_client/qml_values.hpp"
 #include "kestova/dj/dj_mix.hpp"
@@ -82,7 +83,7 @@ std::vector<std::size_t> djTableRows(const DjState& state, const std::vector<api
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const api::LibraryItem& t = tracks[i];
-        if (t.video) continue;
+        if (!api::is_music(t)) continue;
         if (!key.empty()) {
             if (searchTexts) {
                 if ((*searchTexts)[i].find(key) == std::string::npos) continue;

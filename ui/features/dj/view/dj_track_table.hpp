@@ -75,9 +75,9 @@ std::optional<double> djReferenceBpm(const DjState& state);
 std::string djSearchKey(std::string_view query);
 // The text a search key is looked for in: the lower-cased title, a space and the artist.
 std::string djSearchText(const api::LibraryItem& track);
-// Positions in `tracks` of the kept tracks, in order: not a video, the search key in its search
-// text (`searchTexts`, one per track, made with djSearchText when given), not played, analysed,
-// close in tempo to the reference, each only while its filter is on.
+// Positions in `tracks` of the kept tracks, in order: music (api::is_music), the search key in
+// its search text (`searchTexts`, one per track, made with djSearchText when given), not played,
+// analysed, close in tempo to the reference, each only while its filter is on.
 std::vector<std::size_t> djTableRows(const DjState& state, const std::vector<api::LibraryItem>& tracks,
                                      const DjTableFilter& filter,
                                      const std::vector<std::string>* searchTexts = nullptr);

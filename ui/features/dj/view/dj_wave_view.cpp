@@ -18,6 +18,10 @@ QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<
 QColor rgba(QRgb v) { return QColor::fromRgba(v); }
 constexpr double kStripSeconds = 24;
 constexpr double kTickRow = 6;
+// The strip's bars: one every 4 px, 3 px wide, so that the shape of a loud track (near the top
+// most of the time) still reads as bars and not as one block.
+constexpr double kBarPitch = 4;
+constexpr double kBarWidth = 3;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -97,6 +101,36 @@ std::pair<double, double> djLaneSample(const DjLane& lane, double t) {
     return {0, 0};
 }
 
+std::pair<double, double> djLaneBar(const DjLane& lane, double t0, double t1) {
+    if (!(t0 >= 0) || !(t1 > t0)) return {0, 0};
+    if (lane.wave && !lane.wave->amplitude.empty()) {
+        const DjWave& w = *lane.wave;
+        const std::size_t n = std::min(w.amplitude.size(), w.treble.size());
+        // The columns that overlap [t0, t1).
+        const double first = std::floor(t0 * w.columnsPerSecond);
+        if (first >= static_cast<double>(n)) return {0, 0};
+        const auto from = static_cast<std::size_t>(first);
+        const auto to = std::clamp(static_cast<std::size_t>(std::ceil(t1 * w.columnsPerSecond)), from + 1, n);
+        std::uint8_t a = 0, b = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            a = std::max(a, w.amplitude[i]);
+            b = std::max(b, w.treble[i]);
+        }
+        return {a / 255.0, b / 255.0};
+    }
+    if (!lane.peaks.empty() && lane.seconds > 0 && t0 <= lane.seconds) {
+        const double last = static_cast<double>(lane.peaks.size() - 1);
+        const auto index = [&](double t) {
+            return static_cast<std::size_t>(std::clamp(std::round(t / lane.seconds * last), 0.0, last));
+        };
+        double a = 0;
+        for (std::size_t i = index(t0), end = index(std::min(t1, lane.seconds)); i <= end; ++i)
+            a = std::max(a, lane.peaks[i]);
+        return {a, a * 0.5};
+    }
+    return {0, 0};
+}
+
 std::vector<DjTick> djLaneTicks(const DjLane& lane, double s, double width) {
     std::vector<DjTick> ticks;
     if (width <= 0) return ticks;
@@ -170,7 +204,6 @@ DjLayers djStripLayers(double w, double h, const DjLanes& lanes, std::array<doub
     const QColor nearBlack = rgba(djgrey::nearBlack);
     const double L = h / 2;
     const double half = (L - kTickRow) / 2;
-    const int columns = w > 0 ? static_cast<int>(std::floor(w)) + 1 : 0;
     const double pps = w / kStripSeconds;
     for (const DjLane& lane : lanes) {
         const int k = lane.deck == 0 ? 0 : 1;
@@ -179,16 +212,23 @@ DjLayers djStripLayers(double w, double h, const DjLanes& lanes, std::array<doub
         const double s = positions[static_cast<std::size_t>(k)];
         out.push_back({nearBlack, {QRectF(0, top + L - kTickRow, w, kTickRow)}, {}, {}});
         if (!lane.loaded) continue;
-        // The amplitude shape and the treble shape over it, each mirrored about the centre line.
+        // One bar per stretch of the track's time (kBarPitch px of it), so that the bars move
+        // with the track: its amplitude, and its treble over it, mirrored about the centre line.
         DjLayer amp{djDeckDim(k), {}, {}, {}}, tre{djDeckWave(k), {}, {}, {}};
-        amp.columns.reserve(static_cast<std::size_t>(columns));
-        tre.columns.reserve(static_cast<std::size_t>(columns));
         bool any = false;
-        for (int x = 0; x < columns; ++x) {
-            const auto [a, b] = djLaneSample(lane, (x - w / 2) / pps + s);
-            any = any || a > 0;
-            amp.columns.emplace_back(y0 - a * (half - 1), y0 + a * (half - 1));
-            tre.columns.emplace_back(y0 - b * (half - 1), y0 + b * (half - 1));
+        if (pps > 0) {
+            const double span = kBarPitch / pps;
+            const double from = std::max(0.0, std::floor((s - w / 2 / pps) / span));
+            const double to = std::ceil((s + w / 2 / pps) / span);
+            for (double i = from; i <= to; i += 1) {
+                const double t = i * span;
+                const auto [a, b] = djLaneBar(lane, t, t + span);
+                if (!(a > 0)) continue;
+                any = true;
+                const double x = (t - s) * pps + w / 2;
+                amp.rects.emplace_back(x, y0 - a * (half - 1), kBarWidth, 2 * a * (half - 1));
+                if (b > 0) tre.rects.emplace_back(x, y0 - b * (half - 1), kBarWidth, 2 * b * (half - 1));
+            }
         }
         if (any) {
             out.push_back(std::move(amp));

@@ -1,8 +1,9 @@
 #pragma once
 // The two read-only views of the decks' audio:
 // - the wave strip (`DjWaveStrip.qml`): one lane per deck (A above, B below), a detailed wave
-//   scrolling around the fixed playhead in the middle (24 seconds across), beat ticks under it,
-//   and the deck letter and title in the lane's corner. `DjWaveStripModel` builds the two lanes
+//   scrolling around the fixed playhead in the middle (24 seconds across) as bars that follow the
+//   track's time (each the loudest of its stretch, like the overview's), beat ticks under it, and
+//   the deck letter and title in the lane's corner. `DjWaveStripModel` builds the two lanes
 //   from the mixer state and the wave cache (`djWaveProvider`, watched per track); `DjStripPainter`
 //   draws them at the playheads' positions.
 // - the overview (`DjOverview.qml`, 18 high): the whole track's peaks in 150 bars, the played part
@@ -60,6 +61,10 @@ QString djWaveStripLabel(const DjLanes& lanes, const l10n::L10n& texts);
 
 // The amplitude and treble (0..1) the lane shows at time t (seconds).
 std::pair<double, double> djLaneSample(const DjLane& lane, double t);
+// The largest amplitude and treble (0..1) of the lane over [t0, t1): of the wave's columns that
+// overlap it, else of the analysis peaks there (the treble at half); 0 before the start and past
+// the end. The strip draws one bar per such stretch.
+std::pair<double, double> djLaneBar(const DjLane& lane, double t0, double t1);
 struct DjTick {
     double x;
     bool bar;  // every fourth beat: a long tick

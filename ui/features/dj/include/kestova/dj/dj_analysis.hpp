@@ -86,6 +86,10 @@ struct DjWave {
     // The cache file's bytes: "KVDW", version 2, columns per second, n, b (little-endian), the
     // amplitude, the first n treble bytes, the beats.
     std::vector<std::uint8_t> encode() const;
+    // The length of the whole file whose first `size` bytes are given, from its header; none when
+    // fewer than kHeaderBytes are given or the header fails a check (magic, version, zero rate,
+    // bounds).
+    static std::optional<std::size_t> fileBytes(const std::uint8_t* header, std::size_t size);
     // None when any check of the format fails (size, magic, version, zero rate, bounds, length).
     static std::optional<DjWave> decode(const std::uint8_t* data, std::size_t size);
     static std::optional<DjWave> decode(const std::vector<std::uint8_t>& bytes) {

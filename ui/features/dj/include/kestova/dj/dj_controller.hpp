@@ -9,14 +9,17 @@
 // caller. Settings writes run on the write chain. Saves are debounced by 250 ms and never run
 // before the first restore has read and applied the stored sessions and preferences (a value
 // written during start-up would otherwise replace the stored session). The restore asks the store
-// again when a read fails; a stored value that stays unreadable is kept aside under
+// again when a read fails (after 250 ms, then 1 s); a read that still fails fails the restore like
+// a library that cannot be loaded, so a value that could not be read is never taken for empty or
+// replaced. A stored value that was read and does not parse is kept aside under
 // "<key>.aside.<ms>" before the first save replaces it, and the user is told once that copy is
 // written (sessionSetAside for a party or the party list, prefsSetAside, bpmSetAside); a key that
-// is still unreadable then is not replaced: that save fails (sessionNotSaved, bpmNotSaved) and the
+// cannot be read again then is not replaced: that save fails (sessionNotSaved, bpmNotSaved) and the
 // next one tries again. Without the library nothing is restored and nothing saved: the restore is
 // tried again by itself (after 2 s, 5 s, 15 s, 30 s, then every minute) and by the libraryFailed
-// notice's action (retryRestore); once it succeeds, what changed meanwhile is saved, and a party
-// started meanwhile stays current and is listed after the stored ones.
+// notice's action (retryRestore, which also repeats a later reload that failed); once it succeeds,
+// what changed meanwhile is saved, and a party started meanwhile stays current and is listed after
+// the stored ones. The restored party's last save time (savedAt) is its time in the party list.
 //
 // Providers around it: the converter (djDecoderProvider), the analysis operation
 // (djAnalyserProvider), the wave folder (djWaveDirProvider), each track's wave (djWaveProvider),
@@ -184,7 +187,8 @@ public:
     QCoro::Task<void> restore();
     // Writes the session 250 ms after the last call; before the first restore, once it is done.
     void save();
-    // Tries the first restore again now, unless it is done or one is running.
+    // Tries the restore again now, unless one is running: the first one until it is done, then the
+    // reload of the library (after a folder was added).
     Q_INVOKABLE void retryRestore();
     // Writes the session, the session list and the preferences now, on the write chain.
     QCoro::Task<void> writeNow();
@@ -317,8 +321,8 @@ private:
                         const std::map<TrackId, const api::LibraryItem*>& library);
     JsonOut sessionJson(const DjState& s) const;
     // Copies what a key of asideKeys_ holds to "<key>.aside.<ms>" and drops the key from the set;
-    // true when a copy was written. Throws, keeping the key in the set, when the key still cannot
-    // be read: the caller must not write over it.
+    // true when a copy was written. Throws, keeping the key in the set, when the key cannot be
+    // read: the caller must not write over it.
     QCoro::Task<bool> keepAside(std::shared_ptr<playback::SettingsStore> settings, QString key);
     QCoro::Task<void> firstRestore();
     void scheduleRestoreRetry();
@@ -338,7 +342,7 @@ private:
     bool saveWanted_ = false;    // a save was asked for before the first restore was done
     int restoreFailures_ = 0;    // failed first restores in a row
     QTimer restoreRetry_;
-    // Keys the restore could not read: their stored text is kept aside before it is replaced.
+    // Keys whose stored text did not parse at the restore: kept aside before it is replaced.
     std::set<QString> asideKeys_;
     std::vector<std::pair<TrackId, std::vector<std::uint32_t>>> beats_;
     library::SerialQueue saveChain_;

@@ -34,6 +34,10 @@ std::filesystem::path djWavePath(const std::filesystem::path& folder, std::int64
 void writeWaveFile(const std::filesystem::path& path, const DjWave& wave);
 // None when no file is there, the file is oversized, or its content fails a check.
 std::optional<DjWave> readWaveFile(const std::filesystem::path& path);
+// Whether a wave file stands whole at `path`: a regular file whose header passes the format's
+// checks and whose length is the one its header announces (one read of the header). A file cut
+// short or emptied, a link or a pipe is not.
+bool waveFileWhole(const std::filesystem::path& path);
 
 // Deletes the least recently modified "*.kvdw" files of the folder (no sub-folders, no links, no
 // ".tmp") until their total size is at most `limit` bytes. Answers the bytes left counted.
