@@ -12,6 +12,10 @@
 namespace kestova::download {
 namespace {
 
+// The labels and details are parts joined by kSep. The words among them ("best available",
+// "no audio", "source ≈ N kbps" …) stay English here, as stored download records keep them: the UI
+// matches each part whole and shows it in the person's language, so a word changed here changes
+// in the UI's texts too.
 constexpr std::string_view kSep = " · ";
 constexpr std::size_t kMaxVideoOffers = 8;
 constexpr std::size_t kMaxSubtitleLanguages = 40;

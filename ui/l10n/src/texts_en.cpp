@@ -241,6 +241,16 @@ std::string_view L10nEn::text(Text text) const {
     case Text::getOriginalFile: return " · original file";
     case Text::getRecommended: return "Recommended";
     case Text::getBestQuality: return "Best quality";
+    case Text::getOfferBestAvailable: return "best available";
+    case Text::getOfferCompleteFile: return "Complete file provided by the source";
+    case Text::getOfferNoAudio: return "no audio";
+    case Text::getOfferConverted: return "Converted with FFmpeg";
+    case Text::getOfferExtracted: return "Extracted from the video with FFmpeg";
+    case Text::getOfferSourceRate: return "source ≈ {rate} kbps";
+    case Text::getOfferLossless: return "Lossless";
+    case Text::getOfferLargeFile: return "large file";
+    case Text::getOfferOriginalTrack: return "original track";
+    case Text::getOfferOtherCodec: return "Other codec";
     case Text::getChange: return "Change";
     case Text::getAddToQueue: return "Add to queue";
     case Text::getDownload: return "Download";
@@ -891,9 +901,6 @@ std::string_view L10nEn::text(Text text) const {
     case Text::settingsPlayHistory: return "Play history";
     case Text::settingsPlayHistoryDescription: return "Plays and positions shown in History";
     case Text::settingsClearHistory: return "Clear history…";
-    case Text::settingsClearHistoryConfirm: return "Clear the play history? Plays and saved positions shown in History are removed.";
-    case Text::settingsClearHistoryAction: return "Clear";
-    case Text::settingsCancel: return "Cancel";
     case Text::settingsAboutLine: return "Everything stays on this device: no account, no data sent.";
     case Text::settingsVersion: return "Version";
     case Text::settingsLicense: return "License";

@@ -244,6 +244,16 @@ std::string_view L10nFr::text(Text text) const {
     case Text::getOriginalFile: return " · fichier d’origine";
     case Text::getRecommended: return "Recommandé";
     case Text::getBestQuality: return "Meilleure qualité";
+    case Text::getOfferBestAvailable: return "meilleure disponible";
+    case Text::getOfferCompleteFile: return "Fichier complet fourni par la source";
+    case Text::getOfferNoAudio: return "sans son";
+    case Text::getOfferConverted: return "Converti avec FFmpeg";
+    case Text::getOfferExtracted: return "Extrait de la vidéo avec FFmpeg";
+    case Text::getOfferSourceRate: return "source ≈ {rate} kbps";
+    case Text::getOfferLossless: return "Sans perte";
+    case Text::getOfferLargeFile: return "fichier volumineux";
+    case Text::getOfferOriginalTrack: return "piste d’origine";
+    case Text::getOfferOtherCodec: return "Autre codec";
     case Text::getChange: return "Changer";
     case Text::getAddToQueue: return "Ajouter à la file";
     case Text::getDownload: return "Télécharger";
@@ -894,9 +904,6 @@ std::string_view L10nFr::text(Text text) const {
     case Text::settingsPlayHistory: return "Historique de lecture";
     case Text::settingsPlayHistoryDescription: return "Lectures et positions affichées dans Historique";
     case Text::settingsClearHistory: return "Effacer l'historique…";
-    case Text::settingsClearHistoryConfirm: return "Effacer l'historique de lecture ? Les lectures et positions affichées dans Historique sont supprimées.";
-    case Text::settingsClearHistoryAction: return "Effacer";
-    case Text::settingsCancel: return "Annuler";
     case Text::settingsAboutLine: return "Tout reste sur cet appareil : pas de compte, pas d'envoi de données.";
     case Text::settingsVersion: return "Version";
     case Text::settingsLicense: return "Licence";

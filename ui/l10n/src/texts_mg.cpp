@@ -243,6 +243,16 @@ std::string_view L10nMg::text(Text text) const {
     case Text::getOriginalFile: return " · rakitra tany am-boalohany";
     case Text::getRecommended: return "Soso-kevitra";
     case Text::getBestQuality: return "Kalitao tsara indrindra";
+    case Text::getOfferBestAvailable: return "tsara indrindra misy";
+    case Text::getOfferCompleteFile: return "Rakitra feno nomen'ny loharano";
+    case Text::getOfferNoAudio: return "tsy misy feo";
+    case Text::getOfferConverted: return "Navadika tamin'ny FFmpeg";
+    case Text::getOfferExtracted: return "Nalaina tamin'ny horonan-tsary tamin'ny FFmpeg";
+    case Text::getOfferSourceRate: return "loharano ≈ {rate} kbps";
+    case Text::getOfferLossless: return "Tsy misy very";
+    case Text::getOfferLargeFile: return "rakitra lehibe";
+    case Text::getOfferOriginalTrack: return "feo tany am-boalohany";
+    case Text::getOfferOtherCodec: return "Codec hafa";
     case Text::getChange: return "Ovay";
     case Text::getAddToQueue: return "Ampio ao amin'ny filaharana";
     case Text::getDownload: return "Sintony";
@@ -893,9 +903,6 @@ std::string_view L10nMg::text(Text text) const {
     case Text::settingsPlayHistory: return "Tantaran'ny fandefasana";
     case Text::settingsPlayHistoryDescription: return "Fandefasana sy toerana aseho ao amin'ny Tantara";
     case Text::settingsClearHistory: return "Fafao ny tantara…";
-    case Text::settingsClearHistoryConfirm: return "Hofafana ve ny tantaran'ny fandefasana? Esorina ireo fandefasana sy toerana aseho ao amin'ny Tantara.";
-    case Text::settingsClearHistoryAction: return "Fafao";
-    case Text::settingsCancel: return "Aoka ihany";
     case Text::settingsAboutLine: return "Mijanona ao amin'ity fitaovana ity ny zava-drehetra : tsy misy kaonty, tsy misy angona alefa.";
     case Text::settingsVersion: return "Kinova";
     case Text::settingsLicense: return "Fahazoan-dalana";

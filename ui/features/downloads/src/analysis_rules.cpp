@@ -157,6 +157,45 @@ QString quality_text(const l10n::L10n& texts, const api::FormatOffer& offer) {
     return label;
 }
 
+namespace {
+// The core's words in offers (core/download-engine/src/offers.cpp): the English text of each key is
+// the core's text as it stands. "{rate}" stands for a whole number.
+constexpr Text kOfferWords[] = {Text::getOfferBestAvailable, Text::getOfferCompleteFile, Text::getOfferNoAudio,
+                                Text::getOfferConverted,     Text::getOfferExtracted,    Text::getOfferSourceRate,
+                                Text::getOfferLossless,      Text::getOfferLargeFile,    Text::getOfferOriginalTrack,
+                                Text::getOfferOtherCodec};
+
+// The number `part` holds where `words` has its "{rate}" place, "" for words without one that
+// `part` equals; nullopt when `part` is not these words.
+std::optional<QString> match_words(const QString& part, std::string_view words) {
+    const QString pattern = QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+    const qsizetype place = pattern.indexOf(QLatin1String("{rate}"));
+    if (place < 0) return part == pattern ? std::optional<QString>(QString()) : std::nullopt;
+    const QString before = pattern.left(place), after = pattern.mid(place + 6);
+    if (part.size() <= before.size() + after.size() || !part.startsWith(before) || !part.endsWith(after)) return std::nullopt;
+    const QString number = part.mid(before.size(), part.size() - before.size() - after.size());
+    if (!std::all_of(number.begin(), number.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return std::nullopt;
+    return number;
+}
+}  // namespace
+
+QString shown_offer_text(const l10n::L10n& texts, const QString& text) {
+    static const QString kPartSeparator = QStringLiteral(" \u00B7 ");
+    QStringList parts = text.split(kPartSeparator);
+    for (QString& part : parts) {
+        const std::optional<QString> shown = [&]() -> std::optional<QString> {
+            for (const Text key : kOfferWords)
+                for (const l10n::Language language : {l10n::Language::en, l10n::Language::fr, l10n::Language::mg})
+                    if (const std::optional<QString> rate = match_words(part, l10n::lookup_l10n(language).text(key)))
+                        return filled(texts, key, "rate", *rate);
+            return std::nullopt;
+        }();
+        if (shown) part = *shown;
+    }
+    return parts.join(kPartSeparator);
+}
+
 QString badge_text(const l10n::L10n& texts, const api::FormatOffer& offer) {
     if (!offer.badge) return {};
     return t(texts, *offer.badge == "Recommended" ? Text::getRecommended : Text::getBestQuality);

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "kestova/core_client/corva_lib.hpp"
+#include "kestova/downloads/analysis_rules.hpp"
 #include "kestova/downloads/download_labels.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/library_rules.hpp"
@@ -148,7 +149,7 @@ QVariantList GetBatchModel::chips() const {
         const bool recommended = o.badge && *o.badge == "Recommended";
         out.push_back(QVariantMap{
             {QStringLiteral("id"), QString::fromStdString(o.id)},
-            {QStringLiteral("label"), QString::fromStdString(o.label)},
+            {QStringLiteral("label"), shown_offer_text(texts(), QString::fromStdString(o.label))},
             {QStringLiteral("badge"), recommended ? qtext(texts().batchRecommended()) : QString()},
             {QStringLiteral("selected"), common && common->id == o.id},
         });

@@ -255,15 +255,18 @@ QVariantList AnalysisResultModel::rows() const {
     if (!m) return out;
     const auto cur = current();
     const l10n::L10n& tx = texts();
+    // A subtitle's label and detail are its name and language as the source gives them.
+    const bool subtitles = tab_ == QLatin1String("subs");
     for (const api::FormatOffer& o : offers_of(*m, tab_)) {
-        const QString quality = quality_text(tx, o);
+        const QString quality = subtitles ? quality_text(tx, o) : shown_offer_text(tx, quality_text(tx, o));
+        const QString detail = subtitles ? q(o.detail) : shown_offer_text(tx, q(o.detail));
         const QString size = o.sizeBytes ? bytes(tx, static_cast<int64_t>(*o.sizeBytes)) : QStringLiteral("—");
         out.push_back(QVariantMap{{QStringLiteral("quality"), quality},
-                                  {QStringLiteral("detail"), q(o.detail)},
+                                  {QStringLiteral("detail"), detail},
                                   {QStringLiteral("badge"), badge_text(tx, o)},
                                   {QStringLiteral("size"), size},
                                   {QStringLiteral("selected"), cur && cur->id == o.id},
-                                  {QStringLiteral("a11y"), QStringList{quality, q(o.detail), size}.join(QStringLiteral(", "))}});
+                                  {QStringLiteral("a11y"), QStringList{quality, detail, size}.join(QStringLiteral(", "))}});
     }
     return out;
 }
@@ -360,7 +363,7 @@ QVariantList PlaylistResultModel::chips() const {
     const auto current = choice_->format(settings_);
     for (const api::FormatOffer& o : choice_->formats()) {
         const bool recommended = o.badge && *o.badge == "Recommended";
-        out.push_back(QVariantMap{{QStringLiteral("label"), q(o.label)},
+        out.push_back(QVariantMap{{QStringLiteral("label"), shown_offer_text(texts(), q(o.label))},
                                   {QStringLiteral("badge"), recommended ? t(Text::getRecommended) : QString()},
                                   {QStringLiteral("selected"), current && current->id == o.id}});
     }

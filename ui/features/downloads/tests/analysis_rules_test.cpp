@@ -160,6 +160,47 @@ TEST(AnalysisRules, UpToAndLabels) {
     EXPECT_EQ(tab_note(EN, QStringLiteral("audio")), txt(Text::getNoteConversion));
 }
 
+// The core writes its words in offers in English; the person reads them in the interface's
+// language, whichever language a stored label was kept in. Containers, codecs, heights, rates and
+// a source's own names stay as they are.
+TEST(AnalysisRules, TheCoresWordsInOffersReadInEachLanguage) {
+    struct Case {
+        const char* core;
+        const char* en;
+        const char* fr;
+        const char* mg;
+    } cases[] = {
+        {"MP4 · best available", "MP4 · best available", "MP4 · meilleure disponible", "MP4 · tsara indrindra misy"},
+        {"Complete file provided by the source", "Complete file provided by the source",
+         "Fichier complet fourni par la source", "Rakitra feno nomen'ny loharano"},
+        {"MP4 · H.264 · 30 fps · no audio", "MP4 · H.264 · 30 fps · no audio", "MP4 · H.264 · 30 fps · sans son",
+         "MP4 · H.264 · 30 fps · tsy misy feo"},
+        {"Converted with FFmpeg · source ≈ 160 kbps", "Converted with FFmpeg · source ≈ 160 kbps",
+         "Converti avec FFmpeg · source ≈ 160 kbps", "Navadika tamin'ny FFmpeg · loharano ≈ 160 kbps"},
+        {"Extracted from the video with FFmpeg · source ≈ 128 kbps · large file",
+         "Extracted from the video with FFmpeg · source ≈ 128 kbps · large file",
+         "Extrait de la vidéo avec FFmpeg · source ≈ 128 kbps · fichier volumineux",
+         "Nalaina tamin'ny horonan-tsary tamin'ny FFmpeg · loharano ≈ 128 kbps · rakitra lehibe"},
+        {"FLAC · Lossless", "FLAC · Lossless", "FLAC · Sans perte", "FLAC · Tsy misy very"},
+        {"Opus · original track", "Opus · original track", "Opus · piste d’origine", "Opus · feo tany am-boalohany"},
+        {"WebM · Other codec", "WebM · Other codec", "WebM · Autre codec", "WebM · Codec hafa"},
+        // Kept in another language (a label stored on another day): shown in this one.
+        {"MP4 · meilleure disponible", "MP4 · best available", "MP4 · meilleure disponible", "MP4 · tsara indrindra misy"},
+        // Not the core's words: as they are.
+        {"2160p · 4K", "2160p · 4K", "2160p · 4K", "2160p · 4K"},
+        {"MP3 · 320 kbps", "MP3 · 320 kbps", "MP3 · 320 kbps", "MP3 · 320 kbps"},
+        {"source ≈ many kbps", "source ≈ many kbps", "source ≈ many kbps", "source ≈ many kbps"},
+        {"no audio here", "no audio here", "no audio here", "no audio here"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const QString core = QString::fromUtf8(c.core);
+        EXPECT_EQ(shown_offer_text(EN, core), QString::fromUtf8(c.en)) << c.core;
+        EXPECT_EQ(shown_offer_text(lookup_l10n(Language::fr), core), QString::fromUtf8(c.fr)) << c.core;
+        EXPECT_EQ(shown_offer_text(lookup_l10n(Language::mg), core), QString::fromUtf8(c.mg)) << c.core;
+    }
+}
+
 TEST(AnalysisRules, InfoLine) {
     api::MediaInfo m;
     m.sourceHost = "example.com";

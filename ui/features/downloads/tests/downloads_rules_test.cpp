@@ -307,6 +307,11 @@ TEST(DownloadRows, OriginalFileSuffixInTheCurrentLanguage) {
     h.completed = true;
     h.formatLabel = "FLAC \u00B7 original file";
     EXPECT_EQ(doneRow(h, 0, fr, "fr").formatLabel, QString("FLAC \u00B7 fichier d\u2019origine"));
+    // The core's words in a stored label read in the current language too.
+    h.formatLabel = "MP4 \u00B7 best available";
+    EXPECT_EQ(doneRow(h, 0, fr, "fr").formatLabel, QString("MP4 \u00B7 meilleure disponible"));
+    EXPECT_EQ(shownFormatLabel(mg, "FLAC \u00B7 Lossless \u00B7 original file"),
+              QString("FLAC \u00B7 Tsy misy very \u00B7 rakitra tany am-boalohany"));
 }
 
 TEST(DownloadsSummaryRules, ListsAndFigures) {

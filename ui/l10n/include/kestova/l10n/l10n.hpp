@@ -257,6 +257,17 @@ enum class Language { en, fr, mg };
     X(getOriginalFile)                                                                            \
     X(getRecommended)                                                                             \
     X(getBestQuality)                                                                             \
+    /* the core's words in the link analysis' offers and the stored format labels */ \
+    X(getOfferBestAvailable) \
+    X(getOfferCompleteFile) \
+    X(getOfferNoAudio) \
+    X(getOfferConverted) \
+    X(getOfferExtracted) \
+    X(getOfferSourceRate) \
+    X(getOfferLossless) \
+    X(getOfferLargeFile) \
+    X(getOfferOriginalTrack) \
+    X(getOfferOtherCodec) \
     X(getChange)                                                                                  \
     X(getAddToQueue)                                                                              \
     X(getDownload)                                                                                \
@@ -906,9 +917,6 @@ enum class Language { en, fr, mg };
     X(settingsPlayHistory)                                                                        \
     X(settingsPlayHistoryDescription)                                                             \
     X(settingsClearHistory)                                                                       \
-    X(settingsClearHistoryConfirm)                                                                \
-    X(settingsClearHistoryAction)                                                                 \
-    X(settingsCancel)                                                                             \
     X(settingsAboutLine)                                                                          \
     X(settingsVersion)                                                                            \
     X(settingsLicense)                                                                            \

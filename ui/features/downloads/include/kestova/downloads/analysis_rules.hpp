@@ -80,6 +80,12 @@ QString up_to_text(const l10n::L10n& texts, int64_t height);  // "" when the hei
 bool is_site_name(const std::string& site);
 QString info_line(const l10n::L10n& texts, const api::MediaInfo& media, bool desktop);
 QString quality_text(const l10n::L10n& texts, const api::FormatOffer& offer);
+// An offer's label or detail, or a stored format label, as the person reads it: of its parts
+// (joined by " · "), each that is one of the core's own words ("best available", "no audio",
+// "source ≈ 160 kbps" …) in English, French or Malagasy is given in `texts`' language; any other
+// part (containers, codecs, heights, rates, a subtitle's name) stays as it is. The core keeps
+// writing its words in English: the stored records and the offers' ids do not change.
+QString shown_offer_text(const l10n::L10n& texts, const QString& text);
 QString badge_text(const l10n::L10n& texts, const api::FormatOffer& offer);  // "" without a badge
 QString tab_note(const l10n::L10n& texts, const QString& tab);
 QString empty_tab_text(const l10n::L10n& texts, const QString& tab);
