@@ -2,7 +2,9 @@
 // keeps their data (the next session restores both from its store, reconnects as soon as the seed
 // lets it and fetches only what had not reached the disk), and a core that shuts down or exits
 // stops its session.
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,45 +55,33 @@ std::string seed_alerts(PlainSession& seed) {
     return out;
 }
 
-// The child: a core that previews the two magnets it is sent, says "listed", and starts them when
-// told "start", then waits to die. Starting apart from the listing is what a person does (they
-// read the preview first); started at once, the seed may still hold the listing's connection and
-// refuse the new one as a duplicate, which the engine only retries after its minute of back-off.
-[[noreturn]] void run_child(const fs::path& root, int from_parent, int to_parent) {
-    const std::string first = read_line(from_parent);
-    const std::string second = read_line(from_parent);
-    bool ok = library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt).has_value();
-    tune_for_loopback();
-    set_download_folder_source([root]() -> Result<fs::path> { return root / "downloads"; });
-    ok = ok && torrents_enable((root / "data").string()).has_value();
-    std::vector<std::string> hashes;
-    for (const std::string& magnet : {first, second}) {
-        auto preview = ok ? torrents_preview(magnet, std::nullopt) : Result<api::TorrentPreview>(fail("no"));
-        ok = preview.has_value();
-        if (ok) hashes.push_back(preview->hash);
-    }
-    if (!ok) ::_exit(3);
-    if (::write(to_parent, "listed\n", 7) != 7) ::_exit(4);
-    if (read_line(from_parent) != "start") ::_exit(5);
-    for (const std::string& hash : hashes) {
-        if (!torrents_start(hash, {0}, false)) ::_exit(6);
-    }
-    for (;;) ::pause();
+// Starts the core child (core_child.cpp) by exec with `mode` and `root`, `to_child` as its fd 3
+// and `from_child` as its fd 4 (-1: none); answers its pid, or -1. The test process has threads
+// by now (earlier tests started the indexer): a forked core would miss them and wait for ever.
+pid_t start_core_child(const std::string& mode, const fs::path& root, int to_child = -1, int from_child = -1) {
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+    // dup2 clears the close-on-exec flag of the copy; the originals stay closed in the child.
+    if (to_child >= 0) ::posix_spawn_file_actions_adddup2(&actions, to_child, 3);
+    if (from_child >= 0) ::posix_spawn_file_actions_adddup2(&actions, from_child, 4);
+    std::string program = KV_TORRENT_CORE_CHILD;
+    std::string root_text = root.string();
+    std::string mode_text = mode;
+    char* argv[] = {program.data(), mode_text.data(), root_text.data(), nullptr};
+    pid_t pid = -1;
+    const int started = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
 }
 
 TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     const fs::path root = make_temp_folder("kv-torrent-restart");
+    // The core to kill: it previews the two magnets, says "listed", starts them when told "start".
     int pipe_fds[2], back_fds[2];
-    ASSERT_EQ(::pipe(pipe_fds), 0);
-    ASSERT_EQ(::pipe(back_fds), 0);
-    // Forked before any thread of this process exists.
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe_fds[1]);
-        ::close(back_fds[0]);
-        run_child(root, pipe_fds[0], back_fds[1]);
-    }
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(back_fds, O_CLOEXEC), 0);
+    pid_t child = start_core_child("restart", root, pipe_fds[0], back_fds[1]);
+    ASSERT_GT(child, 0);
     ::close(pipe_fds[0]);
     ::close(back_fds[1]);
 
@@ -207,12 +197,9 @@ TEST(TorrentEngineRestart, AKilledCoreResumesBothTorrentsFromTheirData) {
     fs::remove_all(root, ec);
 }
 
-// Runs `body` in a child process forked before this process has threads; answers its exit
-// status (-1 when it did not exit by itself).
-template <class F>
-int in_child(F body) {
-    const pid_t child = ::fork();
-    if (child == 0) body();
+// The core child's exit status in `mode` (-1 when it did not start or did not exit by itself).
+int core_child_status(const std::string& mode, const fs::path& root) {
+    const pid_t child = start_core_child(mode, root);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
@@ -222,25 +209,9 @@ int in_child(F body) {
 // stopped by the exit (its store written) before the libraries below the engine clean up.
 TEST(TorrentEngineExit, NoSessionAfterShutdownAndTheExitStopsARunningOne) {
     const fs::path root = make_temp_folder("kv-torrent-exit");
-    auto start_core = [&root] {
-        if (!library::start_indexer((root / "kestova.db").string(), root / "data", std::nullopt)) ::_exit(3);
-        tune_for_loopback();
-    };
-    EXPECT_EQ(in_child([&] {
-                  start_core();
-                  if (!shutdown_torrent_engine()) ::_exit(4);
-                  auto enabled = torrents_enable((root / "data").string());
-                  if (enabled || enabled.error().message() != "torrent_disabled") ::_exit(5);
-                  ::_exit(require_session() ? 6 : 0);
-              }),
-              0);
+    EXPECT_EQ(core_child_status("shutdown", root), 0);
     EXPECT_FALSE(fs::exists(root / "data" / "torrents" / "session" / "session.json"));
-    EXPECT_EQ(in_child([&] {
-                  start_core();
-                  if (!torrents_enable((root / "data").string())) ::_exit(4);
-                  std::exit(0);
-              }),
-              0);
+    EXPECT_EQ(core_child_status("exit", root), 0);
     EXPECT_EQ(read_file(root / "data" / "torrents" / "session" / "session.json"), R"({"torrents":{}})");
     std::error_code ec;
     fs::remove_all(root, ec);
