@@ -1,11 +1,38 @@
 #include "kestova/app/tool_work.hpp"
 
+#include <algorithm>
 
 #include "kestova/download/component_install.hpp"
 
 namespace kestova::app {
 
 namespace dl = kestova::download;
+
+namespace {
+
+// The tools the app cannot work without: the extractor (link analysis asks for it) and FFmpeg
+// (probes, pictures, merging), by the names the tool list shows.
+struct NeededTool {
+    dl::ComponentKind kind;
+    const char* name;
+};
+constexpr NeededTool kNeededTools[] = {{dl::ComponentKind::extractor, "yt-dlp"},
+                                       {dl::ComponentKind::media_converter, "FFmpeg"}};
+
+// Nothing when every needed tool has a record to install it from, or (the extractor) an active
+// update; else the failure naming the first that has neither.
+tl::expected<void, std::string> needed_tools_recorded(const ToolWorkContext& context) {
+    for (const NeededTool& tool : kNeededTools) {
+        const bool recorded = std::any_of(context.records.begin(), context.records.end(),
+                                          [&](const dl::PinnedComponent& r) { return r.kind == tool.kind; });
+        if (recorded) continue;
+        if (tool.kind == dl::ComponentKind::extractor && dl::read_active_extractor(context.roots.main)) continue;
+        return tl::unexpected(std::string(tool.name) + ": " + std::string(kNotInThisBuild));
+    }
+    return {};
+}
+
+}  // namespace
 
 asio::awaitable<tl::expected<void, std::string>> install_tools(const ToolWorkContext& context) {
     for (const auto& record : context.records) {
@@ -26,7 +53,9 @@ asio::awaitable<tl::expected<void, std::string>> install_tools(const ToolWorkCon
         auto installed = co_await installer.install_missing();
         if (!installed) co_return tl::unexpected(record.name + ": " + installed.error().text());
     }
-    co_return tl::expected<void, std::string>{};
+    // A tool this build shipped no copy of (a program missing when it was built) stays missing:
+    // the run must not pass for having installed it.
+    co_return needed_tools_recorded(context);
 }
 
 api::GetEvent tool_progress_event(const std::string& name, uint64_t received, uint64_t expected) {

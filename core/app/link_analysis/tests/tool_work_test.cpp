@@ -193,6 +193,49 @@ TEST_F(ToolInstall, TheToolsFolderTakesPrecedence) {
     EXPECT_FALSE(fs::exists(context_.roots.main));
 }
 
+// A build whose system lacked a program has no record of it: an installation can never bring it,
+// so the run fails naming it (after installing what it can) rather than say it succeeded while
+// the analysis keeps asking for the tools. QuickJS-NG is no such tool, and an extractor that an
+// update made active stands for a missing record.
+TEST_F(ToolInstall, ANeededToolThatThisBuildCannotInstallFailsTheRun) {
+    const auto all = records();
+    const std::string absent = ": this build has no copy of it to install";
+    struct Case {
+        const char* what;
+        std::vector<dl::PinnedComponent> records;
+        std::optional<std::string> error;
+    } cases[] = {
+        {"no extractor", {all[1], all[2]}, "yt-dlp" + absent},
+        {"no FFmpeg", {all[0], all[2]}, "FFmpeg" + absent},
+        {"nothing at all", {}, "yt-dlp" + absent},
+        {"no QuickJS-NG", {all[0], all[1]}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(context_.roots.main);
+        context_.records = c.records;
+        auto result = install();
+        if (c.error) {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error(), *c.error);
+        } else {
+            EXPECT_TRUE(result) << result.error();
+        }
+        for (const auto& r : c.records) EXPECT_TRUE(dl::find_component_executable(context_.roots, r)) << r.name;
+    }
+
+    // An active extractor left by an update: nothing is missing.
+    fs::remove_all(context_.roots.main);
+    const std::string program = "#!/bin/sh\necho 2099.01.01\n";
+    const std::string digest = dl::text_sha256(program);
+    const fs::path folder = context_.roots.main / "yt-dlp";
+    fs::create_directories(folder / dl::digest_prefix16(digest));
+    std::ofstream(folder / dl::digest_prefix16(digest) / dl::executable_name("yt-dlp")) << program;
+    std::ofstream(folder / "active.json") << dl::encode_active_extractor({"2099.01.01", digest});
+    context_.records = {all[1], all[2]};
+    EXPECT_TRUE(install());
+}
+
 #ifdef KV_TEST_SHIPPED_TOOLS_DIR
 TEST(ToolStatuses, ShippedToolsAreInstalledInTheToolsFolder) {
     dl::ComponentRoots roots{"/nonexistent-kv/components", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)};

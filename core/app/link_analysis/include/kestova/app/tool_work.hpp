@@ -2,8 +2,11 @@
 //
 // `install_tools` installs each pinned component that the look-ups do not find, in order, and
 // stops at the first failure with "<display name>: <error text>" ("FFmpeg: the server answered
-// HTTP 404"); components installed before it stay. Progress goes to `progress` at most every
-// `progress_interval` per component, plus once at the end of its download.
+// HTTP 404"); components installed before it stay. A tool the app needs (the extractor, FFmpeg)
+// that has no record, as on a build whose system lacked the program, cannot be installed: the
+// run then fails with "<name>: " and kNotInThisBuild once the others are in place, unless an
+// update made an extractor active. Progress goes to `progress` at most every `progress_interval`
+// per component, plus once at the end of its download.
 //
 // Threads: the coroutine runs on the caller's executor, its file work on `blocking`. The caller
 // holds the tool-work lock around it, so that installations and updates never overlap.
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <asio/any_io_executor.hpp>
@@ -28,6 +32,8 @@
 #include "kestova/download/http_client.hpp"
 
 namespace kestova::app {
+
+inline constexpr std::string_view kNotInThisBuild = "this build has no copy of it to install";
 
 struct ToolWorkContext {
     std::shared_ptr<download::HttpClient> client;
