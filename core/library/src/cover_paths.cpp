@@ -1,24 +1,11 @@
-// Which pictures the application owns.
+// The folders of the application's pictures, and which pictures came from download sources.
 #include <kestova/library/covers.hpp>
 
 #include <system_error>
 
 namespace kestova::library {
-namespace {
 
 namespace fs = std::filesystem;
-
-// `path` lies inside `folder`, comparing the components as written.
-bool is_inside(const fs::path& path, const fs::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // a trailing separator
-        if (p == path.end() || *p != *f) return false;
-    }
-    return p != path.end();
-}
-
-}  // namespace
 
 fs::path sources_folder(const fs::path& thumbnails_folder) { return thumbnails_folder / "sources"; }
 
@@ -37,11 +24,6 @@ bool is_source_image(const fs::path& path, const fs::path& thumbnails_folder) {
     const fs::path sources = fs::canonical(sources_folder(thumbnails_folder), ec);
     if (ec) return false;
     return real.parent_path() == sources;
-}
-
-bool is_owned_thumbnail(const fs::path& path, const fs::path& thumbnails_folder) {
-    if (is_inside(path, thumbnails_folder)) return !is_inside(path, sources_folder(thumbnails_folder));
-    return is_inside(path, covers_folder(thumbnails_folder));
 }
 
 }  // namespace kestova::library

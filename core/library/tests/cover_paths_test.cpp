@@ -16,24 +16,6 @@ TEST(CoverFolders, DerivedFromTheThumbnailsFolder) {
     EXPECT_EQ(covers_folder("/data/thumbnails/"), "/data/covers");
 }
 
-TEST(OwnedThumbnail, ByFolderAsWritten) {
-    struct Case {
-        const char* path;
-        bool owned;
-    } cases[] = {
-        {"/data/thumbnails/42.jpg", true},
-        {"/data/thumbnails/sub/42.jpg", true},
-        {"/data/thumbnails/sources/42.jpg", false},
-        {"/data/covers/42-1767225600000.jpg", true},
-        {"/data/thumbnails", false},
-        {"/data/thumbnailsX/42.jpg", false},
-        {"/data/Thumbnails/42.jpg", false},  // letter case counts
-        {"/home/me/Pictures/cover.jpg", false},
-        {"/data/coverage/1.jpg", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(is_owned_thumbnail(c.path, "/data/thumbnails"), c.owned) << c.path;
-}
-
 class SourceImage : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -150,8 +150,13 @@ TEST(CoverStore, DeletesOnlyTheApplicationsOwnPictures) {
         bool deleted;
     } cases[] = {
         {touch(thumbs / "1.jpg"), thumbs / "1.jpg", true},
+        {touch(thumbs / "sub" / "2.jpg"), thumbs / "sub" / "2.jpg", true},
         {touch(t.covers() / "1-5.jpg"), t.covers() / "1-5.jpg", true},
         {touch(thumbs / "sources" / "s.jpg"), thumbs / "sources" / "s.jpg", false},
+        // Folders whose names only begin like the application's, or differ in letter case.
+        {touch(thumbs.string() + "X/3.jpg"), thumbs.string() + "X/3.jpg", false},
+        {touch(t.covers().string() + "X/4.jpg"), t.covers().string() + "X/4.jpg", false},
+        {touch(thumbs.parent_path() / "Thumbnails" / "5.jpg"), thumbs.parent_path() / "Thumbnails" / "5.jpg", false},
         {touch(outside / "x.jpg"), outside / "x.jpg", false},
         {thumbs / ".." / "other" / "x.jpg", outside / "x.jpg", false},
         {t.covers() / ".." / "other" / "x.jpg", outside / "x.jpg", false},

@@ -24,30 +24,15 @@ MediaRecord row(MediaKind kind, std::optional<std::string> codec, std::optional<
     return r;
 }
 
-TEST(MediaItem, QualityLabelAndVideoFlagFromTheRow) {
-    using S = std::optional<std::string>;
-    using N = std::optional<uint32_t>;
-    struct Case {
-        MediaRecord record;
-        bool video;
-        S label;
-    } cases[] = {
-        {row(MediaKind::Audio, "flac", "flac", 24, 96000, 2900), false, "FLAC 24/96"},
-        {row(MediaKind::Audio, "flac", "flac", 16, 44100, N{}), false, "FLAC 16/44"},
-        {row(MediaKind::Audio, "mp3", "mp3", N{}, 44100, 320), false, "MP3 320"},
-        {row(MediaKind::Audio, "mp3", S{}, N{}, N{}, N{}), false, "MP3"},
-        {row(MediaKind::Audio, "alac", S{}, 24, N{}, 1500), false, "ALAC"},
-        {row(MediaKind::Audio, S{}, "wav", 16, 48000, N{}), false, "WAV 16/48"},
-        {row(MediaKind::Audio, S{}, S{}, 16, 44100, 1411), false, S{}},
-        {row(MediaKind::Video, "aac", "matroska", 24, 96000, 256), true, "MATROSKA"},
-        {row(MediaKind::Video, "aac", S{}, N{}, N{}, 256), true, S{}},
-    };
-    for (auto& c : cases) {
-        const auto codec = c.record.audio_codec.value_or("-");
-        const auto item = media_record_to_item(std::move(c.record));
-        EXPECT_EQ(item.video, c.video) << codec;
-        EXPECT_EQ(item.quality, c.label) << codec;
-    }
+// The label's rules are quality_label's (quality_label_test.cpp); here, that the row's kind
+// reaches it: the same facts label an audio row by its codec and a video by its container.
+TEST(MediaItem, TheRowsKindDecidesTheVideoFlagAndWhatTheLabelNames) {
+    const auto audio = media_record_to_item(row(MediaKind::Audio, "flac", "matroska", 24, 96000, 2900));
+    EXPECT_FALSE(audio.video);
+    EXPECT_EQ(audio.quality, "FLAC 24/96");
+    const auto video = media_record_to_item(row(MediaKind::Video, "flac", "matroska", 24, 96000, 2900));
+    EXPECT_TRUE(video.video);
+    EXPECT_EQ(video.quality, "MATROSKA");
 }
 
 TEST(MediaItem, EveryShownFieldComesFromItsColumn) {

@@ -1,4 +1,5 @@
-// Which pictures belong to the application, for covers and thumbnails.
+// Which pictures belong to the application, for covers and thumbnails (the decision to delete
+// one of them is cover_store.hpp's delete_owned_thumbnail).
 //
 // Folders, all derived from the thumbnails folder: "sources" inside it holds pictures saved
 // from download sources; "covers" beside it (same parent) holds covers the user chose.
@@ -17,11 +18,5 @@ std::filesystem::path covers_folder(const std::filesystem::path& thumbnails_fold
 // canonical sources folder. Any failure to resolve: false.
 bool is_source_image(const std::filesystem::path& path,
                      const std::filesystem::path& thumbnails_folder);
-
-// A picture the application made and may delete: inside the thumbnails folder but not its
-// sources folder, or inside the covers folder. Compared component by component as given,
-// without resolving links or letter case.
-bool is_owned_thumbnail(const std::filesystem::path& path,
-                        const std::filesystem::path& thumbnails_folder);
 
 }  // namespace kestova::library
