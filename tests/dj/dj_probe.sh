@@ -2,23 +2,25 @@
 # a library of six rhythmic tracks of 90 s made by the fixture generator, indexed by the core, and
 # the DJ screen opened on it at 1200 × 720.
 #
-#   dj_library     makes the tracks, starts the app once for its database, sets the library folder
-#                  and lets a second start index the six tracks
+#   dj_library [<more folders> <files>]   makes the tracks, starts the app once for its database,
+#                  sets the library folder (and the more folders given, JSON objects joined by
+#                  commas) and lets a second start index the six tracks (or the files given)
 #   dj_open [VAR=value...]   starts the app, opens /listen/dj and waits for the track table's rows
 #   value <item> <property>  the property as the probe answers it now
 #   until_value <item> <property> <expected> <tries>
 dj_library() {
   beats=/tmp/kestova-dj-beats
+  local more=${1:-} files=${2:-6}
   "$build/tests/kv_make_fixture_library" --beats "$beats" >/dev/null
   extra_env=KESTOVA_NO_DJ_BACKGROUND=1 start_app; stop_app
   sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-    insert or replace into settings values('libraryFolders','[{\"path\":\"$beats\",\"kind\":\"music\"}]');"
+    insert or replace into settings values('libraryFolders','[{\"path\":\"$beats\",\"kind\":\"music\"}${more:+,$more}]');"
   extra_env=KESTOVA_NO_DJ_BACKGROUND=1 start_app
   for _ in $(seq 600); do
-    [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] && break
+    [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == "$files" ]] && break
     sleep 0.1
   done
-  [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == 6 ]] || fail "the six tracks were not indexed"
+  [[ $(sqlite3 "$data/kestova.db" "select count(*) from media;" 2>/dev/null || echo 0) == "$files" ]] || fail "the $files files were not indexed"
   stop_app
 }
 dj_open() {

@@ -1,5 +1,5 @@
-// The wave strip: one lane per deck (A above, B below) with the detailed wave scrolling around
-// the fixed playhead in the middle, beat ticks under it and the deck letter and title in the
+// The wave strip: one lane per deck (A above, B below) with the detailed wave's bars scrolling
+// around the fixed playhead in the middle, beat ticks under it and the deck letter and title in the
 // lane's corner. It reads the mixer state itself; `playheads` moves it.
 import QtQuick
 import Kestova.Dj
@@ -50,14 +50,14 @@ Rectangle {
         }
     }
 
-    // Over deck B's wave on the same backing as the corner labels, so that the wave never covers it.
+    // Over deck B's wave on a backing of its own, opaque: no bar of the wave shows through it.
     Rectangle {
         objectName: "djSyncOffBacking"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         width: syncOff.implicitWidth + 10
         height: syncOff.implicitHeight + 4
-        color: Qt.rgba(DjPro.nearBlack.r, DjPro.nearBlack.g, DjPro.nearBlack.b, 0.7)
+        color: DjPro.nearBlack
         DjText {
             id: syncOff
             objectName: "djSyncOff"

@@ -37,12 +37,14 @@ Item {
 
     Flickable {
         id: scroller
+        objectName: "djSourcesList"
         anchors.top: parent.top
         anchors.bottom: panel.top
         width: parent.width
         contentHeight: list.height + 16
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: DjScrollBar { objectName: "djSourcesScrollBar" }
         Column {
             id: list
             y: sources.compact ? 6 : 10

@@ -192,19 +192,7 @@ Item {
             }
             event.accepted = true
         }
-        Basic.ScrollBar.vertical: Basic.ScrollBar {
-            objectName: "djTrackScrollBar"
-            policy: list.contentHeight > list.height ? Basic.ScrollBar.AlwaysOn : Basic.ScrollBar.AlwaysOff
-            width: 8
-            padding: 2
-            minimumSize: 16 / Math.max(1, list.height)
-            background: null
-            contentItem: Rectangle {
-                implicitWidth: 4
-                radius: 2
-                color: parent.pressed ? DjPro.midGrey : parent.hovered ? DjPro.dimGrey : DjPro.darkGrey
-            }
-        }
+        Basic.ScrollBar.vertical: DjScrollBar { objectName: "djTrackScrollBar" }
     }
     // The keyboard focus on the list: a thin outline.
     Rectangle {

@@ -249,6 +249,53 @@ TEST_F(DeckViews, DropPlayTempoAndCueOnADeck) {
     EXPECT_EQ(deck(0).snapshot.speed, 1.0);
 }
 
+// The wave strip over the two analysed beat tracks: bars with gaps between them, so that a loud
+// track reads as bars and not as one block, and deck B's bars never show through "SYNC OFF".
+TEST_F(DeckViews, TheWaveStripDrawsBarsAndKeepsSyncOffClear) {
+    finish(dj().load(0, tracks().items[0]));
+    finish(dj().load(1, tracks().items[1]));
+    QQuickView strip;
+    strip.engine()->addImportPath(QStringLiteral("qrc:/"));
+    c->attach(strip.engine());
+    strip.resize(1200, 128);
+    QQmlComponent component(strip.engine());
+    component.setData(R"(
+        import QtQuick
+        import Kestova.Dj
+        DjWaveStrip { width: 1200; height: 128; playheads: heads; DjPlayheads { id: heads } }
+    )", QUrl());
+    std::unique_ptr<QQuickItem> top(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(top) << component.errorString().toStdString();
+    top->setParentItem(strip.contentItem());
+    strip.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&strip));
+    const auto teal = [](QRgb p) { return qGreen(p) > qRed(p) + 30; };
+    const auto coral = [](QRgb p) { return qRed(p) > qGreen(p) + 15; };
+    // Along lane A's centre line, right of the playhead: bar, gap, bar… once the waves are read.
+    const auto edges = [&](const QImage& img) {
+        int n = 0;
+        for (int x = 610; x < 1190; ++x) n += teal(img.pixel(x, 29)) != teal(img.pixel(x - 1, 29));
+        return n;
+    };
+    QImage img;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        img = strip.grabWindow();
+        return edges(img) >= 100;
+    }, 10000)) << edges(img) << " edges";
+    if (const QByteArray folder = qgetenv("KV_DJ_SHOTS"); !folder.isEmpty())
+        img.save(QString::fromLocal8Bit(folder) + QStringLiteral("/dj-wave-strip.png"));
+    QQuickItem* backing = find(top.get(), QStringLiteral("djSyncOffBacking"));
+    ASSERT_NE(backing, nullptr);
+    const QRect box = backing->mapRectToScene(QRectF(0, 0, backing->width(), backing->height())).toRect();
+    int under = 0, beside = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) under += coral(img.pixel(x, y));
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left() - 80; x < box.left(); ++x) beside += coral(img.pixel(x, y));
+    EXPECT_GT(beside, 0);  // deck B's bars do reach down there
+    EXPECT_EQ(under, 0);
+}
+
 TEST_F(DeckViews, FadersKnobsAndCrossfaderByPointerAndKeys) {
     drop("deckB", 202);
     ASSERT_TRUE(waitFor([&] { return deck(1).item && deck(1).item->id == 202 && !deck(1).loading; }));
