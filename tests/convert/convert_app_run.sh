@@ -34,6 +34,17 @@ xdotool keydown ctrl; sleep 0.2; click fileChooserRow1; xdotool keyup ctrl; slee
 shot "convert-file-dialog-two.png"
 click fileChooserOpen
 ask "item jobList count" "item jobList count=2" 100
+# The next opening starts with nothing selected: Open is disabled (its word still reads) and a
+# real Enter adds nothing again.
+click addFilesButton; sleep 1
+ask "where fileChooserTitle" "fileChooserTitle [0-9]" 50
+ask "item fileChooserOpen enabled" "enabled=false" 10
+shot "convert-file-dialog-reopened.png"
+xdotool key Return; sleep 0.8
+ask "where fileChooserTitle" "fileChooserTitle [0-9]" 10
+xdotool key Escape; sleep 0.5
+ask "where fileChooserTitle" "<none>" 50
+ask "item jobList count" "item jobList count=2" 10
 click clearButton; sleep 0.5
 # The folder dialog: a typed path enters the folder and "Open" stays usable.
 click changeDirLink

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <memory>
 
 namespace kestova::l10n {
@@ -173,6 +175,45 @@ std::string format_number(std::string_view intl_locale_name, double value,
     icu::UnicodeString out;
     format.format(value, out);
     return utf8(out);
+}
+
+namespace {
+// `value` with `decimals` decimals, halves away from zero, in the language's decimal mark.
+std::string decimal(double value, int decimals, bool fr) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::round(value * scale);  // std::round: halves away from zero
+    if (!(std::fabs(scaled) < 1e12)) {  // far beyond any byte count (or not a number)
+        char buffer[400];  // the widest double in fixed notation
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, scaled / scale, std::chars_format::fixed, decimals);
+        std::string text(buffer, ec == std::errc() ? end : buffer);
+        if (fr) std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    }
+    // The digits of the scaled whole number, with the mark put in.
+    std::string text = std::to_string(static_cast<int64_t>(std::fabs(scaled)));
+    if (decimals > 0) {
+        const auto places = static_cast<std::size_t>(decimals);
+        if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');
+        text.insert(text.size() - places, 1, fr ? ',' : '.');
+    }
+    if (std::signbit(scaled)) text.insert(0, 1, '-');
+    return text;
+}
+}  // namespace
+
+std::string format_bytes(int64_t bytes, std::string_view language_code) {
+    const bool fr = language_code == "fr";
+    const double x = static_cast<double>(bytes);
+    if (x >= 1073741824.0) return decimal(x / 1073741824.0, 2, fr) + (fr ? " Go" : " GB");
+    if (x >= 1048576.0) return decimal(x / 1048576.0, 0, fr) + (fr ? " Mo" : " MB");
+    if (x >= 1024.0) return decimal(x / 1024.0, 0, fr) + (fr ? " Ko" : " KB");
+    return std::to_string(bytes) + (fr ? " o" : " B");
+}
+
+std::string format_byte_rate(double bytes_per_second, std::string_view language_code) {
+    const bool fr = language_code == "fr";
+    return decimal(bytes_per_second / 1048576.0, 1, fr) + (fr ? " Mo/s" : " MB/s");
 }
 
 std::string format_date(std::string_view intl_locale_name, int64_t epoch_ms,

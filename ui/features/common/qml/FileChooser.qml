@@ -31,6 +31,12 @@ Popup {
     padding: 12
 
     property bool answered: false
+    // Each opening starts afresh: nothing selected (an Enter picks nothing until a row is chosen)
+    // and the path field showing the folder.
+    onAboutToShow: {
+        files.refresh()
+        pathField.text = Qt.binding(() => files.folder)
+    }
     onOpened: { answered = false; list.forceActiveFocus() }
     onClosed: if (!answered) { answered = true; chooser.cancelled() }
     function accept() {
@@ -180,10 +186,22 @@ Popup {
                 onClicked: chooser.close()
             }
             Button {
+                id: openButton
                 objectName: "fileChooserOpen"
                 text: chooser.t.fileChooserOpen
                 enabled: files.canOpen
-                highlighted: true
+                // Disabled, it is a plain button with its word in the theme's muted text (the
+                // palette's placeholder colour): the accent wash and the disabled text colour
+                // together left it blank.
+                highlighted: enabled
+                contentItem: Label {
+                    text: openButton.text
+                    font: openButton.font
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    color: openButton.enabled ? openButton.palette.buttonText : openButton.palette.placeholderText
+                }
                 onClicked: chooser.openSelection()
             }
         }

@@ -2,10 +2,13 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
+#include <string>
+
+#include "kestova/l10n/l10n.hpp"
+#include "kestova/l10n/l10n_qml.hpp"
 
 
 namespace kestova::views {
@@ -24,7 +27,12 @@ QVariant FileChooserModel::data(const QModelIndex& index, int role) const {
         case PathRole: return e.path;
         case IsDirRole: return e.dir;
         case SelectedRole: return selected_.count(index.row()) > 0;
-        case SizeRole: return e.dir ? QString() : QLocale().formattedDataSize(e.size);
+        case SizeRole: {
+            if (e.dir) return QString();
+            // In the app's own units ("2 KB", "2 Ko"), as every other size it shows.
+            const std::string text = l10n::format_bytes(e.size, l10n::L10nQml::instance()->current().localeName());
+            return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        }
         default: return {};
     }
 }
@@ -187,6 +195,10 @@ void FileChooserModel::selectAll() {
         if (isFile(r)) rows.insert(r);
     if (rows.empty()) return;
     select(std::move(rows), current_, anchor_);
+}
+
+void FileChooserModel::refresh() {
+    if (!folder_.isEmpty()) list();
 }
 
 bool FileChooserModel::canGoUp() const { return !folder_.isEmpty() && !QDir(folder_).isRoot(); }

@@ -13,6 +13,9 @@
 #include <QtQuick/QQuickView>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,6 +46,23 @@ QQuickItem* find_type(QQuickItem* root, const char* type) {
 QColor palette_color(QQuickItem* item, const char* role) {
     QObject* palette = item ? item->property("palette").value<QObject*>() : nullptr;
     return palette ? palette->property(role).value<QColor>() : QColor();
+}
+
+// The WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// `top` drawn over the opaque `under`.
+QColor over(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
 }
 
 template <class F>
@@ -203,6 +223,28 @@ TEST(FileDialogHost, EveryPartOfTheFolderDialogIsDarkOverTheToolsAndAFolderCanBe
     }
 }
 
+namespace {
+
+// Empty files of these names in `folder`.
+void make_files(const QString& folder, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+}
+
+// Several files to open from `folder`, as the converter asks for them.
+kestova::views::DialogRequest open_files_request(const QString& folder, const QString& filter) {
+    kestova::views::DialogRequest request;
+    request.kind = kestova::views::DialogRequest::Kind::openFiles;
+    request.title = QStringLiteral("Convert");
+    request.nameFilters = {filter};
+    request.folder = QUrl::fromLocalFile(folder);
+    return request;
+}
+
+}  // namespace
+
 // Opening files: the app's own chooser, dark over the tools. A typed folder is entered; Ctrl+ and
 // Shift+click pick several files, which Open answers in the list's order.
 TEST(FileDialogHost, TheFileChooserTakesSeveralFilesByCtrlAndShiftClicks) {
@@ -214,15 +256,8 @@ TEST(FileDialogHost, TheFileChooserTakesSeveralFilesByCtrlAndShiftClicks) {
     QTemporaryDir home;
     const QString folder = home.path() + QStringLiteral("/Camera roll");
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const char* name : {"a.mp4", "b.mp4", "c.mp4", "d.mp4"}) {
-        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    DialogRequest request;
-    request.kind = DialogRequest::Kind::openFiles;
-    request.title = QStringLiteral("Convert");
-    request.nameFilters = {QStringLiteral("Videos (*.mp4)")};
-    request.folder = QUrl::fromLocalFile(home.path());
+    make_files(folder, {"a.mp4", "b.mp4", "c.mp4", "d.mp4"});
+    const DialogRequest request = open_files_request(home.path(), QStringLiteral("Videos (*.mp4)"));
     std::optional<std::optional<QStringList>> answer;
     auto ask = [&]() -> QCoro::Task<void> { answer = co_await FileDialogBroker::instance().ask(request); };
     auto task = ask();
@@ -261,5 +296,68 @@ TEST(FileDialogHost, TheFileChooserTakesSeveralFilesByCtrlAndShiftClicks) {
     ASSERT_TRUE(answer->has_value());
     EXPECT_EQ(**answer, (QStringList{folder + "/a.mp4", folder + "/c.mp4", folder + "/d.mp4"}));
     EXPECT_EQ(FileDialogBroker::instance().startFolder(), QUrl::fromLocalFile(folder));  // the next opening
+    ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("fileChooserTitle")); }));
+}
+
+// Each opening of the chooser starts with nothing selected: the files accepted last time are not
+// chosen again by one Enter. Open, disabled then, still reads its word; enabled, too.
+TEST(FileDialogHost, EachOpeningOfTheFileChooserStartsWithNothingSelected) {
+    using kestova::views::DialogRequest;
+    using kestova::views::FileDialogBroker;
+    ToolsWindow window;
+    ASSERT_NE(window.root, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.view));
+    QTemporaryDir home;
+    make_files(home.path(), {"a.png", "cover.png"});
+    const DialogRequest request = open_files_request(home.path(), QStringLiteral("Pictures (*.png)"));
+    QQuickItem* content = window.view.contentItem();
+    std::optional<std::optional<QStringList>> first, second;
+    auto ask = [&](std::optional<std::optional<QStringList>>& answer) -> QCoro::Task<void> {
+        answer = co_await FileDialogBroker::instance().ask(request);
+    };
+    const auto shown = [&] { return spin_until([&] { return find_visible(content, QStringLiteral("fileChooserRow1")); }); };
+    // The Open button's word against its face, over the chooser's own background.
+    const auto open_contrast = [&](QQuickItem* open) {
+        auto* face = open->property("background").value<QQuickItem*>();
+        auto* word = open->property("contentItem").value<QQuickItem*>();
+        if (!face || !word) return 0.0;
+        const QColor under = palette_color(open, "window");
+        const QColor faceColor = face->isVisible() ? over(face->property("color").value<QColor>(), under) : under;
+        return contrast(over(word->property("color").value<QColor>(), faceColor), faceColor);
+    };
+
+    auto firstTask = ask(first);
+    ASSERT_TRUE(shown());
+    QQuickItem* row = find_visible(content, QStringLiteral("fileChooserRow1"));
+    const QPointF at = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&window.view, Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    QQuickItem* open = find_visible(content, QStringLiteral("fileChooserOpen"));
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(open->isEnabled());
+    EXPECT_GE(open_contrast(open), 3.0);
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    ASSERT_TRUE(spin_until([&] { return first.has_value(); }));
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ(**first, QStringList{home.path() + "/cover.png"});
+    ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("fileChooserTitle")); }));
+
+    auto secondTask = ask(second);
+    ASSERT_TRUE(shown());
+    for (const char* name : {"fileChooserRow0", "fileChooserRow1"}) {
+        QQuickItem* item = find_visible(content, QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->property("selected").toBool()) << name;
+    }
+    open = find_visible(content, QStringLiteral("fileChooserOpen"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_FALSE(open->isEnabled());
+    EXPECT_GE(open_contrast(open), 3.0) << "a disabled Open reads blank";
+    // Enter picks nothing; the chooser stays until it is cancelled.
+    QTest::keyClick(&window.view, Qt::Key_Return);
+    EXPECT_TRUE(find_visible(content, QStringLiteral("fileChooserTitle")));
+    QTest::keyClick(&window.view, Qt::Key_Escape);
+    ASSERT_TRUE(spin_until([&] { return second.has_value(); }));
+    ASSERT_TRUE(second->has_value());
+    EXPECT_TRUE((*second)->isEmpty());
     ASSERT_TRUE(spin_until([&] { return !find_visible(content, QStringLiteral("fileChooserTitle")); }));
 }

@@ -177,6 +177,39 @@ TEST(FileChooser, ListsFoldersThenTheFilesOfTheFilter) {
     EXPECT_EQ(m.filterLabel(), QStringLiteral("Videos"));
 }
 
+// A file's size reads as every other size of the app does ("1 KB", "1 Ko"), never in the system
+// locale's binary units ("1.46 KiB", "1,46 Kio"); a folder shows none.
+TEST(FileChooser, SizesInTheAppsUnits) {
+    QTemporaryDir dir;
+    const auto make = [&](const char* name, qint64 size) {
+        QFile f(dir.path() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    };
+    make("a.png", 0);
+    make("b.png", 1500);
+    make("c.png", 2621440);
+    make("d.png", qint64(3) << 30);
+    QDir(dir.path()).mkpath(QStringLiteral("folder"));
+    struct Case {
+        const char* language;
+        QStringList sizes;  // the folder, then a.png … d.png
+    } cases[] = {
+        {"en", {"", "0 B", "1 KB", "3 MB", "3.00 GB"}},
+        {"fr", {"", "0 o", "1 Ko", "3 Mo", "3,00 Go"}},
+        {"mg", {"", "0 B", "1 KB", "3 MB", "3.00 GB"}},
+    };
+    for (const Case& c : cases) {
+        kestova::l10n::L10nQml::instance()->setPreferredLanguage(QString::fromLatin1(c.language));
+        FileChooserModel m;
+        m.setFolder(dir.path());
+        QStringList sizes;
+        for (int r = 0; r < m.rowCount(); ++r) sizes << m.data(m.index(r), FileChooserModel::SizeRole).toString();
+        EXPECT_EQ(sizes, c.sizes) << c.language;
+    }
+    kestova::l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+}
+
 // Rows: 0 "A folder", 1 "b folder", 2 A.MP4, 3 b.mp4, 4 c.mp4, 5 d.mp4.
 TEST(FileChooser, CtrlAndShiftClicksSelectSeveralFiles) {
     ChooserFolder folder;
@@ -246,4 +279,39 @@ TEST(FileChooser, KeysFoldersAndTypedPaths) {
     EXPECT_FALSE(m.go(folder.path("notes.txt")));
     EXPECT_FALSE(m.go(folder.path("pipe.mp4")));
     EXPECT_EQ(names(m.chosen()), QStringList{"c.mp4"});
+}
+
+// An opening of the chooser lists its folder afresh: the rows, the typed path and the current row
+// of the last opening are gone, so Open and Enter choose nothing until a row is picked, and a file
+// made since shows.
+TEST(FileChooser, RefreshStartsWithNothingSelected) {
+    ChooserFolder folder;
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "a typed path" : "clicked rows");
+        FileChooserModel m;
+        m.setMultiple(true);
+        m.setNameFilters({QStringLiteral("Videos (*.mp4)")});
+        m.setFolder(folder.dir.path());
+        if (typed) {
+            ASSERT_TRUE(m.go(folder.path("c.mp4")));
+        } else {
+            m.press(2, 0);
+            m.press(4, Qt::ShiftModifier);
+        }
+        ASSERT_FALSE(m.chosen().isEmpty());
+        const int rows = m.rowCount();
+        QFile later(folder.path(typed ? "e.mp4" : "f.mp4"));
+        ASSERT_TRUE(later.open(QIODevice::WriteOnly));
+        later.close();
+
+        m.refresh();
+        EXPECT_EQ(m.selectedCount(), 0);
+        EXPECT_EQ(m.current(), -1);
+        EXPECT_TRUE(m.chosen().isEmpty());
+        EXPECT_FALSE(m.canOpen());
+        EXPECT_FALSE(m.open());
+        EXPECT_EQ(m.folder(), folder.dir.path());
+        EXPECT_EQ(m.rowCount(), rows + 1);
+        for (int r = 0; r < m.rowCount(); ++r) EXPECT_FALSE(m.data(m.index(r), FileChooserModel::SelectedRole).toBool()) << r;
+    }
 }

@@ -5,9 +5,6 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "kestova/downloads/analysis_rules.hpp"
@@ -22,50 +19,15 @@
 namespace kestova::downloads {
 
 namespace {
-bool french(std::string_view lang) { return lang == "fr"; }
-bool french(const QString& lang) { return lang == QLatin1String("fr"); }
-
-// `value` with `decimals` decimals, halves away from zero, in the language's decimal mark.
-std::string decimal(double value, int decimals, bool fr) {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = std::round(value * scale);  // std::round: halves away from zero
-    if (!(std::fabs(scaled) < 1e12)) {  // far beyond any byte count (or not a number)
-        char buffer[400];  // the widest double in fixed notation
-        const auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, scaled / scale, std::chars_format::fixed, decimals);
-        std::string text(buffer, ec == std::errc() ? end : buffer);
-        if (fr) std::replace(text.begin(), text.end(), '.', ',');
-        return text;
-    }
-    // The digits of the scaled whole number, with the mark put in.
-    std::string text = std::to_string(static_cast<int64_t>(std::fabs(scaled)));
-    if (decimals > 0) {
-        const auto places = static_cast<std::size_t>(decimals);
-        if (text.size() <= places) text.insert(0, places + 1 - text.size(), '0');
-        text.insert(text.size() - places, 1, fr ? ',' : '.');
-    }
-    if (std::signbit(scaled)) text.insert(0, 1, '-');
-    return text;
-}
-
 QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::string bytes_text(int64_t bytes, bool fr) {
-    const double x = static_cast<double>(bytes);
-    if (x >= 1073741824.0) return decimal(x / 1073741824.0, 2, fr) + (fr ? " Go" : " GB");
-    if (x >= 1048576.0) return decimal(x / 1048576.0, 0, fr) + (fr ? " Mo" : " MB");
-    if (x >= 1024.0) return decimal(x / 1024.0, 0, fr) + (fr ? " Ko" : " KB");
-    return std::to_string(bytes) + (fr ? " o" : " B");
-}
 }  // namespace
 
-std::string bytesText(int64_t bytes, std::string_view lang) { return bytes_text(bytes, french(lang)); }
+std::string bytesText(int64_t bytes, std::string_view lang) { return l10n::format_bytes(bytes, lang); }
 
-QString formatBytes(int64_t bytes, const QString& lang) { return latin1(bytes_text(bytes, french(lang))); }
+QString formatBytes(int64_t bytes, const QString& lang) { return latin1(l10n::format_bytes(bytes, lang.toStdString())); }
 
 QString formatSpeed(const QString& lang, double bytesPerSec) {
-    const bool fr = french(lang);
-    return latin1(decimal(bytesPerSec / 1048576.0, 1, fr) + (fr ? " Mo/s" : " MB/s"));
+    return latin1(l10n::format_byte_rate(bytesPerSec, lang.toStdString()));
 }
 
 std::string etaText(int64_t secs) {

@@ -2125,6 +2125,13 @@ std::string intl_locale(std::string_view name);
 std::string format_number(std::string_view intl_locale_name, double value,
                           std::string_view pattern = "#,##0");
 
+// The app's sizes: binary multiples under the names B, KB, MB, GB (two decimals for GB, none
+// below), rounded half away from zero; a negative count reads as bytes. Only the language code
+// "fr" changes the text ("o", "Ko", "Mo", "Go", a decimal comma); every other code gives these.
+std::string format_bytes(int64_t bytes, std::string_view language_code);
+// Mebibytes per second with one decimal in the same names: "1.5 MB/s", French "1,5 Mo/s".
+std::string format_byte_rate(double bytes_per_second, std::string_view language_code);
+
 // A date from milliseconds since 1970 by an ICU skeleton ("E", "MMMMEEEEd", "yMMMd"), in the given
 // time zone id ("UTC", "Europe/Paris"), or the system's when empty.
 std::string format_date(std::string_view intl_locale_name, int64_t epoch_ms,

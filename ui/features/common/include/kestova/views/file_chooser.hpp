@@ -8,7 +8,9 @@
 // regular file (pipes, devices); folders come first, then files, each by name without regard to
 // case; a file matches a filter's patterns without regard to case ("CLIP.MP4" for "*.mp4").
 //
-// UI thread only; the folder is listed when it is set (a folder that cannot be read lists empty).
+// UI thread only; the folder is listed when it is set (a folder that cannot be read lists empty)
+// and again by `refresh`, which each opening of the chooser calls: an opening starts with nothing
+// selected and the folder as it is now.
 #pragma once
 
 #include <QtCore/QAbstractListModel>
@@ -69,6 +71,8 @@ public:
     Q_INVOKABLE void step(int delta, int modifiers);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void up();
+    // Lists the folder again: no row selected, no current row, no typed path.
+    Q_INVOKABLE void refresh();
     // A typed path, absolute or relative to the folder: a folder is entered (false); a file that
     // passes the filter is chosen alone (true); anything else changes nothing (false).
     Q_INVOKABLE bool go(const QString& typed);

@@ -28,7 +28,7 @@ namespace kestova::downloads {
 namespace api = kestova::api;
 
 // Binary multiples under the names B, KB, MB, GB (two decimals for GB, none below), rounded half
-// away from zero; a negative count reads as bytes.
+// away from zero; a negative count reads as bytes (l10n::format_bytes, the app's one size format).
 QString formatBytes(int64_t bytes, const QString& lang);
 // The same as UTF-8 ("fr" or another language code), for callers that keep std::string.
 std::string bytesText(int64_t bytes, std::string_view lang);
