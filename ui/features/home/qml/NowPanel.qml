@@ -1,5 +1,6 @@
 // The listen home's now-playing side panel: the current entry (cover, title, artist · album,
-// favourite heart) and the first three upcoming entries, or a hint while nothing is current.
+// favourite heart, lyric peek) and the first three upcoming entries, or a hint while nothing is
+// current.
 import QtQuick
 import Kestova.Design
 import Kestova.Controls
@@ -135,6 +136,10 @@ Item {
                                 label: now.entry.heartLabel || ""
                                 onTapped: now.toggleFavorite()
                             }
+                        }
+                        NowLyricPeek {
+                            visible: now.hasEntry && model.shown
+                            width: parent.width
                         }
                     }
                 }

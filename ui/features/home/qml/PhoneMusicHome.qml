@@ -1,5 +1,5 @@
 // The music home page: one scrolling list of sections built from the phone home snapshot, with a
-// floating "Shuffle all" button. `wide` is the desktop form ("Home", 12 px side insets, the
+// "Shuffle all" button in a strip below it. `wide` is the desktop form ("Home", 12 px side insets, the
 // dashboard in two columns); `leading` views (components) follow the title and replace the hero.
 // The view model (MusicHomeModel) gives the items in order and every section's values.
 import QtQuick
@@ -42,11 +42,18 @@ Item {
         inset: 20
     }
 
+    // The strip at the bottom that holds the "Shuffle all" button: the list stops above it, so the
+    // button never lies over a card's title, and the list's end keeps 110 px of room above the
+    // page's bottom edge as without the button.
+    readonly property bool shuffleShown: music.hasData && !music.isEmpty
+    readonly property real fabStrip: shuffleShown ? fab.height + 2 * 16 : 0
+
     // The list is still while it does not scroll, even while the media plays: a layer then.
     StillSurface {
         anchors.fill: parent
         anchors.leftMargin: page.wide ? 12 : 0
         anchors.rightMargin: page.wide ? 12 : 0
+        anchors.bottomMargin: page.fabStrip
         visible: music.hasData
         still: !list.moving
 
@@ -55,7 +62,7 @@ Item {
             objectName: "homeList"
             anchors.fill: parent
             topMargin: page.wide ? 8 : 0
-            bottomMargin: 110
+            bottomMargin: 110 - page.fabStrip
             clip: true
             model: music.hasData ? music.items : []
             cacheBuffer: 800
@@ -294,18 +301,16 @@ Item {
                                 return KvIcons.regular(0xE6A2)
                             }
                         }
+                        // Every tile's label in one type, on one line, cut with an ellipsis when
+                        // the tile is too narrow (the mix's title as its neighbours' labels).
                         KvText {
+                            objectName: "quickTileLabel"
                             anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 36
                             style: KvType.body
                             size: 16.5
                             font.weight: 600
-                            // Longer labels ("Plus joués") shrink to fit the tile rather than
-                            // being cut; below 12 px (9 pt) they wrap onto a second line.
-                            fontSizeMode: Text.HorizontalFit
-                            minimumPointSize: 9
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
+                            maximumLineCount: 1
                             elide: Text.ElideRight
                             text: quick.modelData.label
                         }
@@ -569,8 +574,9 @@ Item {
     }
 
     MusicHomeShuffleFab {
+        id: fab
         objectName: "shuffleFab"
-        visible: music.hasData && !music.isEmpty
+        visible: page.shuffleShown
         compact: page.scrolled
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -9,6 +9,8 @@
 #include "kestova/library/folders.hpp"
 #include "kestova/library/library_data.hpp"
 #include "kestova/library/library_rules.hpp"
+#include "kestova/playback/lyrics_sources.hpp"
+#include "kestova/playback/playback_core.hpp"
 #include "kestova/router/router.hpp"
 
 Q_LOGGING_CATEGORY(kvListenHome, "kestova.home.listen")
@@ -354,6 +356,82 @@ void NowPanelModel::go(const QString& location) {
     } catch (const std::exception& e) {
         qCWarning(kvListenHome) << "go:" << e.what();
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lyric peek
+
+LyricPeek lyric_peek(const playback::Lyrics* lyrics, std::chrono::milliseconds position) {
+    if (!lyrics || lyrics->lines.empty()) return {};
+    const int i = lyrics->indexAt(position);
+    LyricPeek out;
+    out.shown = true;
+    out.index = i;
+    out.line = i >= 0 ? lyrics->lines[static_cast<size_t>(i)].text : QStringLiteral("…");
+    if (static_cast<size_t>(i + 1) < lyrics->lines.size()) out.next = lyrics->lines[static_cast<size_t>(i + 1)].text;
+    return out;
+}
+
+LyricPeekModel::LyricPeekModel(QObject* parent) : QObject(parent) {}
+LyricPeekModel::~LyricPeekModel() = default;
+
+void LyricPeekModel::setContainer(state::Container* c) {
+    if (c == container_) return;
+    container_ = c;
+    emit lineChanged();
+}
+
+void LyricPeekModel::componentComplete() {
+    state::Container* c = container_of(this, container_);
+    if (!c) return;
+    try {
+        lyricsWatch_ = c->watch(playback::currentLyricsProvider, [this](const auto&) { readLyrics(); });
+        queueWatch_ = c->watch(playback::queueProvider, [this](const auto&) { readLyrics(); });
+        positionWatch_ = c->watch(playback::playbackProvider, [this](const auto&) { readPosition(); });
+    } catch (const std::exception& e) {
+        qCWarning(kvListenHome) << "lyric peek:" << e.what();
+    }
+    readPosition();
+    readLyrics();
+}
+
+// Only the answer for the entry the queue plays now counts: while the lookup runs again after a
+// change of entry, the previous entry's lyrics are not shown.
+void LyricPeekModel::readLyrics() {
+    state::Container* c = container_of(this, container_);
+    if (!c) return;
+    playback::LyricsRef lyrics;
+    try {
+        const playback::EntryRef entry = c->read(playback::queueProvider).currentRef();
+        const state::AsyncValue<playback::CurrentLyrics>& value = c->read(playback::currentLyricsProvider);
+        const playback::CurrentLyrics* current = value.value();
+        if (entry && current && current->entry == entry && !value.hasError()) lyrics = current->lyrics;
+    } catch (const std::exception& e) {
+        qCWarning(kvListenHome) << "lyric peek:" << e.what();
+    }
+    if (lyrics == lyrics_) return;
+    lyrics_ = std::move(lyrics);
+    show();
+}
+
+void LyricPeekModel::readPosition() {
+    state::Container* c = container_of(this, container_);
+    if (!c) return;
+    try {
+        const playback::PlaybackSnapshot s = playback::currentSnapshot(*c);
+        position_ = std::chrono::duration_cast<std::chrono::milliseconds>(s.position);
+    } catch (const std::exception& e) {
+        qCWarning(kvListenHome) << "lyric peek:" << e.what();
+        return;
+    }
+    if (lyrics_) show();
+}
+
+void LyricPeekModel::show() {
+    LyricPeek next = lyric_peek(lyrics_.get(), position_);
+    if (next == peek_) return;
+    peek_ = std::move(next);
+    emit lineChanged();
 }
 
 }  // namespace kestova::home

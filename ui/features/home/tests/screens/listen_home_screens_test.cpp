@@ -8,6 +8,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -17,11 +18,13 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 #include "kestova/home/listen_home_model.hpp"
 #include "kestova/home/music_home_model.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/lyrics_sources.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/playback/stores.hpp"
 #include "kestova/router/router.hpp"
@@ -156,6 +159,34 @@ protected:
         auto written = settle(container->read(playback::playbackStoreProvider)->write(batch));
         ASSERT_FALSE(written.error) << written.error_text<std::exception>();
     }
+
+    // A container over `engine` (and `more`), two rows played, onboarding done, the home shown at
+    // 1280 × 800 with its data; answers the rows and the view.
+    struct TwoPlayed {
+        std::vector<api::LibraryItem> items;
+        QQuickView* view = nullptr;
+    };
+    TwoPlayed twoPlayed(std::shared_ptr<playback::testing::ScriptedEngine> engine, std::vector<state::Override> more,
+                        const std::vector<std::pair<int64_t, int>>& positions) {
+        more.push_back(state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine)));
+        container = makeContainer(std::move(more));
+        addRows(2);
+        TwoPlayed out;
+        ui::TracksQuery query;
+        auto page = settle(container->read(libraryApiProvider)->tracks(query));
+        EXPECT_TRUE(page.value) << page.error_text<std::exception>();
+        if (!page.value || page.value->items.size() != 2) return out;
+        out.items = page.value->items;
+        std::vector<std::pair<int64_t, int>> at;
+        for (const auto& [row, seconds] : positions) at.emplace_back(out.items[static_cast<size_t>(row)].id, seconds);
+        played({out.items[0], out.items[1]}, at);
+        EXPECT_FALSE(settle(container->notifier(onboardingProvider).finish()).error);
+        container->invalidate(home::homeProvider);
+        out.view = open(1280, 800);
+        auto* listen = out.view->rootObject()->findChild<ListenHomeModel*>();
+        EXPECT_TRUE(listen && spin_until([&] { return listen->hasData(); }, kPatience));
+        return out;
+    }
 };
 
 TEST_F(HomeScreens, AnEmptyHomeBeforeOnboardingGoesToTheWelcomeScreen) {
@@ -225,22 +256,10 @@ TEST_F(HomeScreens, AHomeLeftBeforeItsDataArrivesSendsNobodyToTheWelcomeScreen) 
 // bars move at the player's pace: in steps a few times a second, with no animation at frame rate.
 TEST_F(HomeScreens, APausedHomeRunsNoAnimationAndAPlayingOneSteps) {
     auto engine = std::make_shared<playback::testing::ScriptedEngine>();
-    container = makeContainer({state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine))});
-    addRows(2);
-    ui::TracksQuery query;
-    auto page = settle(container->read(libraryApiProvider)->tracks(query));
-    ASSERT_TRUE(page.value) << page.error_text<std::exception>();
-    const std::vector<api::LibraryItem> items = page.value->items;
-    ASSERT_EQ(items.size(), 2u);
-    played({items[0], items[1]}, {{items[0].id, 40}});
-    ASSERT_FALSE(settle(container->notifier(onboardingProvider).finish()).error);
-    container->invalidate(home::homeProvider);
-
-    QQuickView* view = open(1280, 800);
-    QQuickItem* root = view->rootObject();
-    auto* listen = root->findChild<ListenHomeModel*>();
-    ASSERT_NE(listen, nullptr);
-    ASSERT_TRUE(spin_until([&] { return listen->hasData(); }, kPatience));
+    const TwoPlayed home = twoPlayed(engine, {}, {{0, 40}});
+    ASSERT_NE(home.view, nullptr);
+    const std::vector<api::LibraryItem>& items = home.items;
+    QQuickItem* root = home.view->rootObject();
     settle(container->notifier(playback::queueProvider).playAll({playback::queue_entry_of(items[0], QStringLiteral("?"))}));
     ASSERT_TRUE(spin_until([&] { return running_timers(root).join(',').contains("playingBarsCycle in nowPlayingBars"); },
                            kPatience))
@@ -252,6 +271,53 @@ TEST_F(HomeScreens, APausedHomeRunsNoAnimationAndAPlayingOneSteps) {
     engine->at(std::chrono::seconds(12), playback::PlaybackStatus::paused);
     EXPECT_TRUE(spin_until([&] { return moving_parts(root).isEmpty(); }, kPatience))
         << moving_parts(root).join(", ").toStdString();
+}
+
+// The now panel's lyric peek follows the playing entry's synced lyrics: "…" over the first line
+// before it starts, then each line over the next one, the last line alone; nothing without lyrics.
+TEST_F(HomeScreens, TheNowPanelPeeksAtTheLyricsOfTheEntryThatPlays) {
+    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
+    const QString lrc = QStringLiteral("[00:05.00]Under the pale lamp\n[00:10.00]We kept the door open\n[00:20.00]Until the morning\n");
+    playback::LyricsLoader loader = [lrc](QString path) -> QCoro::Task<playback::LyricsRef> {
+        if (path.endsWith(QStringLiteral("000.mp3")) || path.contains(QStringLiteral("Track 000")))
+            co_return playback::parseLrc(lrc);
+        co_return playback::LyricsRef{};
+    };
+    const TwoPlayed home = twoPlayed(engine, {state::overrideWithValue(playback::lyricsLoaderProvider, loader)}, {});
+    ASSERT_NE(home.view, nullptr);
+    const std::vector<api::LibraryItem>& items = home.items;
+    QQuickView* view = home.view;
+    QQuickItem* root = view->rootObject();
+    ASSERT_NE(find_item(root, "nowHint"), nullptr);
+    EXPECT_EQ(find_item(root, "lyricPeek"), nullptr) << "a peek with nothing playing";
+
+    const auto& withLyrics = items[0].title == "Track 000" ? items[0] : items[1];
+    const auto& without = items[0].title == "Track 000" ? items[1] : items[0];
+    settle(container->notifier(playback::queueProvider)
+               .playAll({playback::queue_entry_of(withLyrics, QStringLiteral("?")), playback::queue_entry_of(without, QStringLiteral("?"))}));
+    auto shows = [&](const QString& line, const QString& next) {
+        return spin_until([&] {
+            QQuickItem* pair = find_item(root, "lyricPair");
+            return pair && pair->property("line").toString() == line && pair->property("next").toString() == next &&
+                   pair->opacity() == 1.0;
+        }, kPatience);
+    };
+    EXPECT_TRUE(shows(QString::fromUtf8("\u2026"), QStringLiteral("Under the pale lamp")));
+    engine->at(std::chrono::milliseconds(6500));
+    EXPECT_TRUE(shows(QStringLiteral("Under the pale lamp"), QStringLiteral("We kept the door open")));
+    shot(*view, "home-lyrics-1280-en");
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+    view->resize(1400, 900);
+    engine->at(std::chrono::seconds(12));
+    EXPECT_TRUE(shows(QStringLiteral("We kept the door open"), QStringLiteral("Until the morning")));
+    shot(*view, "home-lyrics-1400-fr");
+    engine->at(std::chrono::seconds(30));
+    EXPECT_TRUE(shows(QStringLiteral("Until the morning"), QString()));
+
+    // The next entry has no lyrics: the peek goes.
+    settle(container->notifier(playback::queueProvider).playUpcoming(0));
+    EXPECT_TRUE(spin_until([&] { return find_item(root, "lyricPeek") == nullptr; }, kPatience));
+    EXPECT_NE(find_item(root, "nowTitle"), nullptr);
 }
 
 TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
@@ -319,6 +385,78 @@ TEST_F(HomeScreens, APlayedHistoryShowsTheHomeSections) {
     }
 }
 
+
+// Every quick tile's label in one type on one line, however narrow the tiles; the list stops
+// above the "Shuffle all" button, so the button lies over no card, however far the page scrolls.
+TEST_F(HomeScreens, TheQuickTilesShareOneTypeAndTheShuffleButtonCoversNoCard) {
+    const std::vector<api::LibraryItem> items = scanned();
+    ASSERT_GE(items.size(), 4u);
+    played({items[0], items[1], items[0], items[2], items[3]}, {{items[0].id, 40}});
+    ASSERT_FALSE(settle(container->notifier(onboardingProvider).finish()).error);
+    container->invalidate(home::homeProvider);
+    container->invalidate(home::phoneHomeProvider);
+    QQuickView* view = open(720, 800);  // the narrowest wide layout: the longer labels do not fit
+    QQuickItem* root = view->rootObject();
+    MusicHomeModel* page = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        page = root->findChild<MusicHomeModel*>();
+        return page && page->hasData() && find_item(root, "quickTileLabel") && find_item(root, "shuffleFab");
+    }, kPatience));
+    auto labels = [&] {
+        std::vector<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (i->objectName() == QLatin1String("quickTileLabel") && i->isVisible()) out.push_back(i);
+            for (QQuickItem* c : i->childItems()) walk(c);
+        };
+        walk(root);
+        return out;
+    };
+    auto pixels = [](QQuickItem* label) { return label->property("fontInfo").value<QJSValue>().property("pixelSize").toInt(); };
+    for (const char* lang : {"en", "fr"}) {
+        l10n::L10nQml::instance()->setPreferredLanguage(QString::fromLatin1(lang));
+        wait_ms(300);
+        const std::vector<QQuickItem*> tiles = labels();
+        ASSERT_GE(tiles.size(), 4u) << lang;
+        for (QQuickItem* label : tiles) {
+            const std::string text = label->property("text").toString().toStdString();
+            EXPECT_EQ(label->property("lineCount").toInt(), 1) << lang << ": " << text;
+            EXPECT_EQ(pixels(label), pixels(tiles.front())) << lang << ": " << text << " in a type of its own";
+            const QQuickItem* tile = label;
+            while (tile && !tile->objectName().startsWith(QLatin1String("quickTile_"))) tile = tile->parentItem();
+            ASSERT_NE(tile, nullptr);
+            EXPECT_NEAR(label->mapToItem(tile, QPointF(0, label->height() / 2)).y(), tile->height() / 2, 1.0) << lang << ": " << text;
+        }
+    }
+    shot(*view, "home-720-fr-tiles");
+
+    QQuickItem* list = find_item(root, "homeList");
+    ASSERT_NE(list, nullptr);
+    for (QSize size : {QSize(1280, 800), QSize(1400, 900), QSize(700, 900)}) {
+        view->resize(size);
+        for (int step = 0; step < 8; ++step) {
+            ASSERT_TRUE(spin_until([&] {
+                QQuickItem* fab = find_item(root, "shuffleFab");
+                QQuickItem* l = find_item(root, "homeList");
+                return fab && l && l->height() > 0;
+            }, kPatience));
+            QQuickItem* fab = find_item(root, "shuffleFab");
+            list = find_item(root, "homeList");
+            const double listBottom = list->mapToScene(QPointF(0, list->height())).y();
+            const double fabTop = fab->mapToScene(QPointF(0, 0)).y();
+            EXPECT_LE(listBottom, fabTop - 16) << size.width() << "x" << size.height() << " after " << step << " steps";
+            list->setProperty("contentY", list->property("contentY").toDouble() + 60 * step);
+            wait_ms(50);
+        }
+    }
+    // At its end the list's last section keeps 110 px of room above the page's bottom edge: the
+    // strip's height and the list's own bottom inset.
+    QQuickItem* home = find_item(root, "phoneMusicHome");
+    ASSERT_NE(home, nullptr);
+    list = find_item(root, "homeList");
+    const double strip = home->height() - list->mapToItem(home, QPointF(0, list->height())).y();
+    EXPECT_NEAR(strip + list->property("bottomMargin").toDouble(), 110, 0.5);
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+}
 
 // Incubation held by the test: the page's asynchronous delegates (the list's buffered sections and
 // the card rows' buffered cards) advance only a slice at a time, when the test says.

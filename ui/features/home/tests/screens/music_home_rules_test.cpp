@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "kestova/home/music_home_rules.hpp"
+#include "kestova/home/listen_home_model.hpp"
 
 using namespace kestova;
 using namespace kestova::home;
@@ -188,4 +189,36 @@ TEST(HomeDashboardTest, TileColourBlendsTowardText) {
     const QColor light = tile_color(false, surface, bg, text);
     EXPECT_NEAR(light.redF(), 0.93, 0.002);
     EXPECT_NEAR(light.blueF(), 0.93, 0.002);
+}
+
+// The now panel's lyric peek at positions before, on, between and after the lines; lines that
+// share a start show the last of them; no lyrics show nothing.
+TEST(LyricPeekTest, LineAndNextByPosition) {
+    using std::chrono::milliseconds;
+    const playback::LyricsRef synced =
+        playback::parseLrc(QStringLiteral("[00:05.00]First\n[00:10.00]Second\n[00:10.00]Second bis\n[00:20.00]Last\n"));
+    ASSERT_TRUE(synced);
+    const QString dots = QString::fromUtf8("\u2026");
+    struct Case {
+        int ms;
+        int index;
+        QString line, next;
+    } cases[] = {{0, -1, dots, "First"},           {4999, -1, dots, "First"},        {5000, 0, "First", "Second"},
+                 {9999, 0, "First", "Second"},     {10000, 2, "Second bis", "Last"}, {19999, 2, "Second bis", "Last"},
+                 {20000, 3, "Last", ""},           {600000, 3, "Last", ""}};
+    for (const Case& c : cases) {
+        const LyricPeek p = lyric_peek(synced.get(), milliseconds(c.ms));
+        EXPECT_TRUE(p.shown) << c.ms;
+        EXPECT_EQ(p.index, c.index) << c.ms;
+        EXPECT_EQ(s(p.line), s(c.line)) << c.ms;
+        EXPECT_EQ(s(p.next), s(c.next)) << c.ms;
+    }
+    EXPECT_FALSE(lyric_peek(nullptr, milliseconds(5000)).shown);
+    EXPECT_EQ(lyric_peek(nullptr, milliseconds(5000)), LyricPeek{});
+    // One line only: "…" over it before it starts, then the line alone.
+    const playback::LyricsRef one = playback::parseLrc(QStringLiteral("[00:01.00]Only\n"));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(s(lyric_peek(one.get(), milliseconds(0)).next), "Only");
+    EXPECT_EQ(s(lyric_peek(one.get(), milliseconds(1000)).line), "Only");
+    EXPECT_EQ(s(lyric_peek(one.get(), milliseconds(1000)).next), "");
 }

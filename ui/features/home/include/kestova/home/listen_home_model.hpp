@@ -10,6 +10,13 @@
 // NowPanelModel: the queue's current entry and its first three upcoming entries, the favourite
 // heart of the current library entry, and the panel's navigation.
 //
+// LyricPeekModel: the now panel's two lines of the current entry's lyrics (lyric_peek) at the
+// playback position. It shows nothing while the lyrics of the current entry are not known (no
+// entry, loading, an error, or an answer computed for another entry) or when there are none. It
+// follows the lyrics, the queue and the engine's snapshots, and announces `lineChanged` only when
+// the line index or the lyrics change, so a position update that keeps the line costs nothing in
+// the view.
+//
 // Both take the container set, else the one attached to their QML engine. UI thread only; every
 // action catches and logs its failure.
 #pragma once
@@ -22,13 +29,27 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
 
+#include <chrono>
 #include <optional>
 
 #include "kestova/home/home_data.hpp"
+#include "kestova/playback/lyrics_model.hpp"
 #include "kestova/playback/queue_controller.hpp"
 #include "kestova/state/container.hpp"
 
 namespace kestova::home {
+
+// What the lyric peek shows at `position`: nothing without lyrics; otherwise the line at
+// i = Lyrics::indexAt(position), or "…" before the first line (i = -1), and below it the line
+// i + 1 when there is one (before the first line, the first line).
+struct LyricPeek {
+    bool shown = false;
+    int index = -1;
+    QString line;
+    QString next;  // empty when no line follows
+    bool operator==(const LyricPeek&) const = default;
+};
+LyricPeek lyric_peek(const playback::Lyrics* lyrics, std::chrono::milliseconds position);
 
 class ListenHomeModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -141,6 +162,44 @@ private:
     bool playing_ = false;
     state::Subscription queueWatch_;
     state::Subscription playbackWatch_;
+};
+
+class LyricPeekModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(kestova::state::Container* container READ container WRITE setContainer NOTIFY lineChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY lineChanged)
+    Q_PROPERTY(int index READ index NOTIFY lineChanged)
+    Q_PROPERTY(QString line READ line NOTIFY lineChanged)
+    Q_PROPERTY(QString next READ next NOTIFY lineChanged)
+
+public:
+    explicit LyricPeekModel(QObject* parent = nullptr);
+    ~LyricPeekModel() override;
+    void classBegin() override {}
+    void componentComplete() override;
+
+    state::Container* container() const { return container_; }
+    void setContainer(state::Container* c);
+    bool shown() const { return peek_.shown; }
+    int index() const { return peek_.index; }
+    QString line() const { return peek_.line; }
+    QString next() const { return peek_.next; }
+
+signals:
+    void lineChanged();
+
+private:
+    void readLyrics();
+    void readPosition();
+    void show();
+
+    QPointer<state::Container> container_;
+    playback::LyricsRef lyrics_;
+    std::chrono::milliseconds position_{0};
+    LyricPeek peek_;
+    state::Subscription lyricsWatch_, queueWatch_, positionWatch_;
 };
 
 }  // namespace kestova::home
