@@ -8,6 +8,7 @@
 #include <malloc.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QtCore/QStringConverter>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QtQuick/QQuickView>
 
 #include "kestova/app/start_up.hpp"
+#include "kestova/app_services/launch_args.hpp"
 #include "kestova/browser/page_views.hpp"
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/covers/covers_qml.hpp"
@@ -107,8 +109,11 @@ int main(int argc, char** argv) {
     // application palette, which follows the app's theme, in this style.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_CONTROLS_STYLE")) QQuickStyle::setStyle(QStringLiteral("Fusion"));
 
+    // The running window resolves paths in its own working folder: a path typed relative to this
+    // start's folder goes over absolute.
     kestova::runner::SingleInstance single;
-    if (single.claim(QCoreApplication::applicationFilePath(), arguments) ==
+    if (single.claim(QCoreApplication::applicationFilePath(),
+                     kestova::app::LaunchArgs::handed_over(arguments, QDir::currentPath())) ==
         kestova::runner::SingleInstance::Outcome::handedOver)
         return 0;
 

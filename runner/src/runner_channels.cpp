@@ -64,7 +64,8 @@ bool DropChannel::eventFilter(QObject* watched, QEvent* event) {
 
 void forward_arguments(QWindow* window, const QStringList& arguments) {
     if (window) {
-        if (window->windowStates() & Qt::WindowMinimized) window->showNormal();
+        // Back as it was before it was minimised: a maximised or full-screen window stays so.
+        if (window->windowStates() & Qt::WindowMinimized) window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
         window->raise();
         window->requestActivate();
     }

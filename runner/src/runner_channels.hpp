@@ -36,7 +36,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Restores and raises the window, then sends "args" on the open-with channel.
+// Brings a minimised window back as it was, raises it, then sends "args" on the open-with channel.
 void forward_arguments(QWindow* window, const QStringList& arguments);
 
 }  // namespace kestova::runner

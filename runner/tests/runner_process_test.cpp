@@ -42,7 +42,7 @@ constexpr int kExitLimitMs = 30000;
 class App {
 public:
     App(const QString& program, const QString& home, QStringList args = {},
-        const QProcessEnvironment& extra = QProcessEnvironment()) {
+        const QProcessEnvironment& extra = QProcessEnvironment(), const QString& workingDir = QString()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& key : extra.keys()) env.insert(key, extra.value(key));
         env.insert("KESTOVA_TEST_PROBE", "1");
@@ -57,6 +57,7 @@ public:
         QDir().mkpath(home + "/run");
         ::chmod(QFile::encodeName(home + "/run").constData(), 0700);
         process_.setProcessEnvironment(env);
+        if (!workingDir.isEmpty()) process_.setWorkingDirectory(workingDir);
         process_.start(program, args);
         EXPECT_TRUE(process_.waitForStarted(5000)) << process_.errorString().toStdString();
     }
@@ -160,6 +161,27 @@ TEST(RunnerProcess, SecondStartHandsItsLinkOverAndClosesCleanly) {
     EXPECT_LT(clock.elapsed(), 8000);
     // The app starts the indexer at launch, and the core stops its session on the way out.
     EXPECT_TRUE(first.err().contains("kestova: closed cleanly (torrent session stopped: true)\n")) << first.err().toStdString();
+}
+
+// A path typed relative to a later start's own folder names that folder's file in the running
+// window, whose working folder is another one (with a file of the same name in it).
+TEST(RunnerProcess, ALaterStartHandsOverItsRelativePathsAbsolute) {
+    QTemporaryDir home;
+    for (const char* folder : {"window", "music"}) {
+        ASSERT_TRUE(QDir().mkpath(home.filePath(folder)));
+        QFile(home.filePath(folder) + "/song.mp3").open(QIODevice::WriteOnly);
+    }
+    App first(kRunner, home.path(), {}, QProcessEnvironment(), home.filePath("window"));
+    ASSERT_TRUE(first.waitFor("probe: ready")) << first.out().toStdString() << first.err().toStdString();
+    const QString song = home.filePath("music") + "/song.mp3";
+    App later(kRunner, home.path(), {"song.mp3", "--link", "https://example.org/v"}, QProcessEnvironment(),
+              home.filePath("music"));
+    EXPECT_EQ(later.finish(10000), 0) << later.err().toStdString();
+    ASSERT_TRUE(first.waitFor("probe: args " + song + " --link https://example.org/v\n")) << first.out().toStdString();
+    EXPECT_TRUE(first.waitFor("probe: open-file " + song + "\n")) << first.out().toStdString();
+    EXPECT_FALSE(first.out().contains("probe: open-file " + home.filePath("window")));
+    first.send("close-window");
+    EXPECT_EQ(first.finish(kExitLimitMs), 0);
 }
 
 TEST(RunnerProcess, StaleLockAndSocketAreTakenOver) {
@@ -501,6 +523,7 @@ bool xdotool(const QStringList& args) {
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
     bool maximized = false;
+    bool minimized = false;
 };
 
 // The text of the first probe line starting with `prefix` that arrives after `command` was sent.
@@ -516,7 +539,7 @@ QString ask(App& app, const QString& command, const QString& prefix) {
 Geometry window_of(App& app) {
     const QStringList f = ask(app, "window", "probe: window ").split(' ');
     if (f.size() < 5) return {};
-    return {f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4] == "maximized"};
+    return {f[0].toInt(), f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4] == "maximized", f.size() > 5 && f[5] == "minimized"};
 }
 
 QString item_property(App& app, const QString& name, const QString& property) {
@@ -665,6 +688,50 @@ TEST(RunnerWindow, TitleBarMovesMaximisesResizesAndCloses) {
     ASSERT_TRUE(xdotool({"mousemove", QString::number(cx), QString::number(cy), "click", "1"}));
     EXPECT_EQ(app.finish(kExitLimitMs), 0);
     EXPECT_TRUE(app.err().contains("kestova: closed cleanly")) << app.err().toStdString();
+}
+
+// A person's click on the named item: the pointer moves there, rests, presses and releases.
+static bool click_item(App& app, const QString& name) {
+    const QStringList xy = ask(app, "where " + name, "probe: where " + name + " ").split(' ');
+    if (xy.size() != 2 || !xdotool({"mousemove", xy[0], xy[1]})) return false;
+    settle_ms(300);
+    return xdotool({"mousemove_relative", "1", "0"}) && xdotool({"mousemove_relative", "--", "-1", "0"}) &&
+           xdotool({"click", "1"});
+}
+
+// The title bar's minimise button, then a later start (an "Open with"): the window comes back as
+// it was, maximised or not, at its size.
+TEST(RunnerWindow, AMinimisedWindowComesBackAsItWas) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server with a window manager (run through with_openbox.sh)";
+    QTemporaryDir home;
+    App app(kRunner, home.path());
+    ASSERT_TRUE(app.waitFor("probe: first-frame")) << app.err().toStdString();
+    const Geometry start = window_when(app, [](const Geometry& g) { return g.w == 1280; });
+    ASSERT_EQ(start.w, 1280);
+    ASSERT_TRUE(click_item(app, "windowMaximize"));
+    const Geometry maximized = window_when(app, [](const Geometry& g) { return g.maximized && g.w > 1280; });
+    ASSERT_TRUE(maximized.maximized);
+
+    for (const Geometry& before : {maximized, start}) {
+        if (!before.maximized) {
+            ASSERT_TRUE(click_item(app, "windowMaximize"));  // "Restore"
+            ASSERT_FALSE(window_when(app, [&](const Geometry& g) { return !g.maximized && g.w == start.w; }).maximized);
+        }
+        ASSERT_TRUE(click_item(app, "windowMinimize"));
+        ASSERT_TRUE(window_when(app, [](const Geometry& g) { return g.minimized; }).minimized);
+        App later(kRunner, home.path());
+        EXPECT_EQ(later.finish(10000), 0) << later.err().toStdString();
+        const Geometry back = window_when(app, [&](const Geometry& g) {
+            return !g.minimized && g.maximized == before.maximized && g.w == before.w && g.h == before.h;
+        });
+        EXPECT_FALSE(back.minimized);
+        EXPECT_EQ(back.maximized, before.maximized);
+        EXPECT_EQ(back.w, before.w);
+        EXPECT_EQ(back.h, before.h);
+    }
+    app.send("close-window");
+    EXPECT_EQ(app.finish(kExitLimitMs), 0);
 }
 
 // libmpv (some 30 MB resident with its players' threads) loads with the first item played, not at

@@ -19,20 +19,46 @@ std::optional<QString> LaunchArgs::web_link(const QString& text) {
     return QString::fromStdString(*checked);
 }
 
-LaunchArgs LaunchArgs::parse(const QStringList& arguments, const std::function<bool(const QString&)>& isFile) {
-    auto exists = isFile ? isFile : [](const QString& p) { return QFileInfo(p).isFile(); };
-    LaunchArgs out;
+namespace {
+// Walks the arguments as parse() reads them: `link` for the argument after "--link", `file` for
+// every argument that may name the file.
+template <class Link, class File>
+void walk(const QStringList& arguments, Link&& link, File&& file) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
         if (a == QLatin1String("--link") && i + 1 < arguments.size()) {
-            if (auto link = web_link(arguments[i + 1])) out.link = std::move(*link);
+            link(i + 1);
             ++i;
-        } else if (a.startsWith(QLatin1String("--sub="))) {
-            continue;
-        } else if (!a.startsWith(QLatin1Char('-')) && !out.file && !a.isEmpty() && exists(a)) {
-            out.file = a;
+        } else if (!a.startsWith(QLatin1String("--sub=")) && !a.startsWith(QLatin1Char('-')) && !a.isEmpty()) {
+            file(i);
         }
     }
+}
+}  // namespace
+
+LaunchArgs LaunchArgs::parse(const QStringList& arguments, const std::function<bool(const QString&)>& isFile,
+                             bool absoluteOnly) {
+    auto exists = isFile ? isFile : [](const QString& p) { return QFileInfo(p).isFile(); };
+    LaunchArgs out;
+    walk(
+        arguments,
+        [&](qsizetype i) {
+            if (auto link = web_link(arguments[i])) out.link = std::move(*link);
+        },
+        [&](qsizetype i) {
+            const QString& a = arguments[i];
+            if (out.file || (absoluteOnly && !QDir::isAbsolutePath(a))) return;
+            if (exists(a)) out.file = a;
+        });
+    return out;
+}
+
+QStringList LaunchArgs::handed_over(const QStringList& arguments, const QString& workingDir) {
+    QStringList out = arguments;
+    const QDir base(workingDir);
+    walk(
+        arguments, [](qsizetype) {},
+        [&](qsizetype i) { out[i] = QDir::cleanPath(base.absoluteFilePath(arguments[i])); });
     return out;
 }
 

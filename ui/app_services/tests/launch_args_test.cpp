@@ -89,3 +89,32 @@ TEST(LaunchArgs, DataFolderFollowsTheVariables) {
         EXPECT_EQ(kestova::app::app_data_dir(env), c.expected);
     }
 }
+
+// A later start hands its arguments to a window whose working folder is its own: the paths that
+// may name the file go absolute against the later start's folder, and the window takes no
+// relative path from a hand-over.
+TEST(LaunchArgs, HandedOverPathsAreAbsolute) {
+    struct Case {
+        const char* name;
+        QStringList args, expected;
+    };
+    const std::vector<Case> cases = {
+        {"relative file", {"song.mp3"}, {"/home/u/music/song.mp3"}},
+        {"parent folder", {"../b.mkv"}, {"/home/u/b.mkv"}},
+        {"absolute kept", {"/m/a.mp3"}, {"/m/a.mp3"}},
+        {"link and options kept", {"--link", "https://example.org/v", "--sub=x.srt", "-v", "a b.mp3"},
+         {"--link", "https://example.org/v", "--sub=x.srt", "-v", "/home/u/music/a b.mp3"}},
+        {"link argument that looks like a path kept", {"--link", "song.mp3"}, {"--link", "song.mp3"}},
+        {"empty kept empty", {"", "x.mp3"}, {"", "/home/u/music/x.mp3"}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LaunchArgs::handed_over(c.args, "/home/u/music"), c.expected) << c.name;
+
+    auto exists = [](const QString& p) { return p == "song.mp3" || p == "/home/u/music/song.mp3"; };
+    EXPECT_EQ(LaunchArgs::parse({"song.mp3"}, exists).file, "song.mp3");  // the first start's own folder
+    EXPECT_EQ(LaunchArgs::parse({"song.mp3"}, exists, true).file, std::nullopt);
+    EXPECT_EQ(LaunchArgs::parse({"song.mp3", "/home/u/music/song.mp3"}, exists, true).file, "/home/u/music/song.mp3");
+    EXPECT_EQ(LaunchArgs::parse(LaunchArgs::handed_over({"song.mp3"}, "/home/u/music"), exists, true).file,
+              "/home/u/music/song.mp3");
+}

@@ -372,8 +372,10 @@ void WindowLayer::follow() {
     emit maximizedChanged();
 }
 
+// The window keeps its maximised or full-screen state under the minimised one, so that it comes
+// back as it was (showMinimized() would drop it).
 void WindowLayer::minimize() {
-    if (window_) window_->showMinimized();
+    if (window_) window_->setWindowStates(window_->windowStates() | Qt::WindowMinimized);
 }
 
 void WindowLayer::toggleMaximize() {

@@ -6,6 +6,11 @@
 // any other argument not starting with "-" becomes the file when no file was found yet and a file
 // of that path exists. Everything else is dropped without a message. Pure apart from the file
 // existence test, which tests may replace.
+//
+// A later start hands its arguments to the running window, whose working folder is its own:
+// handed_over() gives them with every argument that parse() could take as a file made absolute
+// against the later start's folder, and the window parses them with `absoluteOnly`, which takes
+// no relative path as the file (it would name a file of another folder).
 #pragma once
 
 #include <QtCore/QString>
@@ -23,7 +28,11 @@ struct LaunchArgs {
     bool hasMedia() const noexcept { return file.has_value() || link.has_value(); }
 
     static LaunchArgs parse(const QStringList& arguments,
-                            const std::function<bool(const QString&)>& isFile = {});
+                            const std::function<bool(const QString&)>& isFile = {}, bool absoluteOnly = false);
+    // The arguments as given, the candidates for the file made absolute against `workingDir`
+    // (cleaned; an empty argument stays empty); options, "--sub=" and the argument after
+    // "--link" are left as they are.
+    static QStringList handed_over(const QStringList& arguments, const QString& workingDir);
     // The link trimmed of white space when it passes the core's check of handed-over links (the
     // one the browser-extension host applies too): http or https with a host, no user
     // information, at most 2048 UTF-8 bytes, no control characters or line separators anywhere.
