@@ -213,7 +213,7 @@ struct ProbeFacts {
     X(155, webviewSpikeMedia, sync, infallible, SpikeMediaList) \
     X(156, webviewSpikeOpen, sync, fallible, bool, Text /*url*/, int32_t /*x*/, int32_t /*y*/, int32_t /*width*/, int32_t /*height*/) \
     X(157, libraryGroupChanges, async, fallible, LibraryGroupChanges, Text /*db*/, Text /*group kind*/, uint64_t /*token of the last answer, 0 for none*/) \
-    X(158, recorderRecover, async, fallible, std::vector<RecoveredRecording>, Text /*recordings folder*/, Text /*file stem*/, Texts /*folders told lost, removed now*/)
+    X(158, recorderRecover, async, fallible, std::vector<RecoveredRecording>, Text /*recordings folder*/, Text /*first word of the file names*/, Texts /*folders told lost, removed now*/)
 // clang-format on
 
 inline constexpr int32_t kFunctionCount = 158;

@@ -81,8 +81,8 @@ Unit body(fn::recorderAbort) {
 
 RecorderStatus body(fn::recorderStatus) { return process_recorder().status(); }
 
-Result<std::vector<RecoveredRecording>> body(fn::recorderRecover, Text folder, Text stem, Texts told_lost) {
-    return process_recorder().recover(folder, stem, std::vector<fs::path>(told_lost.begin(), told_lost.end()));
+Result<std::vector<RecoveredRecording>> body(fn::recorderRecover, Text folder, Text word, Texts told_lost) {
+    return process_recorder().recover(folder, word, std::vector<fs::path>(told_lost.begin(), told_lost.end()));
 }
 
 Unit body(fn::recorderSetMicMuted, bool muted) {

@@ -2,6 +2,8 @@
 // on a started indexer and downloads service with the shipped tools.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -182,8 +184,11 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     EXPECT_EQ(body(fn::recorderStop{}, "clip").error().text(), "not recording");
 
     // Recording folders left by a crash, through the C entry: the segments that hold frames are
-    // joined under a free name in the recording's format; a folder that gives nothing is told lost
-    // and removed only when the caller names it again; what the recorder did not make stays.
+    // joined under a free name in the recording's format, named after the word given and when
+    // the folder's recording started (local time); a folder that gives nothing is told lost and
+    // removed only when the caller names it again; what the recorder did not make stays.
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
     const auto tools = downloads::service_ffmpeg_path();
     ASSERT_TRUE(tools);
     const fs::path videos = root / "videos";
@@ -215,20 +220,20 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
                                         ".kestova-rec-1766000000006-link", "whole.mkv"};
 
     auto found = testing::value_of<std::vector<RecoveredRecording>>(
-        testing::call_on<fn::recorderRecover>(14, videos.string(), std::string("Recording 2026-12-29 10-00"), Texts{}));
+        testing::call_on<fn::recorderRecover>(14, videos.string(), std::string("Recording"), Texts{}));
     ASSERT_EQ(found.size(), 4u);
     EXPECT_EQ(found[0].folder, kept.string());
     ASSERT_EQ(found[0].outcome, "saved") << found[0].error.value_or("");
     ASSERT_TRUE(found[0].recording);
     const fs::path saved = found[0].recording->path;
-    EXPECT_EQ(saved, videos / "Recording 2026-12-29 10-00.mp4");
+    EXPECT_EQ(saved, videos / "Recording 2025-12-17 19-33.mp4");
     EXPECT_EQ(found[0].recording->format, "mp4");
     EXPECT_NEAR(seconds_of(tools->second, saved), 3.0, 0.2);  // the two good segments, no gap for the cut one
     EXPECT_NEAR(found[0].recording->duration, 3.0, 0.2);
     EXPECT_EQ(found[0].recording->sizeBytes, fs::file_size(saved));
     EXPECT_FALSE(fs::exists(kept));
     ASSERT_EQ(found[1].outcome, "saved") << found[1].error.value_or("");
-    EXPECT_EQ(found[1].recording->path, (videos / "Recording 2026-12-29 10-00.mkv").string());
+    EXPECT_EQ(found[1].recording->path, (videos / "Recording 2025-12-17 19-33.mkv").string());
     EXPECT_GT(found[1].recording->duration, 2.3);
     EXPECT_EQ(found[2].folder, empty.string());
     EXPECT_EQ(found[2].outcome, "lost");
@@ -237,12 +242,12 @@ TEST(MediaToolCalls, ConvertAndEncodeOnTheStartedServices) {
     EXPECT_TRUE(fs::exists(empty) && fs::exists(garbage));  // until the user has been told
 
     found = testing::value_of<std::vector<RecoveredRecording>>(testing::call_on<fn::recorderRecover>(
-        15, videos.string(), std::string("Recording 2026-12-29 10-00"), Texts{empty.string(), garbage.string()}));
+        15, videos.string(), std::string("Recording"), Texts{empty.string(), garbage.string()}));
     EXPECT_TRUE(found.empty());
     EXPECT_FALSE(fs::exists(empty) || fs::exists(garbage));
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(videos)) left.insert(e.path().filename().string());
-    EXPECT_TRUE(left.count("Recording 2026-12-29 10-00.mp4") && left.count("Recording 2026-12-29 10-00.mkv"));
+    EXPECT_TRUE(left.count("Recording 2025-12-17 19-33.mp4") && left.count("Recording 2025-12-17 19-33.mkv"));
     for (const auto& name : foreign) EXPECT_TRUE(left.count(name)) << name;
     EXPECT_TRUE(fs::exists(other / "part-000.mkv"));
     EXPECT_EQ(left.size(), foreign.size() + 2);

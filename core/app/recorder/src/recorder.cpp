@@ -311,7 +311,7 @@ void take_out(State& s, bool remove_folder) {
 void Recorder::abort() { take_out(*state_, true); }
 void Recorder::end_for_shutdown() { take_out(*state_, false); }
 
-Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& folder, const std::string& stem,
+Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& folder, const std::string& word,
                                                                 const std::vector<fs::path>& told_lost) {
     auto& s = *state_;
     if (auto runtime = s.services.runtime(); !runtime) return fail(std::move(runtime.error()));
@@ -321,6 +321,10 @@ Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& f
     // Held throughout: no recording starts in the folder meanwhile.
     std::unique_lock slot(s.slot_mutex);
     const std::optional<fs::path> running = s.active ? std::optional(s.active->temporary.lexically_normal()) : std::nullopt;
+    const auto told = [&](const fs::path& p) {
+        return std::any_of(told_lost.begin(), told_lost.end(),
+                           [&](const fs::path& t) { return t.lexically_normal() == p.lexically_normal(); });
+    };
     std::vector<fs::path> found;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -328,15 +332,20 @@ Result<std::vector<api::RecoveredRecording>> Recorder::recover(const fs::path& f
         if (!is_recording_folder_name(it->path().filename().string())) continue;
         if (it->symlink_status(type_ec).type() != fs::file_type::directory || type_ec) continue;
         if (running && it->path().lexically_normal() == *running) continue;
+        // The call that removes what the user was told is lost looks at nothing else: a folder
+        // that failed is not joined a second time in the same start.
+        if (!told_lost.empty() && !told(it->path())) continue;
         found.push_back(it->path());
     }
     std::sort(found.begin(), found.end());
     std::vector<api::RecoveredRecording> answer;
     for (const auto& temporary : found) {
-        const bool told = std::any_of(told_lost.begin(), told_lost.end(),
-                                      [&](const fs::path& p) { return p.lexically_normal() == temporary.lexically_normal(); });
-        auto recovered = recover_folder(temporary, *ffmpeg, stem, told, s.services.register_file);
-        if (!recovered || (told && recovered->outcome == "lost")) continue;
+        const bool lost_told = told(temporary);
+        // Named after when it was recorded, not when it is recovered.
+        const auto started = recording_folder_start_ms(temporary.filename().string());
+        const std::string stem = recording_stem(word, started.value_or(0));
+        auto recovered = recover_folder(temporary, *ffmpeg, stem, lost_told, s.services.register_file);
+        if (!recovered || (lost_told && recovered->outcome == "lost")) continue;
         answer.push_back(std::move(*recovered));
     }
     return answer;

@@ -8,8 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <system_error>
+#include <tuple>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -342,7 +345,11 @@ namespace {
 
 constexpr std::string_view kFolderPrefix = ".kestova-rec-";
 constexpr const char* kListName = "list.txt";
+// The mark while it is written: "joined.<join folder>", synced, then renamed into place.
+constexpr std::string_view kMarkDraftPrefix = "joined.";
 constexpr std::size_t kPlanFileLimit = 64;
+// The longest mark: the join folder's name and three numbers of at most 20 digits each.
+constexpr std::size_t kMarkLimit = 128;
 // A folder holding more recorder names than this is not examined: a recording has one segment per
 // start and resume, and each costs a prober run.
 constexpr std::size_t kMaxSegments = 1000;
@@ -359,6 +366,12 @@ void finish_point(const char* point) {
 
 bool all_digits(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool all_alnum(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
 }
 
 // "<prefix><3 or more digits><suffix>".
@@ -381,34 +394,86 @@ bool is_part_name(std::string_view name) {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// An error's text as a person may see it: its message and causes, never a back trace.
+std::string plain_text(const Error& error) { return format_error_text(error.message(), error.causes(), std::nullopt); }
+
+// Opens a file found by name in a recording folder for reading: never through a link at its name,
+// never waiting on a FIFO, only a regular file. A file with other names (a backup's hard links) is
+// read like any other: reading it changes nothing.
+tl::expected<int, std::error_code> open_for_reading(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return tl::unexpected(last_error());
+    struct stat st {};
+    std::error_code refused;
+    if (::fstat(fd, &st) != 0) {
+        refused = last_error();
+    } else if (!S_ISREG(st.st_mode)) {
+        refused = std::make_error_code(std::errc::invalid_argument);
+    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        refused = last_error();
+    }
+    if (refused) {
+        ::close(fd);
+        return tl::unexpected(refused);
+    }
+    return fd;
+}
+
+// The whole of such a file; none when it cannot be read or holds more than `limit` bytes.
+std::optional<std::string> read_small_file(const fs::path& path, std::size_t limit) {
+    auto fd = open_for_reading(path);
+    if (!fd) return std::nullopt;
+    std::string out;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || out.size() + static_cast<std::size_t>(n) > limit) {
+            ::close(*fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(*fd);
+    return out;
+}
+
+// Flushes a file or a folder (its names) to the disk.
+std::error_code sync_path(const fs::path& path, bool folder) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK));
+    if (fd < 0) return last_error();
+    std::error_code ec;
+    if (::fsync(fd) != 0) ec = last_error();
+    ::close(fd);
+    return ec;
+}
+
 // Writes `bytes` into a file created at `path` exclusively (never through a link, never over
-// anything); a file that cannot be written whole is removed again.
-Status write_new_file(const fs::path& path, std::string_view bytes, unsigned mode = 0600) {
+// anything), flushed to the disk when `synced`; a file that cannot be written whole is removed again.
+Status write_new_file(const fs::path& path, std::string_view bytes, unsigned mode = 0600, bool synced = false) {
     auto fd = platform::create_exclusive_file(path, mode);
     if (!fd) return fail(path.string() + ": " + fd.error().message());
+    const auto failed = [&](std::error_code ec, bool open) {
+        if (open) ::close(*fd);
+        ::unlink(path.c_str());
+        return fail(path.string() + ": " + ec.message());
+    };
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(*fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const auto ec = n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-            ::close(*fd);
-            ::unlink(path.c_str());
-            return fail(path.string() + ": " + ec.message());
-        }
+        if (n <= 0) return failed(n < 0 ? last_error() : std::make_error_code(std::errc::io_error), true);
         done += static_cast<std::size_t>(n);
     }
-    if (::close(*fd) != 0) {
-        const auto ec = last_error();
-        ::unlink(path.c_str());
-        return fail(path.string() + ": " + ec.message());
-    }
+    if (synced && ::fsync(*fd) != 0) return failed(last_error(), true);
+    if (::close(*fd) != 0) return failed(last_error(), false);
     return {};
 }
 
 // Removes the entries of the folder open at `dir` that `own` names, each only when it is what the
-// recorder makes there: a regular file with no other name (a FIFO for the sound), never a link,
-// a folder or a file someone linked in.
+// recorder makes there: a regular file (its other names, a backup's hard links, keep it) or a FIFO
+// for the sound, never a link or a folder.
 void remove_own_entries(int dir, const std::function<bool(std::string_view)>& own, bool with_fifos) {
     const int listing = ::dup(dir);
     if (listing < 0) return;
@@ -426,9 +491,8 @@ void remove_own_entries(int dir, const std::function<bool(std::string_view)>& ow
     for (const auto& name : names) {
         struct stat st {};
         if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        const bool regular = S_ISREG(st.st_mode) && st.st_nlink == 1;
         const bool fifo = with_fifos && S_ISFIFO(st.st_mode) && is_sound_name(name);
-        if (regular || fifo) ::unlinkat(dir, name.c_str(), 0);
+        if (S_ISREG(st.st_mode) || fifo) ::unlinkat(dir, name.c_str(), 0);
     }
 }
 
@@ -436,13 +500,18 @@ int open_folder(const fs::path& folder) { return ::open(folder.c_str(), O_RDONLY
 
 bool is_joining_name(std::string_view name) {
     constexpr std::string_view prefix = "joining-";
-    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    return name.size() == prefix.size() + 6 && name.substr(0, prefix.size()) == prefix && all_alnum(name.substr(prefix.size()));
 }
 
-// Empties the joins' own folders of what the joins wrote and removes them.
+// Empties a join's own folder of what the join wrote there and removes it.
+void remove_joining_folder(int temporary, const char* name) {
+    const int joining = ::openat(temporary, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (joining < 0) return;
+    remove_own_entries(joining, [](std::string_view n) { return n == kListName || is_part_name(n); }, false);
+    ::close(joining);
+    ::unlinkat(temporary, name, AT_REMOVEDIR);
+}
+
 void remove_joining_folders(int temporary) {
     std::vector<std::string> names;
     if (const int listing = ::dup(temporary); listing >= 0) {
@@ -457,13 +526,7 @@ void remove_joining_folders(int temporary) {
         }
         ::closedir(d);
     }
-    for (const auto& name : names) {
-        const int joining = ::openat(temporary, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (joining < 0) continue;
-        remove_own_entries(joining, [](std::string_view n) { return n == kListName || is_part_name(n); }, false);
-        ::close(joining);
-        ::unlinkat(temporary, name.c_str(), AT_REMOVEDIR);
-    }
+    for (const auto& name : names) remove_joining_folder(temporary, name.c_str());
 }
 
 // A fresh folder of the join's own (mkdtemp: 0700, a new name) in the recording folder, where the
@@ -474,6 +537,126 @@ Result<fs::path> make_joining_folder(const fs::path& temporary) {
     return fs::path(tmpl);
 }
 
+// A regular file's identity: the mark names the joined file by it, so that it is known wherever a
+// move or a copy took it.
+struct FileId {
+    uint64_t dev = 0, ino = 0, size = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId id_from(const struct stat& st) {
+    return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_size)};
+}
+
+// The identity of the regular file at `path` (not through a link); none for anything else.
+std::optional<FileId> id_at(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return id_from(st);
+}
+
+// The name in `folder` of the file with identity `id`, if it has one there.
+std::optional<fs::path> find_by_id(const fs::path& folder, const FileId& id) {
+    const int dir = open_folder(folder);
+    if (dir < 0) return std::nullopt;
+    DIR* d = ::fdopendir(dir);
+    if (!d) {
+        ::close(dir);
+        return std::nullopt;
+    }
+    std::optional<fs::path> found;
+    while (const dirent* e = ::readdir(d)) {
+        if (static_cast<uint64_t>(e->d_ino) != id.ino) continue;
+        struct stat st {};
+        if (::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && id_from(st) == id) {
+            found = folder / e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+// The mark: the join folder's name, then the joined file's device, inode and size, and a line
+// feed. An earlier version wrote the name alone; its file is then the join folder's.
+struct Mark {
+    std::string joining;
+    std::optional<FileId> file;
+};
+
+std::string mark_text(const fs::path& joining, const FileId& id) {
+    return joining.filename().string() + ' ' + std::to_string(id.dev) + ' ' + std::to_string(id.ino) + ' ' +
+           std::to_string(id.size) + '\n';
+}
+
+std::optional<uint64_t> decimal(std::string_view s) {
+    if (!all_digits(s) || s.size() > 20) return std::nullopt;
+    uint64_t v = 0;
+    for (char c : s) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (v > (std::numeric_limits<uint64_t>::max() - digit) / 10) return std::nullopt;
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
+// The mark of the recording folder; none when there is none, or what stands at its name is no
+// mark (a link, a FIFO, a folder, an empty or garbled file).
+std::optional<Mark> read_mark(const fs::path& temporary) {
+    const auto text = read_small_file(temporary / kJoinedMark, kMarkLimit);
+    if (!text || text->empty() || text->back() != '\n') return std::nullopt;
+    std::vector<std::string_view> words;
+    std::string_view rest(text->data(), text->size() - 1);
+    while (!rest.empty()) {
+        const auto space = rest.find(' ');
+        words.push_back(rest.substr(0, space));
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+        if (rest.empty()) return std::nullopt;  // a trailing blank
+    }
+    if ((words.size() != 1 && words.size() != 4) || !is_joining_name(words[0])) return std::nullopt;
+    Mark mark{std::string(words[0]), std::nullopt};
+    if (words.size() == 4) {
+        const auto dev = decimal(words[1]), ino = decimal(words[2]), size = decimal(words[3]);
+        if (!dev || !ino || !size) return std::nullopt;
+        mark.file = FileId{*dev, *ino, *size};
+    }
+    return mark;
+}
+
+bool is_mark_draft_name(std::string_view name) {
+    return name.substr(0, kMarkDraftPrefix.size()) == kMarkDraftPrefix && is_joining_name(name.substr(kMarkDraftPrefix.size()));
+}
+
+// Writes the mark naming the join folder `joining` and the file `id`: drafted beside it under a
+// name of the join's, synced, renamed over what stands at the mark's name when that holds nothing (a link, a
+// FIFO, a device, an empty folder, a file of at most a mark's size: a garbled mark), and the
+// recording folder synced. Anything else there is kept, and the mark is not written.
+Status write_mark(const fs::path& temporary, const fs::path& joining, const FileId& id) {
+    const fs::path draft = temporary / (std::string(kMarkDraftPrefix) + joining.filename().string());
+    const fs::path at = temporary / kJoinedMark;
+    struct stat st {};
+    if (::lstat(draft.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(draft.c_str());  // a draft of an earlier mark of this join
+    if (auto drafted = write_new_file(draft, mark_text(joining, id), 0600, true); !drafted) return drafted;
+    if (::lstat(at.c_str(), &st) == 0) {
+        const bool holds_nothing = S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) ||
+                                   S_ISBLK(st.st_mode) || (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= kMarkLimit);
+        if (S_ISDIR(st.st_mode)) {
+            ::rmdir(at.c_str());  // only an empty one goes
+        } else if (!holds_nothing) {
+            ::unlink(draft.c_str());
+            return fail(at.string() + ": " + std::make_error_code(std::errc::file_exists).message());
+        }
+    }
+    if (::rename(draft.c_str(), at.c_str()) != 0) {
+        const auto ec = last_error();
+        ::unlink(draft.c_str());
+        return fail(at.string() + ": " + ec.message());
+    }
+    if (const auto ec = sync_path(temporary, true)) return fail(temporary.string() + ": " + ec.message());
+    return {};
+}
+
 }  // namespace
 
 void set_finish_point_hook(FinishPointHook hook) { finish_point_hook.store(hook); }
@@ -482,15 +665,33 @@ fs::path recording_folder_template(const fs::path& folder, uint64_t start_ms) {
     return folder / (std::string(kFolderPrefix) + std::to_string(start_ms) + "-XXXXXX");
 }
 
-bool is_recording_folder_name(std::string_view name) {
-    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return false;
+std::optional<uint64_t> recording_folder_start_ms(std::string_view name) {
+    if (name.substr(0, kFolderPrefix.size()) != kFolderPrefix) return std::nullopt;
     const std::string_view rest = name.substr(kFolderPrefix.size());
     const auto dash = rest.find('-');
-    if (dash == std::string_view::npos || dash > 20 || !all_digits(rest.substr(0, dash))) return false;
-    const std::string_view tail = rest.substr(dash + 1);
-    return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+    const std::string_view ms = rest.substr(0, dash);
+    if (ms.size() > 20 || !all_digits(ms)) return std::nullopt;
+    // The current form ends in mkdtemp's six letters; the earlier one had no tail.
+    if (dash != std::string_view::npos) {
+        const std::string_view tail = rest.substr(dash + 1);
+        if (tail.size() != 6 || !all_alnum(tail)) return std::nullopt;
+    }
+    return decimal(ms);
+}
+
+bool is_recording_folder_name(std::string_view name) { return recording_folder_start_ms(name).has_value(); }
+
+std::string recording_stem(std::string_view word, uint64_t start_ms) {
+    const auto seconds = static_cast<std::time_t>(start_ms / 1000);
+    std::tm local {};
+    if (!::localtime_r(&seconds, &local)) {
+        const std::time_t now = std::time(nullptr);
+        ::localtime_r(&now, &local);
+    }
+    char when[64];
+    std::snprintf(when, sizeof when, " %d-%02d-%02d %02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min);
+    return std::string(word) + when;
 }
 
 void remove_recording_folder(const fs::path& temporary) {
@@ -508,7 +709,7 @@ void remove_recording_folder(const fs::path& temporary) {
     // recording to save; the mark goes last, so that a finished one is still known as finished.
     remove_own_entries(dir, [](std::string_view n) { return n == kPlanFileName; }, false);
     remove_own_entries(dir, [](std::string_view n) {
-        return is_segment_name(n) || is_sound_name(n) || n == kListName || is_part_name(n);
+        return is_segment_name(n) || is_sound_name(n) || n == kListName || is_part_name(n) || is_mark_draft_name(n);
     }, true);
     remove_joining_folders(dir);
     remove_own_entries(dir, [](std::string_view n) { return n == kJoinedMark; }, false);
@@ -521,7 +722,7 @@ void remove_recording_folder(const fs::path& temporary) {
 std::vector<fs::path> usable_segments(const std::vector<fs::path>& segments) {
     std::vector<fs::path> usable;
     for (const auto& s : segments) {
-        auto fd = platform::open_regular_file(s);
+        auto fd = open_for_reading(s);
         if (!fd) continue;
         struct stat st {};
         const bool big_enough = ::fstat(*fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kUsableSegmentBytes;
@@ -536,34 +737,114 @@ namespace {
 fs::path prober_beside(const fs::path& ffmpeg);
 double media_seconds(const fs::path& ffprobe, const fs::path& file);
 
-// Moves the whole joined file `part` out of the marked recording folder to a free name in the
-// plan's folder, without replacing anything; then the folder goes. A move that fails leaves the
-// file and the mark where they are, for the next start to place. The answer's length is what the
-// file lasts (the clock, counted from FFmpeg's first written frame, misses the grab's first
-// moments), or the clock when the prober cannot tell.
-Result<api::Recording> place_joined(const fs::path& temporary, const fs::path& part, const RecordingPlan& plan,
+// Where a move across file systems copies the joined file first: "<recording folder>.<format>",
+// beside the folder, on the recordings folder's own file system.
+fs::path copy_path(const fs::path& temporary, const std::string& format) {
+    return temporary.parent_path() / (temporary.filename().string() + "." + format);
+}
+
+// Copies the regular file `from` into a file created at `to` exclusively (never through a link),
+// with the permissions of a new file, flushed to the disk; the copy's identity. A copy that cannot
+// be made whole is removed again.
+Result<FileId> copy_into(const fs::path& from, const fs::path& to) {
+    auto in = open_for_reading(from);
+    if (!in) return fail(from.string() + ": " + in.error().message());
+    auto out = platform::create_exclusive_file(to, 0666);
+    if (!out) {
+        ::close(*in);
+        return fail(to.string() + ": " + out.error().message());
+    }
+    struct stat made {};
+    if (::fstat(*out, &made) != 0) {
+        const auto ec = last_error();
+        ::close(*in);
+        ::close(*out);
+        ::unlink(to.c_str());
+        return fail(to.string() + ": " + ec.message());
+    }
+    std::error_code ec;
+    std::vector<char> buffer(1 << 18);
+    for (;;) {
+        const ssize_t n = ::read(*in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ec = last_error();
+        if (n <= 0) break;
+        for (ssize_t done = 0; !ec && done < n;) {
+            const ssize_t w = ::write(*out, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ec = w < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+            else done += w;
+        }
+        if (ec) break;
+    }
+    struct stat source {}, copy {};
+    if (!ec && ::fsync(*out) != 0) ec = last_error();
+    if (!ec && (::fstat(*in, &source) != 0 || ::fstat(*out, &copy) != 0)) ec = last_error();
+    if (!ec && copy.st_size != source.st_size) ec = std::make_error_code(std::errc::io_error);
+    ::close(*in);
+    if (::close(*out) != 0 && !ec) ec = last_error();
+    if (ec) {
+        // Only the file made here goes: the same inode at that name.
+        if (const auto now = id_at(to); now && now->dev == uint64_t(made.st_dev) && now->ino == uint64_t(made.st_ino))
+            ::unlink(to.c_str());
+        return fail(to.string() + ": " + ec.message());
+    }
+    return id_from(copy);
+}
+
+// The joined file `part` (with identity `id`) of a folder on another file system than the
+// recordings folder: copied beside the folder, checked, and named in the mark before anything of
+// the folder goes. A copy that an earlier run left unfinished (the mark did not name it yet) is
+// the recorder's own and goes first.
+Result<std::pair<fs::path, FileId>> copy_across(const fs::path& temporary, const fs::path& part, const std::string& format) {
+    const fs::path copy = copy_path(temporary, format);
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(copy.c_str());
+    auto made = copy_into(part, copy);
+    if (!made) return fail(std::move(made.error()));
+    if (auto marked = write_mark(temporary, part.parent_path(), *made); !marked) {
+        if (id_at(copy) == *made) ::unlink(copy.c_str());
+        return fail(std::move(marked.error()));
+    }
+    return std::pair(copy, *made);
+}
+
+// Moves the whole joined file `file` (identity `id`: the join's part in the marked recording
+// folder, or its copy beside the folder) to a free name in the plan's folder, without replacing
+// anything; across file systems by a copy. The folder goes only once the file at the final name
+// is that file and its name is on the disk. A move that fails leaves the file and the mark where
+// they are, for the next start to place. The answer's length is what the file lasts (the clock,
+// counted from FFmpeg's first written frame, misses the grab's first moments), or the clock when
+// the prober cannot tell.
+Result<api::Recording> place_joined(const fs::path& temporary, fs::path file, FileId id, const RecordingPlan& plan,
                                     const std::string& stem, uint64_t recorded_ms, const fs::path& ffmpeg,
                                     const RegisterFile& register_file) {
     std::optional<fs::path> final_path;
+    const fs::path copy = copy_path(temporary, plan.format);
     for (int attempt = 0; attempt < kPlacingAttempts && !final_path; ++attempt) {
         auto free = converter::unique_output_path(plan.folder, stem, std::string_view(plan.format));
         if (!free) return fail(converter::naming_error_text(free.error()));
-        const auto ec = platform::move_file_no_replace(part, *free);
+        const auto ec = platform::move_file_no_replace(file, *free);
         if (!ec) {
             final_path = *free;
+        } else if (ec == std::errc::cross_device_link && file != copy) {
+            // The recording folder is on another file system than the recordings folder (a
+            // union mount's branches, a mount inside the folder).
+            auto copied = copy_across(temporary, file, plan.format);
+            if (!copied) return fail(std::move(copied.error()));
+            std::tie(file, id) = *copied;
         } else if (ec != std::errc::file_exists) {
             return fail(free->string() + ": " + ec.message());
         }
     }
     if (!final_path) return fail("too many files with the same name");
+    if (id_at(*final_path) != id) return fail(final_path->string() + ": the file placed there is not the recording");
+    if (const auto ec = sync_path(plan.folder, true)) return fail(plan.folder.string() + ": " + ec.message());
     finish_point("placed");
     remove_recording_folder(temporary);
-    std::error_code ec;
-    const auto size = fs::file_size(*final_path, ec);
-    if (ec) return fail(ec.message());
     if (register_file) register_file(*final_path);
     const double lasts = ffmpeg.empty() ? 0 : media_seconds(prober_beside(ffmpeg), *final_path);
-    return api::Recording{final_path->string(), lasts > 0 ? lasts : static_cast<double>(recorded_ms) / 1000.0, size,
+    return api::Recording{final_path->string(), lasts > 0 ? lasts : static_cast<double>(recorded_ms) / 1000.0, id.size,
                           plan.format};
 }
 
@@ -579,6 +860,19 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     const auto& plan = recording.plan;
     auto joining = make_joining_folder(recording.temporary);
     if (!joining) return fail(std::move(joining.error()));
+    // Until the mark names it, a join that fails leaves nothing of its own behind.
+    struct Unmarked {
+        const fs::path& temporary;
+        const fs::path& joining;
+        bool kept = false;
+        ~Unmarked() {
+            if (kept) return;
+            if (const int dir = open_folder(temporary); dir >= 0) {
+                remove_joining_folder(dir, joining.filename().c_str());
+                ::close(dir);
+            }
+        }
+    } unmarked{recording.temporary, *joining};
     // Only plain names inside the private folder reach FFmpeg's join list (the list is read
     // relative to its own folder): the user's folder name, whatever it holds (a newline, a quote),
     // appears only in the final move.
@@ -595,7 +889,6 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     // FFmpeg writes (with -y) onto a file made here exclusively in the join's own folder, with the
     // permissions of a new file, which the recording keeps.
     if (auto claimed = write_new_file(part, "", 0666); !claimed) return fail(std::move(claimed.error()));
-    const auto drop_part = [&] { ::unlink(part.c_str()); };
     platform::ProcessSpec spec;
     spec.program = recording.ffmpeg;
     // A stop waits for FFmpeg to write up to its moment, and a loaded machine's encoder then
@@ -604,10 +897,7 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
     spec.stderr_mode = platform::Stdio::pipe;
     spec.below_normal_priority = true;
     auto job = platform::spawn_in_kill_job(spec);
-    if (!job) {
-        drop_part();
-        return fail(std::move(job.error()));
-    }
+    if (!job) return fail(std::move(job.error()));
     std::string errors;
     {
         const int fd = job->stderr_fd();
@@ -620,28 +910,26 @@ Result<api::Recording> finish_recording(ActiveRecording& recording, const std::s
         }
     }
     auto status = job->wait(platform::Deadline::never());
-    if (!status || !*status || !(*status)->success()) {
-        drop_part();
+    if (!status || !*status || !(*status)->success())
         return fail("finish_failed: " + first_chars(platform::decode_utf8_lossy(errors)));
-    }
     // FFmpeg ends with success after a trailer it could not write (a full disk, an output that
     // got no frame): the segments stay for another try rather than an unreadable file told saved.
+    // The check flushes the file to the disk.
     auto unwritten = converter::write_failure(errors);
     if (!unwritten) unwritten = converter::check_written_file(part);
-    if (unwritten) {
-        drop_part();
-        return fail("finish_failed: " + first_chars(*unwritten));
-    }
-    // The mark says the join is whole and where: from here on a later start places this file (or,
-    // once it has moved, only removes the folder) and never joins the segments a second time.
-    if (auto marked = write_new_file(recording.temporary / kJoinedMark, joining->filename().string() + "\n"); !marked) {
-        drop_part();
-        return fail(std::move(marked.error()));
-    }
+    if (unwritten) return fail("finish_failed: " + first_chars(*unwritten));
+    const auto id = id_at(part);
+    if (!id) return fail(part.string() + ": FFmpeg wrote no file");
+    if (const auto ec = sync_path(*joining, true)) return fail(joining->string() + ": " + ec.message());
+    // The mark says the join is whole, where, and which file it is: from here on a later start
+    // places this file (or, once it has moved, finds it by its identity) and never joins the
+    // segments a second time.
+    if (auto marked = write_mark(recording.temporary, *joining, *id); !marked) return fail(std::move(marked.error()));
+    unmarked.kept = true;
     finish_point("joined");
     // The final name is chosen now and taken without replacing anything: a file that appeared
     // under it meanwhile (another recording, a conversion, the user) moves on to the next name.
-    return place_joined(recording.temporary, part, plan, stem, recorded_ms, recording.ffmpeg, register_file);
+    return place_joined(recording.temporary, part, *id, plan, stem, recorded_ms, recording.ffmpeg, register_file);
 }
 
 }  // namespace kestova::recorder
@@ -683,18 +971,23 @@ Probed probe_out(const fs::path& ffprobe, Args arguments, const fs::path& file, 
     return probed;
 }
 
-double media_seconds(const fs::path& ffprobe, const fs::path& file) {
-    const auto probed = probe_out(ffprobe, {"-show_entries", "format=duration", "-of", "csv=p=0"}, file,
-                                  platform::Deadline::after(std::chrono::seconds(60)));
+double seconds_in(const Probed& probed) {
     if (!probed.out) return 0;
     const double seconds = std::atof(probed.out->c_str());
     return std::isfinite(seconds) && seconds > 0 ? seconds : 0;
 }
 
+Probed probe_length(const fs::path& ffprobe, const fs::path& file) {
+    return probe_out(ffprobe, {"-show_entries", "format=duration", "-of", "csv=p=0"}, file,
+                     platform::Deadline::after(std::chrono::seconds(60)));
+}
+
+double media_seconds(const fs::path& ffprobe, const fs::path& file) { return seconds_in(probe_length(ffprobe, file)); }
+
 // The format and rate of the plan file the recorder wrote ("<format> <fps>" and a line feed); none
 // when there is no such file (missing, a link, a FIFO, a device, too long, anything else).
 std::optional<RecordingPlan> read_plan_file(const fs::path& temporary) {
-    auto text = platform::read_regular_file(temporary / kPlanFileName, kPlanFileLimit);
+    auto text = read_small_file(temporary / kPlanFileName, kPlanFileLimit);
     if (!text || text->empty() || text->back() != '\n') return std::nullopt;
     const std::string_view line(text->data(), text->size() - 1);
     const auto space = line.find(' ');
@@ -707,10 +1000,10 @@ std::optional<RecordingPlan> read_plan_file(const fs::path& temporary) {
     return plan;
 }
 
-// Whether a segment is a file of its own larger than 1024 bytes that starts like Matroska (the
-// EBML magic): anything else needs no prober to be unusable.
+// Whether a segment is a regular file larger than 1024 bytes that starts like Matroska (the EBML
+// magic): anything else needs no prober to be unusable.
 bool may_hold_a_frame(const fs::path& segment) {
-    auto fd = platform::open_regular_file(segment);
+    auto fd = open_for_reading(segment);
     if (!fd) return false;
     struct stat st {};
     unsigned char magic[4] = {};
@@ -741,6 +1034,47 @@ api::RecoveredRecording saved_answer(const fs::path& temporary, api::Recording r
     return answer;
 }
 
+// A folder with a mark: the marked file is the recording, wherever it is. Found under a name in the
+// recordings folder, it was placed (a stop or a recovery ended before removing the folder): saved,
+// and the folder goes. Its copy across file systems takes a free name. The join's own file is
+// placed when the prober reads it as a whole media file. None: the mark leads to no usable join
+// (its join folder is missing or not the folder's own, its file is gone, empty or no media), and
+// the segments are recovered as if there were no mark.
+std::optional<api::RecoveredRecording> recover_marked(const fs::path& temporary, const Mark& mark, const RecordingPlan& plan,
+                                                      const std::string& stem, const fs::path& ffprobe,
+                                                      const RegisterFile& register_file) {
+    const fs::path joining = temporary / mark.joining;
+    struct stat folder {};
+    if (::lstat(joining.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) || folder.st_uid != ::geteuid())
+        return std::nullopt;
+    // On the disk before anything is done after it: a mark that a crash left only in memory
+    // would otherwise name a file the disk never held.
+    (void)sync_path(temporary / kJoinedMark, false);
+    (void)sync_path(temporary, true);
+    const fs::path part = joining / ("final.part." + plan.format);
+    const auto part_id = id_at(part);
+    const std::optional<FileId> id = mark.file ? mark.file : part_id;  // an earlier version's mark names no file
+    if (!id) return std::nullopt;
+    if (const auto found = find_by_id(plan.folder, *id)) {
+        if (*found == copy_path(temporary, plan.format)) {
+            auto placed = place_joined(temporary, *found, *id, plan, stem, 0, {}, register_file);
+            if (!placed) return failed_answer(temporary, plain_text(placed.error()));
+            return saved_answer(temporary, std::move(*placed), ffprobe);
+        }
+        remove_recording_folder(temporary);
+        if (register_file) register_file(*found);
+        return saved_answer(temporary, api::Recording{found->string(), 0, id->size, plan.format}, ffprobe);
+    }
+    if (part_id != id) return std::nullopt;
+    const auto probed = probe_length(ffprobe, part);
+    if (!probed.failure.empty())
+        return failed_answer(temporary, "the joined file could not be examined: " + ffprobe.string() + ": " + probed.failure);
+    if (seconds_in(probed) <= 0) return std::nullopt;
+    auto placed = place_joined(temporary, part, *id, plan, stem, 0, {}, register_file);  // measured below
+    if (!placed) return failed_answer(temporary, plain_text(placed.error()));
+    return saved_answer(temporary, std::move(*placed), ffprobe);
+}
+
 }  // namespace
 
 Status write_plan_file(const fs::path& temporary, const RecordingPlan& plan) {
@@ -753,32 +1087,18 @@ std::optional<api::RecoveredRecording> recover_folder(const fs::path& temporary,
     struct stat st {};
     if (::lstat(temporary.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
     auto plan = read_plan_file(temporary);
-    const auto mark = platform::read_regular_file(temporary / kJoinedMark, kPlanFileLimit);
-    if (!plan && !mark) return std::nullopt;  // not a folder the recorder made
-    if (mark) {
-        // A join that was whole: its file is placed if it is still here, else the folder goes.
-        const std::string joining = mark->empty() ? "" : mark->substr(0, mark->size() - 1);
-        if (plan && is_joining_name(joining) && mark->back() == '\n') {
-            plan->folder = temporary.parent_path();
-            const fs::path part = temporary / joining / ("final.part." + plan->format);
-            struct stat folder {};
-            tl::expected<int, std::error_code> fd = tl::unexpected(std::make_error_code(std::errc::not_a_directory));
-            if (::lstat((temporary / joining).c_str(), &folder) == 0 && S_ISDIR(folder.st_mode))
-                fd = platform::open_regular_file(part);
-            if (fd) {
-                ::close(*fd);
-                auto placed = place_joined(temporary, part, *plan, stem, 0, {}, register_file);  // measured below
-                if (!placed) return failed_answer(temporary, placed.error().text());
-                return saved_answer(temporary, std::move(*placed), prober_beside(ffmpeg));
-            }
-            // A move cut off between its link at the final name and the unlink of this one: the
-            // recording is in place, this is its second name.
-            if (fd.error() == std::errc::too_many_links) ::unlink(part.c_str());
-        }
-        remove_recording_folder(temporary);
+    const auto mark = read_mark(temporary);
+    if (!plan) {
+        // Without a plan the folder is the recorder's only when it is marked: a removal that was
+        // cut off after the file was placed, which goes on.
+        if (mark) remove_recording_folder(temporary);
         return std::nullopt;
     }
     plan->folder = temporary.parent_path();
+    const fs::path ffprobe = prober_beside(ffmpeg);
+    if (mark) {
+        if (auto marked = recover_marked(temporary, *mark, *plan, stem, ffprobe, register_file)) return marked;
+    }
 
     std::vector<fs::path> parts;
     std::size_t entries = 0;
@@ -794,7 +1114,6 @@ std::optional<api::RecoveredRecording> recover_folder(const fs::path& temporary,
 
     // Only a prober that ran and found no frame makes a segment unusable: one that cannot run (it
     // is missing, broken, killed) or takes too long leaves the folder whole for a later try.
-    const fs::path ffprobe = prober_beside(ffmpeg);
     const auto deadline = platform::Deadline::after(kExamineBudget);
     ActiveRecording recording;
     for (const auto& part : parts) {
@@ -813,7 +1132,7 @@ std::optional<api::RecoveredRecording> recover_folder(const fs::path& temporary,
     recording.ffmpeg = ffmpeg;
     recording.temporary = temporary;
     auto finished = finish_recording(recording, stem, 0, register_file);
-    if (!finished) return failed_answer(temporary, finished.error().text());
+    if (!finished) return failed_answer(temporary, plain_text(finished.error()));
     return saved_answer(temporary, std::move(*finished), ffprobe);
 }
 

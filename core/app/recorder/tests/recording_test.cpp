@@ -533,5 +533,78 @@ TEST_F(Recordings, AnAbortWhileRecordingAndWhileFinalizing) {
     EXPECT_EQ(listing(), std::vector<std::string>{"kept.webm"});
 }
 
+// An FFmpeg that ends before its segment is confirmed (an encoder it lacks, a device it cannot
+// open) fails the start or the resume with "record_failed: " and its own words; its segment file
+// is gone, the list keeps its length and the next try takes the same number; a failed start
+// leaves no folder.
+TEST_F(Recordings, AnFfmpegEndingBeforeItsSegmentIsConfirmed) {
+    ActiveRecording active;
+    auto plan = check_record_options(region("mkv"));
+    ASSERT_TRUE(plan) << plan.error().message();
+    active.plan = *plan;
+    active.plan.system_audio = false;
+    active.ffmpeg = tools.ffmpeg;
+    active.encoder = "kv_no_such_encoder";
+    active.temporary = folder / ".kestova-rec-2";
+    fs::create_directories(active.temporary);
+    for (std::size_t i = 0; i < 3; ++i) active.segments.push_back(active.temporary / segment_name(i));
+    auto failed = run_recording_segment(active, std::make_shared<std::atomic<bool>>(false), sound_server_source, nullptr);
+    ASSERT_FALSE(failed);
+    const std::string message = failed.error().message();
+    EXPECT_EQ(message.rfind("record_failed: ", 0), 0u) << message;
+    EXPECT_NE(message.find("kv_no_such_encoder"), std::string::npos) << message;
+    EXPECT_LE(message.size(), std::string("record_failed: ").size() + 300);
+    EXPECT_FALSE(fs::exists(active.temporary / segment_name(3)));
+    EXPECT_EQ(active.segments.size(), 3u);
+    EXPECT_FALSE(active.running);
+    active.encoder = "libx264";
+    ASSERT_TRUE(run_recording_segment(active, std::make_shared<std::atomic<bool>>(false), sound_server_source, nullptr));
+    ASSERT_EQ(active.segments.size(), 4u);
+    EXPECT_EQ(active.segments.back(), active.temporary / segment_name(3)) << "the same number again";
+    close_segment(active);
+    fs::remove_all(active.temporary);
+
+    RecorderServices s;
+    s.ffmpeg = [this] { return std::optional<fs::path>(tools.ffmpeg); };
+    s.encoder = [](const fs::path&) { return std::string("kv_no_such_encoder"); };
+    s.runtime = []() -> Status { return {}; };
+    s.find_window = [](const std::string&) { return std::optional<uint32_t>(); };
+    s.emit = [this](const api::RecorderStatus& st) { log.add(st); };
+    Recorder refused(std::move(s));
+    const auto started = refused.start(region());
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error().message().rfind("record_failed: ", 0), 0u) << started.error().message();
+    EXPECT_EQ(refused.status().state, "idle");
+    EXPECT_EQ(listing(), std::vector<std::string>{}) << "no folder, no segment, no sound FIFO";
+    EXPECT_EQ(log.size(), 0u);
+}
+
+// A stop with no usable segment (each missing, 1024 bytes or less, or not a file of the folder's:
+// a link) answers "nothing recorded" and removes the folder, leaving what the links point at.
+TEST_F(Recordings, AStopWithNoUsableSegment) {
+    ActiveRecording active;
+    active.plan.format = "mp4";
+    active.plan.fps = 30;
+    active.plan.folder = folder;
+    active.ffmpeg = tools.ffmpeg;
+    std::string tmpl = recording_folder_template(folder, 1766000000000).string();
+    ASSERT_TRUE(::mkdtemp(tmpl.data()));
+    active.temporary = tmpl;
+    ASSERT_TRUE(write_plan_file(active.temporary, active.plan));
+    std::ofstream(active.temporary / segment_name(0)) << std::string(kUsableSegmentBytes, 'x');
+    std::ofstream(folder / "elsewhere.mkv") << std::string(8 * kUsableSegmentBytes, 'x');
+    fs::create_symlink(folder / "elsewhere.mkv", active.temporary / segment_name(2));
+    for (std::size_t i = 0; i < 3; ++i) active.segments.push_back(active.temporary / segment_name(i));
+    const auto done = finish_recording(active, "clip", 2000, [this](const fs::path& p) { registered.push_back(p); });
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message(), "nothing recorded");
+    EXPECT_TRUE(registered.empty());
+    EXPECT_EQ(fs::file_size(folder / "elsewhere.mkv"), 8 * kUsableSegmentBytes);
+    // Only the link, which is not the recorder's, keeps the folder.
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(active.temporary)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{segment_name(2)});
+}
+
 }  // namespace
 }  // namespace kestova::recorder

@@ -65,11 +65,13 @@ public:
     void end_for_shutdown();
 
     // The recording folders an earlier run left in `folder` (it ended while recording), each
-    // joined into a recording named after `stem` or reported lost (see recover_folder). Only real
-    // folders of the recorder's name form directly in `folder` are looked at, never the running
-    // recording's; a lost one named in `told_lost` is removed and not answered again.
+    // joined into a recording named after `word` and the time the folder's recording started
+    // ("Recording 2026-03-05 09-07") or reported lost (see recover_folder). Only real folders of
+    // the recorder's name forms directly in `folder` are looked at, never the running recording's.
+    // With `told_lost`, only the folders named there are looked at again: the lost ones are
+    // removed and not answered again (the user has been told), anything else is answered.
     // Errors: "indexer not started", "folder must be absolute", "ffmpeg_missing".
-    Result<std::vector<api::RecoveredRecording>> recover(const std::filesystem::path& folder, const std::string& stem,
+    Result<std::vector<api::RecoveredRecording>> recover(const std::filesystem::path& folder, const std::string& word,
                                                          const std::vector<std::filesystem::path>& told_lost);
 
     api::RecorderStatus status() const;

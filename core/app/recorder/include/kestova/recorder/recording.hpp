@@ -118,44 +118,57 @@ void kill_segment(ActiveRecording& recording);
 // Library registration of a finished file, handed in by the caller.
 using RegisterFile = std::function<void(const std::filesystem::path& file)>;
 
-// The segments a join takes: those that are regular files of their own (never a link, a FIFO or
-// a file with other names) larger than 1024 bytes, in order.
+// The segments a join takes: those that are regular files (never a link or a FIFO; a file with
+// other names, a backup's hard links, is read like any other) larger than 1024 bytes, in order.
 std::vector<std::filesystem::path> usable_segments(const std::vector<std::filesystem::path>& segments);
 
-// The private folder of a recording is "<folder>/.kestova-rec-<start ms>-XXXXXX" (made by mkdtemp).
-// Besides the segments and the sound FIFOs it holds the plan file, written when the folder is made
-// (it tells a later start how to finish the recording: "<format> <fps>"), and at a stop the join's
-// own folder "joining-XXXXXX" (mkdtemp; the join list and FFmpeg's output, each created there
-// exclusively) and the mark "joined.txt" naming it, made once the joined file is whole and before
-// it moves out. The recorder knows a folder as its own by that name form and its plan file (or
-// its mark), and removes there only the names it makes.
+// The private folder of a recording is "<folder>/.kestova-rec-<start ms>-XXXXXX" (made by mkdtemp;
+// an earlier version named it "<folder>/.kestova-rec-<start ms>"). Besides the segments and the
+// sound FIFOs it holds the plan file, written when the folder is made (it tells a later start how
+// to finish the recording: "<format> <fps>"), and at a stop the join's own folder "joining-XXXXXX"
+// (mkdtemp; the join list and FFmpeg's output, each created there exclusively) and the mark
+// "joined.txt" naming it and the joined file's identity (device, inode, size), made (synced with
+// the folder) once the joined file is whole and on the disk, and before it moves out. The
+// recorder knows a folder as its own by that name form and its plan file (or its mark), and
+// removes there only the names it makes.
 inline constexpr const char* kPlanFileName = "recording.txt";
 inline constexpr const char* kJoinedMark = "joined.txt";
 std::filesystem::path recording_folder_template(const std::filesystem::path& folder, uint64_t start_ms);
 bool is_recording_folder_name(std::string_view name);
+// When the recording of a folder of that name started (ms since 1970); none for other names.
+std::optional<uint64_t> recording_folder_start_ms(std::string_view name);
+// "<word> 2026-03-05 09-07": the file stem of a recording started at `start_ms`, in local time.
+std::string recording_stem(std::string_view word, uint64_t start_ms);
 // The plan file, created exclusively (never through a link).
 Status write_plan_file(const std::filesystem::path& temporary, const RecordingPlan& plan);
-// Removes what the recorder makes in the folder (each only when a regular file of its own, or the
-// sound's FIFO), then the folder when it is empty; anything else stays, with the folder.
+// Removes what the recorder makes in the folder (each only when a regular file, or the sound's
+// FIFO), then the folder when it is empty; anything else stays, with the folder.
 void remove_recording_folder(const std::filesystem::path& temporary);
 
 // A private folder that an earlier run left behind (it ended while recording, or while its stop
-// was placing the file). A folder with the mark: its joined file is placed under a free name
-// ("saved"), or, when it was placed already, the folder is removed and nothing is answered.
-// Otherwise its usable segments that the prober finds a frame in (the one being written at the
-// end is cut short but readable up to there) are joined like a stop into a recording named after
-// `stem` beside the folder, of the format its plan file names, and registered. Nothing usable:
-// "lost", and the folder is removed only when `remove_lost` (the user has been told). A prober
-// that cannot run or ends otherwise than by reading the file, a failed join, more than 1000
-// segments or more than two minutes of probing: "failed" with its error, the folder stays.
-// None as well for a folder the recorder did not make (see above; owned by someone else).
+// was placing the file). A folder whose mark counts (it parses and names a join folder of the
+// folder's own): the marked file is the recording. Found in the recordings folder (it was placed,
+// or copied there across file systems), it is "saved" there (a copy takes a free name first) and
+// registered; else the join's file is placed under a free name when the prober reads it as a
+// whole media file. A mark that leads to no usable join counts as none: its usable segments that
+// the prober finds a frame in (the one being written at the end is cut short but readable up to
+// there) are joined like a stop into a recording named after `stem` beside the folder, of the
+// format its plan file names, and registered. Nothing usable: "lost", and the folder is removed
+// only when `remove_lost` (the user has been told). A prober that cannot run or ends otherwise than
+// by reading the file, a failed join or placement, more than 1000 segments or more than two
+// minutes of probing: "failed" with its error (never a back trace), the folder stays. None for a
+// folder the recorder did not make (see above; owned by someone else), and for a marked folder
+// without its plan (a removal cut off, which goes on).
 std::optional<api::RecoveredRecording> recover_folder(const std::filesystem::path& temporary,
                                                       const std::filesystem::path& ffmpeg, const std::string& stem,
                                                       bool remove_lost, const RegisterFile& register_file);
 
 // Joins the usable segments into the final file under a free name and registers it. Errors:
 // "nothing recorded", "finish_failed: <FFmpeg's first 300 characters>", the naming errors, the
-// system's text. A final move that fails leaves the joined file and the mark in the folder.
+// system's text. A join that fails before its mark leaves no join folder behind. The final move
+// takes a free name without replacing anything, by a copy when the folder is on another file
+// system; the segments go only once the file at the final name is the joined one and its name is
+// on the disk. A final move that fails leaves the joined file and the mark in the folder.
 Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
                                         const RegisterFile& register_file);
 
