@@ -3,6 +3,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
+#include <QtQuick/QQuickWindow>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
 
@@ -34,6 +35,23 @@ double app_pixel_ratio() {
     return windows.isEmpty() ? 1.0 : windows.first()->devicePixelRatio();
 }
 
+// The app's window has drawn what it shows now: the frame under way when the state changed may
+// still hold the earlier one, so two whole frames are waited for (a quarter second each at most:
+// a window that draws nothing new shows the same).
+QCoro::Task<void> app_window_shown() {
+    QPointer<QQuickWindow> window;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        if (auto* quick = qobject_cast<QQuickWindow*>(w); quick && quick->isExposed()) {
+            window = quick;
+            break;
+        }
+    }
+    for (int frame = 0; frame < 2 && window; ++frame) {
+        window->update();
+        co_await qCoro(window.data(), &QQuickWindow::frameSwapped, std::chrono::milliseconds(250));
+    }
+}
+
 }  // namespace
 
 QString rec_phase_name(RecPhase phase) {
@@ -57,8 +75,8 @@ QCoro::Task<void> CorvaRecorderApi::pause() { co_await lib().recorderPause(); }
 QCoro::Task<void> CorvaRecorderApi::resume() { co_await lib().recorderResume(); }
 void CorvaRecorderApi::setMicMuted(bool muted) { lib().recorderSetMicMuted(muted); }
 state::Stream<api::RecorderStatus> CorvaRecorderApi::events() { return lib().recorderEvents(); }
-QCoro::Task<std::vector<api::RecoveredRecording>> CorvaRecorderApi::recover(QString folder, QString stem, QStringList toldLost) {
-    const std::string f = folder.toStdString(), s = stem.toStdString();
+QCoro::Task<std::vector<api::RecoveredRecording>> CorvaRecorderApi::recover(QString folder, QString word, QStringList toldLost) {
+    const std::string f = folder.toStdString(), s = word.toStdString();
     std::vector<std::string> told;
     for (const QString& t : toldLost) told.push_back(t.toStdString());
     co_return co_await lib().recorderRecover(f, s, told);
@@ -74,6 +92,7 @@ const state::Provider<RecorderServices> recorderServicesProvider =
     state::Provider<RecorderServices>([](state::Ref) {
         RecorderServices s;
         s.pixelRatio = app_pixel_ratio;
+        s.shown = app_window_shown;
         return s;
     }).named("recorderServices");
 
@@ -315,6 +334,20 @@ QCoro::Task<void> RecorderController::start(std::optional<ScreenRect> zone) {
     if (countdown) {
         const bool go = co_await runCountdown();
         if (alive.expired() || !go) co_return;
+        // The bar leaves "Starting in 1" for the recording's look before the grab begins: the
+        // window is filmed where capture exclusion is not available.
+        publish([](RecorderState& s) {
+            s.phase = RecPhase::recording;
+            s.countdown = 0;
+            s.elapsedMs = 0;
+        });
+        if (services_.shown) {
+            std::function<QCoro::Task<void>()> shown = services_.shown;
+            co_await shown();
+            if (alive.expired()) co_return;
+        }
+        // Stopped or cancelled meanwhile: the stop has given the window back.
+        if (state().phase != RecPhase::recording || !state().barShown) co_return;
     }
     std::optional<QString> error;
     try {
@@ -390,9 +423,35 @@ QCoro::Task<void> RecorderController::stop() {
     events_.publish(e);
 }
 
-QString RecorderController::stemNow() const {
+QString RecorderController::stemWord() const {
     const std::string_view word = l10n::L10nQml::instance()->current().text(l10n::Text::recStemWord);
-    return recordingStem(QString::fromUtf8(word.data(), qsizetype(word.size())), services_.now());
+    return QString::fromUtf8(word.data(), qsizetype(word.size()));
+}
+
+QString RecorderController::stemNow() const { return recordingStem(stemWord(), services_.now()); }
+
+QCoro::Task<QStringList> RecorderController::announceRecovered(std::vector<api::RecoveredRecording> found) {
+    std::weak_ptr<const void> alive = lifetime();
+    state::Container* c = container_;
+    QStringList lost;
+    for (const api::RecoveredRecording& r : found) {
+        RecorderEvent e;
+        e.recovery = QString::fromStdString(r.outcome);
+        if (r.outcome == "saved" && r.recording) {
+            e.saved = true;
+            e.recording = RecentRecording{QString::fromStdString(r.recording->path), r.recording->duration,
+                                          int64_t(r.recording->sizeBytes), QString::fromStdString(r.recording->format)};
+            co_await c->notifier(recentRecordingsProvider).add(e.recording);
+            if (alive.expired()) co_return lost;
+        } else if (r.outcome == "lost") {
+            lost << QString::fromStdString(r.folder);
+        } else {
+            e.reason = QStringLiteral("finish_failed");
+            qCWarning(kvRecorder) << "left recording not finished:" << QString::fromStdString(r.error.value_or(""));
+        }
+        events_.publish(e);
+    }
+    co_return lost;
 }
 
 QCoro::Task<void> RecorderController::recoverLeftovers() {
@@ -406,14 +465,14 @@ QCoro::Task<void> RecorderController::recoverLeftovers() {
     QStringList folders{api->defaultDir()};
     if (const auto& s = c->read(recorderSettingsProvider); !s.error && s.value.folder && !folders.contains(*s.value.folder))
         folders.prepend(*s.value.folder);
-    const QString stem = stemNow();
+    const QString word = stemWord();
     for (const QString& folder : folders) {
         std::vector<api::RecoveredRecording> found;
         // The downloads service that gives FFmpeg starts beside the recorder: waited for a while.
         for (int attempt = 0;; ++attempt) {
             std::optional<QString> error;
             try {
-                found = co_await api->recover(folder, stem, {});
+                found = co_await api->recover(folder, word, {});
             } catch (...) {
                 error = state::error_text(std::current_exception());
             }
@@ -426,25 +485,22 @@ QCoro::Task<void> RecorderController::recoverLeftovers() {
             co_await QCoro::sleepFor(std::chrono::seconds(2));
             if (alive.expired()) co_return;
         }
-        QStringList lost;
-        for (const api::RecoveredRecording& r : found) {
-            RecorderEvent e;
-            e.recovery = QString::fromStdString(r.outcome);
-            if (r.outcome == "saved" && r.recording) {
-                e.saved = true;
-                e.recording = RecentRecording{QString::fromStdString(r.recording->path), r.recording->duration,
-                                              int64_t(r.recording->sizeBytes), QString::fromStdString(r.recording->format)};
-                co_await c->notifier(recentRecordingsProvider).add(e.recording);
-                if (alive.expired()) co_return;
-            } else if (r.outcome == "lost") {
-                lost << QString::fromStdString(r.folder);
-            } else {
-                e.reason = QStringLiteral("finish_failed");
-                qCWarning(kvRecorder) << "left recording not finished:" << QString::fromStdString(r.error.value_or(""));
-            }
-            events_.publish(e);
+        const QStringList lost = co_await announceRecovered(std::move(found));
+        if (alive.expired()) co_return;
+        if (lost.isEmpty()) continue;
+        // The lost folders go now that they were told; only they are looked at again.
+        std::optional<QString> error;
+        try {
+            found = co_await api->recover(folder, word, lost);
+        } catch (...) {
+            error = state::error_text(std::current_exception());
         }
-        if (!lost.isEmpty()) (void)co_await api->recover(folder, stem, lost);
+        if (alive.expired()) co_return;
+        if (error) {
+            qCWarning(kvRecorder) << "lost recordings not removed from" << folder << ":" << *error;
+            continue;
+        }
+        (void)co_await announceRecovered(std::move(found));
         if (alive.expired()) co_return;
     }
 }

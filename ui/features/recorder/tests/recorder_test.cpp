@@ -7,6 +7,10 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <qcoro/qcorotimer.h>
+
 #include <map>
 
 #include "fake_screen_tools.hpp"
@@ -15,6 +19,7 @@
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/recorder/recorder_controller.hpp"
 #include "kestova/recorder/recorder_models.hpp"
+#include "kestova/views/toasts.hpp"
 #include "memory_store.hpp"
 #include "support.hpp"
 
@@ -38,10 +43,13 @@ public:
     std::vector<QString> stopped;
     std::vector<bool> mic;
     std::optional<std::string> startError, stopError;
+    std::string stopFormat = "mp4";
+    std::function<void()> onStart;  // runs as the core is asked to start
     int pauses = 0, resumes = 0;
     std::shared_ptr<state::Pipe<api::RecorderStatus>> pipe;
     QString defaultDir() override { return QStringLiteral("/videos/Kestova"); }
     QCoro::Task<void> start(api::RecordOptions o) override {
+        if (onStart) onStart();
         started.push_back(o);
         if (startError) throw ui::CoreError(*startError);
         co_return;
@@ -49,7 +57,7 @@ public:
     QCoro::Task<api::Recording> stop(QString stem) override {
         stopped.push_back(stem);
         if (stopError) throw ui::CoreError(*stopError);
-        co_return api::Recording{"/videos/Kestova/" + stem.toStdString() + ".mp4", 12.5, 4096, "mp4"};
+        co_return api::Recording{"/videos/Kestova/" + stem.toStdString() + "." + stopFormat, 12.5, 4096, stopFormat};
     }
     QCoro::Task<void> pause() override {
         ++pauses;
@@ -65,12 +73,15 @@ public:
         pipe = p;
         return stream;
     }
-    // Folders left by an earlier run, by recordings folder; each call with what it was told.
-    std::map<QString, std::vector<api::RecoveredRecording>> leftovers;
+    // Folders left by an earlier run, by recordings folder, and what a call that removes the lost
+    // ones answers; each call with the word and what it was told.
+    std::map<QString, std::vector<api::RecoveredRecording>> leftovers, afterTold;
     std::vector<std::pair<QString, QStringList>> recovers;
-    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString, QStringList toldLost) override {
+    std::vector<QString> words;
+    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString word, QStringList toldLost) override {
         recovers.emplace_back(folder, toldLost);
-        co_return toldLost.isEmpty() ? leftovers[folder] : std::vector<api::RecoveredRecording>{};
+        words.push_back(word);
+        co_return toldLost.isEmpty() ? leftovers[folder] : afterTold[folder];
     }
 };
 
@@ -82,6 +93,8 @@ struct Rig {
     std::unique_ptr<state::Container> c;
     std::vector<RecorderEvent> events;
     std::vector<RecorderState> states;
+    std::vector<RecorderState> shownStates;  // the state each wait for the screen began with
+    bool showing = false;                    // the screen has not caught up yet
     state::Stream<RecorderEvent> stream;
     state::Subscription watch;
 
@@ -92,6 +105,12 @@ struct Rig {
         s.now = [] { return QDateTime(QDate(2026, 3, 5), QTime(9, 7)); };
         s.pixelRatio = [this] { return ratio; };
         s.secondMs = 30;
+        s.shown = [this]() -> QCoro::Task<void> {
+            shownStates.push_back(st());
+            showing = true;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(40));
+            showing = false;
+        };
         c = std::make_unique<state::Container>(std::vector<state::Override>{
             state::overrideWithValue(playback::settingsStoreProvider, std::shared_ptr<playback::SettingsStore>(store)),
             state::overrideWithValue(capture::screenToolsProvider, std::shared_ptr<capture::ScreenTools>(tools)),
@@ -197,7 +216,6 @@ TEST(RecorderRules, LengthsOfSavedRecordings) {
 }
 
 TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
-    test::app();
     Rig r;
     r.start(R"({"monitor": 5, "mic": true})");
     r.ratio = 1.5;
@@ -219,7 +237,7 @@ TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
         if (s.phase == RecPhase::countdown && (counts.empty() || counts.back() != s.countdown)) counts.push_back(s.countdown);
     }
     EXPECT_EQ(counts, (std::vector<int>{3, 2, 1}));
-    ASSERT_EQ(r.api->started.size(), 1u);
+    ASSERT_TRUE(test::spin_until([&] { return r.api->started.size() == 1; }, std::chrono::seconds(5)));
     const api::RecordOptions o = r.api->started[0];
     EXPECT_EQ(o.mode, "screen");
     EXPECT_EQ(o.x, 1920);
@@ -268,7 +286,6 @@ TEST(RecorderController, CountdownThenRecordingThenStopWithTheBarGivenBack) {
 // Before the app exits a recording is saved like a stop, a countdown is cancelled, and an idle
 // recorder answers at once.
 TEST(RecorderController, TheExitFinishesWhatIsRunning) {
-    test::app();
     Rig r;
     r.start(R"({"countdown": false})");
     ASSERT_TRUE(test::settle(r.ctl().finishForExit()).done);
@@ -296,12 +313,16 @@ TEST(RecorderController, TheExitFinishesWhatIsRunning) {
     EXPECT_TRUE(counting.api->started.empty());
 }
 
+// One pass: the call that removes the lost folders looks at them only, and whatever it answers
+// is announced too (a recording it saves reaches the recent list). The files are named after
+// the word of the language in use; the core adds when each was recorded.
 TEST(RecorderController, FoldersLeftByAnEarlierRunAreToldOnceAtTheFirstStatus) {
-    test::app();
     Rig r;
     api::Recording joined{"/mine/Recording 2026-03-05 09-07.mp4", 3.0, 2048, "mp4"};
+    api::Recording late{"/mine/Recording 2026-03-04 18-30.mkv", 2.0, 1024, "mkv"};
     r.api->leftovers[QStringLiteral("/mine")] = {{"/mine/.kestova-rec-1", "saved", joined, std::nullopt},
                                                  {"/mine/.kestova-rec-2", "lost", std::nullopt, std::nullopt}};
+    r.api->afterTold[QStringLiteral("/mine")] = {{"/mine/.kestova-rec-2", "saved", late, std::nullopt}};
     r.api->leftovers[QStringLiteral("/videos/Kestova")] = {{"/videos/Kestova/.kestova-rec-3", "failed", std::nullopt,
                                                            std::string("finish_failed: disk full")}};
     r.start(R"({"folder": "/mine"})");
@@ -309,29 +330,32 @@ TEST(RecorderController, FoldersLeftByAnEarlierRunAreToldOnceAtTheFirstStatus) {
     EXPECT_TRUE(r.api->recovers.empty()) << "nothing asked before the core serves the recorder";
     r.api->pipe->push(api::RecorderStatus{"idle", 0, false});
     r.api->pipe->push(api::RecorderStatus{"idle", 0, false});
-    ASSERT_TRUE(r.waitEvents(3));
+    ASSERT_TRUE(r.waitEvents(4));
     ASSERT_TRUE(test::spin_until([&] { return r.api->recovers.size() == 3; }));
     test::spin_until([] { return false; }, std::chrono::milliseconds(100));
     ASSERT_EQ(r.api->recovers.size(), 3u) << "once, however many statuses come";
     EXPECT_EQ(r.api->recovers[0], (std::pair<QString, QStringList>{"/mine", {}}));
     EXPECT_EQ(r.api->recovers[1], (std::pair<QString, QStringList>{"/mine", {"/mine/.kestova-rec-2"}}));
     EXPECT_EQ(r.api->recovers[2], (std::pair<QString, QStringList>{"/videos/Kestova", {}}));
-    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.api->words, (std::vector<QString>(3, QStringLiteral("Recording"))));
+    ASSERT_EQ(r.events.size(), 4u);
     EXPECT_TRUE(r.events[0].saved);
     EXPECT_EQ(r.events[0].recovery, "saved");
     EXPECT_EQ(r.events[0].recording.path, QString::fromStdString(joined.path));
     EXPECT_FALSE(r.events[1].saved);
     EXPECT_EQ(r.events[1].recovery, "lost");
-    EXPECT_EQ(r.events[2].recovery, "failed");
-    EXPECT_EQ(r.events[2].reason, "finish_failed");
+    EXPECT_TRUE(r.events[2].saved);
+    EXPECT_EQ(r.events[2].recording.path, QString::fromStdString(late.path));
+    EXPECT_EQ(r.events[3].recovery, "failed");
+    EXPECT_EQ(r.events[3].reason, "finish_failed");
     const auto& recent = r.c->read(recentRecordingsProvider).value;
-    ASSERT_EQ(recent.size(), 1u);
-    EXPECT_EQ(recent[0].path, QString::fromStdString(joined.path));
+    ASSERT_EQ(recent.size(), 2u);
+    EXPECT_EQ(recent[0].path, QString::fromStdString(late.path));
+    EXPECT_EQ(recent[1].path, QString::fromStdString(joined.path));
     EXPECT_EQ(r.st(), RecorderState{});
 }
 
 TEST(RecorderController, FailuresAndCancelsGiveTheWindowBack) {
-    test::app();
     Rig r;
     r.start(R"({"countdown": false, "source": "window", "window": "Notes"})");
     // The window is gone: nothing about the app window changes.
@@ -373,7 +397,6 @@ TEST(RecorderController, FailuresAndCancelsGiveTheWindowBack) {
 }
 
 TEST(RecorderController, CountdownCancelZonesAndSecondStarts) {
-    test::app();
     Rig r;
     r.start();
     r.ctl().start();
@@ -413,4 +436,227 @@ TEST(RecorderController, CountdownCancelZonesAndSecondStarts) {
     ASSERT_TRUE(test::spin_until([&] { return fresh.c->read(capture::captureProvider) != nullptr; }));
     EXPECT_EQ(fresh.st().phase, RecPhase::idle);
     EXPECT_EQ(fresh.tools->count("capture all"), 1);
+}
+
+// With the countdown, the core starts only once the bar shows the recording: the screen was
+// waited for after the last "Starting in" state, and the start comes after that wait.
+TEST(RecorderController, TheCountdownIsOffTheScreenBeforeTheCoreStarts) {
+    Rig r;
+    std::optional<RecorderState> atStart;
+    bool screenCaughtUp = false;
+    r.api->onStart = [&] {
+        atStart = r.st();
+        screenCaughtUp = !r.showing && !r.shownStates.empty();
+    };
+    r.start(R"({"countdown": true})");
+    r.ctl().start();
+    ASSERT_TRUE(test::spin_until([&] { return r.api->started.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(atStart);
+    EXPECT_EQ(atStart->phase, RecPhase::recording);
+    EXPECT_EQ(atStart->countdown, 0) << "no countdown on the bar when the grab begins";
+    EXPECT_TRUE(atStart->barShown);
+    EXPECT_TRUE(screenCaughtUp);
+    ASSERT_EQ(r.shownStates.size(), 1u);
+    EXPECT_EQ(r.shownStates[0].phase, RecPhase::recording);
+    // A stop while the screen catches up: the core is never started, the window is back.
+    Rig stopping;
+    stopping.start(R"({"countdown": true})");
+    stopping.ctl().start();
+    ASSERT_TRUE(test::spin_until([&] { return stopping.showing; }, std::chrono::seconds(5)));
+    stopping.api->stopError = "not recording";
+    ASSERT_TRUE(test::settle(stopping.ctl().stop()).done);
+    test::spin_until([] { return false; }, std::chrono::milliseconds(150));
+    EXPECT_TRUE(stopping.api->started.empty());
+    EXPECT_EQ(stopping.st(), RecorderState{});
+    stopping.given_back("after a stop during the wait");
+}
+
+// The host's notice for each outcome: the reason's text, "Play" for a saved recording, the GIF's
+// own text; an unknown reason reads as a start that failed.
+TEST(RecorderHost, EachOutcomeHasItsNotice) {
+    struct Case {
+        const char* name;
+        const char* stored;
+        std::function<void(Rig&)> arrange;
+        bool stop;
+        const char* message;
+        const char* action;
+    } cases[] = {
+        {"window gone", R"({"countdown": false, "source": "window", "window": "Notes"})", [](Rig&) {}, false,
+         "The chosen window is no longer open.", ""},
+        {"no screen", R"({"countdown": false})", [](Rig& r) { r.tools->monitorList.clear(); }, false, "No screen found.", ""},
+        {"tools missing", R"({"countdown": false})", [](Rig& r) { r.api->startError = "record_failed: ffmpeg_missing"; }, false,
+         "The media tools are not installed: analyse a link in Get to install them.", ""},
+        {"finish failed", R"({"countdown": false})", [](Rig& r) { r.api->stopError = "finish_failed: disk full"; }, true,
+         "The video could not be finished; the pieces stay in the folder.", ""},
+        {"any other reason", R"({"countdown": false})", [](Rig& r) { r.api->stopError = "not recording"; }, true,
+         "The recording could not start.", ""},
+        {"a video saved", R"({"countdown": false})", [](Rig&) {}, true, "Video saved to the library", "Play"},
+        {"a GIF saved", R"({"countdown": false, "format": "gif"})", [](Rig& r) { r.api->stopFormat = "gif"; }, true, "GIF saved",
+         "Play"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.start(c.stored);
+        c.arrange(r);
+        QQuickWindow window;
+        views::ToastController toasts;
+        toasts.setHost(window.contentItem());
+        QQuickItem place(window.contentItem());
+        RecorderHostModel host(&place);
+        host.setContainer(r.c.get());
+        host.componentComplete();
+        ASSERT_TRUE(test::settle(r.ctl().start()).done);
+        if (c.stop) {
+            ASSERT_TRUE(r.phase(RecPhase::recording));
+            ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+        }
+        ASSERT_TRUE(r.waitEvents(1));
+        ASSERT_TRUE(test::spin_until([&] { return !toasts.message().isEmpty(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(toasts.message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(toasts.actionLabel(), QString::fromUtf8(c.action));
+        EXPECT_FALSE(host.barShown()) << "the notice comes once the window is back";
+    }
+}
+
+// The bar's microphone button: while recording or paused, with the microphone on and a format
+// with sound; never during the countdown, the finish, or for a GIF.
+TEST(RecorderBar, TheMicrophoneButtonShowsWhereThereIsAMicrophone) {
+    struct Case {
+        const char* stored;
+        bool shown;
+    } cases[] = {{R"({"countdown": false, "mic": true})", true},
+                 {R"({"countdown": false, "mic": false})", false},
+                 {R"({"countdown": false, "mic": true, "format": "gif"})", false},
+                 {R"({"countdown": false, "mic": true, "format": "webm"})", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Rig r;
+        r.start(c.stored);
+        RecorderBarModel bar;
+        bar.setContainer(r.c.get());
+        bar.componentComplete();
+        EXPECT_FALSE(bar.micShown()) << "idle";
+        ASSERT_TRUE(test::settle(r.ctl().start()).done);
+        ASSERT_TRUE(r.phase(RecPhase::recording));
+        EXPECT_EQ(bar.micShown(), c.shown) << "recording";
+        ASSERT_TRUE(test::settle(r.ctl().pause()).done);
+        EXPECT_EQ(bar.phase(), "paused");
+        EXPECT_EQ(bar.micShown(), c.shown) << "paused";
+        r.api->pipe->push(api::RecorderStatus{"finalizing", 0, false});
+        ASSERT_TRUE(test::spin_until([&] { return bar.phase() == "finalizing"; }));
+        EXPECT_FALSE(bar.micShown()) << "finalizing";
+    }
+    Rig counting;
+    counting.start(R"({"countdown": true, "mic": true})");
+    RecorderBarModel bar;
+    bar.setContainer(counting.c.get());
+    bar.componentComplete();
+    counting.ctl().start();
+    ASSERT_TRUE(counting.phase(RecPhase::countdown));
+    EXPECT_EQ(bar.phase(), "countdown");
+    EXPECT_FALSE(bar.micShown());
+    ASSERT_TRUE(test::settle(counting.ctl().cancelCountdown()).done);
+}
+
+// The recorder page's rules: the summary line, the screen described (a saved monitor beyond the
+// list clamped to the last one, none without monitors), the window card (the picker until a
+// window was chosen and while it is the selected card), switches only while idle, and Start off
+// while a recording is being finished.
+TEST(RecorderScreen, ThePagesRules) {
+    const auto page = [](Rig& r, RecorderScreenModel& m) {
+        m.setContainer(r.c.get());
+        m.componentComplete();
+        return test::spin_until([&] { return m.loaded(); }, std::chrono::seconds(5));
+    };
+    const std::pair<const char*, const char*> summaries[] = {
+        {R"({"format": "gif", "fps": 30, "mic": true})", "GIF · 30 fps · no sound"},
+        {R"({"format": "mp4", "fps": 60, "systemAudio": false, "mic": true})", "MP4 · 60 fps · no PC sound + mic"},
+        {R"({"format": "webm", "fps": 24, "systemAudio": true})", "WEBM · 24 fps · PC sound"},
+    };
+    for (const auto& [stored, summary] : summaries) {
+        Rig r;
+        r.start(stored);
+        RecorderScreenModel m;
+        ASSERT_TRUE(page(r, m));
+        EXPECT_EQ(m.summary(), QString::fromUtf8(summary)) << stored;
+    }
+
+    {
+        Rig r;
+        r.start(R"({"monitor": 3})");
+        RecorderScreenModel m;
+        ASSERT_TRUE(page(r, m));
+        ASSERT_TRUE(test::spin_until([&] { return m.screens().size() == 2; }));
+        EXPECT_EQ(m.monitor(), 1);
+        EXPECT_EQ(m.screenDescription(), "Screen 2 · 1280 × 1024. Choose the screen if you have several.");
+        EXPECT_EQ(m.screens()[1].toMap()["label"].toString(), "Screen 2");
+    }
+    {
+        Rig r;
+        r.start(R"({"monitor": 3})");
+        r.tools->monitorList.clear();
+        RecorderScreenModel m;
+        ASSERT_TRUE(page(r, m));
+        test::spin_until([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_EQ(m.monitor(), 0);
+        EXPECT_EQ(m.screenDescription(), "Screen 1 · 0 × 0. Choose the screen if you have several.");
+        EXPECT_TRUE(m.screens().isEmpty());
+    }
+
+    // The window card.
+    Rig r;
+    r.start(R"({"countdown": false})");
+    r.tools->windowList = {{{0, 0, 640, 480}, "Notes"}};
+    RecorderScreenModel m;
+    ASSERT_TRUE(page(r, m));
+    int pickers = 0;
+    QObject::connect(&m, &RecorderScreenModel::windowsListed, [&](const QVariantList&) { ++pickers; });
+    m.chooseWindowCard();
+    ASSERT_TRUE(test::spin_until([&] { return pickers == 1; }));
+    EXPECT_EQ(m.source(), "screen") << "no window chosen yet: the picker, not the card";
+    m.chooseWindow("Notes");
+    ASSERT_TRUE(test::spin_until([&] { return m.source() == "window"; }));
+    m.chooseScreenCard();
+    ASSERT_TRUE(test::spin_until([&] { return m.source() == "screen"; }));
+    m.chooseWindowCard();
+    ASSERT_TRUE(test::spin_until([&] { return m.source() == "window"; }));
+    test::spin_until([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(pickers, 1) << "a window saved: the card is selected";
+    m.chooseWindowCard();
+    ASSERT_TRUE(test::spin_until([&] { return pickers == 2; })) << "the selected card opens the picker again";
+
+    // Switches only while idle; the launch button through the phases.
+    m.chooseScreenCard();
+    ASSERT_TRUE(test::spin_until([&] { return m.source() == "screen"; }));
+    const bool mic = m.mic();
+    EXPECT_TRUE(m.launchEnabled());
+    EXPECT_EQ(m.launchText(), "Start recording");
+    ASSERT_TRUE(test::settle(r.ctl().start()).done);
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    m.setMic(!mic);
+    m.setSystemAudio(!m.systemAudio());
+    m.setCursor(!m.cursor());
+    m.setCountdown(!m.countdown());
+    m.setFps(60);  // the choices stay usable
+    ASSERT_TRUE(test::spin_until([&] { return m.fps() == 60; }));
+    const RecorderSettings during = r.c->read(recorderSettingsProvider).value;
+    EXPECT_EQ(during.mic, mic);
+    EXPECT_FALSE(during.countdown);
+    r.api->pipe->push(api::RecorderStatus{"recording", 3725000, false});
+    ASSERT_TRUE(test::spin_until([&] { return m.launchText() == "Stop · 01:02:05"; }));
+    EXPECT_TRUE(m.launchEnabled());
+    r.api->pipe->push(api::RecorderStatus{"finalizing", 3725000, false});
+    ASSERT_TRUE(test::spin_until([&] { return !m.launchEnabled(); }));
+    EXPECT_EQ(m.launchText(), "Start recording");
+    m.launch();  // disabled: nothing happens
+    test::spin_until([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_TRUE(r.api->stopped.empty());
+    r.api->pipe->push(api::RecorderStatus{"recording", 3726000, false});
+    ASSERT_TRUE(r.phase(RecPhase::recording));
+    ASSERT_TRUE(test::settle(r.ctl().stop()).done);
+    ASSERT_EQ(r.st().phase, RecPhase::idle);
+    m.setMic(!mic);
+    ASSERT_TRUE(test::spin_until([&] { return m.mic() == !mic; })) << "idle again: the switch works";
 }

@@ -16,11 +16,16 @@
 // A recording's file is named after the word of the language current at its stop, whichever way
 // it was started (the page, the hot key, the screenshot overlay).
 //
+// With the countdown, the core is asked to start only once the bar shows the recording instead of
+// "Starting in 1" on the screen (RecorderServices::shown): the first frame filmed never holds the
+// countdown.
+//
 // Recording folders an earlier run left (the app ended while recording, a crash) are looked for
 // once, at the first status from the core (its services run then), in the recording folder and
-// the default one: each saved recording joins the recent list with an event (recovery "saved"),
-// each lost or unfinished one gives an event too, and a lost folder is removed only after its
-// event was given.
+// the default one, and named after the word of the language in use and when each was recorded:
+// each saved recording joins the recent list with an event (recovery "saved"), each lost or
+// unfinished one gives an event too, and a lost folder is removed only after its event was given,
+// by a second call that looks at those folders only (anything it saves is announced as well).
 //
 // Statuses from the core set the phase (recording, paused, finalizing), the elapsed time and the
 // microphone flag; they never end a recording and are ignored during the countdown.
@@ -76,9 +81,10 @@ public:
     virtual QCoro::Task<void> resume() = 0;
     virtual void setMicMuted(bool muted) = 0;
     virtual state::Stream<api::RecorderStatus> events() = 0;
-    // The recording folders an earlier run left in `folder`, joined or found lost; lost folders named
-    // in `toldLost` are removed.
-    virtual QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString stem, QStringList toldLost) = 0;
+    // The recording folders an earlier run left in `folder`, joined into files named after `word`
+    // and when each was recorded, or found lost. With `toldLost`, only those folders are looked at
+    // again, and the lost ones are removed.
+    virtual QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString word, QStringList toldLost) = 0;
 };
 
 class CorvaRecorderApi final : public RecorderApi {
@@ -90,7 +96,7 @@ public:
     QCoro::Task<void> resume() override;
     void setMicMuted(bool muted) override;
     state::Stream<api::RecorderStatus> events() override;
-    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString stem, QStringList toldLost) override;
+    QCoro::Task<std::vector<api::RecoveredRecording>> recover(QString folder, QString word, QStringList toldLost) override;
 };
 
 // Null while the core client is not initialised.
@@ -100,6 +106,9 @@ struct RecorderServices {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     std::function<double()> pixelRatio;  // of the app's window; 1 without one
     int secondMs = 1000;                 // the countdown's second
+    // Completes once what the app's window shows now is on the screen (its next whole frames;
+    // at once without a shown window); none: nothing is waited for.
+    std::function<QCoro::Task<void>()> shown;
 };
 extern const state::Provider<RecorderServices> recorderServicesProvider;
 
@@ -141,8 +150,12 @@ private:
     QCoro::Task<void> leaveBar();
     void toIdle();
     void fail(const QString& reason);
+    QString stemWord() const;
     QString stemNow() const;
     QCoro::Task<void> recoverLeftovers();
+    // Announces what a recovery call answered (saved ones join the recent list first); the lost
+    // folders among them.
+    QCoro::Task<QStringList> announceRecovered(std::vector<api::RecoveredRecording> found);
 
     state::Container* container_ = nullptr;
     std::shared_ptr<RecorderApi> api_;
