@@ -1,10 +1,13 @@
 // The core's start-up hook and its shutdown.
 //
-// initApp switches error back traces on unless the process chose otherwise, and installs the
-// crash report (fatal signals and std::terminate, see kestova/bridge/crash_report.hpp). The
-// choice is read from KESTOVA_BACKTRACE once, while the library is being loaded (on the loading
-// thread, before any worker exists), and kept in Error's flag: the environment is never written,
-// so no worker thread races another thread's getenv.
+// initApp installs the crash report (fatal signals and std::terminate, see
+// kestova/bridge/crash_report.hpp), which writes the crashing thread's back trace to standard error
+// whatever else is chosen, and switches back traces of error values on only when the process asks
+// for them: an error's text reaches screens and notices inside other texts and records (a
+// recovery's error, a tool's failure), where a person would read a stack trace. The choice is
+// read from KESTOVA_BACKTRACE once, while the library is being loaded (on the loading thread,
+// before any worker exists), and kept in Error's flag: the environment is never written, so no
+// worker thread races another thread's getenv.
 //
 // appShutdown stops what would be cut off half-way when the process ends: no queued download
 // starts any more and every running one is told to shut down, which leaves its task's state for
@@ -30,8 +33,11 @@ namespace {
 
 constexpr const char* kBacktraceVariable = "KESTOVA_BACKTRACE";
 
-// Backtraces are on unless the variable is set to "0" (any other value, or none, means on).
-bool backtraces_chosen(const char* choice) { return !choice || std::string_view(choice) != "0"; }
+// Back traces of error values are on when the variable is set to anything but "" or "0" (a
+// developer's choice); unset, they are off.
+bool backtraces_chosen(const char* choice) {
+    return choice && std::string_view(choice) != "" && std::string_view(choice) != "0";
+}
 
 // The process's choice as it stood when the core was loaded. A plain bool: a pool worker may read
 // it while exit() destroys the statics, so it must have no destructor.
