@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", id.c_str(), row ? std::string(storage::task_state_text(row->state)).c_str() : "missing");
     }
     std::fflush(stdout);
-    events->close();
+    manager->close_events();  // ends the drain and any send still waiting, so the join returns
     runtime.join();
     blocking.join();
     return all_completed ? 0 : 1;
