@@ -130,12 +130,8 @@ std::string m3u_export_text(std::string_view name, const std::vector<storage::Me
     return out;
 }
 
-std::string m3u_temp_path(const std::string& output) {
-    return fs::path(output).replace_extension("m3u8.part").string();
-}
-
 Status write_m3u_file(const std::string& output, std::string_view text) {
-    return platform::write_file_atomically(output, m3u_temp_path(output), text);
+    return platform::write_file_atomically(output, text);
 }
 
 std::string file_link_for_path(std::string_view path) {

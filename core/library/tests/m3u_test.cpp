@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <kestova/library/playlists.hpp>
 #include <kestova/storage/database_slot.hpp>
@@ -35,12 +42,6 @@ TEST(M3uText, PercentDecoding) {
         {"%FF", "\xEF\xBF\xBD"},  {"C:/Music/a%5Cb", "C:/Music/a\\b"},
     };
     for (const auto& k : cases) EXPECT_EQ(percent_decode(k.in), k.out) << k.in;
-}
-
-TEST(M3uText, TemporaryPathBesideTheOutput) {
-    EXPECT_EQ(m3u_temp_path("/x/list.m3u"), "/x/list.m3u8.part");
-    EXPECT_EQ(m3u_temp_path("/x/mix.m3u8"), "/x/mix.m3u8.part");
-    EXPECT_EQ(m3u_temp_path("/x/mix"), "/x/mix.m3u8.part");
 }
 
 TEST(M3uText, LinesBecomeEntries) {
@@ -112,7 +113,7 @@ TEST(M3uExport, ExactTextThroughThePartFile) {
               "/m/solo.mp3\n"
               "#EXTINF:-3,Bob - LineBreakTab\n"
               "/m/odd.mp3\n");
-    EXPECT_FALSE(fs::exists(e.folder / "list.m3u8.part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(e.folder), fs::directory_iterator()), 1);
 
     Exported empty(false);
     const std::string empty_out = (empty.folder / "empty.m3u8").string();
@@ -142,6 +143,33 @@ TEST(M3uExport, FailuresLeaveNoPartFileAndKeepTheOldOutput) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(e.folder)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"busy.m3u8"});
+}
+
+// Whatever stands at a name a temporary could take beside the playlist (a FIFO, a second name of
+// a person's file, a link) is neither opened nor written: the export answers at once and the
+// person's file keeps its bytes.
+TEST(M3uExport, PlantedFilesBesideTheOutputAreNeverWrittenInto) {
+    Exported e;
+    storage::DatabaseSlot slot;
+    const fs::path person = e.folder / "diary.txt";
+    testing::write_file(person, std::string(2000, 'd'));
+    ASSERT_EQ(::mkfifo((e.folder / "fifo.m3u8.part").c_str(), 0600), 0);
+    ASSERT_EQ(::link(person.c_str(), (e.folder / "linked.m3u8.part").c_str()), 0);
+    fs::create_symlink(person, e.folder / "symlinked.m3u8.part");
+    for (const char* name : {"fifo.m3u8", "linked.m3u8", "symlinked.m3u8"}) {
+        SCOPED_TRACE(name);
+        // A FIFO would hold the call for ever: it runs on a thread of its own, waited for with a bound.
+        auto answered = std::make_shared<std::promise<bool>>();
+        std::thread([answered, &slot, &e, out = (e.folder / name).string()] {
+            answered->set_value(export_playlist_m3u(slot, e.lib.db, e.playlist, out).has_value());
+        }).detach();
+        auto future = answered->get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_TRUE(future.get());
+        EXPECT_EQ(testing::read_file((e.folder / name).string()).substr(0, 8), "#EXTM3U\n");
+    }
+    EXPECT_EQ(fs::file_size(person), 2000u);
+    EXPECT_EQ(testing::read_file(person.string()), std::string(2000, 'd'));
 }
 
 TEST(M3uImport, MatchesLinesToLibraryRows) {

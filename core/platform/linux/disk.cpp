@@ -1,5 +1,7 @@
 #include "kestova/platform/disk.hpp"
 
+#include "kestova/platform/made_files.hpp"
+
 #include <atomic>
 #include <cerrno>
 
@@ -39,12 +41,24 @@ bool no_replace_rename_refused(const std::error_code& ec) noexcept {
     return v == EINVAL || v == ENOTSUP || v == ENOSYS;
 }
 
+namespace {
+
+// Whether `path` is still the empty claim `claim` made (same file, nothing written into it).
+bool still_claim(const std::filesystem::path& path, const struct stat& claim) {
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0) return false;
+    return S_ISREG(now.st_mode) && now.st_dev == claim.st_dev && now.st_ino == claim.st_ino && now.st_size == 0;
+}
+
+}  // namespace
+
 std::error_code move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
     const auto ec = rename_no_replace(from, to);
     if (!no_replace_rename_refused(ec)) return ec;
     // A hard link cannot replace anything either; the source goes once the name holds it.
     const int link_refusal = simulated_link_refusal.load(std::memory_order_relaxed);
     if (link_refusal == 0 && ::link(from.c_str(), to.c_str()) == 0) {
+        made_files_step("linked");
         ::unlink(from.c_str());
         return {};
     }
@@ -54,16 +68,29 @@ std::error_code move_file_no_replace(const std::filesystem::path& from, const st
         return {link_errno, std::system_category()};
     }
     // No hard links either (FAT-like mounts): take the name with an empty file of our own, then
-    // rename over that claim, which replaces only what this call just made.
+    // rename over that claim. The claim is noted before it is made and with its identity once it
+    // is, so that the next start removes it after a kill; right before the rename it must still
+    // be that empty file, so that a file saved at the name meanwhile stays.
     struct stat src {};
     if (::lstat(from.c_str(), &src) != 0) return last_error();
     if (!S_ISREG(src.st_mode)) return std::make_error_code(std::errc::operation_not_supported);
+    MadeFileNote note(std::filesystem::absolute(to), MadeKind::claim);
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return last_error();
+    struct stat claim {};
+    const int got = ::fstat(fd, &claim);
+    const auto stat_error = last_error();
     ::close(fd);
+    if (got != 0) {
+        ::unlink(to.c_str());  // just made exclusively, not given away yet
+        return stat_error;
+    }
+    note.made(static_cast<std::uint64_t>(claim.st_dev), static_cast<std::uint64_t>(claim.st_ino));
+    made_files_step("claimed");
+    if (!still_claim(to, claim)) return std::make_error_code(std::errc::file_exists);
     if (::rename(from.c_str(), to.c_str()) != 0) {
         const auto failed = last_error();
-        ::unlink(to.c_str());
+        if (still_claim(to, claim)) ::unlink(to.c_str());
         return failed;
     }
     return {};

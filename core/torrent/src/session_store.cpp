@@ -24,6 +24,7 @@
 #include <libtorrent/write_resume_data.hpp>
 
 #include "kestova/json/json.hpp"
+#include "kestova/platform/files.hpp"
 #include "kestova/torrent/entry_names.hpp"
 #include "kestova/torrent/tracker_filter.hpp"
 #include "session_impl.hpp"
@@ -122,6 +123,11 @@ private:
     std::shared_ptr<State> state_;
     std::uint64_t key_ = 0;
 };
+
+// The store's files are the app's own: private, written whole through the core's one write.
+bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+    return platform::write_file_atomically(path, bytes, 0600).has_value();
+}
 
 void remove_file_quietly(const fs::path& path) {
     std::error_code ec;
@@ -427,31 +433,6 @@ std::string store_text(lt::session& engine, TorrentSession::Impl& impl) {
 
 }  // namespace
 
-bool write_file_atomically(const fs::path& path, std::string_view bytes, std::string_view suffix) {
-    fs::path temp = path;
-    temp += std::string(suffix);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    std::error_code ec;
-    if (ok) fs::rename(temp, path, ec);
-    if (!ok || ec) {
-        remove_file_quietly(temp);
-        return false;
-    }
-    return true;
-}
-
 void repair_session_file(const fs::path& session_json, bool refuse_udp) {
     auto text = read_whole(session_json);
     if (!text) return;
@@ -509,7 +490,7 @@ void repair_session_file(const fs::path& session_json, bool refuse_udp) {
     for (const auto& [name, value] : *root->get_if<json::Object>()) {
         top.emplace_back(name, name == "torrents" ? json::Value(json::Object(kept)) : value);
     }
-    // Through "session.json.zqd-tmp", flushed before it replaces the file.
+    // Through a temporary of its own, flushed before it replaces the file.
     (void)write_file_atomically(session_json, json::Value(json::Object(std::move(top))).dump());
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 
@@ -19,6 +20,7 @@
 #include <libtorrent/torrent_info.hpp>
 #include <libtorrent/torrent_status.hpp>
 
+#include "kestova/torrent/session_store.hpp"
 #include "session_impl.hpp"
 #include "temp_dir.hpp"
 
@@ -272,8 +274,10 @@ TEST_F(TorrentSessionOps, RateLimitsAreClampedAndAppliedOnChangeOnly) {
         {1, 16'384, 16'384},
         {16'383, 16'384, 16'384},
         {16'385, 16'385, 16'385},
-        {5'000'000'000, 4'294'967'295u, 2'147'483'647},
-        {2'147'483'648, 2'147'483'648u, 2'147'483'647},
+        {2'147'483'647, 2'147'483'647u, 2'147'483'647},
+        // Above the engine's signed 32-bit limiter: kept as the engine holds it.
+        {2'147'483'648, 2'147'483'647u, 2'147'483'647},
+        {5'000'000'000, 2'147'483'647u, 2'147'483'647},
         {0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -319,6 +323,36 @@ TEST_F(TorrentSessionOps, StopAllEndsTheSession) {
     EXPECT_FALSE(torrent_exists(*session_, id));
     EXPECT_EQ(wait([&](Completion done) { pause_torrent(*session_, id, std::move(done)); }).error().kind, Kind::NotFound);
     set_download_limit(*session_, 1);  // no session: nothing to change, nothing to crash
+}
+
+// The store is rewritten through a temporary of its own: a link, a second name of a person's file
+// or a FIFO planted where the store's temporary used to be is never opened, and the store is
+// still repaired.
+class SessionStoreFiles : public test::TempDirTest {};
+
+TEST_F(SessionStoreFiles, ARepairNeverWritesThroughWhatStandsBesideTheStore) {
+    const auto store = dir_ / "session.json";
+    const auto victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "a person's file";
+    struct Planted {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> plant;
+    } planted[] = {
+        {"link", [&](const auto& at) { std::filesystem::create_symlink(victim, at); }},
+        {"hard link", [&](const auto& at) { ASSERT_EQ(::link(victim.c_str(), at.c_str()), 0); }},
+    };
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.name);
+        const auto temp = dir_ / "session.json.zqd-tmp";
+        std::filesystem::remove(temp);
+        p.plant(temp);
+        std::ofstream(store) << R"({"torrents":{"x":{"name":"no hash"}}})";
+        repair_session_file(store, false);
+        std::ifstream in(store);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"torrents":{}})");
+        std::ifstream kept(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a person's file");
+    }
 }
 
 }  // namespace

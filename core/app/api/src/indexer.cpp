@@ -8,6 +8,7 @@
 #include "kestova/library/indexer.hpp"
 #include "kestova/library/scan.hpp"
 #include "kestova/library/status.hpp"
+#include "kestova/platform/made_files.hpp"
 #include "on_slot.hpp"
 
 namespace kestova::app::api {
@@ -46,8 +47,10 @@ Result<Unit> body(fn::indexerStart, Text db, Text data_folder, OptText tools_fol
     std::optional<std::filesystem::path> tools;
     if (tools_folder) tools = std::filesystem::path(*tools_folder);
     if (auto r = library::start_indexer(db, std::filesystem::path(data_folder), tools); !r) return fail(std::move(r.error()));
-    // Conversions of an earlier run that was killed leave hidden parts: they go now.
+    // Conversions of an earlier run that was killed leave hidden parts, and moves and screenshots
+    // claims and partial files: they go now.
     converter::set_running_parts_folder(std::filesystem::path(data_folder) / "running-conversions");
+    platform::set_made_files_folder(std::filesystem::path(data_folder) / "made-files");
     return Unit{};
 }
 

@@ -333,7 +333,9 @@ ConversionResult run_conversion_job(const ConversionRun& run, StopSignal& stop,
         forget_running_parts(job.id);
         return failed(claim.error());
     }
+    // The claim's identity is noted at once: only by it can the next start tell the claim as ours.
     parts.claim = *claim;
+    note_running_parts(job.id, parts);
     auto give_up = [&](ConversionResult result) {
         release_claim(*claim);
         forget_running_parts(job.id);

@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kestova/platform/files.hpp"
+#include "kestova/platform/notes.hpp"
 
 namespace kestova::converter {
 
@@ -45,12 +45,6 @@ bool is_job_id(std::string_view id) {
     return true;
 }
 
-// One plain name inside a folder: no separator, not "." or "..".
-bool is_plain_name(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 // ".<id>.part.<ext>" with the job's own id; "frames" for a folder part.
 bool is_part_name(std::string_view name, std::string_view id, bool folder) {
     const std::string head = "." + std::string(id) + ".part.";
@@ -64,55 +58,22 @@ bool is_part_name(std::string_view name, std::string_view id, bool folder) {
     return true;
 }
 
-std::vector<std::string> split_nul(std::string_view text) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\0') continue;
-        fields.emplace_back(text.substr(start, i - start));
-        start = i + 1;
-    }
-    return fields;
-}
-
-std::optional<uint64_t> number(const std::string& text) {
-    if (text.empty() || text.size() > 20) return std::nullopt;
-    uint64_t n = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return n;
-}
-
 std::string note_text(const RunningParts& p) {
-    const std::vector<std::string> fields = {std::string(kNoteMark),
-                                             std::to_string(static_cast<int>(p.stage)),
-                                             p.folder.string(),
-                                             p.part,
-                                             std::to_string(p.part_device),
-                                             std::to_string(p.part_inode),
-                                             p.claim.path.filename().string(),
-                                             p.claim.name,
-                                             p.claim.folder ? "1" : "0",
-                                             std::to_string(p.claim.device),
-                                             std::to_string(p.claim.inode),
-                                             std::to_string(p.claim.mode)};
-    std::string text;
-    for (const auto& f : fields) {
-        text += f;
-        text += '\0';
-    }
-    return text;
+    return platform::note_of_fields({kNoteMark, std::to_string(static_cast<int>(p.stage)), p.folder.string(), p.part,
+                                     std::to_string(p.part_device), std::to_string(p.part_inode),
+                                     p.claim.path.filename().string(), p.claim.name, p.claim.folder ? "1" : "0",
+                                     std::to_string(p.claim.device), std::to_string(p.claim.inode),
+                                     std::to_string(p.claim.mode)});
 }
 
 std::optional<RunningParts> read_note(std::string_view text, std::string_view id) {
-    const auto f = split_nul(text);
+    const auto f = platform::fields_of_note(text);
     if (f.size() != 12 || f[0] != kNoteMark) return std::nullopt;
     RunningParts p;
-    const auto stage = number(f[1]);
-    const auto part_device = number(f[4]), part_inode = number(f[5]);
-    const auto claim_device = number(f[9]), claim_inode = number(f[10]), mode = number(f[11]);
+    const auto stage = platform::note_number(f[1]);
+    const auto part_device = platform::note_number(f[4]), part_inode = platform::note_number(f[5]);
+    const auto claim_device = platform::note_number(f[9]), claim_inode = platform::note_number(f[10]),
+               mode = platform::note_number(f[11]);
     if (!stage || *stage > 2 || !part_device || !part_inode || !claim_device || !claim_inode || !mode) return std::nullopt;
     if (f[8] != "0" && f[8] != "1") return std::nullopt;
     p.stage = static_cast<RunningParts::Stage>(*stage);
@@ -125,29 +86,11 @@ std::optional<RunningParts> read_note(std::string_view text, std::string_view id
     p.claim.device = *claim_device;
     p.claim.inode = *claim_inode;
     p.claim.mode = static_cast<uint32_t>(*mode & 0777);
-    if (!p.folder.is_absolute() || p.folder.lexically_normal() != p.folder || !is_plain_name(f[6]) ||
-        !is_plain_name(p.claim.name) || !is_part_name(p.part, id, p.claim.folder))
+    if (!p.folder.is_absolute() || p.folder.lexically_normal() != p.folder || !platform::is_plain_file_name(f[6]) ||
+        !platform::is_plain_file_name(p.claim.name) || !is_part_name(p.part, id, p.claim.folder))
         return std::nullopt;
     p.claim.path = p.folder / f[6];
     return p;
-}
-
-// The entries of the folder `fd` (which stays open), without "." and "..".
-std::vector<std::string> entries_of(int fd) {
-    std::vector<std::string> names;
-    const int own = ::dup(fd);
-    if (own < 0) return names;
-    DIR* dir = ::fdopendir(own);
-    if (!dir) {
-        ::close(own);
-        return names;
-    }
-    ::rewinddir(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-    }
-    ::closedir(dir);
-    return names;
 }
 
 int open_folder_at(int at, const std::string& name) {
@@ -157,23 +100,40 @@ int open_folder_at(int at, const std::string& name) {
 bool folder_empty_at(int at, const std::string& name) {
     const int fd = open_folder_at(at, name);
     if (fd < 0) return false;
-    const bool empty = entries_of(fd).empty();
+    const bool empty = platform::folder_entries(fd).empty();
     ::close(fd);
     return empty;
 }
 
-// Whether `name` in the folder `at` is still what the run made: a part with the noted identity,
-// or (not noted yet) empty; a claim empty and without permissions, with the noted identity once
-// there is one.
+bool same_file(const struct stat& st, uint64_t device, uint64_t inode) {
+    return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+// Whether `name` in the folder `at` is still what the run made. A part: the noted identity (other
+// names of it, a backup's hard links, do not matter), or, not noted yet, an empty file of one
+// name or an empty folder. A claim: only with its noted identity, and still empty; a claim not
+// noted yet tells nothing (permission bits are no mark: FAT and SMB show 0644 for every file).
 bool still_made(int at, const std::string& name, bool folder, uint64_t device, uint64_t inode, bool is_claim) {
     struct stat st {};
     if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    if (folder ? !S_ISDIR(st.st_mode) : !(S_ISREG(st.st_mode) && st.st_nlink == 1)) return false;
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
     const bool noted = device != 0 || inode != 0;
-    if (noted && (static_cast<uint64_t>(st.st_dev) != device || static_cast<uint64_t>(st.st_ino) != inode)) return false;
-    if (is_claim && (st.st_mode & 07777) != 0) return false;
+    if (noted && !same_file(st, device, inode)) return false;
+    if (!noted && (is_claim || (!folder && st.st_nlink != 1))) return false;
     if (noted && !is_claim) return true;
     return folder ? folder_empty_at(at, name) : st.st_size == 0;
+}
+
+// Another name of the file (`device`, `inode`) in the folder `at` than `besides`: the result that
+// a move by hard link made before the kill cut it off.
+bool has_other_name(int at, const std::string& besides, uint64_t device, uint64_t inode) {
+    for (const auto& entry : platform::folder_entries(at)) {
+        struct stat st {};
+        if (entry != besides && ::fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            same_file(st, device, inode))
+            return true;
+    }
+    return false;
 }
 
 bool is_frame_name(std::string_view name) {
@@ -188,7 +148,7 @@ bool is_frame_name(std::string_view name) {
 void remove_frames_folder(int at, const std::string& name) {
     const int fd = open_folder_at(at, name);
     if (fd < 0) return;
-    for (const auto& entry : entries_of(fd)) {
+    for (const auto& entry : platform::folder_entries(fd)) {
         struct stat st {};
         if (is_frame_name(entry) && ::fstatat(fd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             ::unlinkat(fd, entry.c_str(), 0);
@@ -203,16 +163,23 @@ void clean_up(const RunningParts& p) {
     const std::string claim_name = p.claim.path.filename().string();
     const bool folder = p.claim.folder;
     if (still_made(at, p.part, folder, p.part_device, p.part_inode, false)) {
-        if (p.stage == RunningParts::Stage::complete) {
+        struct stat st {};
+        if (p.stage != RunningParts::Stage::complete) {
+            if (folder) {
+                remove_frames_folder(at, p.part);
+            } else {
+                ::unlinkat(at, p.part.c_str(), 0);
+            }
+        } else if (!folder && p.part_inode != 0 && ::fstatat(at, p.part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                   st.st_nlink > 1 && has_other_name(at, p.part, p.part_device, p.part_inode)) {
+            // Placed by a hard link and cut off before the part's own name went: the result
+            // holds the same file, so the hidden name alone goes.
+            ::unlinkat(at, p.part.c_str(), 0);
+        } else {
             // The run ended well and was cut off before its part reached its name.
             ::close(at);
             (void)place_claimed_output(p.folder / p.part, p.claim);
             return;
-        }
-        if (folder) {
-            remove_frames_folder(at, p.part);
-        } else {
-            ::unlinkat(at, p.part.c_str(), 0);
         }
     }
     if (still_made(at, claim_name, folder, p.claim.device, p.claim.inode, true))
@@ -223,37 +190,18 @@ void clean_up(const RunningParts& p) {
 }  // namespace
 
 std::size_t clean_left_parts(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return 0;
-    std::size_t cleaned = 0;
-    for (const auto& name : entries_of(fd)) {
-        if (name.size() > 5 && name.front() == '.' && name.compare(name.size() - 4, 4, ".new") == 0 &&
-            is_job_id(std::string_view(name).substr(1, name.size() - 5))) {
-            ::unlinkat(fd, name.c_str(), 0);  // a note cut off while it was written
-            continue;
-        }
-        if (!is_job_id(name)) continue;
-        const auto text = platform::read_regular_file(folder / name, kMaxNoteBytes);
-        if (text) {
-            if (const auto parts = read_note(*text, name)) clean_up(*parts);
-        }
-        // Whatever stands under a note's name in the notes folder is the app's: it goes (a link
-        // itself, never what it points to; a folder stays).
-        ::unlinkat(fd, name.c_str(), 0);
-        ++cleaned;
-    }
-    ::close(fd);
-    return cleaned;
+    return platform::clean_notes(folder, is_job_id, kMaxNoteBytes,
+                                 [](const std::string& id, const std::optional<std::string>& text) {
+                                     if (!text) return;
+                                     if (const auto parts = read_note(*text, id)) clean_up(*parts);
+                                 });
 }
 
 std::size_t set_running_parts_folder(const fs::path& folder) {
     auto& n = notes();
     std::lock_guard lock(n.mutex);
-    std::error_code ec;
-    fs::create_directories(folder.parent_path(), ec);
-    ::mkdir(folder.c_str(), 0700);
     if (n.folder_fd >= 0) ::close(n.folder_fd);
-    n.folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    n.folder_fd = platform::open_notes_folder(folder);
     if (n.cleaned || n.folder_fd < 0) return 0;
     n.cleaned = true;
     return clean_left_parts(folder);
@@ -263,27 +211,7 @@ void note_running_parts(const std::string& job_id, const RunningParts& parts) {
     auto& n = notes();
     std::lock_guard lock(n.mutex);
     if (n.folder_fd < 0 || !is_job_id(job_id)) return;
-    const std::string text = note_text(parts);
-    const std::string writing = "." + job_id + ".new";
-    int fd = ::openat(n.folder_fd, writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) {
-        ::unlinkat(n.folder_fd, writing.c_str(), 0);
-        fd = ::openat(n.folder_fd, writing.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
-    if (fd < 0) return;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<std::size_t>(w);
-    }
-    ::close(fd);
-    if (done == text.size()) {
-        ::renameat(n.folder_fd, writing.c_str(), n.folder_fd, job_id.c_str());
-    } else {
-        ::unlinkat(n.folder_fd, writing.c_str(), 0);
-    }
+    (void)platform::write_note(n.folder_fd, job_id, note_text(parts));
 }
 
 void forget_running_parts(const std::string& job_id) {

@@ -80,11 +80,14 @@ bool folder_is_empty(const fs::path& path) {
     return empty;
 }
 
-// Sets the permission bits of `path` without following a link there.
+// Sets the permission bits of `path` without following a link there. A file system that keeps no
+// permissions of its own (FAT and exFAT refuse bits beyond their mount's mask with EPERM) leaves
+// the file as it shows it.
 int set_mode_no_follow(const fs::path& path, uint32_t mode, bool folder) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
     if (fd < 0) return -1;
-    const int rc = ::fchmod(fd, static_cast<mode_t>(mode));
+    int rc = ::fchmod(fd, static_cast<mode_t>(mode));
+    if (rc != 0 && (errno == EPERM || errno == ENOTSUP)) rc = 0;  // the part is ours: the file system refuses
     const int err = errno;
     ::close(fd);
     errno = err;
@@ -115,10 +118,10 @@ uint32_t new_entry_mode(bool folder) {
 bool still_our_claim(const ClaimedOutput& claim) {
     struct stat st {};
     if (::lstat(claim.path.c_str(), &st) != 0) return false;
+    if (claim.device == 0 && claim.inode == 0) return false;  // never made
     if (static_cast<uint64_t>(st.st_dev) != claim.device || static_cast<uint64_t>(st.st_ino) != claim.inode) return false;
-    if ((st.st_mode & 07777) != 0) return false;
     if (claim.folder) return S_ISDIR(st.st_mode) && folder_is_empty(claim.path);
-    return S_ISREG(st.st_mode) && st.st_size == 0 && st.st_nlink == 1;
+    return S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
 tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folder, std::string_view stem,
@@ -138,12 +141,14 @@ tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folde
                 claim.name.resize(claim.name.size() - 2);
         }
         if (before_create) before_create(claim);
-        // No permissions at all: nobody else makes such an empty file.
         int rc = -1;
+        struct stat st {};
         if (claim.folder) {
-            rc = ::mkdir(free->c_str(), 0);
+            rc = ::mkdir(free->c_str(), 0700);
+            if (rc == 0 && ::lstat(free->c_str(), &st) != 0) st = {};
         } else {
-            const int fd = ::open(free->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0);
+            const int fd = ::open(free->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0 && ::fstat(fd, &st) != 0) st = {};
             if (fd >= 0) ::close(fd);
             rc = fd >= 0 ? 0 : -1;
         }
@@ -151,11 +156,8 @@ tl::expected<ClaimedOutput, std::string> claim_output_path(const fs::path& folde
             if (errno == EEXIST) continue;  // taken between the test and the create
             return tl::unexpected("the output folder cannot be written: " + std::string(std::strerror(errno)));
         }
-        struct stat st {};
-        if (::lstat(free->c_str(), &st) == 0) {
-            claim.device = static_cast<uint64_t>(st.st_dev);
-            claim.inode = static_cast<uint64_t>(st.st_ino);
-        }
+        claim.device = static_cast<uint64_t>(st.st_dev);
+        claim.inode = static_cast<uint64_t>(st.st_ino);
         return claim;
     }
     return tl::unexpected(std::string("the output name keeps being taken"));

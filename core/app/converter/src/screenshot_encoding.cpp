@@ -1,6 +1,7 @@
 #include "kestova/converter/screenshot_encoding.hpp"
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "kestova/library/probe.hpp"
 #include "kestova/platform/disk.hpp"
 #include "kestova/platform/files.hpp"
+#include "kestova/platform/made_files.hpp"
 #include "kestova/platform/process.hpp"
 
 namespace kestova::converter {
@@ -24,13 +26,36 @@ std::optional<std::vector<std::string>> screenshot_format_args(const std::string
     return std::nullopt;
 }
 
-fs::path screenshot_temporary_path(const fs::path& output, const std::string& format) {
-    fs::path temporary = output;
-    temporary.replace_extension("." + format + ".part");
-    return temporary;
-}
-
 namespace {
+
+// FFmpeg's file beside the output: a name of its own (".<output name>.XXXXXX.part"), noted before
+// it is made and with its identity once it is, so that a kill leaves nothing that blocks a later
+// capture of the same name and nothing that the next start cannot remove. It is created with the
+// permissions of a new file under the umask, which the picture keeps. Nothing is made at a name
+// where anything stands (a link there is never followed).
+struct Partial {
+    fs::path path;
+    platform::MadeFileNote note;
+};
+
+std::optional<Partial> make_partial(const fs::path& output) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Partial partial;
+        partial.path = output.parent_path() / platform::unique_file_name(platform::hidden_prefix_of(output), ".part");
+        partial.note = platform::MadeFileNote(partial.path, platform::MadeKind::partial);
+        auto made = platform::create_exclusive_file(partial.path, 0666);
+        if (!made) {
+            if (made.error() == std::errc::file_exists) continue;
+            return std::nullopt;
+        }
+        struct stat st {};
+        if (::fstat(*made, &st) == 0)
+            partial.note.made(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+        ::close(*made);
+        return partial;
+    }
+    return std::nullopt;
+}
 
 // Puts the finished picture at `output` without following a link there: a free name is taken
 // without replacing anything, an earlier regular file of that name is replaced (the rename
@@ -63,11 +88,10 @@ Status encode_screenshot(const fs::path& ffmpeg, const std::string& source, cons
     const fs::path folder = fs::weakly_canonical(given.parent_path(), ec);
     if (ec) return fail("encode_failed");
     const fs::path output_path = folder / given.filename();
-    const fs::path temporary = screenshot_temporary_path(output_path, format);
     // FFmpeg writes into a file made here, exclusively: never through a link planted at its name.
-    auto made = platform::create_exclusive_file(temporary, 0600);
-    if (!made) return fail("encode_failed");
-    ::close(*made);
+    auto partial = make_partial(output_path);
+    if (!partial) return fail("encode_failed");
+    const fs::path& temporary = partial->path;
 
     platform::ProcessSpec spec;
     spec.program = ffmpeg;

@@ -280,12 +280,10 @@ TEST_F(OutputNames, TenThousandTakenIsTooMany) {
     EXPECT_EQ(naming_error_text(download::NamingError::TooManyDuplicates), "too many files with the same name");
 }
 
-TEST(ScreenshotRules, FormatsAndPartialNames) {
+TEST(ScreenshotRules, Formats) {
     EXPECT_EQ(joined(*screenshot_format_args("jpg")), "-c:v mjpeg -q:v 2 -pix_fmt yuvj444p -frames:v 1 -f mjpeg");
     EXPECT_EQ(joined(*screenshot_format_args("webp")), "-c:v libwebp -quality 90 -lossless 0 -frames:v 1 -f webp");
     EXPECT_FALSE(screenshot_format_args("png"));
-    EXPECT_EQ(screenshot_temporary_path("/a/shot.jpg", "jpg"), fs::path("/a/shot.jpg.part"));
-    EXPECT_EQ(screenshot_temporary_path("/a/shot.source.png", "webp"), fs::path("/a/shot.source.webp.part"));
 }
 
 }  // namespace

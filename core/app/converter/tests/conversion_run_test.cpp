@@ -19,6 +19,7 @@
 #include "kestova/converter/left_parts.hpp"
 #include "kestova/converter/output_names.hpp"
 #include "kestova/platform/disk.hpp"
+#include "kestova/platform/made_files.hpp"
 #include "kestova/converter/screenshot_encoding.hpp"
 
 namespace kestova::converter {
@@ -625,8 +626,76 @@ TEST_F(Conversions, AScreenshotPastItsLimitIsKilledAndRemoved) {
     EXPECT_EQ(encode_screenshot(fake, s(inputs().png), s(target), "jpg", std::chrono::milliseconds(500)).error().message(),
               "encode_failed");
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_FALSE(fs::exists(out / "shot.jpg.part"));
+    EXPECT_EQ(listing(), (std::set<std::string>{"ffmpeg"}));
+}
+
+// A new picture gets the permissions of a new file under the umask, whatever its format.
+TEST_F(Conversions, ScreenshotsTakeTheUmasksPermissions) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{002}}) {
+        for (const char* format : {"jpg", "webp"}) {
+            SCOPED_TRACE(std::to_string(mask) + " " + format);
+            const fs::path target = out / (std::to_string(mask) + "." + format);
+            const mode_t before = ::umask(mask);
+            const auto encoded = encode_screenshot(tools.ffmpeg, s(inputs().png), s(target), format);
+            ::umask(before);
+            ASSERT_TRUE(encoded) << encoded.error().message();
+            EXPECT_EQ(fs::status(target).permissions(), static_cast<fs::perms>(0666 & ~mask));
+        }
+    }
+}
+
+// The app that gets killed below, while its FFmpeg writes the picture.
+TEST_F(Conversions, ScreenshotKilledRole) {
+    const char* target = std::getenv("KV_SHOT_TARGET");
+    if (!target) GTEST_SKIP() << "the other side of AScreenshotCutOffByAKillLeavesNothingTheNextStartKeeps";
+    platform::set_made_files_folder(std::getenv("KV_SHOT_NOTES"));
+    (void)encode_screenshot(std::getenv("KV_SHOT_FFMPEG"), s(inputs().png), target, "jpg");
+    ::_exit(3);
+}
+
+// The app killed for real while FFmpeg writes a picture: what it leaves is hidden, blocks no later
+// capture of the same name, and the next start removes it; the person's files stay.
+TEST_F(Conversions, AScreenshotCutOffByAKillLeavesNothingTheNextStartKeeps) {
+    const fs::path notes = out / "notes";
+    const fs::path pictures = out / "Pictures";
+    fs::create_directories(pictures);
+    std::ofstream(pictures / "holiday.jpg") << "a person's picture";
+    const fs::path slow = out / "slow-ffmpeg";
+    std::ofstream(slow) << "#!/bin/sh\nfor last; do :; done\necho partial > \"${last#file:}\"\nsleep 60\n";
+    ::chmod(slow.c_str(), 0755);
+    const fs::path target = pictures / "Capture 2025-03-07 14-05.jpg";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("KV_SHOT_TARGET", target.c_str(), 1);
+        ::setenv("KV_SHOT_NOTES", notes.c_str(), 1);
+        ::setenv("KV_SHOT_FFMPEG", slow.c_str(), 1);
+        ::execl("/proc/self/exe", "converter-app", "--gtest_filter=Conversions.ScreenshotKilledRole", nullptr);
+        ::_exit(127);
+    }
+    auto partial_written = [&] {
+        std::error_code ec;
+        for (fs::directory_iterator it(pictures, ec), end; !ec && it != end; it.increment(ec)) {
+            const auto name = it->path().filename().string();
+            if (name.front() == '.' && name.ends_with(".part") && fs::file_size(it->path(), ec) > 0) return true;
+        }
+        return false;
+    };
+    const bool written = eventually(partial_written);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    const auto again = encode_screenshot(tools.ffmpeg, s(inputs().png), s(target), "jpg");
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(probe(target).video_codec, "mjpeg");
+    EXPECT_EQ(platform::clean_made_files(notes), 1u);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(pictures)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Capture 2025-03-07 14-05.jpg", "holiday.jpg"}));
+    EXPECT_EQ(fs::file_size(pictures / "holiday.jpg"), 18u);
 }
 
 // ---- a file system without no-replace renames ----------------------------------------------------
@@ -679,29 +748,44 @@ TEST_F(Conversions, KilledAtAStepRole) {
     set_conversion_step_hook([wanted](std::string_view reached) {
         if (reached == wanted) ::kill(::getpid(), SIGKILL);
     });
+    // "linked": a file system without no-replace renames (NFS), killed between the result's hard
+    // link and the removal of the part's own name.
+    if (wanted == "linked") platform::simulate_file_system_without_no_replace(EINVAL, 0);
+    platform::set_made_files_step_hook([wanted](std::string_view reached) {
+        if (reached == wanted) ::kill(::getpid(), SIGKILL);
+    });
     const bool frames = std::string(std::getenv("KV_KILL_FRAMES")) == "1";
     run_one(tools.ffmpeg, "c7-1", frames ? "video" : "audio", frames ? "frames" : "mp3",
             frames ? inputs().mov : inputs().wav, std::getenv("KV_KILL_DEST"));
     ::_exit(3);  // the step was never reached
 }
 
-// A real SIGKILL once the part and the claim exist but before the note says so, and once the part
-// is complete but before it reached its name: the next start removes the first run's part and
-// claim and places the second one's result; the person's own files, an empty one among them, stay.
+// A real SIGKILL once the part and the claim exist but before the note says the part's identity,
+// once the part is complete but before it reached its name, and once a hard link put the result
+// at its name but before the part's own name went: the next start removes the first run's part
+// and claim, places the second one's result and removes the third one's hidden second name; the
+// person's own files, an empty one among them, stay. The claim is told by what the run noted,
+// also where the file system shows fixed permission bits (FAT, exFAT, NTFS through FUSE, SMB:
+// 0644 and 0755 for everything, as the test sets them after the kill).
 TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
     struct Case {
         const char* step;
         bool frames;
+        bool fixed_modes;
         std::set<std::string> killed;  // what the kill left in the folder, besides the person's files
         std::set<std::string> after;   // what the next start leaves
     } cases[] = {
-        {"claimed", false, {".c7-1.part.mp3", "voice.mp3"}, {}},
-        {"claimed", true, {".c7-1.part.frames", "holiday (images)"}, {}},
-        {"complete", false, {".c7-1.part.mp3", "voice.mp3"}, {"voice.mp3"}},
-        {"complete", true, {".c7-1.part.frames", "holiday (images)"}, {"holiday (images)"}},
+        {"claimed", false, false, {".c7-1.part.mp3", "voice.mp3"}, {}},
+        {"claimed", true, false, {".c7-1.part.frames", "holiday (images)"}, {}},
+        {"claimed", false, true, {".c7-1.part.mp3", "voice.mp3"}, {}},
+        {"claimed", true, true, {".c7-1.part.frames", "holiday (images)"}, {}},
+        {"complete", false, false, {".c7-1.part.mp3", "voice.mp3"}, {"voice.mp3"}},
+        {"complete", true, false, {".c7-1.part.frames", "holiday (images)"}, {"holiday (images)"}},
+        {"complete", false, true, {".c7-1.part.mp3", "voice.mp3"}, {"voice.mp3"}},
+        {"linked", false, false, {".c7-1.part.mp3", "voice.mp3"}, {"voice.mp3"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.step) + (c.frames ? " frames" : " file"));
+        SCOPED_TRACE(std::string(c.step) + (c.frames ? " frames" : " file") + (c.fixed_modes ? " fixed modes" : ""));
         const fs::path notes = out / "notes";
         const fs::path dest = out / "dest";
         fs::remove_all(notes);
@@ -730,6 +814,10 @@ TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
             return names;
         };
         EXPECT_EQ(left(), c.killed);
+        if (c.fixed_modes) {
+            for (const auto& e : fs::directory_iterator(dest))
+                fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+        }
         EXPECT_EQ(clean_left_parts(notes), 1u);
         EXPECT_EQ(left(), c.after);
         EXPECT_TRUE(fs::is_empty(notes));
@@ -741,8 +829,49 @@ TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
             EXPECT_EQ(fs::status(dest / "holiday (images)").permissions(), static_cast<fs::perms>(new_entry_mode(true)));
         } else {
             EXPECT_EQ(probe(dest / "voice.mp3").audio_codec, "mp3");
-            EXPECT_EQ(fs::status(dest / "voice.mp3").permissions(), static_cast<fs::perms>(new_entry_mode(false)));
+            EXPECT_EQ(fs::hard_link_count(dest / "voice.mp3"), 1u);
+            if (!c.fixed_modes)
+                EXPECT_EQ(fs::status(dest / "voice.mp3").permissions(), static_cast<fs::perms>(new_entry_mode(false)));
         }
+    }
+}
+
+// Where the file system shows every file as 0644 and every folder as 0755 (the test sets the
+// claim so as soon as it exists), a result still reaches the name claimed for it, and a failed
+// job still gives its claim up: nothing empty is left and nothing gets " (1)".
+TEST_F(Conversions, ClaimsAreTheRunsOwnWhereTheFileSystemShowsFixedPermissions) {
+    struct Case {
+        const char* name;
+        const char* category;
+        const char* action;
+        fs::path input;
+        bool done;
+        std::set<std::string> left;
+    } cases[] = {
+        {"file", "audio", "mp3", inputs().wav, true, {"voice.mp3"}},
+        {"frames", "video", "frames", inputs().mov, true, {"holiday (images)"}},
+        {"failed", "audio", "mp3", inputs().notMedia, false, {}},
+    };
+    struct Reset {
+        ~Reset() { set_conversion_step_hook({}); }
+    } reset;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dest = out / c.name;
+        fs::create_directories(dest);
+        set_conversion_step_hook([&](std::string_view step) {
+            if (step != "claimed") return;
+            for (const auto& e : fs::directory_iterator(dest)) {
+                if (e.path().filename().string().front() == '.') continue;  // the hidden part
+                fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+            }
+        });
+        const auto result = run_one(tools.ffmpeg, "c9-1", c.category, c.action, c.input, dest);
+        EXPECT_EQ(result.has_value(), c.done) << (result ? "" : result.error().message);
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dest)) names.insert(e.path().filename().string());
+        EXPECT_EQ(names, c.left);
+        if (c.done) EXPECT_EQ(result->path.filename(), *c.left.begin());
     }
 }
 
@@ -751,8 +880,9 @@ TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
 TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
     const fs::path notes = out / "notes";
     const fs::path docs = out / "docs";
-    // A folder of documents under a part's name, a person's empty file under a claim's name (its
-    // identity noted), documents elsewhere named in a note, a folder named like a part elsewhere.
+    // A folder of documents under a part's name, a person's empty file under a claim's name (the
+    // identity of the claim that stood there noted), documents elsewhere named in a note, a folder
+    // named like a part elsewhere.
     fs::create_directories(docs / ".c3-1.part.frames");
     for (const char* name : {"a.txt", "b.txt", "0001.txt"}) std::ofstream(docs / ".c3-1.part.frames" / name) << name;
     std::ofstream(docs / "empty.mp3");
@@ -784,7 +914,10 @@ TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
         empty.part = ".c3-3.part.mp3";
         empty.claim.path = docs / "empty.mp3";
         empty.claim.name = "empty.mp3";
-        std::tie(empty.claim.device, empty.claim.inode) = identity(docs / "empty.mp3");
+        // The claim the run made there went (its identity noted), and the person saved an empty
+        // file of that name since: another file.
+        std::ofstream(docs / "claimed.mp3");
+        std::tie(empty.claim.device, empty.claim.inode) = identity(docs / "claimed.mp3");
         note_running_parts("c3-3", empty);
         RunningParts outside;  // names reaching out of its folder
         outside.folder = docs;
@@ -858,12 +991,16 @@ TEST_F(Conversions, ScreenshotsNeverWriteThroughALinkNorIntoTheWorkingFolder) {
     const fs::path source = pictures / "Capture.jpg.source.png";
     fs::copy_file(inputs().png, source);
 
+    // A link where an earlier partial file would have stood is neither followed nor in the way.
     fs::create_symlink(victim, pictures / "a.jpg.part");
-    EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "a.jpg"), "jpg").error().message(), "encode_failed");
+    ASSERT_TRUE(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "a.jpg"), "jpg"));
+    EXPECT_TRUE(fs::is_symlink(pictures / "a.jpg.part"));
     fs::create_symlink(victim, pictures / "b.jpg");
     EXPECT_EQ(encode_screenshot(tools.ffmpeg, s(source), s(pictures / "b.jpg"), "jpg").error().message(), "File exists");
     EXPECT_TRUE(fs::is_symlink(pictures / "b.jpg"));
-    EXPECT_FALSE(fs::exists(pictures / "b.jpg.part"));
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(pictures)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Capture.jpg.source.png", "a.jpg", "a.jpg.part", "b.jpg"}));
     std::ifstream kept(victim);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "precious");
 

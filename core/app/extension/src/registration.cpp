@@ -33,9 +33,7 @@ Status write_manifest(const fs::path& manifest, const fs::path& host) {
     std::error_code error;
     fs::create_directories(manifest.parent_path(), error);
     if (error) return fail(error.message());
-    fs::path temp = manifest;
-    temp.replace_extension("json.tmp");
-    return platform::write_file_atomically(manifest, temp, manifest_text(host.string()));
+    return platform::write_file_atomically(manifest, manifest_text(host.string()));
 }
 
 bool ok_reply(const std::string& output) {

@@ -40,9 +40,8 @@ inline constexpr uint64_t kMaxM3uFileBytes = 2 * 1024 * 1024;
 
 // The whole exported text of a playlist.
 std::string m3u_export_text(std::string_view name, const std::vector<storage::MediaRecord>& rows);
-// The output path with its extension replaced by "m3u8.part" (added when it has none).
-std::string m3u_temp_path(const std::string& output);
-// Writes `text` through the temporary path, flushed before the rename.
+// Writes `text` to `output` through the core's whole-file write (a unique hidden temporary beside
+// it, flushed before the rename; platform::write_file_atomically).
 Status write_m3u_file(const std::string& output, std::string_view text);
 
 // A path as a file:/// address, every byte outside letters, digits and "-._~/" percent-encoded,

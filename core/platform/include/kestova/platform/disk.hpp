@@ -22,8 +22,10 @@ bool no_replace_rename_refused(const std::error_code& ec) noexcept;
 // Moves the file `from` to `to` without ever replacing anything at `to`, on every file system:
 // a no-replace rename; where that is refused, a hard link at `to` and the unlink of `from`; where
 // hard links are refused too (EPERM, ENOTSUP, EMLINK), `to` claimed exclusively (never through a
-// link) and `from` renamed over that claim. EEXIST when `to` is taken; on any failure `from` is
-// still where it was and nothing is left at `to`. For files only: folders need their own claim.
+// link, noted as a made file first: made_files.hpp) and `from` renamed over that claim while it is
+// still the empty file made; a file saved at `to` meanwhile stays and answers EEXIST. EEXIST when
+// `to` is taken; on any failure `from` is still where it was and nothing of this call is left at
+// `to`. For files only: folders need their own claim.
 std::error_code move_file_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Tests: makes this process's no-replace renames answer `rename_errno` (EINVAL as NFS does) and,

@@ -58,7 +58,7 @@ TorrentResult<std::unique_ptr<TorrentSession>> start_session(const SessionOption
 // "info_hash" text or whose `<hash>.torrent` is missing or refused by check_torrent_bytes
 // (deleting that .torrent and its .bitv), rewrites .torrent files whose trackers the filter
 // drops, and keeps of each "trackers" array the addresses tracker_allowed accepts. When anything
-// changed the file is written compactly through "session.json.zqd-tmp", read back and renamed.
+// changed the file is written compactly through a temporary beside it and renamed over it.
 void repair_session_file(const std::filesystem::path& session_json, bool refuse_udp);
 
 struct ListedFile {
@@ -110,9 +110,5 @@ std::vector<SessionTorrent> session_torrents(const TorrentSession& session);
 // Writes session.json from the torrents of the session now. Errors are ignored (best effort):
 // the store is rewritten after every later change and when the session stops.
 void save_session_store(const TorrentSession& session);
-
-// Writes `bytes` to `<path><suffix>`, flushes it to disk and renames it over `path`.
-bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::string_view suffix = ".zqd-tmp");
 
 }  // namespace kestova::torrent

@@ -1,15 +1,18 @@
 // What a killed conversion leaves behind: its hidden part ".<id>.part.<ext>" (a file, or a folder
 // of frames) and the claim of its final name. A run notes both in a folder of the app's data before
-// it makes either, brings the note up to date once they exist (their identities) and once its part
-// is complete, and forgets it at its end. The next start of the app places each complete part at
-// its name and removes the rest, and nothing else: only the noted part and claim, inside the folder
-// the job wrote to, under their own names, while they are still what the run made: a part with
-// the noted identity (or, made just before the note caught up, empty), a claim still empty and
-// without permissions (and with the noted identity once noted). A part folder loses only the
-// frames FFmpeg wrote into it.
+// it makes either, brings the note up to date as soon as each exists (their identities) and once
+// its part is complete, and forgets it at its end. The next start of the app places each complete
+// part at its name and removes the rest, and nothing else: only the noted part and claim, inside
+// the folder the job wrote to, under their own names, while they are still what the run made: a
+// part with the noted identity (or, made just before the note caught up, empty), a claim with the
+// noted identity and still empty. Permission bits tell nothing (FAT, exFAT, NTFS through FUSE and
+// SMB show 0644 for every file): a claim whose identity was never noted is kept. A complete part
+// that a move by hard link already put at its name (a kill before the part's own name went) loses
+// that hidden name only. A part folder loses only the frames FFmpeg wrote into it.
 //
-// The notes folder is used only when it is a folder of its own (a link there is not followed);
-// notes are read without following links, only as regular files of at most kMaxNoteBytes.
+// Notes are written whole and synced (platform/notes.hpp). The notes folder is used only when it
+// is a folder of its own (a link there is not followed); notes are read without following links,
+// only as regular files of at most kMaxNoteBytes.
 //
 // Threads: any thread; the folder is set at start, before runs begin.
 #pragma once

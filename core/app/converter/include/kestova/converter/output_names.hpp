@@ -34,9 +34,10 @@ std::string naming_error_text(download::NamingError error);
 
 // A free output name taken before the result is written: an empty file (or, for a folder result,
 // an empty folder) created exclusively, so that no other job and no one else can take the name
-// while the result is made. It has no permissions at all, which no one else's empty file has: a
-// start after a kill can tell it as the app's. The result gets the permissions of a new file (the
-// umask's) when it replaces it.
+// while the result is made. It is told as the app's by its identity (device and inode) and its
+// emptiness alone, never by its permission bits, which FAT, exFAT, NTFS through FUSE and SMB show
+// as 0644 / 0755 for everything. The result gets the permissions of a new file (the umask's) when
+// it replaces it, where the file system keeps permissions at all.
 struct ClaimedOutput {
     std::filesystem::path path;  // the claimed name
     std::string name;            // the name asked for, before any " (n)"
