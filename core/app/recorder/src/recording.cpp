@@ -439,12 +439,15 @@ std::optional<std::string> read_small_file(const fs::path& path, std::size_t lim
     return out;
 }
 
-// Flushes a file or a folder (its names) to the disk.
+// Flushes a file or a folder (its names) to the disk. A folder is opened through a link at its
+// name (a recordings folder may be one); a file system that cannot flush a folder (EINVAL, ENOTSUP,
+// ENOSYS: some FUSE and network mounts) has nothing to flush.
 std::error_code sync_path(const fs::path& path, bool folder) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : O_NOFOLLOW | O_NONBLOCK));
     if (fd < 0) return last_error();
     std::error_code ec;
-    if (::fsync(fd) != 0) ec = last_error();
+    if (::fsync(fd) != 0 && !(folder && (errno == EINVAL || errno == ENOTSUP || errno == ENOSYS)))
+        ec = last_error();
     ::close(fd);
     return ec;
 }
@@ -555,9 +558,10 @@ std::optional<FileId> id_at(const fs::path& path) {
     return id_from(st);
 }
 
-// The name in `folder` of the file with identity `id`, if it has one there.
+// The name in `folder` (through a link at its name: a recordings folder may be one) of the file
+// with identity `id`, if it has one there.
 std::optional<fs::path> find_by_id(const fs::path& folder, const FileId& id) {
-    const int dir = open_folder(folder);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return std::nullopt;
     DIR* d = ::fdopendir(dir);
     if (!d) {

@@ -641,5 +641,20 @@ TEST_F(Recovery, RemovingTheLostOnesJoinsNothingAgain) {
     EXPECT_TRUE(fs::exists(failing / segment_name(1)));
 }
 
+// A recordings folder reached through a link (Videos linked to another disk): the recording is
+// placed, checked and found there like anywhere else.
+TEST_F(Recovery, ARecordingsFolderReachedThroughALink) {
+    const fs::path linked = root / "linked-videos";
+    fs::create_directory_symlink(videos, linked);
+    const fs::path folder = plant(1766000007000, 2);
+    auto found = recorder->recover(linked, "clip", {});
+    ASSERT_TRUE(found) << found.error().message();
+    ASSERT_EQ(found->size(), 1u);
+    ASSERT_EQ((*found)[0].outcome, "saved") << (*found)[0].error.value_or("");
+    EXPECT_EQ((*found)[0].recording->path, (linked / clip_at("19-33")).string());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(names_in(videos), std::set<std::string>{clip_at("19-33")});
+}
+
 }  // namespace
 }  // namespace kestova::recorder
