@@ -3,6 +3,8 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 #include <QtGui/QImageWriter>
 
 #include <fcntl.h>
@@ -176,29 +178,29 @@ QCoro::Task<CaptureResult> saveCapture(CaptureSettings settings, QByteArray png,
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder)) throw std::runtime_error("no folder to save the capture in");
     if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
     if (settings.format != QLatin1String("png") && api) {
-        // The source beside the target is this save's own: a name whose source another save holds
-        // (two saves in one minute) moves on to the next number.
-        QString target, source;
-        bool made = false;
-        for (int n = 1, attempt = 0; !made && attempt < 100; ++attempt, ++n) {
+        // The source lives in a private folder of the system's temporary folder, not beside the
+        // person's pictures: a kill during the encode leaves nothing in the capture folder. The
+        // target's name is this save's own while it encodes: another save of the same minute
+        // moves on to the next number.
+        static auto* const encoding = new QSet<QString>;  // the UI thread's saves in progress
+        QString target;
+        for (int n = 1;; ++n) {
             n = freeCaptureNumber(folder, now, settings.format, n);
             target = QDir(folder).filePath(captureFileName(now, settings.format, n));
-            source = target + QStringLiteral(".source.png");
+            if (!encoding->contains(target)) break;
+        }
+        encoding->insert(target);
+        const auto release = qScopeGuard([target] { encoding->remove(target); });
+        bool encoded = false;
+        PrivateTempDir scratch(QStringLiteral("kv-capture-"));
+        if (scratch.ok()) {
+            const QString source = scratch.file(QFileInfo(target).fileName() + QStringLiteral(".source.png"));
             try {
                 write_new_file(source, png, 0600, false);
-                made = true;
-            } catch (const std::system_error& e) {
-                if (e.code() != std::errc::file_exists) break;
-            }
-        }
-        bool encoded = false;
-        if (made) {
-            try {
                 co_await api->encode(source, target, settings.format);
                 encoded = true;
             } catch (...) {
             }
-            ::unlink(QFile::encodeName(source).constData());  // a failed removal is left
         }
         if (encoded) co_return CaptureResult{png, target, false};
     }

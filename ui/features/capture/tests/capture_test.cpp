@@ -12,6 +12,11 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
+#include <qcoro/qcorotimer.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "fake_screen_tools.hpp"
 #include "kestova/capture/capture_controller.hpp"
@@ -40,10 +45,14 @@ class FakeApi final : public CaptureApi {
 public:
     QString dir;
     bool fail = false;
+    bool killed = false;  // the app dies for real while the picture is encoded
+    std::chrono::milliseconds takes{0};
     std::vector<QString> inputs;
     QString defaultDir() override { return dir; }
     QCoro::Task<void> encode(QString input, QString output, QString format) override {
         inputs.push_back(input);
+        if (killed) ::kill(::getpid(), SIGKILL);
+        if (takes.count() > 0) co_await QCoro::sleepFor(takes);
         if (fail) throw std::runtime_error("encode_failed");
         QFile f(output);
         f.open(QIODevice::WriteOnly);
@@ -238,8 +247,11 @@ TEST(CaptureDelivery, SavesUnderFreeNamesAndFallsBackToPng) {
     EXPECT_EQ(QFileInfo(*jpg.value->path).fileName(), "Capture 2025-03-07 14-05.jpg");
     EXPECT_FALSE(jpg.value->pngFallback);
     ASSERT_EQ(api->inputs.size(), 1u);
-    EXPECT_EQ(api->inputs[0], *jpg.value->path + ".source.png");
-    EXPECT_FALSE(QFile::exists(api->inputs[0]));
+    const QFileInfo source(api->inputs[0]);
+    EXPECT_EQ(source.fileName(), "Capture 2025-03-07 14-05.jpg.source.png");
+    EXPECT_EQ(source.dir().dirName().left(11), "kv-capture-");
+    EXPECT_EQ(QDir::cleanPath(source.dir().path() + "/.."), QDir::cleanPath(QDir::tempPath()));
+    EXPECT_FALSE(source.dir().exists());
 
     // A failing encoder: PNG under the next free PNG name, with the fallback flag; no source left.
     api->fail = true;
@@ -271,7 +283,8 @@ TEST(CaptureDelivery, SavesUnderFreeNamesAndFallsBackToPng) {
     EXPECT_FALSE(QFile::exists(dir.path() + "/elsewhere.png"));
 }
 
-// Another save's source beside the chosen name is left alone: this save takes the next number.
+// A file beside the chosen name that looks like a source is left alone, and two saves of one
+// minute encoding at once get a name each.
 TEST(CaptureDelivery, ASaveNeverRemovesASourceItDidNotMake) {
     test::app();
     QTemporaryDir dir;
@@ -282,13 +295,52 @@ TEST(CaptureDelivery, ASaveNeverRemovesASourceItDidNotMake) {
     s.format = "webp";
     const QString held = dir.path() + "/Capture 2025-03-07 14-05.webp.source.png";
     write_new_file(held, "another save's picture", 0600, false);
-    auto saved = test::settle(saveCapture(s, encodePng(FakeScreenTools::solid(4, 4, Qt::red)), api, t));
-    ASSERT_TRUE(saved.value) << saved.other_text();
-    EXPECT_EQ(QFileInfo(*saved.value->path).fileName(), "Capture 2025-03-07 14-05 (2).webp");
+    api->takes = std::chrono::milliseconds(100);
+    const QByteArray png = encodePng(FakeScreenTools::solid(4, 4, Qt::red));
+    auto first = saveCapture(s, png, api, t);
+    auto second = test::settle(saveCapture(s, png, api, t));
+    auto saved = test::settle(std::move(first));
+    ASSERT_TRUE(saved.value && second.value) << saved.other_text() << second.other_text();
+    EXPECT_EQ(QFileInfo(*saved.value->path).fileName(), "Capture 2025-03-07 14-05.webp");
+    EXPECT_EQ(QFileInfo(*second.value->path).fileName(), "Capture 2025-03-07 14-05 (2).webp");
     EXPECT_FALSE(saved.value->pngFallback);
     QFile f(held);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "another save's picture");
+}
+
+// The app that dies below while its picture is encoded.
+TEST(CaptureDelivery, KilledWhileEncodingRole) {
+    const QString folder = qEnvironmentVariable("KV_CAPTURE_KILLED_FOLDER");
+    if (folder.isEmpty()) GTEST_SKIP() << "the other side of AKillDuringTheEncodeLeavesNothingInThePictures";
+    test::app();
+    auto api = std::make_shared<FakeApi>();
+    api->killed = true;
+    CaptureSettings s;
+    s.folder = folder;
+    s.format = "jpg";
+    (void)test::settle(saveCapture(s, encodePng(FakeScreenTools::solid(4, 4, Qt::blue)), api, QDateTime::currentDateTime()));
+    ::_exit(3);
+}
+
+// A real SIGKILL while the core encodes a JPG: nothing of the save stands in the capture folder.
+TEST(CaptureDelivery, AKillDuringTheEncodeLeavesNothingInThePictures) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/Pictures";
+    const QString temp = dir.path() + "/tmp";  // the child's system temporary folder
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(temp));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("KV_CAPTURE_KILLED_FOLDER", QFile::encodeName(folder).constData(), 1);
+        ::setenv("TMPDIR", QFile::encodeName(temp).constData(), 1);
+        ::execl("/proc/self/exe", "capture-app", "--gtest_filter=CaptureDelivery.KilledWhileEncodingRole", nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A name that cannot be looked at ends the search with its error instead of trying every number.

@@ -5,7 +5,8 @@
 // Files: every capture file is created exclusively and never through a symbolic link; a name that
 // appears meanwhile moves the save on to the next free name. The temporary folders ("kv-capture-",
 // "kv-clip-" in the system's temporary folder) are made by mkdtemp (0700), their files 0600, and
-// they are removed with their content when their owner goes.
+// they are removed with their content when their owner goes. The PNG source of a JPG or WebP
+// encoding ("<target name>.source.png") is one of them, never a file beside the person's pictures.
 //
 // Saving needs a folder: the settings' own, else the core's default screenshot folder. Without
 // either (no folder set and no core) the save fails; nothing is ever written relative to the
