@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <climits>
 #include <thread>
 #include <utility>
 
@@ -86,16 +85,10 @@ std::function<std::optional<TorrentResult<void>>(const lt::alert&)> until_alert(
     };
 }
 
-std::uint32_t clamp_limit(std::uint64_t bytes_per_second) {
-    if (bytes_per_second == 0) return 0;
-    if (bytes_per_second < kMinRateLimit) return kMinRateLimit;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes_per_second, UINT32_MAX));
-}
-
 void set_limit(const TorrentSession& session, std::uint64_t bytes_per_second, std::uint32_t TorrentSession::Impl::*stored,
                int setting) {
     auto& impl = session.impl();
-    const std::uint32_t limit = clamp_limit(bytes_per_second);
+    const std::uint32_t limit = engine_rate_limit(bytes_per_second);
     std::shared_ptr<lt::session> engine;
     {
         std::lock_guard hold(impl.mutex);
@@ -104,8 +97,7 @@ void set_limit(const TorrentSession& session, std::uint64_t bytes_per_second, st
         engine = impl.session;
     }
     lt::settings_pack pack;
-    // The engine's limiter is a signed 32-bit value.
-    pack.set_int(setting, static_cast<int>(std::min<std::uint32_t>(limit, INT_MAX)));
+    pack.set_int(setting, static_cast<int>(limit));
     engine->apply_settings(std::move(pack));
 }
 
@@ -476,6 +468,12 @@ void stop_all(const TorrentSession& session, std::function<void()> done) {
         proxy.reset();
         done();
     }).detach();
+}
+
+std::uint32_t engine_rate_limit(std::uint64_t bytes_per_second) {
+    if (bytes_per_second == 0) return 0;
+    if (bytes_per_second < kMinRateLimit) return kMinRateLimit;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(bytes_per_second, kMaxRateLimit));
 }
 
 void set_download_limit(const TorrentSession& session, std::uint64_t bytes_per_second) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <future>
 #include <map>
@@ -487,9 +486,8 @@ Result<api::TorrentSnapshot> torrents_list() {
     snapshot.ratio = rule.ratio;
     snapshot.hours = rule.hours;
     if (state) {
-        // As the engine holds them: its limiter is a signed 32-bit value.
-        snapshot.downloadLimit = std::min<std::uint32_t>(state->session->download_limit(), INT_MAX);
-        snapshot.uploadLimit = std::min<std::uint32_t>(state->session->upload_limit(), INT_MAX);
+        snapshot.downloadLimit = state->session->download_limit();
+        snapshot.uploadLimit = state->session->upload_limit();
     }
     return snapshot;
 }
@@ -527,6 +525,9 @@ Status torrents_limits(std::uint64_t download, std::uint64_t upload) {
     std::lock_guard ops(engine().operations);
     auto state = require_session();
     if (!state) return tl::unexpected(std::move(state.error()));
+    // Stored as the engine holds them, so that the stored, the listed and the applied limits agree.
+    download = torrent::engine_rate_limit(download);
+    upload = torrent::engine_rate_limit(upload);
     if (auto stored = store_limits(download, upload); !stored) return stored;
     torrent::set_download_limit(*(*state)->session, download);
     torrent::set_upload_limit(*(*state)->session, upload);

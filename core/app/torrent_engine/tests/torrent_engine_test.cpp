@@ -195,14 +195,16 @@ TEST_F(TorrentEngineTest, LimitsAndSharingAreCheckedStoredAndShown) {
     EXPECT_EQ(error_of(enable()).rfind("invalid settings value: ", 0), 0u);
     put_setting(std::string(kLimitsKey), "[0,0]");
     ASSERT_TRUE(enable());
+    // Stored and listed as the engine holds them.
     ASSERT_TRUE(torrents_limits(1, 4'294'967'295));
-    EXPECT_EQ(setting(std::string(kLimitsKey)), "[1,4294967295]");
+    EXPECT_EQ(setting(std::string(kLimitsKey)), "[16384,2147483647]");
     auto live = torrents_list();
     ASSERT_TRUE(live);
     EXPECT_TRUE(live->running);
     EXPECT_EQ(live->downloadLimit, 16'384u);
     EXPECT_EQ(live->uploadLimit, 2'147'483'647u);
     EXPECT_EQ(app_engine().get_settings().get_int(lt::settings_pack::download_rate_limit), 16'384);
+    EXPECT_EQ(app_engine().get_settings().get_int(lt::settings_pack::upload_rate_limit), 2'147'483'647);
 
     // The stored limits come back with the next session.
     ASSERT_TRUE(stop_torrent_session());

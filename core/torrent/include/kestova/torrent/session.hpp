@@ -42,7 +42,7 @@ public:
     Impl& impl() const noexcept { return *impl_; }
 
     // The limits last set through set_download_limit/set_upload_limit (bytes per second, 0 is
-    // unlimited), as the wrapper keeps them; the engine holds at most 2,147,483,647.
+    // unlimited), as the engine holds them (engine_rate_limit).
     std::uint32_t download_limit() const;
     std::uint32_t upload_limit() const;
 
@@ -67,8 +67,9 @@ struct TorrentStatus {
     std::uint32_t known_peers = 0;      // peers the torrent knows of
 };
 
-// Rate limits: 0 stays unlimited, 1 to 16,383 become 16,384, above 4,294,967,295 become that.
+// Rate limits in bytes per second (engine_rate_limit below).
 inline constexpr std::uint32_t kMinRateLimit = 16'384;
+inline constexpr std::uint32_t kMaxRateLimit = 2'147'483'647;
 
 bool torrent_exists(const TorrentSession& session, std::string_view ref);
 // Without `file_progress` the per-file byte counts stay empty (one engine query less).
@@ -97,6 +98,10 @@ TorrentResult<void> set_in_order(const TorrentSession& session, std::string_view
 // Asks the engine to pause every torrent (failures ignored), then stops the session and calls
 // `done` once its threads have ended (on a thread of its own).
 void stop_all(const TorrentSession& session, std::function<void()> done);
+
+// The limit the engine holds for a requested one: 0 stays 0 (unlimited), 1 to 16,383 becomes
+// 16,384, above 2,147,483,647 (the engine's limiter is a signed 32-bit value) becomes that.
+std::uint32_t engine_rate_limit(std::uint64_t bytes_per_second);
 
 // The engine's limiter changes only when the clamped value differs from the current limit.
 void set_download_limit(const TorrentSession& session, std::uint64_t bytes_per_second);
