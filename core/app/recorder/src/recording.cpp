@@ -810,6 +810,7 @@ Result<std::pair<fs::path, FileId>> copy_across(const fs::path& temporary, const
         if (id_at(copy) == *made) ::unlink(copy.c_str());
         return fail(std::move(marked.error()));
     }
+    finish_point("copied");
     return std::pair(copy, *made);
 }
 

@@ -593,6 +593,38 @@ TEST_F(Recovery, AFolderOnAnotherFileSystemIsPlacedByACopy) {
     EXPECT_TRUE(names_in(marked / "joining-Mount2").empty());
     EXPECT_TRUE(recover().empty());
 
+    // A child killed by SIGKILL while it copies across: once the copy is whole and marked, before
+    // it has its name, and once it is in place. The next call saves the recording once.
+    for (const char* point : {"copied", "placed"}) {
+        SCOPED_TRACE(point);
+        const fs::path cut = videos / (std::string(".kestova-rec-1766000005010-Kill") + (point[0] == 'c' ? "C1" : "P1"));
+        ASSERT_TRUE(mount_tmpfs(cut));
+        write_all(cut / kPlanFileName, "mkv 30\n");
+        for (std::size_t i = 0; i < 2; ++i) fs::copy_file(one, cut / segment_name(i));
+        const auto before = names_in(videos);
+        auto child = platform::run_to_completion({KV_FINISH_CHILD, {cut.string(), ffmpeg.string(), "killed", point},
+                                                  platform::Stdio::null, platform::Stdio::null, platform::Stdio::null, false},
+                                                 0, platform::Deadline::after(120s), 5s);
+        ASSERT_TRUE(child);
+        ASSERT_EQ(child->status.signal, SIGKILL) << child->status.describe();
+        const auto again = recover();
+        ASSERT_EQ(again.size(), 1u);
+        ASSERT_EQ(again[0].outcome, "saved") << again[0].error.value_or("");
+        // Named by the child once placed; otherwise by this call.
+        const fs::path saved = again[0].recording->path;
+        if (point[0] == 'p') {
+            EXPECT_EQ(saved, videos / "killed.mkv");
+        }
+        EXPECT_EQ(saved.parent_path(), videos);
+        EXPECT_NEAR(seconds_of(saved), 2.0, 0.2);
+        auto after = names_in(videos);
+        EXPECT_EQ(after.size(), before.size() + 1) << "one recording, no copy left";
+        EXPECT_TRUE(after.count(saved.filename().string()));
+        EXPECT_TRUE(names_in(cut).empty());
+        EXPECT_TRUE(recover().empty());
+        fs::remove(saved);
+    }
+
     // A copy that fails (the videos folder is read-only): the folder keeps everything.
     for (const auto& f : found) fs::remove(f.recording->path);
     ::umount2(segments.c_str(), MNT_DETACH);

@@ -172,8 +172,9 @@ std::optional<api::RecoveredRecording> recover_folder(const std::filesystem::pat
 Result<api::Recording> finish_recording(ActiveRecording& recording, const std::string& stem, uint64_t recorded_ms,
                                         const RegisterFile& register_file);
 
-// Tests: called at "joined" (the join is whole and marked) and at "placed" (the file is at its
-// final name, the folder not yet removed), to stop the process there.
+// Tests: called at "joined" (the join is whole and marked), at "copied" (its copy across file
+// systems is whole and marked, not yet named) and at "placed" (the file is at its final name, the
+// folder not yet removed), to stop the process there.
 using FinishPointHook = void (*)(const char* point);
 void set_finish_point_hook(FinishPointHook hook);
 
