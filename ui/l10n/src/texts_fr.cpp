@@ -1942,7 +1942,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::djSideHistoryTab: return "HISTORIQUE";
     case Text::djSideKeepQueue: return "RESPECTER MA FILE";
     case Text::djSideAutoComplete: return "COMPLÉTER AUTO";
-    case Text::djSideEmptyQueue: return "File vide. Ajoutez des titres avec « + » ou glissez-les ici.";
+    case Text::djSideEmptyQueue: return "File vide. Ajoutez des titres avec «\u00a0+\u00a0» ou glissez-les ici.";
     case Text::djSideLocked: return "verrouillé";
     case Text::djSideNextTrack: return "prochain titre";
     case Text::djSideLockTip: return "Verrouiller comme prochain titre";

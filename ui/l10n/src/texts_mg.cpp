@@ -1941,7 +1941,7 @@ std::string_view L10nMg::text(Text text) const {
     case Text::djSideHistoryTab: return "TANTARA";
     case Text::djSideKeepQueue: return "ARAHO NY FILAHARANAKO";
     case Text::djSideAutoComplete: return "FENOY HO AZY";
-    case Text::djSideEmptyQueue: return "Foana ny filaharana. Ampio hira amin'ny « + » na sintony eto.";
+    case Text::djSideEmptyQueue: return "Foana ny filaharana. Ampio hira amin'ny «\u00a0+\u00a0» na sintony eto.";
     case Text::djSideLocked: return "voahidy";
     case Text::djSideNextTrack: return "hira manaraka";
     case Text::djSideLockTip: return "Hidio ho hira manaraka";

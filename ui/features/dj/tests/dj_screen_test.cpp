@@ -183,12 +183,16 @@ TEST(DjScreenRules, TheReplaceDialogNamesBothTracks) {
 
 TEST(DjScreenRules, AGuillemetStaysWithItsWords) {
     // The space inside guillemets never breaks: a line never starts with "»" nor ends with "«".
-    for (int k = 0; k <= static_cast<int>(DjScreenText::barEnd); ++k)
-        for (Language l : {Language::fr, Language::mg}) {
-            const std::string text(djScreenText(l, static_cast<DjScreenText>(k)));
-            EXPECT_EQ(text.find("« "), std::string::npos) << text;
-            EXPECT_EQ(text.find(" »"), std::string::npos) << text;
-        }
+    std::vector<std::string> texts;
+    for (Language l : {Language::fr, Language::mg}) {
+        for (int k = 0; k <= static_cast<int>(DjScreenText::barEnd); ++k)
+            texts.emplace_back(djScreenText(l, static_cast<DjScreenText>(k)));
+        texts.emplace_back(l10n::lookup_l10n(l).text(l10n::Text::djSideEmptyQueue));
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("« "), std::string::npos) << text;
+        EXPECT_EQ(text.find(" »"), std::string::npos) << text;
+    }
 }
 
 DjState withSessions(std::vector<DjSessionInfo> sessions, std::string current, std::string currentName) {
