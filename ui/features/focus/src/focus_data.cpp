@@ -4,13 +4,22 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonObject>
+#include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <qcoro/qcorofuture.h>
 
 #include "kestova/core_client/corva_lib.hpp"
 #include "kestova/library/folders.hpp"
@@ -722,20 +731,75 @@ QString vttText(const QString& text) {
     return kept.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The bytes of a regular file of at most `limit` bytes, opened without following a link and
+// without waiting (a FIFO or a device named like a transcript is refused at once, not read).
+std::optional<QByteArray> readSmallRegularFile(const QString& path, qint64 limit) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= limit) {
+        // Read one byte past the limit: a file that grew after the size check is refused too.
+        QByteArray read(limit + 1, Qt::Uninitialized);
+        qint64 got = 0;
+        bool failed = false;
+        while (got < read.size()) {
+            const ssize_t n = ::read(fd, read.data() + got, size_t(read.size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) failed = true;
+            if (n <= 0) break;
+            got += n;
+        }
+        if (!failed && got <= limit) {
+            read.truncate(got);
+            bytes = std::move(read);
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// Runs `work` on a thread of its own; the awaiting coroutine goes on on its own thread with the
+// answer (or the exception) once the work is done.
+template <class T, class Work>
+QCoro::Task<T> onOwnThread(Work work) {
+    // Shared, never moved: Qt 6.4's promise does not survive being moved from.
+    const auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    std::thread([promise, work = std::move(work)]() mutable {
+        try {
+            promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    }).detach();
+    const T answer = co_await future;
+    co_return answer;
+}
+
+}  // namespace
+
 std::optional<QString> loadSidecarTranscript(const QString& mediaPath) {
     const QString base = transcriptBase(mediaPath);
     for (const char* ext : {"txt", "vtt"}) {
-        QFile f(base + QLatin1Char('.') + QLatin1String(ext));
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        if (f.size() > kMaxTranscriptBytes) continue;
-        // Read one byte past the limit: a file that grew after the size check is refused too.
-        const QByteArray bytes = f.read(kMaxTranscriptBytes + 1);
-        if (bytes.size() > kMaxTranscriptBytes) continue;
-        const QString text = QString::fromUtf8(bytes);  // malformed sequences become U+FFFD
+        const std::optional<QByteArray> bytes = readSmallRegularFile(base + QLatin1Char('.') + QLatin1String(ext), kMaxTranscriptBytes);
+        if (!bytes) continue;
+        const QString text = QString::fromUtf8(*bytes);  // malformed sequences become U+FFFD
         const QString out = qstrcmp(ext, "vtt") == 0 ? vttText(text) : text.trimmed();
         if (!out.isEmpty()) return out;
     }
     return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> loadSidecarTranscriptAsync(QString mediaPath) {
+    // Named first: g++ 12 destroys a capturing lambda twice beside a co_await in one expression.
+    auto load = [mediaPath] { return loadSidecarTranscript(mediaPath); };
+    auto task = onOwnThread<std::optional<QString>>(std::move(load));
+    co_return co_await std::move(task);
 }
 
 QString bookmarksFileName(const QString& title, const QString& word) {
@@ -760,6 +824,12 @@ bool writeTextFile(const QString& path, const QString& text) {
     return f.commit();
 }
 
+QCoro::Task<bool> writeTextFileAsync(QString path, QString text) {
+    auto write = [path, text] { return writeTextFile(path, text); };
+    auto task = onOwnThread<bool>(std::move(write));
+    co_return co_await std::move(task);
+}
+
 const state::Provider<TextSaver> textSaverProvider = state::Provider<TextSaver>([](state::Ref) -> TextSaver {
     return [](QString suggestedName, QString text) -> QCoro::Task<std::optional<QString>> {
         QVariantMap options = views::portal_type_group(QStringLiteral("Texte"), {QStringLiteral("txt")});
@@ -767,7 +837,9 @@ const state::Provider<TextSaver> textSaverProvider = state::Provider<TextSaver>(
         const QStringList picked = co_await views::portal_save_file(suggestedName, std::move(options));
         if (picked.isEmpty()) co_return std::nullopt;
         const QString path = withTxt(picked.first());
-        if (!writeTextFile(path, text)) throw std::runtime_error("bookmarks not written: " + path.toStdString());
+        // A folder on a stalled network share would hold the window: the write runs off it.
+        const bool written = co_await writeTextFileAsync(path, text);
+        if (!written) throw std::runtime_error("bookmarks not written: " + path.toStdString());
         co_return path;
     };
 }).named("textSaver");

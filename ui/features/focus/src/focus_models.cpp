@@ -650,8 +650,15 @@ void FocusPlayerModel::loadTranscript() {
         if (tab_ != QLatin1String("text")) transcriptFor_ = QUrl();  // loaded when the tab opens
         return;
     }
-    if (std::optional<QString> text = loadSidecarTranscript(address.toLocalFile())) transcript_ = *text;
-    emit transcriptChanged();
+    // Read off the UI thread: a FIFO or a stalled network folder there never holds the window.
+    std::weak_ptr<bool> alive = alive_;
+    run_logged([](FocusPlayerModel* self, std::weak_ptr<bool> alive, QUrl address, QString path) -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await loadSidecarTranscriptAsync(path);
+        const std::shared_ptr<bool> live = alive.lock();
+        if (!live || !*live || self->transcriptFor_ != address || !text) co_return;
+        self->transcript_ = *text;
+        emit self->transcriptChanged();
+    }(this, alive, address, address.toLocalFile()), "transcript not loaded:");
 }
 
 void FocusPlayerModel::togglePlay() {

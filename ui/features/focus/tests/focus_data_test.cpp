@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kestova/focus/focus_data.hpp"
 #include "kestova/l10n/l10n.hpp"
 #include "kestova/shell/global_shortcuts.hpp"
@@ -448,4 +456,48 @@ TEST(FocusTranscript, LooksBesideTheFileWithinItsName) {
     EXPECT_EQ(loadSidecarTranscript(folder + QStringLiteral("/bad.mp3")), QStringLiteral("caf\uFFFD ok"));
     EXPECT_EQ(vttText(QStringLiteral("WEBVTT\nNOTE x\n\n12\n00:01.000 --> 00:02.000\n<c.a><b>Two</b></c> words\nlast")),
               QStringLiteral("Two words\nlast"));
+}
+
+// What stands beside a book under a transcript's name and is no regular file (a FIFO, a link) is
+// skipped at once; the asynchronous load answers on the caller's thread, and the export's write
+// goes off it too.
+TEST(FocusTranscript, OnlyRegularFilesAreReadAndNoneOnTheCallersThread) {
+    test::app();
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("book"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(base + QStringLiteral(".txt")).constData(), 0600), 0);
+    {
+        QFile outside(dir.filePath(QStringLiteral("outside.txt")));
+        ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+        outside.write("not beside the book");
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.txt")), base + QStringLiteral(".vtt")));
+    // Should the read wait on the FIFO, a writer lets it go on after 3 s, late.
+    const QByteArray fifo = QFile::encodeName(base + QStringLiteral(".txt"));
+    std::thread writer([fifo] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    QElapsedTimer held;
+    held.start();
+    EXPECT_EQ(loadSidecarTranscript(base + QStringLiteral(".mp3")), std::nullopt);
+    EXPECT_LT(held.elapsed(), 1000);
+    writer.join();
+
+    QFile::remove(base + QStringLiteral(".vtt"));
+    {
+        QFile vtt(base + QStringLiteral(".vtt"));
+        ASSERT_TRUE(vtt.open(QIODevice::WriteOnly));
+        vtt.write("WEBVTT\n\nHello");
+    }
+    auto loaded = test::settle(loadSidecarTranscriptAsync(base + QStringLiteral(".mp3")));
+    ASSERT_TRUE(loaded.value);
+    EXPECT_EQ(*loaded.value, std::optional<QString>(QStringLiteral("Hello")));
+    auto written = test::settle(writeTextFileAsync(dir.filePath(QStringLiteral("marks.txt")), QStringLiteral("1:05 · idea\n")));
+    ASSERT_TRUE(written.value);
+    EXPECT_TRUE(*written.value);
+    QFile marks(dir.filePath(QStringLiteral("marks.txt")));
+    ASSERT_TRUE(marks.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(marks.readAll()), QStringLiteral("1:05 · idea\n"));
 }

@@ -1,8 +1,15 @@
 // The focus view models over the scripted engine and fake focus data: the player's skips, speeds,
 // bookmarks, sleep timer, keys, end estimate and export; a programme's row states; the focus
 // screen's summary, filter and side panel.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <qcoro/qcorotimer.h>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +307,39 @@ TEST(FocusPlayer, ExportGoesThroughTheSaverWithASanitisedName) {
     m->exportMarks();
     ASSERT_TRUE(pt::wait_until([&] { return notices.size() == 2; }));
     EXPECT_EQ(notices[1], QStringLiteral("The bookmarks could not be saved in this folder."));
+}
+
+// The Text tab reads the transcript off the UI thread: a FIFO named like the .txt beside the book
+// neither holds the window nor counts as a transcript, and the .vtt beside it is shown once read.
+TEST(FocusPlayer, TheTranscriptIsReadOffTheUiThreadAndAFifoNamedLikeItIsSkipped) {
+    test::app();
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("book.mp3"));
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("book.txt")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    {
+        QFile vtt(dir.filePath(QStringLiteral("book.vtt")));
+        ASSERT_TRUE(vtt.open(QIODevice::WriteOnly));
+        vtt.write("WEBVTT\n\n1\n00:00:00.000 --> 00:00:02.000\n<v Ann>Chapter one</v>\n");
+    }
+    // Should a read wait on the FIFO, a writer comes after 3 s and lets it go on, late.
+    std::thread writer([fifo] {
+        std::this_thread::sleep_for(3s);
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    Rig r;
+    api::FocusItem item = lesson(1, "novel", 1, 1, api::FocusKind::audiobook);
+    item.item.path = book.toStdString();
+    r.playing(item, 5s);
+    auto m = r.model<FocusPlayerModel>();
+    QElapsedTimer held;
+    held.start();
+    m->setTab(QStringLiteral("text"));
+    EXPECT_LT(held.elapsed(), 1000);
+    EXPECT_EQ(m->transcript(), QString());  // loading: the placeholder shows
+    EXPECT_TRUE(pt::wait_until([&] { return m->transcript() == QStringLiteral("Chapter one"); }));
+    writer.join();
 }
 
 TEST(FocusPlayer, NothingPlayingAndAMusicTrack) {

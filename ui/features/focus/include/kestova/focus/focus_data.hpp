@@ -220,9 +220,13 @@ QString summaryLine(const l10n::L10n& t, const api::FocusLibrary& library);
 QString timeLeftText(const l10n::L10n& t, milliseconds left, double speed);
 
 // Transcripts beside a media file: "<path without its extension>.txt", then ".vtt"; the
-// extension is cut only within the file name. Files above kMaxTranscriptBytes, unreadable or
-// empty after cleaning are skipped.
+// extension is cut only within the file name. Only regular files are read, opened without
+// following a link and without waiting (a FIFO or a device of that name is skipped at once);
+// files above kMaxTranscriptBytes, unreadable or empty after cleaning are skipped. Blocks on the
+// file system: the UI thread calls loadSidecarTranscriptAsync, which reads on a thread of its own
+// and answers on the caller's thread.
 std::optional<QString> loadSidecarTranscript(const QString& mediaPath);
+QCoro::Task<std::optional<QString>> loadSidecarTranscriptAsync(QString mediaPath);
 QString vttText(const QString& text);
 QString transcriptBase(const QString& mediaPath);
 
@@ -231,8 +235,10 @@ QString transcriptBase(const QString& mediaPath);
 QString bookmarksFileName(const QString& title, const QString& word);
 // The chosen save path with ".txt" appended unless it already ends so (any case).
 QString withTxt(const QString& path);
-// Writes `text` as UTF-8 to `path` through a temporary file beside it; false on failure.
+// Writes `text` as UTF-8 to `path` through a temporary file beside it; false on failure. The
+// asynchronous form writes on a thread of its own and answers on the caller's thread.
 bool writeTextFile(const QString& path, const QString& text);
+QCoro::Task<bool> writeTextFileAsync(QString path, QString text);
 
 // Saves a text through the app's save dialog; none when cancelled, throws on failure.
 using TextSaver = std::function<QCoro::Task<std::optional<QString>>(QString suggestedName, QString text)>;
