@@ -233,7 +233,7 @@ Rectangle {
             }
             Footer {
                 anchors.bottom: parent.bottom
-                PillButton { id: backButton; height: 44; filled: false; label: screen.t.welcomeBack; onTapped: welcome.back() }
+                PillButton { id: backButton; objectName: "welcomeBack"; height: 44; filled: false; label: screen.t.welcomeBack; onTapped: welcome.back() }
                 KvText {
                     objectName: "foldersSummary"
                     width: parent.width - backButton.width - 200 - 24

@@ -235,26 +235,30 @@ QCoro::Task<void> WelcomeModel::suggest() {
     if (*alive && step_ == 1 && visit == stepVisit_) co_await count();
 }
 
+// One pass at a time. A pass asked for while one runs is left to the running one, which goes on
+// for as long as the folders step is shown, also when the step was left and entered again while
+// it waited: an answer for an earlier visit is dropped (that visit's counts were cleared) and the
+// folder is asked again for the visit shown now.
 QCoro::Task<void> WelcomeModel::count() {
     if (counting_) co_return;
     auto alive = alive_;
     state::Container* c = effective();
     if (!c) co_return;
     counting_ = true;
-    const int visit = stepVisit_;
     std::shared_ptr<IndexerApi> indexer = c->read(indexerApiProvider);
     try {
-        for (bool more = true; more;) {
+        for (bool more = true; more && step_ == 1;) {
             more = false;
             for (const auto& f : std::vector<WatchedFolder>(watched_)) {
                 if (counts_.count(f.path)) continue;
+                const int visit = stepVisit_;
                 const uint32_t n = co_await indexer->count(f.path);
                 if (!*alive) co_return;
+                more = true;  // the list may have changed meanwhile: look again
                 if (step_ != 1 || visit != stepVisit_) break;
                 counts_[f.path] = n;
-                more = true;
                 emit changed();
-                break;  // the list may have changed meanwhile: look again
+                break;
             }
         }
     } catch (const std::exception& e) {

@@ -14,6 +14,7 @@
 #include "kestova/l10n/l10n_qml.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/library/groups.hpp"
+#include "kestova/library/health_models.hpp"
 #include "kestova/library/tags_api.hpp"
 #include "kestova/library/track_queue.hpp"
 #include "kestova/router/router.hpp"
@@ -599,7 +600,8 @@ void TracksModel::play(int row) {
     const api::LibraryItem* item = itemAt(row);
     if (!item) return;
     if (item->missing) {
-        emit locateRequested(static_cast<double>(item->id));
+        // The locate flow refreshes the library itself; the list is not reloaded here.
+        if (state::Container* c = effective()) logged(locateMissing(*c, host_, item->id), "locate");
         return;
     }
     // Every loaded row in list order; the start is this row's place among them.

@@ -184,7 +184,6 @@ signals:
     void editTagsRequested(const QVariantMap& item);
     void removeRequested(const QString& title, const QString& text);
     void addToPlaylistRequested(const QVariantList& ids);
-    void locateRequested(double id);
     void actionFinished(const QString& act);  // after each awaited action (tests, views)
 
 private:
