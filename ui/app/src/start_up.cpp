@@ -1,10 +1,13 @@
 #include "kestova/app/start_up.hpp"
 #include "kestova/alarm/alarm_controller.hpp"
 #include "kestova/capture/capture_controller.hpp"
+#include "kestova/convert/convert_controller.hpp"
 #include "kestova/recorder/recorder_controller.hpp"
 #include "kestova/online/online_obtain.hpp"
 #include "kestova/online/online_playback.hpp"
 #include "kestova/online/obtain_online.hpp"
+#include "kestova/cinema/cinema_data.hpp"
+#include "kestova/cinema/cinema_rules.hpp"
 #include "kestova/cinema/series_audio.hpp"
 #include "kestova/device_media/device_media.hpp"
 #include "kestova/focus/focus_data.hpp"
@@ -127,6 +130,7 @@ struct Session {
     state::Subscription alarmKeeper;
     state::Subscription captureHotkeys;
     state::Subscription recorderWatch;
+    state::Subscription convertWatch;
     state::Subscription focusSpeed;
     state::Subscription focusSpeech;
     state::Subscription enginePreferences;
@@ -160,6 +164,16 @@ void start_background_services() {
         s.container->read(downloads::downloadNotifierProvider);
     } catch (...) {
         qWarning("start-up: indexer and downloads: %s", qPrintable(what_of(std::current_exception())));
+    }
+    // The converter controller lives from now on (its queue is the core's, and runs while no
+    // converter screen is open); the sidebar's PC tools entry follows its run flag.
+    try {
+        s.convertWatch = s.container->watch(convert::convertProvider, [c = s.container.get()](const convert::ConvertState& v) {
+            if (c->read(shell::convertProvider).running != v.running)
+                c->notifier(shell::convertProvider).set(shell::ConvertState{v.running});
+        });
+    } catch (...) {
+        qWarning("start-up: converter: %s", qPrintable(what_of(std::current_exception())));
     }
 }
 
@@ -234,9 +248,11 @@ void leave_welcome() {
     if (r && r->path() == QLatin1String("/welcome")) r->go(QStringLiteral("/listen"));
 }
 
-// Plays a launched file as a queue of one: the library's entry when the library holds the file,
-// else a bare entry titled by the file name. A focus item plays with its programme in the focus
-// player; cinema items play as video until their screen exists.
+// Plays a launched file as a queue of one. A library video of the cinema's catalogue plays as the
+// cinema plays it (its poster, series and episode title, the series' audio language), alone; a
+// library focus item with its programme in the focus player; any other library item as its queue
+// entry; a file outside the library as a bare entry titled by its name. A failed look-up of the
+// path counts as a file outside the library; a failed cinema look-up ends the opening.
 QCoro::Task<void> open_launch_file(QString path) {
     probe(QStringLiteral("open-file ") + path);
     QPointer<state::Container> c(session().container.get());
@@ -251,32 +267,48 @@ QCoro::Task<void> open_launch_file(QString path) {
         item.reset();  // any failure on the way: a file outside the library
     }
     if (!c) co_return;
-    if (item && !item->video) {
+    bool played = false;
+    if (item && item->video) {
+        const std::shared_ptr<cinema::CinemaApi> catalogue = c->read(cinema::cinemaApiProvider);
+        std::optional<api::CinemaItem> video = co_await catalogue->item(item->id);
+        if (!c) co_return;
+        if (video) {
+            // Labelled in the language of code without a view, as the launch has none.
+            const l10n::L10n& texts = l10n::lookup_l10n(l10n::app_locale(QLocale::system().name().toStdString()));
+            cinema::EpisodeLabel label = [&texts](const api::CinemaItem& i) { return cinema::episodeTitle(texts, i); };
+            std::vector<api::CinemaItem> one{std::move(*video)};
+            co_await cinema::playVideos(*c, std::move(one), 0, false, std::move(label));
+            played = true;
+        }
+    } else if (item) {
         // A focus item plays with its programme and opens the focus player.
         const views::FocusOpener focus = views::focus_opener_hook(*c);
         std::function<bool()> noPush = [] { return false; };
         if (focus) {
-            const bool played = co_await focus(*item, noPush);
+            const bool opened = co_await focus(*item, noPush);
             if (!c) co_return;
-            if (played) {
+            if (opened) {
                 leave_welcome();
                 if (session().router) session().router->push(QStringLiteral("/listen/focus/player"));
                 co_return;
             }
         }
     }
-    playback::QueueEntry entry;
-    if (item) {
-        entry = playback::queue_entry_of(*item, q(l10n::L10nQml::instance()->current().artistUnknown()));
-    } else {
-        const QString title = file_title(path);
-        entry.source = playback::MediaSource::file(absolute, title);
-        entry.title = title;
-        entry.isVideo = looks_like_video(path);
-    }
-    std::vector<playback::QueueEntry> entries{std::move(entry)};
-    co_await c->notifier(playback::queueProvider).playAll(std::move(entries));
     if (!c) co_return;
+    if (!played) {
+        playback::QueueEntry entry;
+        if (item) {
+            entry = playback::queue_entry_of(*item, q(l10n::L10nQml::instance()->current().artistUnknown()));
+        } else {
+            const QString title = file_title(path);
+            entry.source = playback::MediaSource::file(absolute, title);
+            entry.title = title;
+            entry.isVideo = looks_like_video(path);
+        }
+        std::vector<playback::QueueEntry> entries{std::move(entry)};
+        co_await c->notifier(playback::queueProvider).playAll(std::move(entries));
+        if (!c) co_return;
+    }
     leave_welcome();
     const playback::QueueEntry* current = c->read(playback::queueProvider).current();
     if (current && current->isVideo && session().router) session().router->push(QStringLiteral("/listen/cinema/watch"));
@@ -315,7 +347,9 @@ void install_open_with_handler() {
             for (const QVariant& v : argument.toList())
                 if (v.typeId() == QMetaType::QString) items << v.toString();
             probe(QStringLiteral("args ") + items.join(QLatin1Char(' ')));
-            open_launch(LaunchArgs::parse(items));
+            // The later start sent its paths absolute; a relative one would name a file of this
+            // process's own folder.
+            open_launch(LaunchArgs::parse(items, {}, true));
         });
 }
 
@@ -397,10 +431,13 @@ void run_probe_command(const QString& line) {
     } else if (command == QLatin1String("go")) {
         if (s.router) s.router->go(rest);
     } else if (command == QLatin1String("window")) {
+        // "window <x> <y> <width> <height> maximized|normal", then " minimized" while it is.
         const QRect g = s.view->geometry();
-        probe(QStringLiteral("window %1 %2 %3 %4 %5")
+        const Qt::WindowStates states = s.view->windowStates();
+        probe(QStringLiteral("window %1 %2 %3 %4 %5%6")
                   .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
-                  .arg((s.view->windowStates() & Qt::WindowMaximized) ? QStringLiteral("maximized") : QStringLiteral("normal")));
+                  .arg((states & Qt::WindowMaximized) ? QStringLiteral("maximized") : QStringLiteral("normal"),
+                       (states & Qt::WindowMinimized) ? QStringLiteral(" minimized") : QString()));
     } else if (command == QLatin1String("icon")) {
         // "probe: icon <sizes>": the sizes the window's icon is drawn at, or "none".
         QStringList sizes;

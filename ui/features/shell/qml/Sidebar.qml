@@ -125,7 +125,7 @@ Rectangle {
                                 x: sidebar.pad
                                 width: sections.width - 2 * sidebar.pad
                                 height: sidebar.entryHeight
-                                entry: Object.assign({}, modelData, model.badges[modelData.key])
+                                entry: Object.assign({}, modelData, model.marks[modelData.key])
                                 collapsed: sidebar.collapsed
                                 getSpace: model.isGet
                                 router: sidebar.router

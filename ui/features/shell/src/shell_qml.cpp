@@ -240,14 +240,15 @@ void SidebarModel::readCounts() {
 
 void SidebarModel::rebuild() {
     QVariantList sections;
-    QVariantMap badges;
+    QVariantMap marks;
     for (const SidebarSection& s : sidebar_sections(location_, counts_)) {
         QVariantList entries;
         for (const SidebarEntry& e : s.entries) {
             QVariantMap entry = entry_to_qml(e);
-            QVariantMap badge;
-            for (const QString key : {QStringLiteral("badge"), QStringLiteral("style")}) badge.insert(key, entry.take(key));
-            badges.insert(e.key, badge);
+            QVariantMap mark;
+            for (const QString key : {QStringLiteral("active"), QStringLiteral("badge"), QStringLiteral("style")})
+                mark.insert(key, entry.take(key));
+            marks.insert(e.key, mark);
             entries.push_back(entry);
         }
         sections.push_back(QVariantMap{{QStringLiteral("titleKey"), s.titleKey}, {QStringLiteral("entries"), entries}});
@@ -259,12 +260,12 @@ void SidebarModel::rebuild() {
                         {QStringLiteral("progress"), std::clamp(summary_.meanPercent / 100.0, 0.0, 1.0)},
                         {QStringLiteral("queued"), summary_.queued}};
     QVariantMap settings = entry_to_qml(settings_entry(location_));
-    // A new list rebuilds every row of the view: hand one out only when the rows differ; new
-    // badges alone change only the badges.
+    // A new list rebuilds every row of the view: hand one out only when the rows differ; another
+    // active entry or new badges change only the marks.
     const bool rowsDiffer = sections != sections_;
-    if (!rowsDiffer && badges == badges_ && settings == settings_ && card == card_) return;
+    if (!rowsDiffer && marks == marks_ && settings == settings_ && card == card_) return;
     sections_ = std::move(sections);
-    badges_ = std::move(badges);
+    marks_ = std::move(marks);
     settings_ = std::move(settings);
     card_ = std::move(card);
     if (rowsDiffer) emit sectionsChanged();

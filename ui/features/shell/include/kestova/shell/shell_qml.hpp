@@ -110,11 +110,13 @@ class SidebarModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY locationChanged)
     Q_PROPERTY(bool isGet READ isGet NOTIFY changed)
-    // [{titleKey, entries: [{key, route, icon, active, tourSpot}]}]: changes only when entries
-    // come, go or move, or another one is active, so that a new count does not rebuild the rows.
+    // [{titleKey, entries: [{key, route, icon, tourSpot}]}]: changes only when entries come, go or
+    // move, so that neither a new count nor another location rebuilds the rows. The rows change in
+    // place: the layer the frame draws the sidebar into is drawn again for a row that changes,
+    // not always for rows that go.
     Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
-    // The entries' badges by entry key: {badge, style} ("" and "none" without one).
-    Q_PROPERTY(QVariantMap badges READ badges NOTIFY changed)
+    // The entries' marks by entry key: {active, badge, style} ("" and "none" without a badge).
+    Q_PROPERTY(QVariantMap marks READ marks NOTIFY changed)
     Q_PROPERTY(QVariantMap settings READ settings NOTIFY changed)
     // {title: "downloading" | "pausedOffline" | "allPaused" | "none", running, speed (bytes/s),
     //  progress (0..1), queued}
@@ -126,7 +128,7 @@ public:
     void setLocation(const QString& location);
     bool isGet() const { return is_get_space(location_); }
     QVariantList sections() const { return sections_; }
-    QVariantMap badges() const { return badges_; }
+    QVariantMap marks() const { return marks_; }
     QVariantMap settings() const { return settings_; }
     QVariantMap card() const { return card_; }
     // The counts the badges read now (tests set them through the container's providers).
@@ -152,7 +154,7 @@ private:
     SidebarCounts counts_;
     DownloadsSummary summary_;
     QVariantList sections_;
-    QVariantMap badges_;
+    QVariantMap marks_;
     QVariantMap settings_;
     QVariantMap card_;
     std::vector<state::Subscription> watches_;

@@ -9,7 +9,8 @@
 // - navHistoryProvider: back/forward history of visited locations (at most 50, the newest last).
 // - sidebarCollapsedProvider: the user's choice; unset = automatic (narrower than 1280 px).
 // - videoFullscreenProvider: the watch screen is in full screen; the flag drives the window.
-// - recorderProvider, convertProvider, downloadsSummaryProvider: idle until their subsystems exist.
+// - recorderProvider, convertProvider: idle until the start-up mirrors the recorder's phase and time
+//   and the converter's run flag into them; downloadsSummaryProvider: idle until replaced.
 // - libraryStatsProvider, favoritesCountProvider, healthCountsProvider, playlistsProvider: asked of
 //   the core for the opened database (app::databasePathProvider); a failure leaves the badge out.
 // - firstFrameProvider: false until the main window has shown its first frame (start-up sets it).
@@ -116,6 +117,8 @@ struct ConvertState {
 class ConvertController : public state::Notifier<ConvertState> {
 public:
     ConvertState build(state::Ref) override { return {}; }
+    // The converter feature's run flag, mirrored here by the start-up (as the recorder's).
+    void set(ConvertState s) { setState(s); }
 };
 inline const state::NotifierProvider<ConvertController> convertProvider =
     state::NotifierProvider<ConvertController>().named("convert");

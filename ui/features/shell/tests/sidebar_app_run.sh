@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The sidebar as a person sees it, in the real app under Xvfb and openbox on a PulseAudio null sink,
+# driven with a real pointer (xdotool) and read from the X server's pixels:
+# - on screens without an entry (the search results, Now playing) no entry is drawn active, after
+#   Playlists was clicked and the search typed with the pointer away from the sidebar;
+# - while a conversion runs, the PC tools entry carries its "●" badge, and loses it once the run is
+#   stopped.
+# Screenshots go to <out dir> when given.
+#
+#   sidebar_app_run.sh <build dir> [<out dir>] [<language>]
+set -euo pipefail
+source "$(dirname "$0")/../../../../tests/support/app_session.sh"
+app_session_xvfb KV_SIDEBAR_INNER "$0" "$@"
+build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+shot_prefix=sidebar-
+app_session_begin sidebar_app_run
+
+start_app; stop_app
+sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
+  insert or replace into settings values('tourDone','true');"
+
+park() { xdotool mousemove 800 650; sleep 0.5; }
+route_is() { now_is route "probe: route " "probe: route $1" "${2:-100}"; }
+# The colour of the screen's pixel at <x> <y> (global), "r g b", read from the X server.
+pixel() {
+  ffmpeg -hide_banner -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
+}
+# The drawn colour inside the left end of an entry's row (its fill when active, the rail's colour
+# when not).
+row_colour() {  # <entry route>
+  local at; at=$(answer "where nav:$1") || fail "where nav:$1: no answer"
+  read -r _ _ _ x y <<<"$at"
+  pixel $(( x - 92 )) "$y"
+}
+# No entry is drawn as the active one: Playlists' row looks as Artists' row does.
+none_drawn_active() {  # <what>
+  local playlists artists
+  playlists=$(row_colour /listen/music/playlists); artists=$(row_colour /listen/music/artists)
+  [[ "$playlists" == "$artists" ]] || fail "$1: Playlists is drawn active ($playlists, an idle row is $artists)"
+}
+
+start_app
+echo "resize 1400 900" >&3
+go_to /listen/music/tracks
+sleep 1
+click "nav:/listen/music/playlists"
+route_is /listen/music/playlists
+park
+# The measure tells an active row from an idle one.
+sleep 0.5
+[[ "$(row_colour /listen/music/playlists)" != "$(row_colour /listen/music/artists)" ]] ||
+  fail "the active Playlists row is drawn as an idle one"
+click searchField; sleep 0.3
+xdotool type --delay 40 "harbour"
+route_is "/listen/search?q=harbour"
+park
+none_drawn_active "the search results"
+shot "search.png"
+click queueButton
+route_is "/now?tab=queue"
+park
+none_drawn_active "Now playing"
+shot "now.png"
+
+# A conversion of a long recording: the PC tools entry shows "●" while it runs.
+mkdir -p "$HOME/Recordings"
+ffmpeg -v error -f lavfi -i "sine=frequency=330:sample_rate=44100:duration=3600" -c:a flac "$HOME/Recordings/long.flac"
+go_to /get/convert
+ask "item convertScreen visible" "item convertScreen visible=true" 100
+click addFilesButton; sleep 1.5
+send "key Ctrl+L"; sleep 0.3; send "type $HOME/Recordings/long.flac"; sleep 0.3; send "key Return"
+ask "item jobList count" "item jobList count=1" 100
+ask "item nav:/get/convert badgeText" "badgeText=$" 10
+click convertButton
+ask "item stopButton visible" "item stopButton visible=true" 100
+go_to /get
+ask "item nav:/get/convert badgeText" "badgeText=●" 100
+park; sleep 0.5
+shot "converting.png"
+go_to /get/convert
+click stopButton
+ask "item convertButton visible" "item convertButton visible=true" 100
+go_to /get
+ask "item nav:/get/convert badgeText" "badgeText=$" 100
+no_qml_warnings Kestova/Shell/ "the sidebar"
+stop_app
+echo "sidebar app run: ok"
