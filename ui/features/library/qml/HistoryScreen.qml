@@ -79,7 +79,7 @@ Item {
                 label: screen.t.historyClear
                 filled: false
                 actionable: vm.hasRows
-                onTapped: clearDialog.ask(screen.t.historyDialogTitle, screen.t.historyDialogText)
+                onTapped: clearDialog.open()
             }
         }
     }
@@ -211,11 +211,9 @@ Item {
         }
     }
 
-    ConfirmDialog {
+    ConfirmClearHistory {
         id: clearDialog
         anchors.fill: parent
-        cancelLabel: screen.t.cancel
-        confirmLabel: screen.t.historyDialogConfirm
         onConfirmed: vm.clear()
     }
 }

@@ -42,16 +42,15 @@ Item {
                 objectName: "clearHistoryAction"
                 text: section.t.settingsClearHistory
                 enabled: section.d.historyKnown && !section.d.historyEmpty
-                onActivated: confirm.ask(section.t.settingsPlayHistory, section.t.settingsClearHistoryConfirm)
+                onActivated: confirm.open()
             }
         }
     }
-    ConfirmDialog {
+    // The history screen's own question, over the whole window.
+    ConfirmClearHistory {
         id: confirm
         parent: section.Window.contentItem
         anchors.fill: parent
-        cancelLabel: section.t.settingsCancel
-        confirmLabel: section.t.settingsClearHistoryAction
         onConfirmed: section.model.clearHistory()
     }
 }
