@@ -2,9 +2,9 @@
 // file-chooser portal, one at a time (later requests wait their turn): the app's own chooser for
 // opening files, Qt Quick's dialogs for a folder and for saving.
 // Placed once in the main window. They draw in the Fusion style with the colours of what they
-// open over (the tools' dark set over the tools workspace, else the app's theme).
+// open over (the tools' dark set over the tools workspace, else the app's theme). The dialogs
+// (FileDialogs.qml) are made at the first request: the host itself costs the start nothing.
 import QtQuick
-import QtQuick.Dialogs
 import Kestova.Views
 
 Item {
@@ -14,8 +14,21 @@ Item {
     property var current: null // the request on screen
     readonly property bool showing: current !== null
 
+    // Made once, when the first request comes, from the file's address: naming its type here
+    // would load its modules with this file.
+    Loader { id: dialogs }
+
     function showNext() {
         if (current || waiting.length === 0) return
+        if (!dialogs.item) dialogs.setSource(Qt.resolvedUrl("FileDialogs.qml"), { host: host })
+        if (!dialogs.item) {
+            console.warn("file dialogs: " + dialogs.source + " did not load")
+            while (waiting.length > 0) FileDialogBroker.answer(waiting.shift().id, [])
+            return
+        }
+        const folderDialog = dialogs.item.folderDialog
+        const chooser = dialogs.item.chooser
+        const fileDialog = dialogs.item.fileDialog
         current = waiting.shift()
         if (current.kind === "folder") {
             folderDialog.title = current.title
@@ -35,7 +48,6 @@ Item {
         }
         fileDialog.title = current.title
         fileDialog.nameFilters = current.nameFilters
-        fileDialog.fileMode = FileDialog.SaveFile
         fileDialog.currentFolder = current.folder
         if (current.kind === "saveFile" && current.suggestedName !== "")
             fileDialog.selectedFile = current.folder + "/" + encodeURIComponent(current.suggestedName)
@@ -59,30 +71,4 @@ Item {
     }
     Component.onCompleted: FileDialogBroker.attachHost()
     Component.onDestruction: FileDialogBroker.detachHost()
-
-    // The window is named here: the dialogs are made before the root view has its window, and
-    // without one they would open nowhere.
-    FolderDialog {
-        id: folderDialog
-        objectName: "appFolderDialog"
-        parentWindow: host.Window.window
-        // A folder entered (by a click or a typed path) is the one chosen unless another is picked:
-        // "Open" never stays greyed inside a folder.
-        onCurrentFolderChanged: if (host.current && host.current.kind === "folder") selectedFolder = currentFolder
-        onAccepted: host.finish([selectedFolder])
-        onRejected: host.finish([])
-    }
-    // Opening one file or several: the app's own chooser (Qt's dialog here picks one file only).
-    FileChooser {
-        id: chooser
-        onChosen: (paths) => { FileDialogBroker.noteFolder(chooser.folder); host.finish(paths.map((p) => FileDialogBroker.fileUrl(p))) }
-        onCancelled: { FileDialogBroker.noteFolder(chooser.folder); host.finish([]) }
-    }
-    FileDialog {
-        id: fileDialog
-        objectName: "appFileDialog"
-        parentWindow: host.Window.window
-        onAccepted: host.finish([selectedFile])
-        onRejected: host.finish([])
-    }
 }
