@@ -125,7 +125,7 @@ private:
 };
 
 // The store's files are the app's own: private, written whole through the core's one write.
-bool write_file_atomically(const fs::path& path, std::string_view bytes) {
+bool write_store_file(const fs::path& path, std::string_view bytes) {
     return platform::write_file_atomically(path, bytes, 0600).has_value();
 }
 
@@ -463,7 +463,7 @@ void repair_session_file(const fs::path& session_json, bool refuse_udp) {
             continue;
         }
         if (auto filtered = filter_announce(*bytes, refuse_udp); filtered && *filtered != *bytes) {
-            (void)write_file_atomically(torrent_file, *filtered);
+            (void)write_store_file(torrent_file, *filtered);
         }
         const auto* trackers = entry.find("trackers");
         if (!entry.is_object() || !trackers || !trackers->is_array()) {
@@ -491,7 +491,7 @@ void repair_session_file(const fs::path& session_json, bool refuse_udp) {
         top.emplace_back(name, name == "torrents" ? json::Value(json::Object(kept)) : value);
     }
     // Through a temporary of its own, flushed before it replaces the file.
-    (void)write_file_atomically(session_json, json::Value(json::Object(std::move(top))).dump());
+    (void)write_store_file(session_json, json::Value(json::Object(std::move(top))).dump());
 }
 
 TorrentResult<std::unique_ptr<TorrentSession>> start_session(const SessionOptions& options) {
@@ -585,7 +585,7 @@ TorrentResult<std::string> add_torrent(const TorrentSession& session, const AddR
     if (!impl.store_folder.empty()) {
         const std::string hex = hex_of(expected);
         remove_file_quietly(impl.store_folder / (hex + ".bitv"));
-        (void)write_file_atomically(impl.store_folder / (hex + ".torrent"), request.metadata);
+        (void)write_store_file(impl.store_folder / (hex + ".torrent"), request.metadata);
     }
     lt::torrent_handle handle = engine->add_torrent(std::move(atp), ec);
     if (ec) return tl::unexpected(TorrentError::other(ec.message()));
@@ -619,7 +619,7 @@ void save_session_store(const TorrentSession& session) {
 void write_store_entries(TorrentSession::Impl& impl, lt::session& engine) {
     if (impl.store_folder.empty()) return;
     std::lock_guard one_writer(impl.store_mutex);
-    (void)write_file_atomically(impl.store_folder / kStoreFile, store_text(engine, impl));
+    (void)write_store_file(impl.store_folder / kStoreFile, store_text(engine, impl));
 }
 
 void forget_stored_torrent(TorrentSession::Impl& impl, const lt::sha1_hash& hash) {
@@ -682,7 +682,7 @@ void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine) {
         for (const lt::alert* a : alerts) {
             if (const auto* saved = lt::alert_cast<lt::save_resume_data_alert>(a)) {
                 const std::vector<char> buffer = lt::write_resume_data_buf(saved->params);
-                (void)write_file_atomically(impl.store_folder / (hex_of(saved->params.info_hashes.v1) + ".bitv"),
+                (void)write_store_file(impl.store_folder / (hex_of(saved->params.info_hashes.v1) + ".bitv"),
                                             std::string_view(buffer.data(), buffer.size()));
                 --open;
             } else if (lt::alert_cast<lt::save_resume_data_failed_alert>(a) != nullptr) {
@@ -693,7 +693,7 @@ void save_store_at_stop(TorrentSession::Impl& impl, lt::session& engine) {
     if (impl.save_dht) {
         const std::vector<char> dht = lt::write_session_params_buf(engine.session_state(lt::session_handle::save_dht_state),
                                                                    lt::session_handle::save_dht_state);
-        (void)write_file_atomically(impl.store_folder.parent_path() / "dht.json", std::string_view(dht.data(), dht.size()));
+        (void)write_store_file(impl.store_folder.parent_path() / "dht.json", std::string_view(dht.data(), dht.size()));
     }
 }
 
