@@ -775,6 +775,7 @@ std::string_view L10nEn::text(Text text) const {
     case Text::dlYtdlpUpdated: return "yt-dlp updated to {version} · signature verified";
     case Text::dlYtdlpCurrent: return "yt-dlp is up to date ({version})";
     case Text::dlYtdlpFailed: return "yt-dlp could not be updated. Try again later.";
+    case Text::dlYtdlpUnavailable: return "yt-dlp updates are not available in this build.";
     case Text::dlToolsInstalled: return "Media tools installed and verified";
     case Text::dlToolsFailed: return "The tools could not be downloaded. Check the connection and try again.";
     case Text::histTitle: return "History";

@@ -778,6 +778,7 @@ std::string_view L10nFr::text(Text text) const {
     case Text::dlYtdlpUpdated: return "yt-dlp mis à jour en {version} · signature vérifiée";
     case Text::dlYtdlpCurrent: return "yt-dlp est à jour ({version})";
     case Text::dlYtdlpFailed: return "La mise à jour de yt-dlp n’a pas pu se faire. Réessayez plus tard.";
+    case Text::dlYtdlpUnavailable: return "Les mises à jour de yt-dlp ne sont pas disponibles dans cette version.";
     case Text::dlToolsInstalled: return "Outils média installés et vérifiés";
     case Text::dlToolsFailed: return "Les outils n’ont pas pu être téléchargés. Vérifiez la connexion puis réessayez.";
     case Text::histTitle: return "Historique";

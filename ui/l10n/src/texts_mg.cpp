@@ -777,6 +777,7 @@ std::string_view L10nMg::text(Text text) const {
     case Text::dlYtdlpUpdated: return "Nohavaozina ho {version} ny yt-dlp · voamarina ny sonia";
     case Text::dlYtdlpCurrent: return "Vaovao indrindra ny yt-dlp ({version})";
     case Text::dlYtdlpFailed: return "Tsy vita ny fanavaozana ny yt-dlp. Andramo indray any aoriana.";
+    case Text::dlYtdlpUnavailable: return "Tsy misy fanavaozana ny yt-dlp amin'ity kinova ity.";
     case Text::dlToolsInstalled: return "Voapetraka sy voamarina ny fitaovana media";
     case Text::dlToolsFailed: return "Tsy voasintona ireo fitaovana. Hamarino ny fifandraisana dia andramo indray.";
     case Text::histTitle: return "Tantara";

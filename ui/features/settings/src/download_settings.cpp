@@ -213,8 +213,9 @@ QCoro::Task<void> DownloadSettingsModel::runCheck() {
         if (*alive) say(extractorUpdateText(texts(), update));
         if (c) c->invalidate(toolsProvider);
     } catch (const std::exception& e) {
-        qCDebug(kvDownloadSettings).noquote() << "extractor update: " + QString::fromUtf8(e.what());
-        if (*alive) say(qtext(texts().dlYtdlpFailed()));
+        const QString failure = QString::fromUtf8(e.what());
+        qCDebug(kvDownloadSettings).noquote() << "extractor update: " + failure;
+        if (*alive) say(extractorUpdateFailureText(texts(), failure));
     }
     if (!*alive) co_return;
     checking_ = false;

@@ -68,4 +68,10 @@ QString extractorUpdateText(const l10n::L10n& t, const api::YtDlpUpdate& update)
     return filled(update.updated ? t.dlYtdlpUpdated() : t.dlYtdlpCurrent(), {{"version", version}});
 }
 
+QString extractorUpdateFailureText(const l10n::L10n& t, const QString& failure) {
+    // The core's words for a build without the signer key, whatever it puts before them.
+    static const QLatin1String kUnavailable("updates are not available in this build");
+    return qtext(failure.contains(kUnavailable) ? t.dlYtdlpUnavailable() : t.dlYtdlpFailed());
+}
+
 }  // namespace kestova::settings

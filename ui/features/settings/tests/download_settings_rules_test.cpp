@@ -59,3 +59,23 @@ TEST(DownloadSettingsRules, ToolRowsDescribeWhatTheUserGets) {
     EXPECT_EQ(extractorUpdateText(en(), {true, "2024.01.01"}), "yt-dlp updated to 2024.01.01 · signature verified");
     EXPECT_EQ(extractorUpdateText(fr(), {false, "2023.03.04"}), "yt-dlp est à jour (2023.03.04)");
 }
+
+// A build without the extractor's signer key answers every update "updates are not available in
+// this build": the toast says so instead of asking to try again; any other failure still does.
+TEST(DownloadSettingsRules, AFailedExtractorUpdateTellsABuildWithoutUpdatesFromAPassingFailure) {
+    const QString unavailable = QStringLiteral("CoreError(unsupported source: updates are not available in this build)");
+    const QString rejected = QStringLiteral("CoreError(unsupported source: the yt-dlp update was rejected: bad signature)");
+    struct Case {
+        const l10n::L10n& texts;
+        QString failure;
+        const char* shown;
+    } cases[] = {
+        {en(), unavailable, "yt-dlp updates are not available in this build."},
+        {fr(), unavailable, "Les mises à jour de yt-dlp ne sont pas disponibles dans cette version."},
+        {mg(), unavailable, "Tsy misy fanavaozana ny yt-dlp amin'ity kinova ity."},
+        {en(), rejected, "yt-dlp could not be updated. Try again later."},
+        {fr(), QStringLiteral("network error: timed out"), "La mise à jour de yt-dlp n’a pas pu se faire. Réessayez plus tard."},
+        {mg(), QString(), "Tsy vita ny fanavaozana ny yt-dlp. Andramo indray any aoriana."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(extractorUpdateFailureText(c.texts, c.failure), c.shown) << c.failure.toStdString();
+}

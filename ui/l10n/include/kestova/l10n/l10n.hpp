@@ -791,6 +791,7 @@ enum class Language { en, fr, mg };
     X(dlYtdlpUpdated)                                                                             \
     X(dlYtdlpCurrent)                                                                             \
     X(dlYtdlpFailed)                                                                              \
+    X(dlYtdlpUnavailable)                                                                         \
     X(dlToolsInstalled)                                                                           \
     X(dlToolsFailed)                                                                              \
     X(histTitle)                                                                                  \

@@ -49,5 +49,8 @@ inline constexpr const char* kExtractorId = "yt_dlp";
 
 // The toast after the extractor's update check.
 QString extractorUpdateText(const l10n::L10n& texts, const api::YtDlpUpdate& update);
+// The toast after a failed update, from the failure's text: a build without the extractor's signer
+// key has no updates at all, which trying again would not change; any other failure may pass.
+QString extractorUpdateFailureText(const l10n::L10n& texts, const QString& failure);
 
 }  // namespace kestova::settings
