@@ -1,10 +1,14 @@
 // Showing a file or a folder in the file manager, for every screen that lists files on disk.
 //
 // revealInFileManager: only for an absolute path. With `select`, asks
-// org.freedesktop.FileManager1.ShowItems over the session bus with the file's URI, else starts
-// "xdg-open" on the parent folder; without it, opens the folder itself (ShowFolders, else
-// "xdg-open" on it), and for a file path the folder holding it: a file is never handed to the
-// opener. An argument vector, never a shell. Answers whether either was started.
+// org.freedesktop.FileManager1.ShowItems over the session bus with the file's URI; without it,
+// ShowFolders with the folder itself, and for a file path the folder holding it: a file is never
+// handed to the opener. The bus call never blocks: when the file manager refuses, is not there or
+// has not answered within kRevealAnswerMs, "xdg-open" opens the folder (the parent folder with
+// `select`). An argument vector, never a shell. revealInFileManager returns at once and answers
+// whether the ask went out (the bus call sent, or "xdg-open" started without a bus); a later
+// failure is only logged. revealInFileManagerAsync answers, once known, whether the file manager
+// showed the file or "xdg-open" started.
 //
 // revealProvider is the operation the screens run (revealInFileManager; tests replace it);
 // revealOrSay runs it and tells the person when no file manager could be started.
@@ -23,7 +27,11 @@ class QObject;
 
 namespace kestova::views {
 
+// How long the file manager may take to answer before the folder is opened instead.
+inline constexpr int kRevealAnswerMs = 3000;
+
 bool revealInFileManager(const QString& path, bool select = true);
+QCoro::Task<bool> revealInFileManagerAsync(QString path, bool select = true);
 
 // Shows `path` in the file manager. select: the file selected in its folder; otherwise the folder
 // `path` itself is opened (a file's own folder when `path` is a file). Fails when nothing could
