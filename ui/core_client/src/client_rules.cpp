@@ -108,6 +108,19 @@ double DownloadTask::percent() const noexcept {
     return std::clamp(static_cast<double>(downloaded) / static_cast<double>(*total) * 100.0, 0.0, 100.0);
 }
 
+namespace {
+// A finished task never comes back: a completed or canceled task has no later state, so a record
+// that still shows it open is older than its end (the start call's reply, a list read before the
+// end, a state sent late from another thread of the core). The end is known from the task held
+// as completed or from its entry in the history, which outlives the task in the mirror.
+bool ended(const DownloadsMirror::Tasks& tasks, const std::vector<api::HistoryInfo>& history, const std::string& id) {
+    if (auto it = tasks.find(id); it != tasks.end() && is_state(it->second->info, "completed")) return true;
+    return std::any_of(history.begin(), history.end(),
+                       [&](const api::HistoryInfo& h) { return h.taskId == id && (h.completed || h.canceled); });
+}
+bool open_record(const api::TaskInfo& info) { return !is_state(info, "completed") && !is_state(info, "canceled"); }
+}  // namespace
+
 std::optional<DownloadsMirror> DownloadsMirror::apply(const api::GetEvent& e, int64_t nowMs) const {
     DownloadsMirror next = *this;
     auto withTasks = [&](auto&& edit) {
@@ -135,6 +148,7 @@ std::optional<DownloadsMirror> DownloadsMirror::apply(const api::GetEvent& e, in
             if (!e.task) return std::nullopt;
             const api::TaskInfo& info = *e.task;
             if (info.state == "canceled") return withTasks([&](Tasks& m) { m.erase(info.id); });
+            if (open_record(info) && ended(*tasks, *history, info.id)) return std::nullopt;
             auto t = std::make_shared<const DownloadTask>(DownloadTask::fromRecord(info, find(info.id)));
             return withTasks([&](Tasks& m) { m[info.id] = std::move(t); });
         }
@@ -182,6 +196,7 @@ DownloadsMirror DownloadsMirror::withListed(const std::vector<api::TaskInfo>& li
     for (const api::TaskInfo& info : listed) {
         if (out->count(info.id) || info.state == "canceled") continue;
         if (before.find(info.id) && !find(info.id)) continue;  // removed while the list was read
+        if (open_record(info) && (ended(*tasks, *history, info.id) || ended({}, list, info.id))) continue;
         out->emplace(info.id, std::make_shared<const DownloadTask>(DownloadTask::fromRecord(info, find(info.id))));
     }
     DownloadsMirror next = *this;

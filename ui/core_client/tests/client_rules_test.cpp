@@ -157,6 +157,53 @@ TEST(DownloadsFold, CanceledAndRemovedTasksLeaveTheMirror) {
     EXPECT_EQ(m.ordered()[0]->id(), "b");
 }
 
+// A completed or canceled task has no later state: a record that still shows it open (the start
+// call's reply, a state the core sent late, a list read before the end) never brings it back,
+// neither while the mirror holds it completed nor once only the history tells its end. A failed
+// task may be retried.
+TEST(DownloadsFold, AFinishedTaskNeverComesBackAsRunning) {
+    auto history = [](std::string taskId, bool completed, bool canceled) {
+        api::GetEvent e = of(api::GetEventKind::history);
+        e.history = api::HistoryInfo{};
+        e.history->id = static_cast<int64_t>(taskId.size());
+        e.history->taskId = std::move(taskId);
+        e.history->completed = completed;
+        e.history->canceled = canceled;
+        return e;
+    };
+    const DownloadsMirror done = fold({}, {{task_event(task("t", "downloading", 0, 1000)), 0},
+                                           {progress("t", 1000, 1000, 4096, 0), 0},
+                                           {task_event(task("t", "completed", 1000, 1000)), 0},
+                                           {history("t", true, false), 0}});
+    const auto stale = {task("t", "processing", 1000, 1000), task("t", "downloading", 1000, 1000), task("t", "queued")};
+    for (const api::TaskInfo& record : stale) {
+        const DownloadsMirror after = fold(done, {{task_event(record), 0}});
+        ASSERT_TRUE(after.find("t")) << record.state;
+        EXPECT_EQ(after.find("t")->info.state, "completed") << record.state;
+        EXPECT_FALSE(after.find("t")->running()) << record.state;
+    }
+    // The task left the mirror (a list read after its end no longer holds it): its history entry
+    // keeps it out, from an event as from a list read before the end.
+    const DownloadsMirror listedAfter = done.withListed({}, *done.history, done);
+    ASSERT_FALSE(listedAfter.find("t"));
+    for (const api::TaskInfo& record : stale) {
+        EXPECT_FALSE(fold(listedAfter, {{task_event(record), 0}}).find("t")) << record.state;
+        EXPECT_FALSE(listedAfter.withListed({record}, *done.history, listedAfter).find("t")) << record.state;
+    }
+    // Canceled: the same, from its history entry.
+    const DownloadsMirror canceled = fold({}, {{task_event(task("c", "downloading")), 0},
+                                               {task_event(task("c", "canceled")), 0},
+                                               {history("c", false, true), 0}});
+    EXPECT_FALSE(fold(canceled, {{task_event(task("c", "queued")), 0}}).find("c"));
+    // A failed task goes back to the queue when retried.
+    const DownloadsMirror failed = fold({}, {{task_event(task("f", "failed")), 0}, {history("f", false, false), 0},
+                                             {task_event(task("f", "queued")), 0}});
+    ASSERT_TRUE(failed.find("f"));
+    EXPECT_EQ(failed.find("f")->info.state, "queued");
+    // The completed record itself still lands.
+    EXPECT_EQ(fold(done, {{task_event(task("t", "completed", 1000, 1000)), 0}}).find("t")->info.state, "completed");
+}
+
 TEST(DownloadsFold, EarlierValuesStayUnchanged) {
     // Every change makes a new value: what a screen holds does not move under it.
     const DownloadsMirror before = fold({}, {{task_event(task("t", "downloading", 0)), 0}});

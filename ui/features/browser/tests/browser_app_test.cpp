@@ -109,6 +109,20 @@ public:
     bool until(const QString& name, const QString& property, const QString& value, int ms = 30000) {
         return until(name, property, [&](const QString& v) { return v == value; }, ms);
     }
+    // The property keeps satisfying `ok` at every reading for `ms` (asked every 100 ms); the
+    // reading that did not is kept in last().
+    bool stays(const QString& name, const QString& property, const std::function<bool(const QString&)>& ok, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            const QString v = item(name, property);
+            if (!ok(v)) {
+                last_ = v;
+                return false;
+            }
+            QThread::msleep(100);
+        }
+        return true;
+    }
     // Taps once; only an answer that found no such item (a list laid out anew under the tap) is
     // tried again, so an action is never repeated.
     bool tap(const QString& name) {
@@ -487,9 +501,11 @@ TEST(BrowserApp, ANewTabEditsItsOwnEmptyAddress) {
     ASSERT_TRUE(app.until("downloadNow", "actionable", "true")) << app.last().toStdString();
     ASSERT_TRUE(app.tap("downloadNow"));
     ASSERT_EQ(media_rows(home.filePath("appdata/org.kestova.media/kestova.db"), "sunset_clip"), 1);
-    EXPECT_TRUE(app.until("downloadsCard", "title", [](const QString& v) {
-        return v == "No downloads" || v == QString::fromUtf8("Aucun téléchargement");
-    }, 10000)) << app.last().toStdString();
+    auto idle = [](const QString& v) { return v == "No downloads" || v == QString::fromUtf8("Aucun téléchargement"); };
+    EXPECT_TRUE(app.until("downloadsCard", "title", idle, 10000)) << app.last().toStdString();
+    // A finished download never comes back as running: records of the task older than its end
+    // (the start call's reply, a late state, a list read before the end) arrive after it.
+    EXPECT_TRUE(app.stays("downloadsCard", "title", idle, 4000)) << "the card went back to " << app.last().toStdString();
     EXPECT_EQ(app.item("nav:/get/downloads", "badgeText").toStdString(), "");
     shot("downloads-card-after");
 }

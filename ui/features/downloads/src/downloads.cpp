@@ -303,6 +303,8 @@ QCoro::Task<api::TaskInfo> DownloadsController::start(api::StartRequest request)
     auto alive = alive_;
     std::shared_ptr<GetApi> get = api();
     api::TaskInfo task = co_await get->startDownload(std::move(request));
+    // The reply's record shows the task before the events do; it goes through the mirror's own
+    // merge, which keeps out a task whose end the events have told already.
     if (*alive && !state().find(task.id)) {
         DownloadsState next = state();
         api::GetEvent added;
