@@ -49,6 +49,7 @@ Item {
     // The history screen's own question, over the whole window.
     ConfirmClearHistory {
         id: confirm
+        objectName: "settingsClearHistoryQuestion"
         parent: section.Window.contentItem
         anchors.fill: parent
         onConfirmed: section.model.clearHistory()
