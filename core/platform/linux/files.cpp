@@ -17,7 +17,7 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 
 }  // namespace
 
-tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path& path) {
+tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path& path, OtherNames other_names) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return tl::unexpected(last_error());
     struct stat st {};
@@ -26,7 +26,7 @@ tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path
         refused = last_error();
     } else if (!S_ISREG(st.st_mode)) {
         refused = std::make_error_code(std::errc::invalid_argument);
-    } else if (st.st_nlink != 1) {
+    } else if (other_names == OtherNames::refused && st.st_nlink != 1) {
         refused = std::make_error_code(std::errc::too_many_links);
     } else {
         const int flags = ::fcntl(fd, F_GETFL);
@@ -40,7 +40,7 @@ tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path
 }
 
 tl::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t limit) {
-    auto fd = open_regular_file(path);
+    auto fd = open_regular_file(path, OtherNames::accepted);
     if (!fd) return tl::unexpected(fd.error());
     std::string out;
     char buffer[16384];

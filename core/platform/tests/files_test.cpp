@@ -8,6 +8,7 @@
 #include <csignal>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,7 +88,9 @@ TEST_F(Files, AMoveOntoALinkLeavesTheLinkAndItsTargetAlone) {
     }
 }
 
-TEST_F(Files, OnlyARegularFileWithOneNameIsReadAndOnlyUpToItsBound) {
+// A file with other names (a backup's hard links) is read like any other; only a caller that
+// changes the file through the descriptor refuses it.
+TEST_F(Files, OnlyARegularFileIsReadAndOnlyUpToItsBound) {
     const auto plain = write("plan.txt", "folder=/home\n");
     fs::create_symlink(plain, root_ / "link.txt");
     ASSERT_EQ(::link(write("twice.txt", "x").c_str(), (root_ / "twice-2.txt").c_str()), 0);
@@ -98,9 +101,34 @@ TEST_F(Files, OnlyARegularFileWithOneNameIsReadAndOnlyUpToItsBound) {
     EXPECT_EQ(read_regular_file(plain, 4).error(), std::errc::file_too_large);
     EXPECT_EQ(read_regular_file(root_ / "link.txt", 64).error(), std::errc::too_many_symbolic_link_levels);
     EXPECT_EQ(read_regular_file(root_ / "zero.txt", 64).error(), std::errc::too_many_symbolic_link_levels);
-    EXPECT_EQ(read_regular_file(root_ / "twice.txt", 64).error(), std::errc::too_many_links);
+    EXPECT_EQ(read_regular_file(root_ / "twice.txt", 64).value(), "x");
     EXPECT_EQ(read_regular_file(root_ / "fifo.txt", 64).error(), std::errc::invalid_argument);  // no wait
     EXPECT_EQ(read_regular_file(root_ / "missing.txt", 64).error(), std::errc::no_such_file_or_directory);
+
+    struct Case {
+        const char* name;
+        OtherNames other_names;
+        std::errc refused;  // std::errc{}: opened
+    } cases[] = {
+        {"plan.txt", OtherNames::refused, {}},
+        {"twice.txt", OtherNames::accepted, {}},
+        {"twice.txt", OtherNames::refused, std::errc::too_many_links},
+        {"link.txt", OtherNames::accepted, std::errc::too_many_symbolic_link_levels},
+        {"fifo.txt", OtherNames::accepted, std::errc::invalid_argument},
+        {"fifo.txt", OtherNames::refused, std::errc::invalid_argument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.other_names == OtherNames::refused ? " refused" : " accepted"));
+        auto fd = open_regular_file(root_ / c.name, c.other_names);
+        if (c.refused != std::errc{}) {
+            EXPECT_EQ(fd.error(), c.refused);
+            continue;
+        }
+        ASSERT_TRUE(fd) << fd.error().message();
+        EXPECT_EQ(::fcntl(*fd, F_GETFL) & O_NONBLOCK, 0);  // blocking again
+        EXPECT_NE(::fcntl(*fd, F_GETFD) & FD_CLOEXEC, 0);
+        ::close(*fd);
+    }
 }
 
 TEST_F(Files, AnExclusiveFileIsNeverMadeThroughALinkNorOverAFile) {
@@ -150,37 +178,49 @@ TEST_F(Files, AWholeFileWriteReplacesTheTargetAndLeavesNothingElse) {
 
 // A move on a file system without no-replace renames or hard links, killed for real after it
 // claimed the name and before the rename: the claim is noted, and the next start removes it and
-// nothing else, so that the name is free again (no " (1)" for the next result).
+// nothing else, so that the name is free again (no " (1)" for the next result). A backup of the
+// app's data made since (`cp -al`: every note has a second name) changes nothing.
 TEST_F(Files, AClaimLeftByAKillIsRemovedByTheNextStart) {
-    const fs::path notes = root_ / "notes";
-    const fs::path folder = root_ / "Videos";
-    fs::create_directories(folder);
-    const auto from = folder / ".rec.part";
-    std::ofstream(from) << "recording";
-    std::ofstream(folder / "empty.mp4");  // a person's empty file
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        set_made_files_folder(notes);
-        simulate_file_system_without_no_replace(EINVAL, EPERM);
-        set_made_files_step_hook([](std::string_view step) {
-            if (step == "claimed") ::kill(::getpid(), SIGKILL);
-        });
-        (void)move_file_no_replace(from, folder / "rec.mp4");
-        ::_exit(3);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ASSERT_EQ(listing(folder), (std::set<std::string>{".rec.part", "empty.mp4", "rec.mp4"}));
-    EXPECT_EQ(fs::file_size(folder / "rec.mp4"), 0u);
+    for (const bool backed_up : {false, true}) {
+        SCOPED_TRACE(backed_up ? "notes hard-linked by a backup" : "notes as written");
+        const fs::path case_root = root_ / (backed_up ? "backed-up" : "plain");
+        const fs::path notes = case_root / "notes";
+        const fs::path folder = case_root / "Videos";
+        fs::create_directories(folder);
+        const auto from = folder / ".rec.part";
+        std::ofstream(from) << "recording";
+        std::ofstream(folder / "empty.mp4");  // a person's empty file
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            set_made_files_folder(notes);
+            simulate_file_system_without_no_replace(EINVAL, EPERM);
+            set_made_files_step_hook([](std::string_view step) {
+                if (step == "claimed") ::kill(::getpid(), SIGKILL);
+            });
+            (void)move_file_no_replace(from, folder / "rec.mp4");
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_EQ(listing(folder), (std::set<std::string>{".rec.part", "empty.mp4", "rec.mp4"}));
+        EXPECT_EQ(fs::file_size(folder / "rec.mp4"), 0u);
+        if (backed_up) {
+            const fs::path backup = case_root / "backup";
+            fs::create_directories(backup);
+            for (const auto& name : listing(notes))
+                ASSERT_EQ(::link((notes / name).c_str(), (backup / name).c_str()), 0) << name;
+        }
 
-    EXPECT_EQ(clean_made_files(notes), 1u);
-    EXPECT_TRUE(fs::is_empty(notes));
-    EXPECT_EQ(listing(folder), (std::set<std::string>{".rec.part", "empty.mp4"}));
-    simulate_file_system_without_no_replace(EINVAL, EPERM);
-    EXPECT_FALSE(move_file_no_replace(from, folder / "rec.mp4"));
-    EXPECT_EQ(slurp(folder / "rec.mp4"), "recording");
+        EXPECT_EQ(clean_made_files(notes), 1u);
+        EXPECT_TRUE(fs::is_empty(notes));
+        EXPECT_EQ(listing(folder), (std::set<std::string>{".rec.part", "empty.mp4"}));
+        simulate_file_system_without_no_replace(EINVAL, EPERM);
+        EXPECT_FALSE(move_file_no_replace(from, folder / "rec.mp4"));
+        EXPECT_EQ(slurp(folder / "rec.mp4"), "recording");
+        simulate_file_system_without_no_replace(0, 0);
+    }
 }
 
 // A file the person saves at the claimed name between the claim and the rename (an editor's

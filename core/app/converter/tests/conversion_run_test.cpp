@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -875,6 +876,38 @@ TEST_F(Conversions, ClaimsAreTheRunsOwnWhereTheFileSystemShowsFixedPermissions) 
     }
 }
 
+// The device and inode of what stands at `p` (a link itself, not what it points to).
+std::pair<uint64_t, uint64_t> identity_of(const fs::path& p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return {st.st_dev, st.st_ino};
+}
+
+// The parts of a running job in `folder`: its part and the claim of `claim_name` (no identities).
+RunningParts running_parts(const fs::path& folder, std::string part, const std::string& claim_name) {
+    RunningParts parts;
+    parts.stage = RunningParts::Stage::running;
+    parts.folder = folder;
+    parts.part = std::move(part);
+    parts.claim.path = folder / claim_name;
+    parts.claim.name = claim_name;
+    return parts;
+}
+
+// Runs `note` in a child process whose notes folder is `notes` and that ends without forgetting
+// what it noted, as a killed app leaves its notes; whether the child ended well.
+bool noted_by_an_ended_process(const fs::path& notes, const std::function<void()>& note) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        set_running_parts_folder(notes);
+        note();
+        ::_exit(0);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Notes written by an earlier process (a child that ends without forgetting them) that name what
 // no run made: the start removes nothing of the person's.
 TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
@@ -890,46 +923,21 @@ TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
     const fs::path away = out / "away";
     fs::create_directories(away / ".c3-2.part.frames");
     std::ofstream(away / ".c3-2.part.frames" / "thesis.odt") << "thesis";
-    auto identity = [](const fs::path& p) {
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        return std::pair<uint64_t, uint64_t>(st.st_dev, st.st_ino);
-    };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        set_running_parts_folder(notes);
-        RunningParts frames;
-        frames.stage = RunningParts::Stage::running;
-        frames.folder = docs;
-        frames.part = ".c3-1.part.frames";
-        std::tie(frames.part_device, frames.part_inode) = identity(docs / ".c3-1.part.frames");
-        frames.claim.path = docs / "letter.odt";
-        frames.claim.name = "letter.odt";
+    ASSERT_TRUE(noted_by_an_ended_process(notes, [&] {
+        RunningParts frames = running_parts(docs, ".c3-1.part.frames", "letter.odt");
+        std::tie(frames.part_device, frames.part_inode) = identity_of(docs / ".c3-1.part.frames");
         frames.claim.folder = true;
         note_running_parts("c3-1", frames);
-        RunningParts empty;
-        empty.stage = RunningParts::Stage::running;
-        empty.folder = docs;
-        empty.part = ".c3-3.part.mp3";
-        empty.claim.path = docs / "empty.mp3";
-        empty.claim.name = "empty.mp3";
+        RunningParts empty = running_parts(docs, ".c3-3.part.mp3", "empty.mp3");
         // The claim the run made there went (its identity noted), and the person saved an empty
         // file of that name since: another file.
         std::ofstream(docs / "claimed.mp3");
-        std::tie(empty.claim.device, empty.claim.inode) = identity(docs / "claimed.mp3");
+        std::tie(empty.claim.device, empty.claim.inode) = identity_of(docs / "claimed.mp3");
         note_running_parts("c3-3", empty);
-        RunningParts outside;  // names reaching out of its folder
-        outside.folder = docs;
-        outside.part = "../away/.c3-2.part.frames";
+        RunningParts outside = running_parts(docs, "../away/.c3-2.part.frames", "x");  // reaching out of its folder
         outside.claim.path = docs / "../letter.odt";
-        outside.claim.name = "x";
         note_running_parts("c3-2", outside);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }));
     ASSERT_EQ(std::distance(fs::directory_iterator(notes), fs::directory_iterator()), 3);
     // A note of 3 GiB (sparse), and a note that is a link to a person's file named like a note.
     {
@@ -961,6 +969,30 @@ TEST_F(Conversions, TheStartTrustsNoNoteBeyondWhatItsRunMade) {
     EXPECT_EQ(set_running_parts_folder(linked), 0u);
     EXPECT_EQ(fs::file_size(docs / "c3-6"), 4u);
     EXPECT_EQ(fs::file_size(docs / "c3-5"), 15u);
+}
+
+// A backup of the app's data made after a kill (`cp -al`, rsnapshot: each note has a second name)
+// changes nothing: the next start still reads the notes and removes the run's part and claim.
+TEST_F(Conversions, NotesThatABackupHardLinkedStillCleanUp) {
+    const fs::path notes = out / "notes";
+    const fs::path dest = out / "dest";
+    fs::create_directories(dest);
+    ASSERT_TRUE(noted_by_an_ended_process(notes, [&] {
+        RunningParts parts = running_parts(dest, ".c4-1.part.mp3", "song.mp3");
+        std::ofstream(dest / parts.part) << "half a song";
+        std::ofstream(parts.claim.path);
+        std::tie(parts.part_device, parts.part_inode) = identity_of(dest / parts.part);
+        std::tie(parts.claim.device, parts.claim.inode) = identity_of(parts.claim.path);
+        note_running_parts("c4-1", parts);
+    }));
+    const fs::path backup = out / "backup";
+    fs::create_directories(backup);
+    ASSERT_EQ(::link((notes / "c4-1").c_str(), (backup / "c4-1").c_str()), 0);
+
+    EXPECT_EQ(clean_left_parts(notes), 1u);
+    EXPECT_TRUE(fs::is_empty(notes));
+    EXPECT_TRUE(fs::is_empty(dest));
+    EXPECT_TRUE(fs::exists(backup / "c4-1"));  // the backup's own name stays
 }
 
 // A second start in one process (indexerStart again) leaves the running job's part alone.

@@ -397,47 +397,10 @@ std::error_code last_error() { return {errno, std::system_category()}; }
 // An error's text as a person may see it: its message and causes, never a back trace.
 std::string plain_text(const Error& error) { return format_error_text(error.message(), error.causes(), std::nullopt); }
 
-// Opens a file found by name in a recording folder for reading: never through a link at its name,
-// never waiting on a FIFO, only a regular file. A file with other names (a backup's hard links) is
-// read like any other: reading it changes nothing.
-tl::expected<int, std::error_code> open_for_reading(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return tl::unexpected(last_error());
-    struct stat st {};
-    std::error_code refused;
-    if (::fstat(fd, &st) != 0) {
-        refused = last_error();
-    } else if (!S_ISREG(st.st_mode)) {
-        refused = std::make_error_code(std::errc::invalid_argument);
-    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        refused = last_error();
-    }
-    if (refused) {
-        ::close(fd);
-        return tl::unexpected(refused);
-    }
-    return fd;
-}
-
-// The whole of such a file; none when it cannot be read or holds more than `limit` bytes.
-std::optional<std::string> read_small_file(const fs::path& path, std::size_t limit) {
-    auto fd = open_for_reading(path);
-    if (!fd) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = ::read(*fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || out.size() + static_cast<std::size_t>(n) > limit) {
-            ::close(*fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(*fd);
-    return out;
-}
+// Files found by name in a recording folder (the plan, the mark, segments, a join) are read
+// through `platform::open_regular_file` / `read_regular_file`: never through a link at their name,
+// never waiting on a FIFO, only regular files. Other names of such a file (a backup's hard links)
+// are accepted: reading it changes nothing.
 
 // Flushes a file or a folder (its names) to the disk. A folder is opened through a link at its
 // name (a recordings folder may be one); a file system that cannot flush a folder (EINVAL, ENOTSUP,
@@ -607,7 +570,7 @@ std::optional<uint64_t> decimal(std::string_view s) {
 // The mark of the recording folder; none when there is none, or what stands at its name is no
 // mark (a link, a FIFO, a folder, an empty or garbled file).
 std::optional<Mark> read_mark(const fs::path& temporary) {
-    const auto text = read_small_file(temporary / kJoinedMark, kMarkLimit);
+    const auto text = platform::read_regular_file(temporary / kJoinedMark, kMarkLimit);
     if (!text || text->empty() || text->back() != '\n') return std::nullopt;
     std::vector<std::string_view> words;
     std::string_view rest(text->data(), text->size() - 1);
@@ -726,7 +689,7 @@ void remove_recording_folder(const fs::path& temporary) {
 std::vector<fs::path> usable_segments(const std::vector<fs::path>& segments) {
     std::vector<fs::path> usable;
     for (const auto& s : segments) {
-        auto fd = open_for_reading(s);
+        auto fd = platform::open_regular_file(s, platform::OtherNames::accepted);
         if (!fd) continue;
         struct stat st {};
         const bool big_enough = ::fstat(*fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > kUsableSegmentBytes;
@@ -751,7 +714,7 @@ fs::path copy_path(const fs::path& temporary, const std::string& format) {
 // with the permissions of a new file, flushed to the disk; the copy's identity. A copy that cannot
 // be made whole is removed again.
 Result<FileId> copy_into(const fs::path& from, const fs::path& to) {
-    auto in = open_for_reading(from);
+    auto in = platform::open_regular_file(from, platform::OtherNames::accepted);
     if (!in) return fail(from.string() + ": " + in.error().message());
     auto out = platform::create_exclusive_file(to, 0666);
     if (!out) {
@@ -992,7 +955,7 @@ double media_seconds(const fs::path& ffprobe, const fs::path& file) { return sec
 // The format and rate of the plan file the recorder wrote ("<format> <fps>" and a line feed); none
 // when there is no such file (missing, a link, a FIFO, a device, too long, anything else).
 std::optional<RecordingPlan> read_plan_file(const fs::path& temporary) {
-    auto text = read_small_file(temporary / kPlanFileName, kPlanFileLimit);
+    auto text = platform::read_regular_file(temporary / kPlanFileName, kPlanFileLimit);
     if (!text || text->empty() || text->back() != '\n') return std::nullopt;
     const std::string_view line(text->data(), text->size() - 1);
     const auto space = line.find(' ');
@@ -1008,7 +971,7 @@ std::optional<RecordingPlan> read_plan_file(const fs::path& temporary) {
 // Whether a segment is a regular file larger than 1024 bytes that starts like Matroska (the EBML
 // magic): anything else needs no prober to be unusable.
 bool may_hold_a_frame(const fs::path& segment) {
-    auto fd = open_for_reading(segment);
+    auto fd = platform::open_regular_file(segment, platform::OtherNames::accepted);
     if (!fd) return false;
     struct stat st {};
     unsigned char magic[4] = {};

@@ -22,12 +22,19 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 
 // Files found by name beside a person's files (plans, lists, notes, segments) can be links, FIFOs
 // or devices planted there. `open_regular_file` opens one for reading without following a link at
-// its name and without blocking, and keeps it only when it is a regular file with one link:
-// ELOOP for a link, EINVAL for anything not regular, EMLINK for a file with other names. The
-// descriptor is blocking again and closes on exec; the caller closes it.
-tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path& path);
+// its name and without blocking, and keeps it only when it is a regular file: ELOOP for a link,
+// EINVAL for anything not regular. The descriptor is blocking again and closes on exec; the caller
+// closes it.
+//
+// Other names of the file (hard links a backup made with `cp -al` or rsnapshot) change nothing
+// for a reader, so `OtherNames::accepted` keeps such a file. A caller that goes on to change the
+// file through the descriptor (its bits, its size, its bytes) would change it under every name, so
+// `OtherNames::refused` answers EMLINK for a file with more than one.
+enum class OtherNames : unsigned char { accepted, refused };
+tl::expected<int, std::error_code> open_regular_file(const std::filesystem::path& path, OtherNames other_names);
 
-// The whole of such a file, refused (EFBIG) when it holds more than `limit` bytes.
+// The whole of such a file, opened for reading (other names accepted), refused (EFBIG) when it
+// holds more than `limit` bytes.
 tl::expected<std::string, std::error_code> read_regular_file(const std::filesystem::path& path, std::size_t limit);
 
 // Creates `path` for writing only when nothing is there (never through a link); the caller closes it.

@@ -9,7 +9,8 @@
 // identity, and for a claim only while it is still empty. Permission bits tell nothing (FAT,
 // exFAT, NTFS through FUSE and SMB show 0644 for every file). A note without an identity (a kill
 // between the create and the note) cannot tell the file at its name from a person's: that file
-// is kept. Notes are read without following links, only as regular files of at most 64 KiB.
+// is kept. Notes are read without following links, only as regular files of at most 64 KiB,
+// whatever other names (a backup's hard links) they have.
 //
 // Threads: any thread; the folder is set at start.
 #pragma once

@@ -4,7 +4,8 @@
 // A note is a list of text fields, each ended by a NUL; a text cut off before its last NUL is no
 // note. A note is written whole and synced with its folder through ".<name>.new" before the step
 // it marks. The folder is opened without following a link at its name; notes are read without
-// following links, only as regular files within a bound.
+// following links, only as regular files within a bound (other names of a note, the hard links
+// of a backup of the app's data, do not matter to a reader).
 //
 // Threads: plain system calls; callers serialise the writes of one folder.
 #pragma once
