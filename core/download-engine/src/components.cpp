@@ -18,6 +18,7 @@
 #include <openssl/evp.h>
 
 #include "kestova/json/json.hpp"
+#include "kestova/platform/files.hpp"
 #ifndef _WIN32
 #include "kestova/download/shipped_tools.hpp"
 #endif
@@ -482,15 +483,8 @@ Status record_component_digests(const fs::path& dir) {
         list += *digest + "  " + name + "\n";
     }
     const fs::path target = dir / kDigestList;
-    const fs::path temp = dir / (std::string(kDigestList) + ".zqd-tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << list;
-        out.flush();
-        if (!out) return fail("could not write " + temp.string());
-    }
-    fs::rename(temp, target, ec);
-    if (ec) return fail("could not write " + target.string() + ": " + ec.message());
+    if (auto written = platform::write_file_atomically(target, list); !written)
+        return fail("could not write " + target.string() + ": " + written.error().message());
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -185,6 +186,42 @@ TEST_F(Components, ArchiveFilesRunOnlyWhenListed) {
     auto from_tools = component_program(roots_, archive, "ffprobe");
     ASSERT_TRUE(from_tools) << from_tools.error().message();
     EXPECT_EQ(*from_tools, shipped / "ffprobe");
+}
+
+// The digest list goes through the core's one whole-file write: a link that an archive left
+// among its files (here at the name the list's own temporary once had) is never written
+// through, and nothing but the list is added to the folder.
+TEST_F(Components, TheDigestListIsWrittenWholeAndNeverThroughALink) {
+    PinnedComponent archive = ffmpeg();
+    archive.artifact = {ComponentArtifact::Type::archive, {}, &ffmpeg_entry_filter};
+    archive.companions.clear();
+    const fs::path dir = lay_out_ffmpeg(roots_.main);
+    const fs::path outside = root_ / "outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, dir / "SHA256SUMS.zqd-tmp");
+    auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const auto before = listing();
+
+    const mode_t mask = ::umask(022);
+    const auto listed = record_component_digests(dir);
+    ::umask(mask);
+    ASSERT_TRUE(listed) << listed.error().message();
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+    auto expected = before;
+    expected.insert("SHA256SUMS");
+    EXPECT_EQ(listing(), expected);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "SHA256SUMS").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    auto probe = component_program(roots_, archive, "ffprobe");
+    ASSERT_TRUE(probe) << probe.error().message();
+    EXPECT_EQ(run_version(*probe), 0);
 }
 
 TEST_F(Components, SingleFileDownloadIsCheckedAgainstItsRecord) {
