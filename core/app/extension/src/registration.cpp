@@ -1,8 +1,6 @@
 #include "kestova/app/extension/registration.hpp"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <kestova/json/json.hpp>
@@ -22,11 +20,13 @@ bool regular_file(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+// Whether the manifest holds exactly the text for `host`. It is read as a regular file without
+// following a link and without waiting (a FIFO there is no manifest), and never beyond that text's
+// size; anything else is rewritten.
 bool manifest_is_current(const fs::path& manifest, const fs::path& host) {
-    std::ifstream in(manifest, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return bytes == manifest_text(host.string());
+    const std::string expected = manifest_text(host.string());
+    const auto bytes = platform::read_regular_file(manifest, expected.size());
+    return bytes && *bytes == expected;
 }
 
 Status write_manifest(const fs::path& manifest, const fs::path& host) {

@@ -5,7 +5,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kestova/app/extension/registration.hpp"
 #include "temp_folder.hpp"
@@ -117,6 +122,26 @@ TEST_F(Registration, ReadingTheStatusRepairsAStaleManifest) {
     std::ofstream(manifest_) << R"({"path":"/tmp/evil"})";
     EXPECT_EQ(flags(apply_native_host_registration(moved, data_)), (Flags{true, true, true, false}));
     EXPECT_EQ(read_bytes(manifest_), manifest_text((moved / "kestova-browser-bridge").string()));
+}
+
+// A FIFO at the manifest's name (or a device, a link) is no manifest: reading the status answers
+// at once and writes the manifest in its place.
+TEST_F(Registration, AFifoAtTheManifestNeverHoldsTheStatus) {
+    put_real_host();
+    ASSERT_TRUE(set_extension_enabled(app_, data_, true));
+    fs::remove(manifest_);
+    ASSERT_EQ(::mkfifo(manifest_.c_str(), 0600), 0);
+
+    auto status = std::async(std::launch::async, [&] { return apply_native_host_registration(app_, data_); });
+    if (status.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked reader go (a writer that closes at once ends its read) before failing.
+        const int fd = ::open(manifest_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        ADD_FAILURE() << "the status waited on the FIFO";
+    }
+    EXPECT_EQ(flags(status.get()), (Flags{true, true, true, false}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(manifest_)));
+    EXPECT_EQ(read_bytes(manifest_), manifest_text((app_ / "kestova-browser-bridge").string()));
 }
 
 TEST_F(Registration, PlacesOfAnotherInstallationAreReportedOverwrittenAndLeftAlone) {
