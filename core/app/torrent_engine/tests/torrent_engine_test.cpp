@@ -249,7 +249,10 @@ TEST_F(TorrentEngineTest, TheSessionFileIsRepairedAndItsTorrentsRestored) {
     EXPECT_EQ(repaired.find("odd"), std::string::npos) << repaired;
     EXPECT_EQ(repaired.find("127.0.0.1"), std::string::npos) << repaired;
     EXPECT_FALSE(fs::exists(store / (gone + ".bitv")));
-    EXPECT_FALSE(fs::exists(store / "session.json.zqd-tmp"));
+    // The store writes no hidden file of its own: a hidden name there is a temporary of its writes
+    // (".<name>.XXXXXX.part") that was left behind.
+    for (const auto& entry : fs::directory_iterator(store))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     // The kept torrent is back, with its in-order setting and the remaining tracker.
     ASSERT_TRUE(reaches(kept.hash, "finished"));
     auto handle = app_engine().find_torrent(lt::sha1_hash(lt::torrent_info(lt::span<char const>(kept.bytes.data(), static_cast<std::ptrdiff_t>(kept.bytes.size())), lt::from_span).info_hashes().v1));
