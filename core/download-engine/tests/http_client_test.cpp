@@ -154,8 +154,11 @@ TEST(HttpClient, CancellingAWaitEndsTheTransfer) {
         std::string piece;
         auto first = co_await (*response)->read(piece);
         if (!first || !*first) co_return false;
-        std::thread([signal] { signal->set(); }).detach();
+        // Joined before the coroutine ends: set() posts the wait's end to this io_context and may
+        // still be inside that post when the wait resumes, so the context must outlive the thread.
+        std::thread setter([signal] { signal->set(); });
         auto raced = co_await ((*response)->read(piece) || signal->wait());
+        setter.join();
         co_return raced.index() == 1;
     }());
     EXPECT_TRUE(canceled);
