@@ -241,8 +241,11 @@ TEST(Indexer, ExternalProberServesProbesAndPictures) {
                     return r;
                 }).has_value());
     ASSERT_TRUE(body(fn::indexerScan{}, {music.string()}).has_value());
-    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0; });
+    // A round of the indexer may probe rows that the scan added after its tag pass: their
+    // TagLib length then arrives with the next round's tag pass, so both queues must be empty.
+    const auto s = wait_for(db, [](const api::IndexStatus& s) { return s.probePending == 0 && s.tagsPending == 0; });
     EXPECT_EQ(s.probePending, 0u);
+    EXPECT_EQ(s.tagsPending, 0u);
     // Where the prober found no duration, or could not read the file, TagLib's length stands.
     EXPECT_EQ(s.noDuration, 0u);
     for (const char* name : {"mp3_320.mp3", "opus.opus"}) {
