@@ -35,35 +35,40 @@ Item {
     }
 
     // With one, both stay laid out and cross-fade over 120 ms: the incoming glyph with standard
-    // easing, the outgoing one with standard-accelerate.
-    Glyph {
-        id: main
-        glyph: root.icon
-        visible: root.alternate !== 0
-    }
-    Glyph {
-        id: other
-        glyph: root.alternate
-        visible: root.alternate !== 0
-        opacity: 0
-    }
+    // easing, the outgoing one with standard-accelerate. The pair and its states are made only for
+    // an icon that has an alternate: most have none, and each pair would cost every start.
+    Loader {
+        anchors.fill: parent
+        active: root.alternate !== 0
+        sourceComponent: Item {
+            Glyph {
+                id: main
+                glyph: root.icon
+            }
+            Glyph {
+                id: other
+                glyph: root.alternate
+                opacity: 0
+            }
 
-    states: State {
-        name: "alternate"
-        when: root.alternate !== 0 && root.shown === root.alternate && root.alternate !== root.icon
-        PropertyChanges { target: main; opacity: 0 }
-        PropertyChanges { target: other; opacity: 1 }
-    }
-    transitions: [
-        Transition {
-            to: "alternate"
-            NumberAnimation { target: other; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard }
-            NumberAnimation { target: main; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standardAccelerate }
-        },
-        Transition {
-            to: ""
-            NumberAnimation { target: main; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard }
-            NumberAnimation { target: other; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standardAccelerate }
+            states: State {
+                name: "alternate"
+                when: root.alternate !== 0 && root.shown === root.alternate && root.alternate !== root.icon
+                PropertyChanges { target: main; opacity: 0 }
+                PropertyChanges { target: other; opacity: 1 }
+            }
+            transitions: [
+                Transition {
+                    to: "alternate"
+                    NumberAnimation { target: other; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard }
+                    NumberAnimation { target: main; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standardAccelerate }
+                },
+                Transition {
+                    to: ""
+                    NumberAnimation { target: main; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standard }
+                    NumberAnimation { target: other; property: "opacity"; duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: KvMotion.standardAccelerate }
+                }
+            ]
         }
-    ]
+    }
 }
