@@ -127,6 +127,8 @@ Item {
             }
         }
 
+        // On the desktop the two buttons share the 300-pixel pane: without icons, each as wide as
+        // its label needs and half of what is left, so that no language cuts "Import M3U".
         Row {
             id: footRow
             x: 16
@@ -134,20 +136,24 @@ Item {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 16
             spacing: 8
+            readonly property real room: width - spacing
+            readonly property real need: importButton.implicitWidth + exportButton.implicitWidth
+            function share(own) { return need <= room ? own + (room - need) / 2 : own * room / need }
             PillButton {
+                id: importButton
                 filled: false
                 objectName: "importPlaylist"
-                width: screen.desktop ? (footRow.width - 8) / 2 : footRow.width
-                icon: KvIcons.regular(0xE20C)
+                width: screen.desktop ? footRow.share(implicitWidth) : footRow.width
+                icon: screen.desktop ? 0 : KvIcons.regular(0xE20C)
                 label: screen.t.playlistsImport
                 onTapped: screenActions.importFile()
             }
             PillButton {
+                id: exportButton
                 filled: false
                 objectName: "exportPlaylist"
                 visible: screen.desktop
-                width: (footRow.width - 8) / 2
-                icon: KvIcons.regular(0xEAF0)
+                width: footRow.share(implicitWidth)
                 label: screen.t.playlistsExport
                 actionable: page.currentId >= 0
                 onTapped: screenActions.exportPlaylist(page.currentId, page.currentName)

@@ -14,12 +14,14 @@
 #include <QtTest/QTest>
 
 #include "kestova/l10n/l10n_qml.hpp"
+#include "kestova/playback/queue_controller.hpp"
 #include "kestova/library/folders.hpp"
 #include "kestova/playlists/playlist_models.hpp"
 #include "kestova/router/router.hpp"
 #include "kestova/views/toasts.hpp"
 #include "library_support.hpp"
 #include "running_animations.hpp"
+#include "scripted_engine.hpp"
 
 Q_IMPORT_QML_PLUGIN(Kestova_PlaylistsPlugin)
 Q_IMPORT_QML_PLUGIN(Kestova_LibraryPlugin)
@@ -391,8 +393,226 @@ TEST_F(PlaylistsScreen, OneRowIsMarkedWhetherAPlaylistOrASmartPlaylistIsShown) {
     EXPECT_EQ(marked("smartRowMark"), 0);
 }
 
-TEST_F(PlaylistsScreen, Screenshots) {
-    if (qEnvironmentVariableIsEmpty("KV_SHOTS_DIR")) GTEST_SKIP() << "KV_SHOTS_DIR is not set";
+// Typed key by key into the focused field.
+void type(QQuickView& view, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, &view, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+// A person's click in the middle of an item (pressed and released in the window).
+void click(QQuickView& view, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    // The point is taken once it stays put: an item that its view still lays out would be missed.
+    QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    for (int settled = 0; settled < 3;) {
+        wait_ms(40);
+        const QPoint now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        settled = now == at ? settled + 1 : 0;
+        at = now;
+    }
+    QTest::mouseMove(&view, at);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+}
+
+// The page's dialogs with a person's clicks and keys: a new playlist made from the queue (its
+// library tracks, in entry order, twice where the queue holds one twice) and an empty one, a
+// blank name refused, the smart switch handing the name to the rules dialog, a rename, a deletion
+// and where the page goes after it, and the add-tracks search.
+TEST_F(PlaylistsScreen, NewRenameDeleteAndAddTracksThroughTheDialogs) {
+    auto engine = std::make_shared<playback::testing::ScriptedEngine>();
+    container = makeContainer({state::overrideWithValue(playback::mediaEngineProvider, std::shared_ptr<playback::MediaEngine>(engine))});
+    const int64_t first = makePlaylist("Road trip", 2);
+    playback::QueueEntry web;
+    web.source.uri = QUrl(QStringLiteral("http://127.0.0.1:9/stream.mp3"));
+    web.title = QStringLiteral("A web stream");
+    settle(container->notifier(playback::queueProvider).playAll({playback::queue_entry_of(tracks[2], QStringLiteral("?")), web,
+                                                                 playback::queue_entry_of(tracks[3], QStringLiteral("?")),
+                                                                 playback::queue_entry_of(tracks[2], QStringLiteral("?"))}));
+    auto view = open();
+    ASSERT_NE(viewModel(*view, 2), nullptr);
+    QQuickItem* root = view->rootObject();
+    auto dialog = [&](const char* name) { return find_item(root, QString::fromLatin1(name)); };
+    auto playlists = [&] {
+        auto lists = settle(api().playlistsList(db));
+        return lists.value ? *lists.value : std::vector<api::PlaylistInfo>{};
+    };
+    auto named = [&](const std::string& name) -> std::optional<api::PlaylistInfo> {
+        for (const auto& p : playlists())
+            if (p.name == name) return p;
+        return std::nullopt;
+    };
+    auto location = [&] { return container->read(router::routerProvider)->location(); };
+
+    // With the queue's tracks: three library entries of four, in entry order, the name trimmed.
+    click(*view, dialog("newPlaylist"));
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") != nullptr; }, kPatience));
+    QQuickItem* queueSwitch = dialog("queueSwitch");
+    ASSERT_NE(queueSwitch, nullptr);
+    EXPECT_EQ(queueSwitch->property("label").toString(), "Add the 3 tracks of the queue");
+    EXPECT_TRUE(queueSwitch->property("checked").toBool());
+    EXPECT_NE(dialog("smartSwitch"), nullptr);
+    EXPECT_EQ(dialog("nameDialog")->property("title").toString(), "New playlist");
+    shot(*view, "new-playlist-en");
+    type(*view, QStringLiteral("  Night drive  "));
+    click(*view, dialog("nameSave"));
+    ASSERT_TRUE(spin_until([&] { return named("Night drive").has_value(); }, kPatience));
+    const int64_t night = named("Night drive")->id;
+    EXPECT_EQ(order(night), ids({2, 3, 2}));
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") == nullptr; }, kPatience));
+    EXPECT_EQ(location(), "/listen/music/playlists?id=" + QString::number(night)) << "the new playlist opens";
+
+    // The queue switch off, Enter saves: an empty playlist.
+    click(*view, dialog("newPlaylist"));
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") != nullptr; }, kPatience));
+    click(*view, dialog("queueSwitch"));
+    type(*view, QStringLiteral("Quiet"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(spin_until([&] { return named("Quiet").has_value(); }, kPatience));
+    const int64_t quiet = named("Quiet")->id;
+    EXPECT_TRUE(order(quiet).empty());
+    ASSERT_TRUE(spin_until([&] { return location() == "/listen/music/playlists?id=" + QString::number(quiet); }, kPatience));
+
+    // A blank name saves nothing; the smart switch hides the queue switch and hands the name on.
+    click(*view, dialog("newPlaylist"));
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") != nullptr; }, kPatience));
+    type(*view, QStringLiteral("   "));
+    click(*view, dialog("nameSave"));
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    wait_ms(300);
+    EXPECT_NE(dialog("nameDialog"), nullptr);
+    EXPECT_EQ(playlists().size(), 3u);
+    click(*view, dialog("smartSwitch"));
+    EXPECT_EQ(dialog("queueSwitch"), nullptr);
+    type(*view, QStringLiteral("Fresh"));
+    click(*view, dialog("nameSave"));
+    ASSERT_TRUE(spin_until([&] { return dialog("smartRulesDialog") != nullptr; }, kPatience));
+    EXPECT_EQ(dialog("nameDialog"), nullptr);
+    EXPECT_EQ(dialog("smartRulesDialog")->property("presetName").toString(), "Fresh");
+    QMetaObject::invokeMethod(dialog("smartRulesDialog"), "closed");
+    ASSERT_TRUE(spin_until([&] { return dialog("smartRulesDialog") == nullptr; }, kPatience));
+    EXPECT_EQ(playlists().size(), 3u) << "no regular playlist is made";
+
+    // Rename the shown playlist: the dialog opens with its name and neither switch.
+    ASSERT_NE(viewModel(*view, 0), nullptr);
+    click(*view, dialog("playlistMore"));
+    ASSERT_TRUE(spin_until([&] { return dialog("playlistMenu") && dialog("playlistMenu")->isVisible(); }, kPatience));
+    wait_ms(200);
+    click(*view, find_item(dialog("playlistMenu"), "menu:rename"));
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") != nullptr; }, kPatience));
+    EXPECT_EQ(dialog("nameDialog")->property("title").toString(), "Rename");
+    EXPECT_EQ(dialog("nameField")->property("text").toString(), "Quiet");
+    EXPECT_EQ(dialog("queueSwitch"), nullptr);
+    EXPECT_EQ(dialog("smartSwitch"), nullptr);
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    type(*view, QStringLiteral("Calm"));
+    click(*view, dialog("nameSave"));
+    ASSERT_TRUE(spin_until([&] { return named("Calm").has_value() && !named("Quiet"); }, kPatience));
+    EXPECT_EQ(named("Calm")->id, quiet);
+    ASSERT_TRUE(spin_until([&] { return dialog("nameDialog") == nullptr; }, kPatience));
+
+    // Delete it: asked by name; then the page shows the first remaining playlist.
+    click(*view, dialog("playlistMore"));
+    ASSERT_TRUE(spin_until([&] { return dialog("playlistMenu") && dialog("playlistMenu")->isVisible(); }, kPatience));
+    wait_ms(200);
+    click(*view, find_item(dialog("playlistMenu"), "menu:delete"));
+    ASSERT_TRUE(spin_until([&] { return dialog("confirmDialog") != nullptr; }, kPatience));
+    EXPECT_EQ(dialog("confirmDialog")->property("title").toString(), QString::fromUtf8("Delete “Calm”?"));
+    click(*view, dialog("confirmDelete"));
+    ASSERT_TRUE(spin_until([&] { return !named("Calm"); }, kPatience));
+    ASSERT_TRUE(spin_until([&] { return location() == "/listen/music/playlists"; }, kPatience)) << location().toStdString();
+    auto* page = root->findChild<PlaylistsScreenModel*>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(spin_until([&] { return page->currentId() == static_cast<double>(playlists().front().id); }, kPatience));
+    EXPECT_EQ(playlists().size(), 2u);
+
+    // Add tracks to the playlist shown: the first 100 by title, then a search; an added track
+    // shows "Added" in every later search of the dialog, and its add button again in the next one.
+    const int64_t shown = playlists().front().id;
+    const std::vector<int64_t> before = order(shown);
+    ASSERT_NE(viewModel(*view, static_cast<int>(before.size())), nullptr);
+    click(*view, dialog("playlistAddTracks"));
+    QQuickItem* adding = nullptr;
+    ASSERT_TRUE(spin_until([&] {
+        adding = dialog("addTracksDialog");
+        return adding && adding->property("results").toList().size() == static_cast<int>(tracks.size());
+    }, kPatience));
+    const QString wanted = QString::fromStdString(tracks[4].title);
+    type(*view, wanted);
+    ASSERT_TRUE(spin_until([&] {
+        const QVariantList r = adding->property("results").toList();
+        return !r.isEmpty() && r.size() < static_cast<int>(tracks.size()) &&
+               r.front().toMap()["title"].toString() == wanted;
+    }, kPatience)) << adding->property("results").toList().size() << " results for " << wanted.toStdString();
+    // Whether the dialog's row of a track shows "Added" (none while the row is not made).
+    auto added = [&](int64_t id) -> std::optional<bool> {
+        std::optional<bool> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            const QVariant flag = i->property("isAdded");
+            if (flag.isValid() && static_cast<int64_t>(i->property("modelData").toMap()["id"].toDouble()) == id) out = flag.toBool();
+            for (QQuickItem* c : i->childItems()) walk(c);
+        };
+        walk(adding);
+        return out;
+    };
+    auto search = [&](const QString& text) {
+        QQuickItem* field = find_item(adding, "addTracksSearch");
+        field->setProperty("text", QString());
+        field->property("input").value<QQuickItem*>()->forceActiveFocus();
+        type(*view, text);
+        return spin_until([&] {
+            const QVariantList r = adding->property("results").toList();
+            return !r.isEmpty() && r.size() < static_cast<int>(tracks.size()) && r.front().toMap()["title"].toString() == wanted &&
+                   added(tracks[4].id).has_value();
+        }, kPatience);
+    };
+    EXPECT_EQ(added(tracks[4].id), std::optional<bool>(false));
+    click(*view, find_item(adding, "addTrack"));
+    EXPECT_EQ(added(tracks[4].id), std::optional<bool>(true)) << "\"Added\" shows at once";
+    std::vector<int64_t> after = before;
+    after.push_back(tracks[4].id);
+    ASSERT_TRUE(spin_until([&] { return order(shown) == after; }, kPatience));
+    ASSERT_TRUE(search(wanted.left(wanted.size() - 1)));
+    EXPECT_EQ(added(tracks[4].id), std::optional<bool>(true)) << "still added in a later search";
+    shot(*view, "add-tracks-en");
+    QMetaObject::invokeMethod(adding, "closed");
+    ASSERT_TRUE(spin_until([&] { return dialog("addTracksDialog") == nullptr; }, kPatience));
+    click(*view, dialog("playlistAddTracks"));
+    ASSERT_TRUE(spin_until([&] {
+        adding = dialog("addTracksDialog");
+        return adding && adding->property("results").toList().size() == static_cast<int>(tracks.size());
+    }, kPatience));
+    ASSERT_TRUE(search(wanted));
+    EXPECT_EQ(added(tracks[4].id), std::optional<bool>(false)) << "a new dialog starts afresh";
+    (void)first;
+}
+
+// The list's foot row holds both buttons whole in every language, at both window sizes.
+TEST_F(PlaylistsScreen, TheFootButtonsShowTheirWholeLabels) {
+    makePlaylist("Road trip", 2);
+    auto view = open();
+    ASSERT_NE(viewModel(*view, 2), nullptr);
+    for (QSize size : {QSize(1400, 900), QSize(1280, 800)}) {
+        view->resize(size);
+        for (const char* lang : {"en", "fr", "mg"}) {
+            l10n::L10nQml::instance()->setPreferredLanguage(QString::fromLatin1(lang));
+            wait_ms(100);
+            for (const char* name : {"importPlaylist", "exportPlaylist"}) {
+                QQuickItem* button = find_item(view->rootObject(), QString::fromLatin1(name));
+                ASSERT_NE(button, nullptr) << name;
+                EXPECT_LE(button->implicitWidth(), button->width())
+                    << lang << " " << size.width() << ": " << name << " \"" << button->property("label").toString().toStdString()
+                    << "\" needs " << button->implicitWidth() << " px of " << button->width();
+            }
+        }
+        l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("fr"));
+        shot(*view, QStringLiteral("playlists-foot-fr-%1").arg(size.width()));
+    }
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
+}
+
+// The screen, the smart-playlist dialog and view and the new-playlist dialog in English and
+// French (screenshots with KV_SHOTS_DIR set).
+TEST_F(PlaylistsScreen, TheScreenAndItsDialogsInEnglishAndFrench) {
     makePlaylist("Evening", 3);
     const int64_t id = makePlaylist("Road trip", 9);
     SmartPlaylist smart{QStringLiteral("s1"), QStringLiteral("Fresh favourites"), SmartRules{}};
@@ -421,7 +641,12 @@ TEST_F(PlaylistsScreen, Screenshots) {
     shot(*view, QStringLiteral("smart-view-fr"));
     container->notifier(selectedSmartProvider).set(std::nullopt);
     QMetaObject::invokeMethod(find_item(view->rootObject(), "newPlaylist"), "activate");
+    ASSERT_TRUE(spin_until([&] { return find_item(view->rootObject(), "nameDialog") != nullptr; }, kPatience));
+    EXPECT_EQ(find_item(view->rootObject(), "nameDialog")->property("title").toString(), "Nouvelle playlist");
+    EXPECT_NE(find_item(view->rootObject(), "smartSwitch"), nullptr);
+    EXPECT_EQ(find_item(view->rootObject(), "queueSwitch"), nullptr) << "an empty queue offers no queue switch";
     shot(*view, QStringLiteral("new-playlist-fr"));
+    l10n::L10nQml::instance()->setPreferredLanguage(QStringLiteral("en"));
 }
 
 }  // namespace
