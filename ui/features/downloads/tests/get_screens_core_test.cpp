@@ -12,6 +12,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 
+#include <qcoro/qcorotimer.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -264,6 +266,106 @@ TEST_F(GetScreens, APageWithoutTheMediaToolsShowsThePrompt) {
     EXPECT_TRUE(prompt.buttonLabel().startsWith(QStringLiteral("Download tools · "))) << prompt.buttonLabel().toStdString();
     prompt.notNow();
     EXPECT_EQ(router().location(), QStringLiteral("/get"));
+}
+
+// The core's downloads calls, with the tool install scripted: each install waits until the test
+// lets it end, the first ones refused; analyses are counted.
+class ScriptedInstall final : public GetApi {
+public:
+    explicit ScriptedInstall(std::shared_ptr<GetApi> real) : real_(std::move(real)) {}
+    int installs = 0, analyses = 0;
+    int refusals = 1;  // installs refused before one succeeds
+    bool release = false;
+
+    QCoro::Task<void> installTools() override {
+        ++installs;
+        while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        release = false;
+        if (refusals-- > 0) throw ui::CoreError("the download of FFmpeg did not match its fingerprint");
+    }
+    QCoro::Task<api::Analysis> analyze(std::string link) override {
+        ++analyses;
+        co_return co_await real_->analyze(std::move(link));
+    }
+    QCoro::Task<void> start() override { co_await real_->start(); }
+    ui::CoreStream<api::GetEvent> events() override { return real_->events(); }
+    QCoro::Task<std::vector<api::TaskInfo>> tasks() override { co_return co_await real_->tasks(); }
+    QCoro::Task<std::vector<api::HistoryInfo>> history() override { co_return co_await real_->history(); }
+    QCoro::Task<api::TaskInfo> startDownload(api::StartRequest r) override { co_return co_await real_->startDownload(std::move(r)); }
+    QCoro::Task<uint32_t> startPlaylist(api::WebPlaylistStart r) override { co_return co_await real_->startPlaylist(std::move(r)); }
+    QCoro::Task<void> taskAction(std::string id, std::string action) override { co_await real_->taskAction(std::move(id), std::move(action)); }
+    QCoro::Task<void> moveTask(std::string id, uint32_t to) override { co_await real_->moveTask(std::move(id), to); }
+    QCoro::Task<void> pauseAll(bool pause) override { co_await real_->pauseAll(pause); }
+    QCoro::Task<uint32_t> clearHistory() override { co_return co_await real_->clearHistory(); }
+    QCoro::Task<api::LinkCheck> checkLink(std::string link) override { co_return co_await real_->checkLink(std::move(link)); }
+    QCoro::Task<api::Analysis> analyzePlaylist(std::string link) override { co_return co_await real_->analyzePlaylist(std::move(link)); }
+    QCoro::Task<api::GetSettings> settings() override { co_return co_await real_->settings(); }
+    QCoro::Task<api::GetSettings> setDownloadDir(std::string f) override { co_return co_await real_->setDownloadDir(std::move(f)); }
+    QCoro::Task<api::GetSettings> setConcurrency(uint32_t n) override { co_return co_await real_->setConcurrency(n); }
+    QCoro::Task<api::GetSettings> setResourceMode(std::string m) override { co_return co_await real_->setResourceMode(std::move(m)); }
+    QCoro::Task<api::GetSettings> setDownloadPrefs(uint32_t h, std::string a, uint64_t l, std::string s) override {
+        co_return co_await real_->setDownloadPrefs(h, std::move(a), l, std::move(s));
+    }
+    QCoro::Task<std::vector<api::ToolStatus>> tools() override { co_return co_await real_->tools(); }
+    QCoro::Task<api::YtDlpUpdate> updateYtdlp() override { co_return co_await real_->updateYtdlp(); }
+    api::PresetOffers presetOffers() override { return real_->presetOffers(); }
+
+private:
+    std::shared_ptr<GetApi> real_;
+};
+
+// "Download tools": both buttons off while the core installs; a refused install shows the core's
+// text and gives the buttons back; a successful one runs the analysis again.
+TEST_F(GetScreens, TheToolsPromptInstallsThenAnalysesAgainAndShowsARefusal) {
+    // The real calls through a container of their own, the scripted install in the test's.
+    auto real = std::make_unique<state::Container>(std::vector<state::Override>{
+        state::overrideWithValue(app::databasePathProvider, container->read(app::databasePathProvider)),
+        state::overrideWithValue(library::dataDirProvider, dir.path())});
+    auto scripted = std::make_shared<ScriptedInstall>(real->read(getApiProvider));
+    container = std::make_unique<state::Container>(std::vector<state::Override>{
+        state::overrideWithValue(app::databasePathProvider, container->read(app::databasePathProvider)),
+        state::overrideWithValue(library::dataDirProvider, dir.path()),
+        state::overrideWithValue(router::routeTableProvider, get_space_routes()),
+        state::overrideWithValue(router::initialRouteProvider, QStringLiteral("/get")),
+        state::overrideWithValue(getApiProvider, std::shared_ptr<GetApi>(scripted))});
+    container->read(downloadsProvider);
+
+    const QString location = submitOnHome(QString::fromStdString(site.base()) + QStringLiteral("/page"));
+    auto analysis = analysisAt(location);
+    ASSERT_EQ(analysis->view(), QStringLiteral("tools"));
+    const int analysed = scripted->analyses;
+    const int attempt = analysis->attempt();
+    ToolsPromptModel prompt;
+    prompt.setAnalysis(analysis.get());
+    prompt.componentComplete();
+    const QString label = prompt.buttonLabel();
+    ASSERT_TRUE(label.startsWith(QStringLiteral("Download tools · "))) << label.toStdString();
+
+    // Installing: "Downloading…", and a second press starts nothing.
+    prompt.install();
+    EXPECT_TRUE(prompt.installing());
+    EXPECT_EQ(prompt.buttonLabel(), QString::fromUtf8("Downloading…"));
+    prompt.install();
+    ASSERT_TRUE(spin_until([&] { return scripted->installs == 1; }));
+    // The refusal: the core's text, the buttons back, no new analysis.
+    scripted->release = true;
+    ASSERT_TRUE(spin_until([&] { return !prompt.installing(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(scripted->installs, 1);
+    EXPECT_EQ(prompt.installError(), QStringLiteral("the download of FFmpeg did not match its fingerprint"));
+    EXPECT_EQ(prompt.buttonLabel(), label);
+    EXPECT_EQ(analysis->view(), QStringLiteral("tools"));
+    EXPECT_EQ(scripted->analyses, analysed);
+
+    // Again: the error goes as the install starts; once installed, the analysis runs again.
+    prompt.install();
+    EXPECT_TRUE(prompt.installError().isEmpty());
+    ASSERT_TRUE(spin_until([&] { return scripted->installs == 2; }));
+    scripted->release = true;
+    ASSERT_TRUE(spin_until([&] { return analysis->attempt() == attempt + 1; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(spin_until([&] { return analysis->viewKind() != AnalysisView::waiting; }, std::chrono::seconds(60)));
+    EXPECT_EQ(scripted->analyses, analysed + 1);
+    EXPECT_FALSE(prompt.installing());
+    EXPECT_TRUE(prompt.installError().isEmpty());
 }
 
 // Embedded (a formats sheet elsewhere): a start tells its host instead of moving on.
