@@ -88,6 +88,7 @@ Item {
             Item { width: 8; height: 1 }
             Pressable {
                 id: action
+                objectName: "toastAction"
                 visible: ctl.actionLabel.length > 0
                 anchors.verticalCenter: parent.verticalCenter
                 width: actionText.implicitWidth + 20
