@@ -22,7 +22,6 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/experimental/awaitable_operators.hpp>
 #include <asio/io_context.hpp>
-#include <asio/use_future.hpp>
 
 #include <kestova/json/json.hpp>
 
@@ -107,10 +106,18 @@ asio::io_context& update_runtime() {
     return *e.runtime;
 }
 
-// Runs `make()`'s coroutine on the runtime and waits for its answer.
+// Runs `make()`'s coroutine on the runtime and waits for its answer. The answer is handed over
+// on the runtime's own thread: asio::use_future would post it to asio's global system context,
+// which exit() destroys while this thread, never joined, may still be inside that post.
 template <class T, class Make>
 T block_on(Make make) {
-    return asio::co_spawn(update_runtime(), make(), asio::use_future).get();
+    std::promise<T> promise;
+    std::future<T> answer = promise.get_future();
+    asio::co_spawn(update_runtime(), make(), [promise = std::move(promise)](std::exception_ptr error, T value) mutable {
+        if (error) promise.set_exception(std::move(error));
+        else promise.set_value(std::move(value));
+    });
+    return answer.get();
 }
 
 class Permit {
