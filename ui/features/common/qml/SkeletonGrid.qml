@@ -1,4 +1,6 @@
 // Placeholder tiles while a grid loads: two rows of 2 to 8 columns, each a cover and two bars.
+// The tiles are made when the skeleton shows (300 ms in): a screen whose data comes sooner never
+// makes them. Its height is the two rows' from the start.
 import QtQuick
 import Kestova.Views
 
@@ -10,7 +12,7 @@ DelayedSkeleton {
     property real inset: 20
 
     readonly property var grid: KvViews.skeletonGrid(width, tileWidth, inset)
-    implicitHeight: flow.implicitHeight
+    implicitHeight: root.shown ? flow.implicitHeight : 2 * (root.grid.tileWidth / root.aspectRatio + 34) + 18
 
     Flow {
         id: flow
@@ -18,7 +20,7 @@ DelayedSkeleton {
         width: root.width - 2 * root.inset
         spacing: 18
         Repeater {
-            model: root.grid.columns * 2
+            model: root.shown ? root.grid.columns * 2 : 0
             Column {
                 width: root.grid.tileWidth
                 SkeletonBox { width: parent.width; height: parent.width / root.aspectRatio; radius: 12 }

@@ -1,4 +1,5 @@
-// Placeholder rows while a list loads: a square, a bar of 50/60/70 % and a bar of 30 %.
+// Placeholder rows while a list loads: a square, a bar of 50/60/70 % and a bar of 30 %. The rows
+// are made when the skeleton shows (300 ms in): a list whose data comes sooner never makes them.
 import QtQuick
 import Kestova.Views
 
@@ -15,7 +16,7 @@ DelayedSkeleton {
         x: root.inset
         width: root.width - 2 * root.inset
         Repeater {
-            model: root.count
+            model: root.shown ? root.count : 0
             Item {
                 required property int index
                 width: parent.width

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "running_animations.hpp"
@@ -62,6 +63,46 @@ TEST(MotionView, HiddenMotionStopsAndPlayingMotionStepsAtThePlayersPace) {
             EXPECT_EQ(running_timers(holder.get()).join(", ").toStdString(), "waveCycle in " + std::string(c.holder));
             EXPECT_EQ(running_timers(holder.get(), 200).join(", ").toStdString(), "");
         }
+    }
+}
+
+// A skeleton shows 300 ms after it is made: its placeholders are made only then, so a screen whose
+// data comes sooner (the first frame of every start) never makes them; its height stays.
+TEST(SkeletonViews, PlaceholdersAreMadeOnlyOnceTheSkeletonShows) {
+    struct Case {
+        const char* name;
+        const char* qml;
+    };
+    const Case cases[] = {
+        {"grid", "SkeletonGrid { width: 600; tileWidth: 120; inset: 0 }"},
+        {"list", "SkeletonList { width: 600; count: 5; rowHeight: 60; inset: 0 }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QQuickView view;
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.resize(640, 480);
+        QQmlComponent component(view.engine());
+        component.setData(QStringLiteral("import QtQuick\nimport Kestova.Views\n%1").arg(QString::fromLatin1(c.qml)).toUtf8(),
+                          QUrl());
+        std::unique_ptr<QQuickItem> skeleton(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_TRUE(skeleton) << component.errorString().toStdString();
+        skeleton->setParentItem(view.contentItem());
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const std::function<int(QQuickItem*)> boxes = [&](QQuickItem* item) {
+            int n = item->inherits("QQuickRectangle") ? 1 : 0;
+            for (QQuickItem* child : item->childItems()) n += boxes(child);
+            return n;
+        };
+        const double height = skeleton->implicitHeight();
+        EXPECT_EQ(boxes(skeleton.get()), 0);
+        EXPECT_GT(height, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return skeleton->property("shown").toBool(); }, 5000));
+        EXPECT_GT(boxes(skeleton.get()), 0);
+        // Laid out, the placeholders keep the height the skeleton had.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return skeleton->implicitHeight() == height; }, 5000))
+            << skeleton->implicitHeight() << " after " << height;
     }
 }
 
