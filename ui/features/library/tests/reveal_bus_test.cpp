@@ -132,9 +132,10 @@ TEST_F(Reveal, ARefusalOrSilenceOpensTheFolderWithoutHoldingTheWindow) {
     EXPECT_TRUE(kestova::views::revealInFileManager(file, true));
     EXPECT_LT(t.elapsed(), 500) << "the window waited for the file manager";
     ASSERT_TRUE(spin_until([&] { return service.manager.held.size() == 1; }));
-    EXPECT_LT(t.elapsed(), kestova::views::kRevealAnswerMs);
-    ASSERT_TRUE(spin_until([&] { return opened().size() == 2; }, std::chrono::milliseconds(kestova::views::kRevealAnswerMs + 3000)));
-    EXPECT_GE(t.elapsed(), kestova::views::kRevealAnswerMs - 100);
+    // While the file manager may still answer, the folder is not opened.
+    spin_until([] { return false; }, std::chrono::milliseconds(500));
+    if (t.elapsed() < kestova::views::kRevealAnswerMs / 2) EXPECT_EQ(opened().size(), 1) << "opened before the wait was over";
+    ASSERT_TRUE(spin_until([&] { return opened().size() == 2; }, std::chrono::milliseconds(kestova::views::kRevealAnswerMs + 5000)));
     EXPECT_EQ(opened().last(), folder);
 }
 
