@@ -105,11 +105,13 @@ struct RunEnd {
 void conversion_worker(const std::shared_ptr<State>& state, const std::shared_ptr<RunEnd>& run, fs::path ffmpeg,
                        std::string encoder) {
     for (;;) {
-        if (run->run_stop->fired()) return;
         ConversionRun work;
         std::shared_ptr<StopSignal> stop;
         {
             std::lock_guard lock(state->mutex);
+            // Under the lock that stop() fires under: either the stop came first and no job is
+            // taken, or it comes later and finds this job's own signal to fire.
+            if (run->run_stop->fired()) return;
             auto it = std::find_if(state->entries.begin(), state->entries.end(),
                                    [](const Entry& e) { return e.job.state == "waiting"; });
             if (it == state->entries.end()) return;
