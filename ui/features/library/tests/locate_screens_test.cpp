@@ -91,10 +91,6 @@ protected:
     std::vector<int64_t> ids_;
 };
 
-QString toast_of(QQuickView& view) {
-    views::ToastController* c = views::ToastController::forContext(view.contentItem());
-    return c ? c->message() : QString();
-}
 void clear_toast(QQuickView& view) {
     if (views::ToastController* c = views::ToastController::forContext(view.contentItem())) {
         c->dismiss();
