@@ -38,6 +38,9 @@ struct SegmentProgress {
     std::optional<std::chrono::steady_clock::time_point> at;  // the first written frame
     std::chrono::microseconds written{0};                     // the output's time written by now
     bool ended = false;                                       // FFmpeg's error output ended
+    // The segment was taken as started while its FFmpeg had not ended: a later end is a death.
+    // Set and read with `ended` under `mutex`, so that one of the two always comes first.
+    bool confirmed = false;
 };
 
 namespace {
@@ -45,9 +48,6 @@ namespace {
 constexpr std::size_t kErrorChars = 300;
 constexpr std::size_t kStderrCap = 64 * 1024;
 constexpr int kPlacingAttempts = 100;
-
-// Segment states shared with its reader thread.
-enum SegmentState : int { starting = 0, confirmed = 1, ended_early = 3 };
 
 std::string num(int64_t n) { return std::to_string(n); }
 
@@ -248,12 +248,11 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
     const int out_fd = job->take_stdout();
     running->job.emplace(std::move(*job));
     const uint64_t generation = ++recording.generation;
-    auto state = std::make_shared<std::atomic<int>>(starting);
     auto first = std::make_shared<SegmentProgress>();
     running->written = first;
     running->closing = std::make_shared<std::atomic<bool>>(false);
     auto text = running->error_text;
-    running->reader = std::thread([err_fd, text, state, first, generation, on_died, closed = running->closing] {
+    running->reader = std::thread([err_fd, text, first, generation, on_died, closed = running->closing] {
         char buffer[16384];
         for (;;) {
             const ssize_t r = ::read(err_fd, buffer, sizeof buffer);
@@ -262,14 +261,16 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
             if (text->size() < kStderrCap) text->append(buffer, static_cast<std::size_t>(std::min<ssize_t>(r, kStderrCap - text->size())));
         }
         ::close(err_fd);
+        bool died = false;
         {
             std::lock_guard lock(first->mutex);
             first->ended = true;
+            died = first->confirmed;
         }
         first->changed.notify_all();
-        int was = starting;
-        if (state->compare_exchange_strong(was, ended_early)) return;
-        if (was == confirmed && !closed->load() && on_died) on_died(generation, platform::decode_utf8_lossy(*text));
+        // An end after the segment was confirmed is a death; before, the start itself fails with
+        // the text.
+        if (died && !closed->load() && on_died) on_died(generation, platform::decode_utf8_lossy(*text));
     });
     // Drained to its end, so that FFmpeg never waits on a full pipe.
     running->progress = std::thread([out_fd, first, spawned = running->started] {
@@ -302,30 +303,34 @@ Result<std::chrono::steady_clock::time_point> run_recording_segment(
         ::close(out_fd);
     });
 
-    // Confirmed by its first written frame, or still running after 1.2 s.
+    // Confirmed by its first written frame, where its recorded time starts. An FFmpeg that ends
+    // before it has written one has recorded nothing and fails the start, however long it took to
+    // end (a loaded machine can take more than a second to reach an encoder it lacks); one still
+    // running without a frame after kFirstFrameLimit is taken as started then.
+    // Whether FFmpeg has ended is told by its error output's end, which the reader has seen, or by
+    // its exit: the kernel closes a dying process's files before it signals the exit, so the exit
+    // alone can still say "running" for a while after the output ended. Both are read and the
+    // segment confirmed under the lock the reader takes to tell the end, so an FFmpeg that ended
+    // first is never confirmed, and one that ends after is told as a death.
     std::optional<std::chrono::steady_clock::time_point> first_frame;
+    bool still_running = false;
     {
         std::unique_lock lock(first->mutex);
-        first->changed.wait_until(lock, running->started + kSegmentConfirm, [&] { return first->at || first->ended; });
+        first->changed.wait_until(lock, running->started + kFirstFrameLimit, [&] { return first->at || first->ended; });
         first_frame = first->at;
-    }
-    auto ended = running->job->wait(platform::Deadline::after(std::chrono::milliseconds(0)));
-    int was = starting;
-    const bool still_running = (!ended || !*ended) && state->compare_exchange_strong(was, confirmed);
-    if (still_running) {
-        if (!first_frame) {
-            // Running but nothing written yet (a loaded machine starts the encoder late): the
-            // recorded time starts with the first frame, not before it.
-            std::unique_lock lock(first->mutex);
-            first->changed.wait_until(lock, running->started + kFirstFrameLimit, [&] { return first->at || first->ended; });
-            first_frame = first->at;
+        if (!first->ended) {
+            auto exited = running->job->wait(platform::Deadline::after(std::chrono::milliseconds(0)));
+            still_running = !exited || !*exited;  // a failed question counts as running
+            first->confirmed = still_running;
         }
+    }
+    if (still_running) {
         recording.segments.push_back(segment);
         const auto started = first_frame.value_or(std::chrono::steady_clock::now());
         recording.running = std::move(running);
         return started;
     }
-    // Ended within its first 1.2 s.
+    // Ended before it was confirmed.
     running->closing->store(true);
     running->job->kill();
     (void)running->job->wait(platform::Deadline::never());

@@ -533,30 +533,46 @@ TEST_F(Recordings, AnAbortWhileRecordingAndWhileFinalizing) {
     EXPECT_EQ(listing(), std::vector<std::string>{"kept.webm"});
 }
 
-// An FFmpeg that ends before its segment is confirmed (an encoder it lacks, a device it cannot
-// open) fails the start or the resume with "record_failed: " and its own words; its segment file
-// is gone, the list keeps its length and the next try takes the same number; a failed start
-// leaves no folder.
+// An FFmpeg that ends before its segment is confirmed by a first written frame (an encoder it
+// lacks, a device it cannot open), however soon or late it ends, fails the start or the resume with
+// "record_failed: " and its own words; its segment file is gone, the list keeps its length and the
+// next try takes the same number; a failed start leaves no folder.
 TEST_F(Recordings, AnFfmpegEndingBeforeItsSegmentIsConfirmed) {
     ActiveRecording active;
     auto plan = check_record_options(region("mkv"));
     ASSERT_TRUE(plan) << plan.error().message();
     active.plan = *plan;
     active.plan.system_audio = false;
-    active.ffmpeg = tools.ffmpeg;
-    active.encoder = "kv_no_such_encoder";
     active.temporary = folder / ".kestova-rec-2";
     fs::create_directories(active.temporary);
     for (std::size_t i = 0; i < 3; ++i) active.segments.push_back(active.temporary / segment_name(i));
-    auto failed = run_recording_segment(active, std::make_shared<std::atomic<bool>>(false), sound_server_source, nullptr);
-    ASSERT_FALSE(failed);
-    const std::string message = failed.error().message();
-    EXPECT_EQ(message.rfind("record_failed: ", 0), 0u) << message;
-    EXPECT_NE(message.find("kv_no_such_encoder"), std::string::npos) << message;
-    EXPECT_LE(message.size(), std::string("record_failed: ").size() + 300);
-    EXPECT_FALSE(fs::exists(active.temporary / segment_name(3)));
-    EXPECT_EQ(active.segments.size(), 3u);
-    EXPECT_FALSE(active.running);
+    // A converter that starts its output file and gives up only after the first second.
+    const fs::path late = folder / "late-converter";
+    std::ofstream(late) << "#!/bin/sh\nfor a do last=$a; done\nprintf partial > \"$last\"\nsleep 2\n"
+                           "echo 'kv: the grab ended before its first frame' >&2\nexit 1\n";
+    fs::permissions(late, fs::perms::owner_all);
+    struct Case {
+        const char* what;
+        fs::path ffmpeg;
+        std::string encoder, words;
+    };
+    for (const auto& c : {Case{"an encoder FFmpeg lacks", tools.ffmpeg, "kv_no_such_encoder", "kv_no_such_encoder"},
+                          Case{"an end after the first second", late, "libx264", "kv: the grab ended before its first frame"}}) {
+        SCOPED_TRACE(c.what);
+        active.ffmpeg = c.ffmpeg;
+        active.encoder = c.encoder;
+        auto failed = run_recording_segment(active, std::make_shared<std::atomic<bool>>(false), sound_server_source, nullptr);
+        ASSERT_FALSE(failed) << "the start was accepted";
+        const std::string message = failed.error().message();
+        EXPECT_EQ(message.rfind("record_failed: ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        EXPECT_LE(message.size(), std::string("record_failed: ").size() + 300);
+        EXPECT_FALSE(fs::exists(active.temporary / segment_name(3)));
+        EXPECT_EQ(active.segments.size(), 3u);
+        EXPECT_FALSE(active.running);
+    }
+    fs::remove(late);
+    active.ffmpeg = tools.ffmpeg;
     active.encoder = "libx264";
     ASSERT_TRUE(run_recording_segment(active, std::make_shared<std::atomic<bool>>(false), sound_server_source, nullptr));
     ASSERT_EQ(active.segments.size(), 4u);

@@ -7,8 +7,8 @@
 // registered, once a second while recording (the ticker), once when an abort takes the recording
 // out (back to idle with the counters cleared), and once when the segment's FFmpeg dies (paused).
 //
-// A segment's FFmpeg that ends by itself after its first 1.2 s (its window closed, the screen
-// changed) pauses the recording: the segments so far stay, its error goes to standard error, a
+// A segment's FFmpeg that ends by itself after its start was confirmed (its window closed, the
+// screen changed) pauses the recording: the segments so far stay, its error goes to standard error, a
 // stop joins the usable ones and a resume tries a new segment.
 //
 // At shutdown a running segment is ended with "q" like a pause, so that its file is whole, and the

@@ -34,7 +34,6 @@ namespace kestova::recorder {
 using Args = std::vector<std::string>;
 
 inline constexpr std::size_t kUsableSegmentBytes = 1024;
-inline constexpr std::chrono::milliseconds kSegmentConfirm{1200};
 // The longest wait for the sound's first block before a segment's FFmpeg starts: an output renders
 // ahead by at most 2 s with the sound server's default latency.
 inline constexpr std::chrono::milliseconds kSoundConnect{2500};
@@ -42,7 +41,8 @@ inline constexpr std::chrono::seconds kQuitGrace{10};
 // The longest wait at a stop for FFmpeg's written time to reach the moment of the stop: a loaded
 // machine encodes behind the grab, and what is still queued when "q" comes is dropped.
 inline constexpr std::chrono::seconds kCatchUpLimit{5};
-// The longest wait for a confirmed segment's first written frame, where its recorded time starts.
+// The longest wait for a segment's first written frame, where its recorded time starts; an FFmpeg
+// still running without one then is taken as started, its time counted from then.
 inline constexpr std::chrono::seconds kFirstFrameLimit{10};
 
 // The checked options of a recording.
@@ -104,8 +104,9 @@ struct ActiveRecording {
 
 // Starts the next segment; on success it is the running one and listed, and the answer is the
 // instant its first frame was written (known from FFmpeg's progress lines; the call returns then,
-// or after 1.2 s at most), from which its recorded time counts. Errors: "record_failed: " and
-// FFmpeg's first 300 characters when it ends before that, the system's text otherwise.
+// or after kFirstFrameLimit at most), from which its recorded time counts. Errors:
+// "record_failed: " and FFmpeg's first 300 characters when it ends before its first frame (its
+// segment file is removed and the list is unchanged), the system's text otherwise.
 Result<std::chrono::steady_clock::time_point> run_recording_segment(
     ActiveRecording& recording, std::shared_ptr<std::atomic<bool>> mic_muted, SourceFactory sources,
     std::function<void(uint64_t generation, std::string error)> on_died);
