@@ -41,12 +41,15 @@ constexpr auto kStopSaveLimit = std::chrono::seconds(10);
 constexpr auto kRemoveLimit = std::chrono::seconds(10);
 constexpr std::size_t kMaxStoredPeers = 64;
 
+// The largest store file read back (the store, a torrent's metadata, its resume data).
+constexpr std::size_t kStoreFileLimit = 64u << 20;
+
+// A store file as the store wrote it: a regular file, never read through a link or waited on as a
+// FIFO planted at its name.
 std::optional<std::string> read_whole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
+    auto bytes = platform::read_regular_file(path, kStoreFileLimit);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 lt::span<char const> span_of(std::string_view bytes) { return {bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())}; }

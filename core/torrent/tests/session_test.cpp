@@ -9,7 +9,11 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <libtorrent/add_torrent_params.hpp>
@@ -325,33 +329,74 @@ TEST_F(TorrentSessionOps, StopAllEndsTheSession) {
     set_download_limit(*session_, 1);  // no session: nothing to change, nothing to crash
 }
 
-// The store is rewritten through a temporary of its own: a link, a second name of a person's file
-// or a FIFO planted where the store's temporary used to be is never opened, and the store is
-// still repaired.
-class SessionStoreFiles : public test::TempDirTest {};
+// The store is rewritten through a temporary of a name no one can foresee. A link to a person's
+// file, a second name of it or a FIFO planted at the store's own name or at a name where a
+// temporary could be expected is never written through (nor waited on), and the write leaves
+// nothing beside the store.
+class SessionStoreFiles : public test::TempDirTest {
+protected:
+    std::string read(const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::set<std::string> listing() {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
+};
 
 TEST_F(SessionStoreFiles, ARepairNeverWritesThroughWhatStandsBesideTheStore) {
+    namespace fs = std::filesystem;
+    const std::string broken = R"({"torrents":{"x":{"name":"no hash"}}})";
+    const std::string repaired = R"({"torrents":{}})";
     const auto store = dir_ / "session.json";
     const auto victim = dir_ / "victim.txt";
-    std::ofstream(victim) << "a person's file";
-    struct Planted {
+    struct Kind {
         const char* name;
-        std::function<void(const std::filesystem::path&)> plant;
-    } planted[] = {
-        {"link", [&](const auto& at) { std::filesystem::create_symlink(victim, at); }},
-        {"hard link", [&](const auto& at) { ASSERT_EQ(::link(victim.c_str(), at.c_str()), 0); }},
+        std::function<void(const fs::path& at)> plant;
+        std::function<bool(const fs::path& at)> still_there;
+    } kinds[] = {
+        {"link", [&](const fs::path& at) { fs::create_symlink(victim, at); },
+         [&](const fs::path& at) { return fs::is_symlink(at) && fs::read_symlink(at) == victim; }},
+        {"hard link", [&](const fs::path& at) { ASSERT_EQ(::link(victim.c_str(), at.c_str()), 0) << std::strerror(errno); },
+         [&](const fs::path& at) { return fs::equivalent(at, victim); }},
+        {"FIFO", [&](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno); },
+         [&](const fs::path& at) { return fs::is_fifo(fs::symlink_status(at)); }},
     };
-    for (const auto& p : planted) {
-        SCOPED_TRACE(p.name);
-        const auto temp = dir_ / "session.json.zqd-tmp";
-        std::filesystem::remove(temp);
-        p.plant(temp);
-        std::ofstream(store) << R"({"torrents":{"x":{"name":"no hash"}}})";
-        repair_session_file(store, false);
-        std::ifstream in(store);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"torrents":{}})");
-        std::ifstream kept(victim);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "a person's file");
+    // Names a writer of the store might use for its temporary, this one's earlier name among them.
+    const std::vector<std::string> foreseeable = {"session.json.zqd-tmp", "session.json.tmp", "session.json.part",
+                                                  "session.json~", ".session.json.tmp", ".session.json.part",
+                                                  ".session.json.swp"};
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        {
+            SCOPED_TRACE("beside the store");
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            std::ofstream(victim) << "a person's file";
+            for (const auto& name : foreseeable) kind.plant(dir_ / name);
+            std::ofstream(store) << broken;
+            const auto before = listing();
+            repair_session_file(store, false);
+            EXPECT_EQ(read(store), repaired);
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store)));
+            EXPECT_EQ(read(victim), "a person's file");
+            for (const auto& name : foreseeable) EXPECT_TRUE(kind.still_there(dir_ / name)) << name;
+            EXPECT_EQ(listing(), before) << "nothing is left beside the store";
+        }
+        {
+            // A person's file that looks like a store to repair, reached at the store's name.
+            SCOPED_TRACE("at the store's name");
+            fs::remove_all(dir_);
+            fs::create_directories(dir_);
+            std::ofstream(victim) << broken;
+            kind.plant(store);
+            const auto before = listing();
+            repair_session_file(store, false);
+            EXPECT_EQ(read(victim), broken);
+            EXPECT_EQ(listing(), before) << "nothing is left beside the store";
+        }
     }
 }
 
