@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     QQuickView window;
     window.resize(1000, 700);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
     kestova::browser::PageViews* views = kestova::browser::install_page_views(&window);
     core.api().browserInit(dir.path().toStdString());
     core.api().browserShow(0, 0, 1000, 700);
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     bareWindow.resize(1000, 700);
     bareWindow.setPosition(0, 0);
     bareWindow.show();
-    QTest::qWaitForWindowExposed(&bareWindow);
+    if (!QTest::qWaitForWindowExposed(&bareWindow)) return 1;
 
     std::vector<double> bare, tab;
     for (int i = -1; i < rounds; ++i) {  // round -1 warms both up

@@ -3,8 +3,8 @@
 // of wall time; then both decks paused. The decks' snapshots come every 250 ms with the position
 // of a playing deck, as the engines report them. Four-minute waves with a beat every 0.48 s.
 // Run under Xvfb with software GL:
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
-//     build/bench/dj_wave_bench [seconds per phase] [window height: 720, or 128 for the strip alone]
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 build/bench/dj_wave_bench
+//     with the arguments [seconds per phase] [window height: 720, or 128 for the strip alone]
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>

@@ -160,7 +160,7 @@ void BM_ScanIntoLibrary(benchmark::State& state) {
         library::Library lib({workspace().root / "components", {}}, workspace().root / "thumbnails", std::move(*c), [] {});
         state.ResumeTiming();
         auto r = library::scan_folders(lib, roots);
-        if (!r || r->added != kRoots * kFolders * kFilesPerFolder) std::abort();
+        if (!r || r->added != static_cast<uint32_t>(kRoots * kFolders * kFilesPerFolder)) std::abort();
         added += r->added;
     }
     state.SetItemsProcessed(static_cast<int64_t>(added));

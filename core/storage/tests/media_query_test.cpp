@@ -325,7 +325,9 @@ TEST(QueryPlans, PagesAndGroupsUseTheirIndexes) {
         for (const auto& sql : log.sql) {
             if (sql.rfind("SELECT count(*)", 0) == 0) {
                 // The count reads an index alone when the kind is indexed.
-                if (!tc.sorted) EXPECT_NE(plan_of(lib.c, sql).find("COVERING INDEX"), std::string::npos);
+                if (!tc.sorted) {
+                    EXPECT_NE(plan_of(lib.c, sql).find("COVERING INDEX"), std::string::npos);
+                }
             } else if (sql.rfind("SELECT m.id", 0) == 0) {
                 const std::string plan = plan_of(lib.c, sql);
                 if (*tc.page_index) {
@@ -1213,7 +1215,9 @@ TEST(MediaPage, KeptTotalsEqualAFreshCountAfterEveryChange) {
                 auto kept = query_media_page(lib.c, f);
                 auto counted = query_media_page(fresh, f);
                 EXPECT_TRUE(kept && counted);
-                if (kept && counted) EXPECT_EQ(kept->total, counted->total) << f.text << f.album.value_or("");
+                if (kept && counted) {
+                    EXPECT_EQ(kept->total, counted->total) << f.text << f.album.value_or("");
+                }
             }
             // Counts of a whole filter other than the full-text one.
             return static_cast<std::size_t>(std::count_if(log.sql.begin(), log.sql.end(), [](const std::string& q) {

@@ -17,7 +17,7 @@ TEST(FeatureLocations, TryAgainOpensTheAnalysisOfTheSameLink) {
     e.title = "T";
     e.sourceHost = "example.org";
     e.completed = false;
-    for (const std::optional<QString> state : {std::optional<QString>(), std::optional<QString>("completed")}) {
+    for (const std::optional<QString>& state : {std::optional<QString>(), std::optional<QString>("completed")}) {
         const auto again = downloads::historyRetry(e, [&](const QString&) { return state; });
         EXPECT_FALSE(again.taskId);
         const auto m = match(appRoutes(true), again.location);
@@ -48,7 +48,7 @@ TEST(FeatureLocations, GroupNamesSurviveTheLocation) {
     using library::GroupKey;
     using library::GroupKind;
     const RouteTable routes = appRoutes(true);
-    for (const GroupKey key : {GroupKey{GroupKind::album, "Rock & Roll? #1 100%"}, GroupKey{GroupKind::artist, "AC/DC"},
+    for (const GroupKey& key : {GroupKey{GroupKind::album, "Rock & Roll? #1 100%"}, GroupKey{GroupKind::artist, "AC/DC"},
                                GroupKey{GroupKind::artist, ""}}) {
         const Match m = match(routes, library::group_location(key));
         ASSERT_TRUE(m.route) << m.error.toStdString();

@@ -148,6 +148,8 @@ TEST(MpvTexts, PlayerFailuresReadAsSentences) {
     for (const Row& r : rows) {
         const QString text = mpv_texts::failure_text(r.error, r.file);
         EXPECT_EQ(text, QString::fromUtf8(r.text)) << r.error;
-        if (r.error != MPV_ERROR_UNKNOWN_FORMAT) EXPECT_NE(text, QString::fromUtf8(mpv_error_string(r.error))) << r.error;
+        if (r.error != MPV_ERROR_UNKNOWN_FORMAT) {
+            EXPECT_NE(text, QString::fromUtf8(mpv_error_string(r.error))) << r.error;
+        }
     }
 }

@@ -592,7 +592,9 @@ TEST_F(Conversions, ProgressComesAtMostOnceASecondAndTheEndAlways) {
         EXPECT_EQ(events[i].job.state, "converting");
         EXPECT_GE(events[i].job.progress, last);
         last = events[i].job.progress;
-        if (i >= 2) EXPECT_GE(events[i].at - events[i - 1].at, std::chrono::milliseconds(900));
+        if (i >= 2) {
+            EXPECT_GE(events[i].at - events[i - 1].at, std::chrono::milliseconds(900));
+        }
     }
 }
 
@@ -831,8 +833,9 @@ TEST_F(Conversions, AKillAtAnyStepLeavesWhatTheNextStartCanTell) {
         } else {
             EXPECT_EQ(probe(dest / "voice.mp3").audio_codec, "mp3");
             EXPECT_EQ(fs::hard_link_count(dest / "voice.mp3"), 1u);
-            if (!c.fixed_modes)
+            if (!c.fixed_modes) {
                 EXPECT_EQ(fs::status(dest / "voice.mp3").permissions(), static_cast<fs::perms>(new_entry_mode(false)));
+            }
         }
     }
 }
@@ -872,7 +875,9 @@ TEST_F(Conversions, ClaimsAreTheRunsOwnWhereTheFileSystemShowsFixedPermissions) 
         std::set<std::string> names;
         for (const auto& e : fs::directory_iterator(dest)) names.insert(e.path().filename().string());
         EXPECT_EQ(names, c.left);
-        if (c.done) EXPECT_EQ(result->path.filename(), *c.left.begin());
+        if (c.done) {
+            EXPECT_EQ(result->path.filename(), *c.left.begin());
+        }
     }
 }
 

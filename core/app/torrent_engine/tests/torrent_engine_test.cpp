@@ -154,7 +154,9 @@ TEST_F(TorrentEngineTest, SettingRecordsAsideFromTheListKeepsARecordSavedMeanwhi
     std::atomic<bool> met{false};
     TorrentTuning t = tuning_for_loopback();
     t.records_read = [&] {
-        if (!met.exchange(true)) ASSERT_TRUE(enable());  // its own read comes back here once more
+        if (!met.exchange(true)) {
+            ASSERT_TRUE(enable());  // its own read comes back here once more
+        }
     };
     set_torrent_tuning(std::move(t));
     ::testing::internal::CaptureStderr();

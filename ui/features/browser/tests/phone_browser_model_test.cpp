@@ -206,7 +206,9 @@ TEST(PhoneBrowserModel, RefusalsToastOnlyWhatTheyMean) {
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(f.lastToast(), c.toast);
         EXPECT_EQ(f.core->calls.back(), c.command);
-        if (std::string(c.command) == "tabHistory") EXPECT_EQ(f.model.section(), "favorites");
+        if (std::string(c.command) == "tabHistory") {
+            EXPECT_EQ(f.model.section(), "favorites");
+        }
     }
 }
 

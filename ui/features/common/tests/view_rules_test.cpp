@@ -45,7 +45,9 @@ TEST(SkeletonGrid, ColumnsStayBetweenTwoAndEight) {
         const SkeletonGrid g = skeleton_grid(c.width, c.tile, c.inset);
         EXPECT_EQ(g.columns, c.columns) << c.width;
         const double usable = std::max(0.0, c.width - 2 * c.inset);
-        if (usable > 0) EXPECT_NEAR(g.columns * g.tileWidth + (g.columns - 1) * 18, usable, 1e-9) << c.width;
+        if (usable > 0) {
+            EXPECT_NEAR(g.columns * g.tileWidth + (g.columns - 1) * 18, usable, 1e-9) << c.width;
+        }
     }
 }
 

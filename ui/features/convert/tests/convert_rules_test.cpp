@@ -239,7 +239,7 @@ TEST(ConvertPicker, SearchListsOutputFormatsOnly) {
 }
 
 TEST(ConvertPicker, AnswerCarriesTheApplyFlagOnlyAboveOneFile) {
-    for (const auto [count, expected] : {std::pair{0, false}, std::pair{1, false}, std::pair{3, true}}) {
+    for (const auto& [count, expected] : {std::pair{0, false}, std::pair{1, false}, std::pair{3, true}}) {
         ConvertPicker p({C::audio}, std::nullopt, {}, count);
         p.setForAll(true);
         std::optional<std::pair<ConvertPick, bool>> answer;

@@ -87,11 +87,6 @@ bool djDecoderTrusted(const fs::path& program, bool inToolsFolder) {
 #endif
 }
 
-namespace {
-
-std::uint32_t pageSize() { return 250; }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Providers

@@ -161,7 +161,7 @@ TEST(DjAnalysisRecord, JsonFormAndItsStrictReading) {
     EXPECT_FALSE(read("[1,2]"));
 
     // A value outside its range reads as no analysis (a tempo of -5 once showed as "BPM -5.00").
-    for (const std::string& record :
+    for (const char* record :
          {R"({"bpm":-5,"confidence":0.9,"energy":0.5,"waveform":[0],"seconds":3})",
           R"({"bpm":120,"confidence":2,"energy":0.5,"waveform":[0],"seconds":3})",
           R"({"confidence":-0.1,"energy":0.5,"waveform":[0],"seconds":3})",

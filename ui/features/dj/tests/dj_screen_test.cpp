@@ -293,7 +293,9 @@ TEST(DjSessionRules, TheFlowsAskWhatTheyMustAndCancelKeepsEverything) {
         for (const Step& step : c.steps) {
             EXPECT_EQ(applied, DjSessionAction{}) << "nothing before the answer";
             EXPECT_EQ(flow.dialog().kind, step.asked);
-            if (!step.headline.empty()) EXPECT_EQ(flow.dialog().headline, step.headline);
+            if (!step.headline.empty()) {
+                EXPECT_EQ(flow.dialog().headline, step.headline);
+            }
             applied = flow.answer(Language::en, *c.state, step.answer);
         }
         EXPECT_EQ(applied, c.done);

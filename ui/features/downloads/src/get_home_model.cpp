@@ -23,7 +23,6 @@ using l10n::Text;
 
 namespace {
 const l10n::L10n& texts() { return l10n::L10nQml::instance()->current(); }
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 QString filled(Text key, std::initializer_list<l10n::TextValue> values) {
     return QString::fromStdString(l10n::fill(texts().text(key), values));
 }

@@ -78,7 +78,7 @@ TEST(HistoryRules, RetryGoesThroughTheCoreOnlyForAFailedTask) {
     const auto e = entry(0, false);
     const auto failedTask = historyRetry(e, [](const QString& id) { return id == "t1" ? std::optional<QString>("failed") : std::nullopt; });
     EXPECT_EQ(failedTask.taskId, "t1");
-    for (const std::optional<QString> state : {std::optional<QString>(), std::optional<QString>("completed")}) {
+    for (const std::optional<QString>& state : {std::optional<QString>(), std::optional<QString>("completed")}) {
         EXPECT_FALSE(historyRetry(e, [&](const QString&) { return state; }).taskId);
     }
 }

@@ -44,7 +44,6 @@ const QString kMemoryKey = QStringLiteral("kv:focus:v1");
 const QString kSpeechKey = QStringLiteral("focusSpeech");
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 std::optional<QString> clean_note(const QString& text, bool trim) {
     QString t = trim ? text.trimmed() : text;

@@ -32,7 +32,6 @@ constexpr const char* kSeparator = " · ";
 const QString kViewsKey = QStringLiteral("groupViews");
 
 QString text_of(const l10n::L10n& texts, Text key) { return qtext(texts.text(key)); }
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 QString lower(const std::string& s) { return QString::fromStdString(s).toLower(); }
 
 // The value of a future provider once it has settled (read again after every change).

@@ -134,7 +134,9 @@ TEST_F(Reveal, ARefusalOrSilenceOpensTheFolderWithoutHoldingTheWindow) {
     ASSERT_TRUE(spin_until([&] { return service.manager.held.size() == 1; }));
     // While the file manager may still answer, the folder is not opened.
     spin_until([] { return false; }, std::chrono::milliseconds(500));
-    if (t.elapsed() < kestova::views::kRevealAnswerMs / 2) EXPECT_EQ(opened().size(), 1) << "opened before the wait was over";
+    if (t.elapsed() < kestova::views::kRevealAnswerMs / 2) {
+        EXPECT_EQ(opened().size(), 1) << "opened before the wait was over";
+    }
     ASSERT_TRUE(spin_until([&] { return opened().size() == 2; }, std::chrono::milliseconds(kestova::views::kRevealAnswerMs + 5000)));
     EXPECT_EQ(opened().last(), folder);
 }

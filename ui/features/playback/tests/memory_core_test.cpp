@@ -136,7 +136,7 @@ protected:
     std::map<QString, std::optional<QString>> stored() {
         ui::CorvaPlaybackStore s(ui::CorvaLib::instance(), db_);
         std::map<QString, std::optional<QString>> out;
-        for (const QString key : {QStringLiteral("kv:playHistory:v1"), QStringLiteral("kv:listenJournal:v1"),
+        for (const QString& key : {QStringLiteral("kv:playHistory:v1"), QStringLiteral("kv:listenJournal:v1"),
                                   QStringLiteral("kv:listenMonths:v1"), QStringLiteral("kv:taste:v1"),
                                   positionKey(id(0)), positionKey(id(1)), positionKey(id(2))})
             out[key] = await(s.read(key));
@@ -192,7 +192,9 @@ TEST_F(RealMemory, ThreeTracksLeaveTheirRecords) {
     ASSERT_EQ(journal.days().size(), 1u);
     const ListenDay& day = journal.days().entries().front().second;
     EXPECT_EQ(day.seconds, 248);
-    if (tracks_[0].artist) EXPECT_GE(day.artists.find(*tracks_[0].artist) ? *day.artists.find(*tracks_[0].artist) : 0, 178);
+    if (tracks_[0].artist) {
+        EXPECT_GE(day.artists.find(*tracks_[0].artist) ? *day.artists.find(*tracks_[0].artist) : 0, 178);
+    }
 
     const ListenMonth month = ListenMonths::parse(values.at(QStringLiteral("kv:listenMonths:v1")))
                                   [ListenMonths::monthKey(clock_->now())];

@@ -335,7 +335,9 @@ TEST(ListenMonthsTest, MonthOf) {
     for (const Case& c : cases) {
         const std::optional<QDateTime> at = ListenMonths::monthOf(QString::fromUtf8(c.key));
         EXPECT_EQ(at.has_value(), c.first.has_value()) << c.key;
-        if (at && c.first) EXPECT_EQ(*at, QDateTime(*c.first, QTime(0, 0))) << c.key;
+        if (at && c.first) {
+            EXPECT_EQ(*at, QDateTime(*c.first, QTime(0, 0))) << c.key;
+        }
     }
 }
 

@@ -146,8 +146,9 @@ TEST(PlaybackBar, LeftBlockOpensThePlayerOfTheEntry) {
         settle();
         bar.openNowPlaying(QRectF(10, 700, 56, 56));
         EXPECT_EQ(c.read(router::routerProvider)->location().toStdString(), k.location);
-        if (std::string(k.location) == "/now")
+        if (std::string(k.location) == "/now") {
             EXPECT_EQ(c.read(coverOriginProvider)->rectOf(bar.coverViewKey()), QRectF(10, 700, 56, 56));
+        }
     }
 }
 

@@ -178,7 +178,9 @@ TEST_F(RealQueue, PreviousGoesBackBeforeThreeSecondsAndRestartsAfter) {
         ASSERT_TRUE(wait_until([&, at = at] { return std::chrono::abs(engine->current().position - at) < 250ms; }));
         run(queue.previous());
         EXPECT_EQ(c->read(queueProvider).position, back ? 0 : 1) << at.count();
-        if (!back) EXPECT_TRUE(wait_until([&] { return engine->current().position < 1s; }));
+        if (!back) {
+            EXPECT_TRUE(wait_until([&] { return engine->current().position < 1s; }));
+        }
     }
     engine->dispose();
 }

@@ -208,7 +208,7 @@ TEST(EnginePreferences, ReachTheEngineOnceLoadedAndOnEachChangeOfTheirOwn) {
     p.crossfadeSecs = 4;
     QCoro::waitFor(prefs->save(p));
     EXPECT_EQ(engine->preferences.size(), 1u);
-    p.engine.subtitleLanguage.reset();
+    p.engine.subtitleLanguage = QStringLiteral("de");
     p.subtitleChosen = true;  // as a choice in Settings does
     QCoro::waitFor(prefs->save(p));
     ASSERT_EQ(engine->preferences.size(), 2u);

@@ -201,7 +201,9 @@ TEST(SmartQueue, SmartShuffleOrder) {
     for (int current : {-1, 2, 9}) {
         const std::vector<int> order = smartShuffleOrder(queue, current, kNow, random, TasteReader::none());
         ASSERT_EQ(order.size(), 6u);
-        if (current == 2) EXPECT_EQ(order[0], 2);
+        if (current == 2) {
+            EXPECT_EQ(order[0], 2);
+        }
         std::vector<int> sorted = order;
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());

@@ -246,7 +246,7 @@ void SidebarModel::rebuild() {
         for (const SidebarEntry& e : s.entries) {
             QVariantMap entry = entry_to_qml(e);
             QVariantMap mark;
-            for (const QString key : {QStringLiteral("active"), QStringLiteral("badge"), QStringLiteral("style")})
+            for (const QString& key : {QStringLiteral("active"), QStringLiteral("badge"), QStringLiteral("style")})
                 mark.insert(key, entry.take(key));
             marks.insert(e.key, mark);
             entries.push_back(entry);
