@@ -234,21 +234,35 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
         const auto& h = container.read(downloadsProvider).history();
         return std::count_if(h.begin(), h.end(), [](const api::HistoryInfo& e) { return e.completed; }) == 3;
     }, std::chrono::seconds(30)));
-    // A completion the core's channel dropped: the mirror still shows the first task downloading
-    // when its history entry arrives, and reads the lists again, so the row leaves the list.
+    // A record older than the end (a late state, a start reply) never brings a finished task back.
     api::GetEvent stale;
     stale.kind = api::GetEventKind::task;
     stale.task = *first.value;
     stale.task->state = "downloading";
     controller.apply(stale);
-    ASSERT_TRUE(container.read(downloadsProvider).find(one.toStdString()));
+    if (const auto* t = container.read(downloadsProvider).find(one.toStdString()))
+        EXPECT_FALSE(t->open()) << "a finished task came back as " << t->info.state;
+
+    // A completion the core's channel dropped: the mirror still shows a task downloading when its
+    // history entry arrives, and reads the lists again, so the row leaves the list. The task is one
+    // the core never had, so only the lists read again can tell its end.
+    const std::string ghost = "lost-" + first.value->id;
+    api::GetEvent lostEnd;
+    lostEnd.kind = api::GetEventKind::task;
+    lostEnd.task = *first.value;
+    lostEnd.task->id = ghost;
+    lostEnd.task->state = "downloading";
+    controller.apply(lostEnd);
+    ASSERT_TRUE(container.read(downloadsProvider).find(ghost));
     api::GetEvent finished;
     finished.kind = api::GetEventKind::history;
     for (const auto& e : container.read(downloadsProvider).history())
         if (e.taskId == one.toStdString()) finished.history = e;
     ASSERT_TRUE(finished.history);
+    finished.history->id += 1000000;
+    finished.history->taskId = ghost;
     controller.apply(finished);
-    EXPECT_TRUE(spin_until([&] { return !container.read(downloadsProvider).find(one.toStdString()); }))
+    EXPECT_TRUE(spin_until([&] { return !container.read(downloadsProvider).find(ghost); }))
         << "the task stays shown as downloading";
 
     // The last events of a download lost, and none after them (the stream stays silent): the
@@ -259,6 +273,7 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
     api::GetEvent silent;
     silent.kind = api::GetEventKind::task;
     silent.task = *second.value;
+    silent.task->id = "silent-" + second.value->id;
     silent.task->state = "downloading";
     controller.apply(silent);
     EXPECT_EQ(card.running, 1);
