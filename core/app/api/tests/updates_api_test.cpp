@@ -74,7 +74,8 @@ TEST(UpdatesInstall, EachMediaWorkOfTheStartedServicesHoldsItBack) {
                                         "testsrc2=duration=120:rate=30:size=640x360", "-c:v", "libx264", "-preset",
                                         "ultrafast", "-f", "matroska", input.string()},
                                platform::Stdio::null, platform::Stdio::null, platform::Stdio::null, false};
-    auto made = platform::run_to_completion(make, 0, platform::Deadline::after(120s), 10s);
+    // No output is piped, so the exit grace runs from the start: the whole encode gets the limit.
+    auto made = platform::run_to_completion(make, 0, platform::Deadline::after(120s), 120s);
     ASSERT_TRUE(made && made->status.success());
     ConvertOptions options;
     options.quality = "high";
