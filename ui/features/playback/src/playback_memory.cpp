@@ -200,6 +200,9 @@ std::shared_ptr<PlaybackStore> PlaybackMemory::store() const { return container_
 
 // The stored text of `key` (none when absent), or none for a failed read (logged under `what`).
 QCoro::Task<std::optional<std::optional<QString>>> PlaybackMemory::readKey(QString key, const char* what) const {
+    // A reader may hold this memory past its container (a home still computing when its
+    // container goes): the store went with the container, so there is nothing to read.
+    if (!*alive_) co_return std::nullopt;
     try {
         const std::shared_ptr<PlaybackStore> s = store();
         std::optional<QString> text = co_await s->read(std::move(key));

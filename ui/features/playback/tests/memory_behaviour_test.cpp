@@ -351,6 +351,19 @@ TEST(PlaybackMemoryReads, ResumeAndFailures) {
     EXPECT_TRUE(QCoro::waitFor(m.memory().listenJournal()).days().empty());
 }
 
+// A reader may hold the memory past its container (a home still computing when its screen's
+// container goes): its reads then find nothing, and never reach into the container that is gone.
+TEST(PlaybackMemoryReads, AReaderHoldingTheMemoryPastItsContainerFindsNothing) {
+    Memory m;
+    m.store->values[positionKey(1)] = QStringLiteral("42");
+    m.store->values[kHistory] = QStringLiteral("[]");
+    const std::shared_ptr<PlaybackMemory> held = m.container->read(playbackMemoryProvider);
+    m.container.reset();
+    EXPECT_EQ(QCoro::waitFor(held->savedPosition(1)), std::nullopt);
+    EXPECT_TRUE(QCoro::waitFor(held->history()).empty());
+    EXPECT_TRUE(QCoro::waitFor(held->listenJournal()).days().empty());
+}
+
 TEST(PlaybackMemoryReads, AFailedReadWritesNothingAndTheSecondsWait) {
     Memory m;
     m.store->failReads = true;
