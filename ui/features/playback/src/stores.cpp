@@ -49,7 +49,7 @@ QCoro::Task<void> SettingsStore::writeText(QString key, QString json) {
 }
 
 QCoro::Task<std::optional<QString>> CorvaPlaybackStore::read(QString key) {
-    ui::CorvaPlaybackStore store(ui::CorvaLib::instance(), db_of(container_));
+    ui::CorvaPlaybackStore store(ui::CorvaLib::instance(), db_);
     co_return co_await store.read(std::move(key));
 }
 
@@ -61,7 +61,7 @@ QCoro::Task<void> CorvaPlaybackStore::write(PlaybackBatch batch) {
         if (value) text = value->toStdString();
         entries.emplace_back(key.toStdString(), std::move(text));
     }
-    const std::string db = db_of(container_);
+    const std::string db = db_;
     co_await ui::CorvaLib::instance().api().playbackSet(db, entries);
 }
 
@@ -72,7 +72,7 @@ const state::Provider<std::shared_ptr<SettingsStore>> settingsStoreProvider =
 
 const state::Provider<std::shared_ptr<PlaybackStore>> playbackStoreProvider =
     state::Provider<std::shared_ptr<PlaybackStore>>([](state::Ref ref) -> std::shared_ptr<PlaybackStore> {
-        return std::make_shared<CorvaPlaybackStore>(ref.container());
+        return std::make_shared<CorvaPlaybackStore>(ref.read(app::databasePathProvider));
     }).named("playbackStore");
 
 }  // namespace kestova::playback

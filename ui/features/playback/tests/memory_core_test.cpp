@@ -94,7 +94,7 @@ protected:
             state::overrideWith(playbackStoreProvider,
                                 state::Provider<std::shared_ptr<PlaybackStore>>([this](state::Ref ref) {
                                     store_ = std::make_shared<FailingReads>(
-                                        std::make_shared<CorvaPlaybackStore>(ref.container()));
+                                        std::make_shared<CorvaPlaybackStore>(ref.read(app::databasePathProvider)));
                                     store_->fail = failReads_;
                                     return std::shared_ptr<PlaybackStore>(store_);
                                 })),

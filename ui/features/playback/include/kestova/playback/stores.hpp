@@ -63,14 +63,16 @@ private:
     state::Container* container_;
 };
 
+// Keeps the database path it was made with (the container's fixed value), not the container: a
+// reader may hold the store past its container, as a home still computing when its container goes.
 class CorvaPlaybackStore final : public PlaybackStore {
 public:
-    explicit CorvaPlaybackStore(state::Container& container) : container_(&container) {}
+    explicit CorvaPlaybackStore(std::string databasePath) : db_(std::move(databasePath)) {}
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(PlaybackBatch batch) override;
 
 private:
-    state::Container* container_;
+    std::string db_;
 };
 
 extern const state::Provider<std::shared_ptr<SettingsStore>> settingsStoreProvider;
