@@ -47,8 +47,16 @@ app_session_cleanup() {
     local keep; keep="$build/Testing/Temporary/$session_name-${lang%%.*}-$(date +%H%M%S)"
     mkdir -p "$keep" && cp "$work"/out "$work"/err "$keep"/ 2>/dev/null && echo "kept in $keep"
   fi
-  for p in ${pids:-} ${app_pid:-}; do kill "$p" 2>/dev/null || true; done
-  pulseaudio --kill 2>/dev/null || true; rm -rf "$work"
+  set +e
+  # Everything this session started ends before its folder goes: openbox and PulseAudio still write
+  # under $HOME as they end, and a file made during the removal fails it.
+  for p in ${pids:-} ${app_pid:-}; do kill "$p" 2>/dev/null; done
+  for p in ${pids:-} ${app_pid:-}; do wait "$p" 2>/dev/null; done
+  pulseaudio --kill 2>/dev/null
+  for _ in $(seq 100); do pulseaudio --check 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 10); do rm -rf "$work" 2>/dev/null && break; sleep 0.2; done
+  [[ -e "$work" ]] && echo "the session folder $work could not be removed"
+  exit "$rc"
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
