@@ -11,23 +11,16 @@
 #   cinema_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_CINEMA_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}; theme=${4:-dark}
+app_session_run KV_CINEMA_INNER cinema_app_run "$0" "$@"
+theme=${4:-dark}
 shot_prefix="$theme-"
-app_session_begin cinema_app_run
 
 fixture=/tmp/kestova-cinema-app-fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
 
-start_app; stop_app
-folders="[{\"path\":\"$fixture/Videos\",\"kind\":\"video\"},{\"path\":\"$fixture/Films\",\"kind\":\"video\"},{\"path\":\"$fixture/Series\",\"kind\":\"video\"}]"
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('libraryFolders','$folders');"
+set_up_app libraryFolders "$(library_folders video "$fixture/Videos" video "$fixture/Films" video "$fixture/Series")"
 [[ "$theme" == light ]] && sqlite3 "$data/kestova.db" "insert or replace into playback_state(key, value, updated_at) values('kv:theme','light', 0)"
 
-# The pointer rests away from every control (a click leaves it where it pressed).
-park() { xdotool mousemove 5 5; sleep 0.2; }
-route_is() { now_is route "probe: route " "probe: route $1" "${2:-50}"; }
 shown() { now_is "item $1 visible" "probe: item $1 visible=" "visible=true" "${2:-100}"; }
 # A click that opens the watch screen: the video plays there.
 watch_opens() {
@@ -63,8 +56,7 @@ desktop_clicks() {
   now_is "item videoMenu open" "probe: item videoMenu open=" "open=true" 50
   sleep 0.5; shot "cinema-menu.png"
   # A press outside closes it (here on the screen's title): nothing chosen.
-  send "where cinemaCount"; sleep 0.3
-  xdotool mousemove $(grep "^probe: where cinemaCount " "$work/out" | tail -1 | cut -d' ' -f4-) click 1; park
+  point_at cinemaCount; xdotool click 1; park
   now_is "item videoMenu open" "probe: item videoMenu open=" "open=false" 50
   click cinemaFilter_all; park
   shown cinemaTile_resume

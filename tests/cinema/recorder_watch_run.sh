@@ -9,20 +9,11 @@
 #   recorder_watch_run.sh <build dir> [<out dir>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_RECORDER_WATCH_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=en_US.UTF-8
+app_session_run KV_RECORDER_WATCH_INNER recorder_watch_run "$0" "$@"
 shot_prefix=recorder-watch-
-app_session_begin recorder_watch_run
 
-route_is() { now_is route "probe: route " "probe: route $1\$" "${2:-50}"; }
 # One "item <name> <property>" answer's value.
 value_of() { answer "item $1 $2" | sed 's/^[^=]*=//'; }
-# The colour of the screen's pixel at <x> <y> (global), as "r g b", read from the X server: what a
-# person sees, not a fresh drawing of the scene.
-pixel() {
-  ffmpeg -hide_banner -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
-}
 # The frame is a flat green: a pixel of it is green whatever the scaling.
 is_frame() { read -r r g b <<<"$1"; (( g > 150 && r < 90 && b < 130 )); }
 
@@ -33,21 +24,18 @@ ffmpeg -hide_banner -loglevel error -y -f lavfi -i "color=c=0x20c040:size=1600x1
   -f lavfi -i "sine=duration=40" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$recording"
 size=$(stat -c %s "$recording")
 
-start_app; stop_app
+set_up_app tourDone true recordings "[{\"path\":\"$recording\",\"seconds\":40,\"size\":$size,\"format\":\"mp4\"}]"
 
 for lang in en_US.UTF-8 fr_FR.UTF-8; do
   short=${lang%%_*}
-  sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-    insert or replace into settings values('tourDone','true');
-    insert or replace into settings values('recordings','[{\"path\":\"$recording\",\"seconds\":40,\"size\":$size,\"format\":\"mp4\"}]');
-    insert or replace into playback_state(key, value, updated_at) values('kv:lang','$short',0);"
+  sqlite3 "$data/kestova.db" "insert or replace into playback_state(key, value, updated_at) values('kv:lang','$short',0);"
   start_app
   echo "resize 1280 800" >&3
   go_to /get/recorder
   ask "item recentRow0 visible" "item recentRow0 visible=true" 100
   sleep 0.5; shot "recorder.png"
   click recentPlay
-  route_is /listen/cinema/watch 100
+  route_is '/listen/cinema/watch$'
   now_is playback "probe: playback " "probe: playback playing [1-9][0-9][0-9][0-9]* " 200
   xdotool mousemove 5 5; sleep 1.5
   shot "playing.png"
@@ -75,7 +63,7 @@ for lang in en_US.UTF-8 fr_FR.UTF-8; do
   fi
 
   click watchBack
-  route_is /get/recorder 100
+  route_is '/get/recorder$'
   ask "item recentRow0 visible" "item recentRow0 visible=true" 100
   no_qml_warnings Kestova/ "the recorder and the watch screen"
   stop_app

@@ -10,33 +10,13 @@
 #   series_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_SERIES_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_SERIES_INNER series_app_run "$0" "$@"
 shot_prefix=series-on-
-app_session_begin series_app_run
 
 fixture=/tmp/kestova-series-app-fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
 
-start_app; stop_app
-folders="[{\"path\":\"$fixture/Series\",\"kind\":\"video\"}]"
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('tourDone','true');
-  insert or replace into settings values('libraryFolders','$folders');"
-
-park() { xdotool mousemove 5 5; sleep 0.2; }
-route_is() { now_is route "probe: route " "probe: route $1" "${2:-50}"; }
-# The newest playback answer: "probe: playback <status> <position ms> <duration ms> <title>".
-playing() {  # <title pattern> <least position ms> <tenths>
-  for _ in $(seq "$3"); do
-    send playback; sleep 0.1
-    local got; got=$(grep "^probe: playback " "$work/out" | tail -1)
-    [[ $got == *" error "* ]] && fail "playback failed: $got"
-    if [[ $got =~ ^probe:\ playback\ playing\ ([0-9]+)\ [0-9]+\ (.*)$ ]] && (( BASH_REMATCH[1] >= $2 )) &&
-       grep -q -- "$1" <<<"${BASH_REMATCH[2]}"; then return 0; fi
-  done
-  fail "no \"$1\" playing past $2 ms (the newest answer is \"$(grep "^probe: playback " "$work/out" | tail -1)\")"
-}
+set_up_app tourDone true libraryFolders "$(library_folders video "$fixture/Series")"
 
 start_app
 echo "resize 1280 800" >&3

@@ -12,16 +12,13 @@
 #   watch_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_WATCH_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_WATCH_INNER watch_app_run "$0" "$@"
 shot_prefix=watch-
-app_session_begin watch_app_run
 
 videos=/tmp/kestova-watch-app-videos
 episode=$("$build/tests/kv_make_fixture_library" --watch "$videos" | head -1)
 
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true'); insert or replace into settings values('tourDone','true');"
+set_up_app tourDone true
 
 start_app "$episode"
 echo "resize 1280 800" >&3

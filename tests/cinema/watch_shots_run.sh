@@ -7,19 +7,13 @@
 #   watch_shots_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_WATCH_SHOTS_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_WATCH_SHOTS_INNER watch_shots_run "$0" "$@"
 shot_prefix=watch-
-app_session_begin watch_shots_run
 
-park() { xdotool mousemove 5 5; sleep 0.2; }
-route_is() { now_is route "probe: route " "probe: route $1" "${2:-50}"; }
 recording=$work/recording-1600x1000.mkv
 ffmpeg -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1600x1000:rate=25:duration=30" \
   -f lavfi -i "sine=duration=30" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest "$recording"
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('tourDone','true');"
+set_up_app tourDone true
 
 start_app "$recording"
 echo "resize 1280 800" >&3

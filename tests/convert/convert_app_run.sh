@@ -6,12 +6,9 @@
 #   convert_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_CONVERT_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
-app_session_begin convert_app_run
+app_session_run KV_CONVERT_INNER convert_app_run "$0" "$@"
 
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');"
+set_up_app
 start_app
 echo "resize 1280 800" >&3
 go_to /get/convert

@@ -14,11 +14,8 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/app_session.sh"
-screen_size=1500x950 app_session_xvfb KV_DJ_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 source "$here/dj_probe.sh"
-app_session_begin dj_app_run
-fr() { [[ $lang == fr* ]]; }
+screen_size=1500x950 app_session_run KV_DJ_INNER dj_app_run "$0" "$@"
 
 dj_library
 dj_open

@@ -12,19 +12,8 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/app_session.sh"
-screen_size=1500x950 app_session_xvfb KV_DJ_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 source "$here/dj_probe.sh"
-app_session_begin dj_party_run
-fr() { [[ $lang == fr* ]]; }
-# Moves the real pointer to the middle of the first visible item of that name.
-point_at() {  # <object name>
-  local at; at=$(answer "where $1") || fail "where $1: no answer"
-  at=$(cut -d' ' -f4- <<<"$at")
-  [[ -n "$at" && "$at" != "<none>" ]] || fail "where $1: no such item"
-  # shellcheck disable=SC2086  # "x y"
-  xdotool mousemove $at; sleep 0.3
-}
+screen_size=1500x950 app_session_run KV_DJ_INNER dj_party_run "$0" "$@"
 
 # The six songs, and spoken word beside them: a chapter under "Livres audio", a podcast episode
 # under "Podcasts" and a lesson in a watched focus folder, each tagged with its genre.

@@ -9,10 +9,8 @@
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/app_session.sh"
-screen_size=1500x950 app_session_xvfb KV_DJ_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
 source "$here/dj_probe.sh"
-app_session_begin dj_screens_run
+screen_size=1500x950 app_session_run KV_DJ_INNER dj_screens_run "$0" "$@"
 until_not() {  # <item> <property> <not expected> <tenths>
   for _ in $(seq "$4"); do [[ "$(value "$1" "$2")" != "$3" ]] && return 0; sleep 0.1; done
   fail "$1.$2 stays \"$3\""
@@ -61,12 +59,8 @@ a=$(value "djDeckA/djDeckAutoLine" text); b=$(value "djDeckB/djDeckAutoLine" tex
 # Below 1320 the picker is not in the bar: a double click on the bar's free space maximizes the
 # window, and there it is.
 [[ "$(value djSessionPicker visible)" != "true" ]] || fail "the picker shows at 1280"
-seen=$(grep -c "^probe: where djDragLeft " "$work/out" || true)
-send "where djDragLeft"
-for _ in $(seq 100); do [[ $(grep -c "^probe: where djDragLeft " "$work/out" || true) -gt $seen ]] && break; sleep 0.05; done
-at=$(grep "^probe: where djDragLeft " "$work/out" | tail -1 | cut -d' ' -f4-)
-# shellcheck disable=SC2086  # "x y"
-xdotool mousemove $at; sleep 0.3; xdotool click --repeat 2 --delay 80 1
+point_at djDragLeft
+xdotool click --repeat 2 --delay 80 1
 until_value djSessionPicker visible true 50
 sleep 1; shot "dj-maximized.png"
 xdotool click --repeat 2 --delay 80 1; sleep 1

@@ -11,13 +11,10 @@
 #   alarm_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_ALARM_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_ALARM_INNER alarm_app_run "$0" "$@"
 shot_prefix="alarm-"
-app_session_begin alarm_app_run
 
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');"
+set_up_app
 
 start_app; send "resize 1280 800"
 go_to /listen/alarm
@@ -27,10 +24,8 @@ click alarmTime
 ask "item alarmHours visible" "item alarmHours visible=true" 100
 ask "item alarmHours currentIndex" "item alarmHours currentIndex=7" 50
 # Two notches of the wheel down over the hours: 09.
-send "where alarmHours"; wait_for "^probe: where alarmHours " 50
-at=$(grep "^probe: where alarmHours " "$work/out" | tail -1 | cut -d' ' -f4-)
-# shellcheck disable=SC2086  # "x y"
-xdotool mousemove $at; sleep 0.3; xdotool click 5; sleep 0.2; xdotool click 5
+point_at alarmHours
+xdotool click 5; sleep 0.2; xdotool click 5
 ask "item alarmHours currentIndex" "item alarmHours currentIndex=9" 50
 sleep 0.6; shot "picker.png"
 # A click on 10, just under the middle.
@@ -76,8 +71,7 @@ ask "item alarmPlayingTitle text" "item alarmPlayingTitle text=Music alarm\|item
 ask "playback" "probe: playback playing" 100
 sleep 1; shot "ringing.png"
 click alarmSnooze
-for _ in $(seq 100); do send "route"; sleep 0.1; [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /alarm" ]] && break; done
-[[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /alarm" ]] || fail "snooze left the ringing screen open"
+route_leaves /alarm "snooze left the ringing screen open"
 go_to /listen/alarm
 ask "item alarmStatus text" "item alarmStatus text=Next alarm: \|item alarmStatus text=Prochain réveil : " 50
 no_qml_warnings Kestova/Alarm/ "the ringing screen"
@@ -91,8 +85,7 @@ ask "route" "probe: route /alarm" 300
 ask "playback" "probe: playback playing" 100
 click alarmStop
 ask "playback" "probe: playback paused" 100
-for _ in $(seq 100); do send "route"; sleep 0.1; [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /alarm" ]] && break; done
-[[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /alarm" ]] || fail "stop left the ringing screen open"
+route_leaves /alarm "stop left the ringing screen open"
 no_qml_warnings Kestova/Alarm/ "the ringing screen"
 stop_app
 echo "alarm app run: ok"

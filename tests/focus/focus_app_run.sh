@@ -12,20 +12,16 @@
 #   focus_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_FOCUS_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_FOCUS_INNER focus_app_run "$0" "$@"
 shot_prefix=""
-app_session_begin focus_app_run
 
 fixture=/tmp/kestova-focus-app-fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
 
-start_app; stop_app
 # Plain music folders: the core finds the spoken programmes by their genre, their folder's name
 # or the .m4b format alone.
-folders="[{\"path\":\"$fixture/Spoken\",\"kind\":\"music\"},{\"path\":\"$fixture/Courses\",\"kind\":\"music\"},{\"path\":\"$fixture/Podcasts\",\"kind\":\"music\"},{\"path\":\"$fixture/Audiobooks\",\"kind\":\"music\"}]"
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('libraryFolders','$folders');"
+set_up_app libraryFolders "$(library_folders music "$fixture/Spoken" music "$fixture/Courses" \
+  music "$fixture/Podcasts" music "$fixture/Audiobooks")"
 
 # A book listened to in the focus player and paused is "In progress" on Audiobooks as soon as the
 # player closes, without a restart, and names the side panel's programme; the home's resume card
@@ -121,8 +117,7 @@ for layout in desktop phone; do
     click focusTimer
     ask "item focusTimer chosen" "item focusTimer chosen=true" 50
     click focusPlayerBack
-    for _ in $(seq 100); do send "route"; sleep 0.1; [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /listen/focus/player" ]] && break; done
-    [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route /listen/focus/player" ]] || fail "back left the player open"
+    route_leaves /listen/focus/player "back left the player open"
   fi
   no_qml_warnings Kestova/Focus/ "the focus screens"
   stop_app

@@ -8,30 +8,17 @@
 #   favorites_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_FAVORITES_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_FAVORITES_INNER favorites_app_run "$0" "$@"
 shot_prefix=""
-app_session_begin favorites_app_run
 
 fixture=$work/fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('libraryFolders','[{\"path\":\"$fixture/Music\",\"kind\":\"music\"}]');"
+set_up_app libraryFolders "$(library_folders music "$fixture/Music")"
 [[ -d "$fixture/Music" ]] || fail "the fixture has no Music folder"
 
 start_app
 echo "resize 1400 900" >&3
-go_to /listen/music/tracks
-# The whole library is indexed: its count stays put for two seconds.
-total=; for _ in $(seq 300); do
-  got=$(answer "item tracksCount text") || fail "no tracks count"
-  n=$(grep -o '[0-9]\+' <<<"${got#*=}" | head -1 || true)
-  [[ -n "$n" && "$n" -gt 1 && "$n" == "$total" ]] && { sleep 2; [[ "$(answer "item tracksCount text")" == "$got" ]] && break; }
-  total=$n; sleep 0.5
-done
-[[ -n "$total" && "$total" -gt 1 ]] || fail "the library was not indexed (the count reads \"$got\")"
-echo "the library holds $total tracks"
+tracks_indexed
 
 # One heart, clicked: the sidebar counts one favourite.
 click rowHeart

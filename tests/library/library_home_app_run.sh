@@ -14,11 +14,8 @@
 #   library_home_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_LIBRARY_HOME_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_LIBRARY_HOME_INNER library_home_app_run "$0" "$@"
 shot_prefix=""
-app_session_begin library_home_app_run
-fr() { [[ $lang == fr* ]]; }
 
 fixture=$work/fixture
 "$build/tests/kv_make_fixture_library" "$fixture" >/dev/null
@@ -27,22 +24,11 @@ fixture=$work/fixture
 while IFS= read -r -d '' f; do
   printf '[00:01.50]First light on the water\n[00:03.00]Second line of the song\n[00:04.50]Third line\n' >"${f%.*}.lrc"
 done < <(find "$fixture/Music" -type f \( -name '*.mp3' -o -name '*.flac' -o -name '*.ogg' -o -name '*.m4a' -o -name '*.opus' \) -print0)
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('libraryFolders','[{\"path\":\"$fixture/Music\",\"kind\":\"music\"}]');"
+set_up_app libraryFolders "$(library_folders music "$fixture/Music")"
 
 start_app
 echo "resize 1400 900" >&3
-go_to /listen/music/tracks
-# The whole library is indexed: its count stays put for two seconds.
-total=; for _ in $(seq 300); do
-  got=$(answer "item tracksCount text") || fail "no tracks count"
-  n=$(grep -o '[0-9]\+' <<<"${got#*=}" | head -1 || true)
-  [[ -n "$n" && "$n" -gt 1 && "$n" == "$total" ]] && { sleep 2; [[ "$(answer "item tracksCount text")" == "$got" ]] && break; }
-  total=$n; sleep 0.5
-done
-[[ -n "$total" && "$total" -gt 1 ]] || fail "the library was not indexed (the count reads \"$got\")"
-echo "the library holds $total tracks"
+tracks_indexed
 # A history of eight plays, so that the home shows its full rows.
 stop_app
 sqlite3 "$data/kestova.db" "insert or replace into playback_state values('kv:playHistory:v1',
@@ -71,8 +57,8 @@ sleep 1.5; list_clear_of_fab 1400x900; shot "home-1400.png"
 echo "resize 1280 800" >&3
 sleep 1.5; list_clear_of_fab 1280x800; shot "home-1280.png"
 # Scrolled by a real wheel: the button goes compact and still covers nothing.
-at=$(answer "where homeList"); read -r _ _ _ x y <<<"$at"
-xdotool mousemove "$x" "$y" click --repeat 6 5; sleep 1
+point_at homeList
+xdotool click --repeat 6 5; sleep 1
 list_clear_of_fab "1280x800, scrolled"; shot "home-1280-scrolled.png"
 echo "resize 1400 900" >&3
 go_to /listen/music/tracks

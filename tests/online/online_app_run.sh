@@ -9,11 +9,10 @@
 #   online_app_run.sh <build dir> [<out dir>] [<language>] [<theme>]
 set -euo pipefail
 source "$(dirname "$0")/../support/app_session.sh"
-app_session_xvfb KV_ONLINE_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}; theme=${4:-dark}
+theme=${4:-dark}
+app_session_run KV_ONLINE_INNER "online_app_run-$theme" "$0" "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 shot_prefix="$theme-"
-app_session_begin "online_app_run-$theme"
 
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=30" -c:a aac -movflags +faststart "$work/song.m4a"
 python3 "$here/loopback_servers.py" "$work/ports" "$work/song.m4a" & pids="$pids $!"
@@ -22,9 +21,7 @@ read -r _ site stream lrclib < "$work/ports"
 
 # A first start makes the database; then onboarding is done, the outside hosts are on loopback
 # and the stand-in extractor is the active one.
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('loopbackHosts','{\"lrclib\":\"http://127.0.0.1:$lrclib/api\",\"videoSite\":\"http://127.0.0.1:$site\"}');"
+set_up_app loopbackHosts "{\"lrclib\":\"http://127.0.0.1:$lrclib/api\",\"videoSite\":\"http://127.0.0.1:$site\"}"
 [[ "$theme" == light ]] && sqlite3 "$data/kestova.db" "insert or replace into playback_state(key, value, updated_at) values('kv:theme','light', 0)" 2>/dev/null || true
 sed "s/@STREAM@/$stream/" "$here/fake_extractor.sh.in" > "$work/yt-dlp"
 digest=$(sha256sum "$work/yt-dlp" | cut -d' ' -f1)

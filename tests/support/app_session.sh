@@ -3,10 +3,15 @@
 # input, answers on standard output).
 #
 #   source "$(dirname "$0")/../support/app_session.sh"
+#   app_session_run KV_X_INNER <name> "$0" "$@"   # for <build dir> [<out dir>] [<language>]: the two below
 #   app_session_xvfb KV_X_INNER "$0" "$@"   # runs the script again inside xvfb-run and dbus-run-session
 #   build=... out=... lang=...; app_session_begin <name>
 #   start_app [argument...]                 # $program (default: the built app), $extra_env (VAR=value ...)
 #   send / answer / ask / now_is / tap / click / go_to / wait_for / shot / no_qml_warnings / stop_app
+#   set_up_app [<setting> <value>]...       # a first start for the database, onboarding done, settings
+#   library_folders <kind> <path>...        # the libraryFolders setting's JSON
+#   tracks_indexed                          # the tracks list, once the whole library is indexed ($total)
+#   route_is / route_leaves / playing / point_at / park / pixel / open_with / fr
 #
 # shot names its file <out>/<language>-<shot_prefix><name> (shot_prefix may be empty). On any failure
 # (a step that fails, or the app ending under a step) the app's exit status and the end of its
@@ -19,6 +24,16 @@ app_session_xvfb() {  # <guard variable> <script> <arguments...>; screen_size (d
     export "$guard"=1
     exec xvfb-run -a -s "-screen 0 ${screen_size:-1400x900}x24 -nolisten tcp" dbus-run-session -- "$@"
   fi
+}
+
+# The start of a run whose arguments are <build dir> [<out dir>] [<language>] (English by default):
+# the script again inside xvfb-run (app_session_xvfb), build, out and lang set from them, and the
+# session begun (app_session_begin).
+app_session_run() {  # <guard variable> <name> <script> <arguments...>
+  local guard=$1 name=$2; shift 2
+  app_session_xvfb "$guard" "$@"
+  build=$(cd "$2" && pwd); out=${3:-}; lang=${4:-en_US.UTF-8}
+  app_session_begin "$name"
 }
 
 app_session_begin() {  # <name>
@@ -60,6 +75,7 @@ app_session_cleanup() {
 }
 
 fail() { echo "FAIL: $*"; exit 1; }
+fr() { [[ $lang == fr* ]]; }  # the run's language is French
 
 start_app() {  # [argument...]
   rm -f "$work/in"; mkfifo "$work/in"
@@ -121,22 +137,26 @@ now_is() {  # <query> <answer prefix> <pattern> <tenths>
 tap() {  # <object name> <tries>
   ask "tap $1" " done$" "$2"
 }
-# A person's click on the first visible item of that name, at rest: the pointer moves there through the X
-# server (xdotool), rests, presses and releases, so the press goes through the same input path as a
-# hand's (handlers above a control can take a real release while the probe's tap still works).
-click() {  # <object name> [<button>]
-  local at button=${2:-1}
-  local before=
+# The real pointer moved to the middle of the first visible item of that name, once the item stays
+# put (an item that a view still moves would be missed), and rested there.
+point_at() {  # <object name> [<what for, in a failure>]
+  local at before=
   for _ in $(seq 50); do
     at=$(answer "where $1") || { running; fail "where $1: no answer"; }
     at=$(cut -d' ' -f4- <<<"$at")
-    # The point is taken once it stays put: an item that a view still moves would be missed.
     [[ -n "$at" && "$at" != "<none>" && "$at" == "$before" ]] && break
     before=$at; at=; sleep 0.1
   done
-  [[ -n "$at" ]] || fail "click $1: no such item"
+  [[ -n "$at" ]] || fail "${2:-point at} $1: no such item"
   # shellcheck disable=SC2086  # "x y"
   xdotool mousemove $at; sleep 0.3
+}
+# A person's click on the first visible item of that name, at rest: the pointer moves there through the X
+# server (xdotool, point_at), rests, presses and releases, so the press goes through the same input path as a
+# hand's (handlers above a control can take a real release while the probe's tap still works).
+click() {  # <object name> [<button>]
+  local button=${2:-1}
+  point_at "$1" click
   xdotool mousemove_relative 1 0 sleep 0.1 mousemove_relative -- -1 0; sleep 0.2
   xdotool mousedown "$button"; sleep 0.08; xdotool mouseup "$button"
 }
@@ -152,6 +172,87 @@ go_to() {  # <location>
   fail "go $1: the route stays elsewhere"
 }
 stop_app() { send "close-window"; wait "$app_pid" || true; exec 3>&-; }
+# The app started once so that it makes its database, then its onboarding marked done and each
+# <setting> stored with its <value> (quoted for SQL here).
+set_up_app() {  # [<setting> <value>]...
+  start_app; stop_app
+  local sql="insert or replace into settings values('onboardingDone','true');"
+  while (( $# >= 2 )); do
+    sql+=" insert or replace into settings values('${1//\'/\'\'}','${2//\'/\'\'}');"
+    shift 2
+  done
+  sqlite3 "$data/kestova.db" "$sql"
+}
+# The libraryFolders setting's value: a JSON list of the folders, each with its kind (music, video,
+# focus).
+library_folders() {  # <kind> <path> [<kind> <path>]...
+  local list= path
+  while (( $# >= 2 )); do
+    path=${2//\\/\\\\}; path=${path//\"/\\\"}
+    list+="${list:+,}{\"path\":\"$path\",\"kind\":\"$1\"}"
+    shift 2
+  done
+  echo "[$list]"
+}
+# Opens the tracks list and waits until the whole library is indexed: its count, of more than one
+# track, stays put for two seconds. total is that count.
+tracks_indexed() {
+  local got n
+  go_to /listen/music/tracks
+  total=
+  for _ in $(seq 300); do
+    got=$(answer "item tracksCount text") || fail "no tracks count"
+    n=$(grep -o '[0-9]\+' <<<"${got#*=}" | head -1 || true)
+    [[ -n "$n" && "$n" -gt 1 && "$n" == "$total" ]] && { sleep 2; [[ "$(answer "item tracksCount text")" == "$got" ]] && break; }
+    total=$n; sleep 0.5
+  done
+  [[ -n "$total" && "$total" -gt 1 ]] || fail "the library was not indexed (the count reads \"$got\")"
+  echo "the library holds $total tracks"
+}
+# The router shows a location that matches <pattern> (grep; add "$" for the whole of it).
+route_is() {  # <pattern> [<tenths>, 100]
+  now_is route "probe: route " "probe: route $1" "${2:-100}"
+}
+# The router leaves <location> (a back or a close took effect); <failure> is said if it stays.
+route_leaves() {  # <location> <failure>
+  for _ in $(seq 100); do
+    send route; sleep 0.1
+    [[ "$(grep "^probe: route " "$work/out" | tail -1)" != "probe: route $1" ]] && return 0
+  done
+  fail "$2"
+}
+# The newest playback answer ("probe: playback <status> <position ms> <duration ms> <title>") is a
+# title that matches <title pattern> (grep) playing at <least position ms> or later. A playback
+# error fails at once.
+playing() {  # <title pattern> <least position ms> <tenths>
+  local got
+  for _ in $(seq "$3"); do
+    send playback; sleep 0.1
+    got=$(grep "^probe: playback " "$work/out" | tail -1)
+    [[ $got == *" error "* ]] && fail "playback failed: $got"
+    if [[ $got =~ ^probe:\ playback\ playing\ ([0-9]+)\ [0-9]+\ (.*)$ ]] && (( BASH_REMATCH[1] >= $2 )) &&
+       grep -q -- "$1" <<<"${BASH_REMATCH[2]}"; then return 0; fi
+  done
+  fail "no \"$1\" playing past $2 ms (the newest answer is \"$(grep "^probe: playback " "$work/out" | tail -1)\")"
+}
+# The pointer rests away from every control (a click leaves it where it pressed): at <x> <y>, the
+# screen's top left corner unless told, for <seconds>.
+park() {  # [<x> <y> [<seconds>, 0.2]]
+  xdotool mousemove "${1:-5}" "${2:-5}"; sleep "${3:-0.2}"
+}
+# The colour of the screen's pixel at <x> <y> (global), as "r g b", read from the X server: what a
+# person sees, not a fresh drawing of the scene.
+pixel() {  # <x> <y>
+  ffmpeg -hide_banner -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 \
+    -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
+}
+# A later start of the program with <file>, as a file manager's "Open with" makes it: it hands the
+# file to the window on screen and ends.
+open_with() {  # <file>
+  env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/runner/kestova_media" "$1" \
+    >/dev/null 2>&1 || fail "the later start failed"
+  wait_for "probe: args $1" 100
+}
 shot() {  # <name>
   [[ -n "$out" ]] || return 0
   local f="$out/${lang%%_*}-${shot_prefix:-}$1"

@@ -14,11 +14,8 @@ app_session_begin recorder_countdown_run
 
 folder=$work/home/Videos/Filmed
 mkdir -p "$folder"
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('tourDone','true');
-  insert or replace into settings values('recorder','{\"countdown\":true,\"source\":\"screen\",\"format\":\"mkv\",\"fps\":30,
-    \"quality\":\"medium\",\"systemAudio\":false,\"mic\":false,\"cursor\":false,\"folder\":\"$folder\"}');"
+set_up_app tourDone true recorder "{\"countdown\":true,\"source\":\"screen\",\"format\":\"mkv\",\"fps\":30,
+    \"quality\":\"medium\",\"systemAudio\":false,\"mic\":false,\"cursor\":false,\"folder\":\"$folder\"}"
 start_app
 go_to /get/recorder
 ask "item recorderLaunch visible" "item recorderLaunch visible=true" 100

@@ -7,32 +7,27 @@
 #   settings_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../../../../tests/support/app_session.sh"
-app_session_xvfb KV_SETTINGS_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_SETTINGS_INNER settings_app_run "$0" "$@"
 shot_prefix=settings-
-app_session_begin settings_app_run
 
 mkdir -p "$HOME/Music"
 song="$HOME/Music/Tide Pool.mp3"
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=20" "$song"
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('tourDone','true');
-  insert or replace into settings values('libraryFolders','[{\"path\":\"$HOME/Music\",\"kind\":\"music\"}]');"
+set_up_app tourDone true libraryFolders "$(library_folders music "$HOME/Music")"
 
-park() { xdotool mousemove 1300 850; sleep 0.4; }
+# The pointer rests at the window's bottom right, away from every control.
+away() { park 1300 850 0.4; }
 start_app
 echo "resize 1400 900" >&3
 # The launch scan finds the track; a later start plays it from the library, which notes the play.
 ask "item nav:/listen/music/tracks badgeText" "badgeText=1$" 300
-env LANG=$lang LANGUAGE=${lang%%.*} QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 "$build/runner/kestova_media" "$song" \
-  >/dev/null 2>&1 || fail "the later start failed"
+open_with "$song"
 ask "playback" "probe: playback playing" 200
 go_to /settings/data
 ask "item clearHistoryAction enabled" "enabled=true" 300
 
 question="item settingsClearHistoryQuestion"
-click clearHistoryAction; park
+click clearHistoryAction; away
 ask "$question visible" "visible=true" 50
 ask "$question title" "title=\(Clear history?\|Effacer l'historique ?\|Hofafana ve ny tantara ?\)$" 10
 ask "$question text" "text=\(The plays listed here are forgotten. No file, favorite or resume point is deleted.\|Les lectures listées ici sont oubliées. Aucun fichier, favori ni point de reprise n'est supprimé.\|Hadino ireo fandefasana voatanisa eto. Tsy misy rakitra, tiako indrindra na toerana fanohizana voafafa.\)$" 10
@@ -40,9 +35,9 @@ sleep 0.5; shot "clear-history.png"
 send "key Escape"
 ask "$question visible" "visible=false" 50
 ask "item clearHistoryAction enabled" "enabled=true" 10
-click clearHistoryAction; park
+click clearHistoryAction; away
 ask "$question visible" "visible=true" 50
-click confirmButton; park
+click confirmButton; away
 ask "$question visible" "visible=false" 50
 ask "item clearHistoryAction enabled" "enabled=false" 100
 sleep 0.5; shot "history-cleared.png"

@@ -10,22 +10,13 @@
 #   sidebar_app_run.sh <build dir> [<out dir>] [<language>]
 set -euo pipefail
 source "$(dirname "$0")/../../../../tests/support/app_session.sh"
-app_session_xvfb KV_SIDEBAR_INNER "$0" "$@"
-build=$(cd "$1" && pwd); out=${2:-}; lang=${3:-en_US.UTF-8}
+app_session_run KV_SIDEBAR_INNER sidebar_app_run "$0" "$@"
 shot_prefix=sidebar-
-app_session_begin sidebar_app_run
 
-start_app; stop_app
-sqlite3 "$data/kestova.db" "insert or replace into settings values('onboardingDone','true');
-  insert or replace into settings values('tourDone','true');"
+set_up_app tourDone true
 
-park() { xdotool mousemove 800 650; sleep 0.5; }
-route_is() { now_is route "probe: route " "probe: route $1" "${2:-100}"; }
-# The colour of the screen's pixel at <x> <y> (global), "r g b", read from the X server.
-pixel() {
-  ffmpeg -hide_banner -loglevel error -f x11grab -video_size 1x1 -i "$DISPLAY+$1,$2" -frames:v 1 \
-    -f rawvideo -pix_fmt rgb24 - | od -An -tu1 | xargs
-}
+# The pointer rests over the page, away from the sidebar and every control.
+away() { park 800 650 0.5; }
 # The drawn colour inside the left end of an entry's row (its fill when active, the rail's colour
 # when not).
 row_colour() {  # <entry route>
@@ -46,7 +37,7 @@ go_to /listen/music/tracks
 sleep 1
 click "nav:/listen/music/playlists"
 route_is /listen/music/playlists
-park
+away
 # The measure tells an active row from an idle one.
 sleep 0.5
 [[ "$(row_colour /listen/music/playlists)" != "$(row_colour /listen/music/artists)" ]] ||
@@ -54,12 +45,12 @@ sleep 0.5
 click searchField; sleep 0.3
 xdotool type --delay 40 "harbour"
 route_is "/listen/search?q=harbour"
-park
+away
 none_drawn_active "the search results"
 shot "search.png"
 click queueButton
 route_is "/now?tab=queue"
-park
+away
 none_drawn_active "Now playing"
 shot "now.png"
 
@@ -76,7 +67,7 @@ click convertButton
 ask "item stopButton visible" "item stopButton visible=true" 100
 go_to /get
 ask "item nav:/get/convert badgeText" "badgeText=●" 100
-park; sleep 0.5
+away; sleep 0.5
 shot "converting.png"
 go_to /get/convert
 click stopButton
