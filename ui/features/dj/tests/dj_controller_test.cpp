@@ -247,6 +247,7 @@ TEST_F(DjRun, TryAgainRepeatsALaterReloadThatFailed) {
     dj().retryRestore();
     ASSERT_TRUE(waitFor([&] { return s().library->size() == 2; }));
     EXPECT_FALSE(s().message);
+    ASSERT_TRUE(waitFor([&] { return idle(); })) << "the new track's analysis ends";
 }
 
 // The trim at a run's end is over before the next run looks at the waves: it never deletes a
@@ -597,6 +598,7 @@ TEST_F(DjRun, AReadThatFailsAtStartFailsTheRestoreAndReplacesNothing) {
         finish(dj().writeNow());
         EXPECT_NE(settings->at(kSessionsKey).find("\"id\":\"default\""), std::string::npos) << key.toStdString();
         for (const auto& [k, v] : settings->texts) EXPECT_FALSE(k.contains(".aside.")) << k.toStdString();
+        ASSERT_TRUE(waitFor([&] { return idle(); })) << key.toStdString() << ": the restored library's analysis ends";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "dj_test_support.hpp"
 #include "fixture_library.hpp"
 #include "kestova/dj/dj_controller.hpp"
+#include "kestova/dj/dj_worker.hpp"
 #include "kestova/engine/engine_factory.hpp"
 #include "kestova/engine/mpv_engine.hpp"
 #include "kestova/l10n/l10n_qml.hpp"
@@ -160,6 +161,10 @@ protected:
         delete root;
         view.reset();
         c.reset();
+        // Reads still out answer on this loop (the container's end wakes those waiting on it); the
+        // next test's loop must not be the one.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(waitFor([] { return offThreadRuns == 0; }));
         qInstallMessageHandler(nullptr);
         EXPECT_TRUE(qmlWarnings().isEmpty()) << qmlWarnings().join(QLatin1Char('\n')).toStdString();
     }

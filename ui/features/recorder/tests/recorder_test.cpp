@@ -553,11 +553,12 @@ TEST(RecorderBar, TheMicrophoneButtonShowsWhereThereIsAMicrophone) {
     RecorderBarModel bar;
     bar.setContainer(counting.c.get());
     bar.componentComplete();
-    counting.ctl().start();
+    QCoro::Task<void> started = counting.ctl().start();
     ASSERT_TRUE(counting.phase(RecPhase::countdown));
     EXPECT_EQ(bar.phase(), "countdown");
     EXPECT_FALSE(bar.micShown());
     ASSERT_TRUE(test::settle(counting.ctl().cancelCountdown()).done);
+    ASSERT_TRUE(test::settle(std::move(started)).done) << "the start ends with the countdown cancelled";
 }
 
 // The recorder page's rules: the summary line, the screen described (a saved monitor beyond the
@@ -659,4 +660,6 @@ TEST(RecorderScreen, ThePagesRules) {
     ASSERT_EQ(r.st().phase, RecPhase::idle);
     m.setMic(!mic);
     ASSERT_TRUE(test::spin_until([&] { return m.mic() == !mic; })) << "idle again: the switch works";
+    ASSERT_TRUE(test::spin_until([&] { return r.store->values["recorder"].toObject()["mic"].toBool() == !mic; }))
+        << "and is stored";
 }

@@ -48,6 +48,10 @@ using DjAnalyser = std::function<QCoro::Task<DjAnalysisResult>(std::string decod
 QCoro::Task<DjAnalysisResult> analyseFile(std::string decoder, std::string path, std::optional<DjCancel> cancel = {},
                                           DjDecodeLimits limits = {});
 
+// How many runOffThread callers have not yet been answered on their loop. Whoever stops running
+// the loop while one is out leaves that caller suspended for good (a test's end waits for none).
+inline std::atomic<int> offThreadRuns{0};
+
 // Runs `work` on a new thread and answers its value (or its exception) on the caller's loop.
 template <class T>
 QCoro::Task<T> runOffThread(std::function<T()> work) {
@@ -65,8 +69,10 @@ QCoro::Task<T> runOffThread(std::function<T()> work) {
         }
         QMetaObject::invokeMethod(QCoreApplication::instance(), [job] { job->gate->open(); }, Qt::QueuedConnection);
     }).detach();
+    ++offThreadRuns;  // the answer comes back on this thread, after this
     library::Gate::Awaiter wait{job->gate};
     co_await wait;
+    --offThreadRuns;
     if (job->error) std::rethrow_exception(job->error);
     co_return std::move(*job->value);
 }
