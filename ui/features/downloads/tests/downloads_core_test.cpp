@@ -240,8 +240,9 @@ TEST(DownloadsController, DirectFileFromStartToFinish) {
     stale.task = *first.value;
     stale.task->state = "downloading";
     controller.apply(stale);
-    if (const auto* t = container.read(downloadsProvider).find(one.toStdString()))
+    if (const auto* t = container.read(downloadsProvider).find(one.toStdString())) {
         EXPECT_FALSE(t->open()) << "a finished task came back as " << t->info.state;
+    }
 
     // A completion the core's channel dropped: the mirror still shows a task downloading when its
     // history entry arrives, and reads the lists again, so the row leaves the list. The task is one
