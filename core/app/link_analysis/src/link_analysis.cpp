@@ -11,6 +11,7 @@
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "kestova/app/tool_work.hpp"
 #include "kestova/common/text.hpp"
 #include "kestova/download/engine.hpp"
 #include "kestova/download/format_request.hpp"
@@ -290,17 +291,37 @@ std::vector<api::FormatOffer> format_spec_json(const std::vector<dl::Offer>& off
     return out;
 }
 
-std::vector<api::ToolStatus> tool_statuses(const dl::ComponentRoots& roots) {
+std::vector<api::ToolStatus> tool_statuses(const dl::ComponentRoots& roots,
+                                           const std::vector<dl::PinnedComponent>& records) {
     std::vector<api::ToolStatus> out;
-    for (const auto& record : dl::pinned_components()) {
+    for (const auto kind : {dl::ComponentKind::extractor, dl::ComponentKind::media_converter,
+                            dl::ComponentKind::javascript_runtime}) {
         api::ToolStatus status;
-        status.id = std::string(dl::component_tool_id(record.kind));
-        status.name = record.name;
-        status.version = record.kind == dl::ComponentKind::extractor ? dl::current_extractor_version(roots.main)
-                                                                      : record.version;
-        status.license = record.licence;
-        status.sizeBytes = record.size;
-        const auto found = dl::find_component_executable(roots, record);
+        status.id = std::string(dl::component_tool_id(kind));
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const dl::PinnedComponent& r) { return r.kind == kind; });
+        if (record == records.end()) {
+            // A needed tool this build cannot install is still listed, as missing, so that the
+            // person sees what the downloads lack; only an update's extractor stands in for it.
+            const auto needed = std::find_if(std::begin(kNeededTools), std::end(kNeededTools),
+                                             [&](const NeededTool& t) { return t.kind == kind; });
+            if (needed == std::end(kNeededTools)) continue;
+            status.name = std::string(needed->name);
+            if (kind == dl::ComponentKind::extractor) {
+                if (auto active = dl::read_active_extractor(roots.main)) {
+                    status.version = active->version;
+                    status.installed = true;
+                }
+            }
+            out.push_back(std::move(status));
+            continue;
+        }
+        status.name = record->name;
+        status.version = kind == dl::ComponentKind::extractor ? dl::current_extractor_version(roots.main)
+                                                              : record->version;
+        status.license = record->licence;
+        status.sizeBytes = record->size;
+        const auto found = dl::find_component_executable(roots, *record);
         status.installed = found.has_value();
         status.inToolsFolder = found && roots.secondary && path_starts_with(*found, *roots.secondary);
         out.push_back(std::move(status));

@@ -10,15 +10,6 @@ namespace dl = kestova::download;
 
 namespace {
 
-// The tools the app cannot work without: the extractor (link analysis asks for it) and FFmpeg
-// (probes, pictures, merging), by the names the tool list shows.
-struct NeededTool {
-    dl::ComponentKind kind;
-    const char* name;
-};
-constexpr NeededTool kNeededTools[] = {{dl::ComponentKind::extractor, "yt-dlp"},
-                                       {dl::ComponentKind::media_converter, "FFmpeg"}};
-
 // Nothing when every needed tool has a record to install it from, or (the extractor) an active
 // update; else the failure naming the first that has neither.
 tl::expected<void, std::string> needed_tools_recorded(const ToolWorkContext& context) {

@@ -344,7 +344,9 @@ TEST_F(LinkAnalysis, UnreachableFilesHaveNoMediaAndPagesGoToTheExtractor) {
     auto page = analyze(server.base() + "/watch?v=1");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, api::AnalysisStatus::needsTools);
-    EXPECT_EQ(page->tools.size(), dl::pinned_components().size());
+    ASSERT_FALSE(page->tools.empty());
+    EXPECT_EQ(page->tools.front().id, "yt_dlp");
+    EXPECT_FALSE(page->tools.front().installed);
     EXPECT_EQ(server.requests().size(), asked + 1);
     auto list = analyze(server.base() + "/clip.mp4", true);
     ASSERT_TRUE(list);

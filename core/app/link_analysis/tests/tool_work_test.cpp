@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -98,6 +99,16 @@ protected:
     }
 
     tl::expected<void, std::string> install() { return testing::run_coroutine(install_tools(context_)); }
+
+    // The extractor 2099.01.01 that an update left active under the main root.
+    void make_active_extractor() const {
+        const std::string program = "#!/bin/sh\necho 2099.01.01\n";
+        const std::string digest = dl::text_sha256(program);
+        const fs::path folder = context_.roots.main / "yt-dlp";
+        fs::create_directories(folder / dl::digest_prefix16(digest));
+        std::ofstream(folder / dl::digest_prefix16(digest) / dl::executable_name("yt-dlp")) << program;
+        std::ofstream(folder / "active.json") << dl::encode_active_extractor({"2099.01.01", digest});
+    }
 
     struct Report {
         std::string name;
@@ -226,24 +237,69 @@ TEST_F(ToolInstall, ANeededToolThatThisBuildCannotInstallFailsTheRun) {
 
     // An active extractor left by an update: nothing is missing.
     fs::remove_all(context_.roots.main);
-    const std::string program = "#!/bin/sh\necho 2099.01.01\n";
-    const std::string digest = dl::text_sha256(program);
-    const fs::path folder = context_.roots.main / "yt-dlp";
-    fs::create_directories(folder / dl::digest_prefix16(digest));
-    std::ofstream(folder / dl::digest_prefix16(digest) / dl::executable_name("yt-dlp")) << program;
-    std::ofstream(folder / "active.json") << dl::encode_active_extractor({"2099.01.01", digest});
+    make_active_extractor();
     context_.records = {all[1], all[2]};
     EXPECT_TRUE(install());
+}
+
+// The tool list shows every tool the app needs, also one this build has no record of, so that a
+// missing extractor or FFmpeg can be seen and asked for; QuickJS-NG is listed only from a record.
+// An extractor that an update made active stands for a missing record, with its version.
+TEST_F(ToolInstall, TheToolListShowsANeededToolWithoutARecord) {
+    const auto all = records();
+    struct Row {
+        std::string id;
+        std::string name;
+        bool installed;
+    };
+    struct Case {
+        const char* what;
+        std::vector<dl::PinnedComponent> records;
+        bool active;
+        std::vector<Row> rows;
+    } cases[] = {
+        {"every record", all, false, {{"yt_dlp", "yt-dlp", false}, {"ffmpeg", "FFmpeg", false}, {"quickjs", "QuickJS-NG", false}}},
+        {"no extractor", {all[1], all[2]}, false,
+         {{"yt_dlp", "yt-dlp", false}, {"ffmpeg", "FFmpeg", false}, {"quickjs", "QuickJS-NG", false}}},
+        {"no FFmpeg", {all[0]}, false, {{"yt_dlp", "yt-dlp", false}, {"ffmpeg", "FFmpeg", false}}},
+        {"nothing at all", {}, false, {{"yt_dlp", "yt-dlp", false}, {"ffmpeg", "FFmpeg", false}}},
+        {"no extractor, an active update", {all[1]}, true, {{"yt_dlp", "yt-dlp", true}, {"ffmpeg", "FFmpeg", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(context_.roots.main);
+        if (c.active) make_active_extractor();
+        const auto statuses = tool_statuses(context_.roots, c.records);
+        ASSERT_EQ(statuses.size(), c.rows.size());
+        for (std::size_t i = 0; i < c.rows.size(); ++i) {
+            const auto& s = statuses[i];
+            EXPECT_EQ(s.id, c.rows[i].id);
+            EXPECT_EQ(s.name, c.rows[i].name);
+            EXPECT_EQ(s.installed, c.rows[i].installed) << s.id;
+            EXPECT_FALSE(s.inToolsFolder) << s.id;
+            const bool recorded = std::any_of(c.records.begin(), c.records.end(), [&](const dl::PinnedComponent& r) {
+                return dl::component_tool_id(r.kind) == s.id;
+            });
+            if (!recorded) {
+                // Nothing is known of a tool without a record but what an active update says.
+                EXPECT_EQ(s.version, s.installed ? "2099.01.01" : "") << s.id;
+                EXPECT_EQ(s.license, "") << s.id;
+                EXPECT_EQ(s.sizeBytes, 0u) << s.id;
+            }
+        }
+    }
 }
 
 #ifdef KV_TEST_SHIPPED_TOOLS_DIR
 TEST(ToolStatuses, ShippedToolsAreInstalledInTheToolsFolder) {
     dl::ComponentRoots roots{"/nonexistent-kv/components", fs::path(KV_TEST_SHIPPED_TOOLS_DIR)};
     const auto statuses = tool_statuses(roots);
-    ASSERT_EQ(statuses.size(), dl::pinned_components().size());
-    for (const auto& s : statuses) {
-        EXPECT_TRUE(s.installed) << s.id;
-        EXPECT_TRUE(s.inToolsFolder) << s.id;
+    for (const auto& record : dl::pinned_components()) {
+        const auto s = std::find_if(statuses.begin(), statuses.end(),
+                                    [&](const api::ToolStatus& t) { return t.id == dl::component_tool_id(record.kind); });
+        ASSERT_NE(s, statuses.end()) << record.name;
+        EXPECT_TRUE(s->installed) << s->id;
+        EXPECT_TRUE(s->inToolsFolder) << s->id;
     }
     for (const auto& s : tool_statuses({"/nonexistent-kv/components", std::nullopt})) {
         EXPECT_FALSE(s.installed || s.inToolsFolder) << s.id;

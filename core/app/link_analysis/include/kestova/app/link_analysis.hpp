@@ -65,8 +65,14 @@ std::optional<api::Analysis> direct_file_analysis(const url::Url& link, uint16_t
 // The bridge records of download choices, in order; each id is the choice's format request.
 std::vector<api::FormatOffer> format_spec_json(const std::vector<download::Offer>& offers);
 
-// The status of every pinned tool component, in installation order.
-std::vector<api::ToolStatus> tool_statuses(const download::ComponentRoots& roots);
+// The tool list, in installation order (yt-dlp, FFmpeg, QuickJS-NG): the status of every record
+// of `records`, and in its place one for a tool the app needs (kNeededTools) that has no record,
+// as on a build whose system lacked the program, so that a missing tool is always shown. Such a
+// tool has no version, licence or size and is not installed, except the extractor when an update
+// made one active (installed, with that version).
+std::vector<api::ToolStatus> tool_statuses(const download::ComponentRoots& roots,
+                                           const std::vector<download::PinnedComponent>& records =
+                                               download::pinned_components());
 
 // The analysis of an extractor answer for `link`, without its thumbnail; `picture` gets the
 // address of the picture to show with it (when there is one).

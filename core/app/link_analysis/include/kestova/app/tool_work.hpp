@@ -35,6 +35,15 @@ namespace kestova::app {
 
 inline constexpr std::string_view kNotInThisBuild = "this build has no copy of it to install";
 
+// The tools the app cannot work without: the extractor (link analysis asks for it) and FFmpeg
+// (probes, pictures, merging), by the names the tool list shows.
+struct NeededTool {
+    download::ComponentKind kind;
+    std::string_view name;
+};
+inline constexpr NeededTool kNeededTools[] = {{download::ComponentKind::extractor, "yt-dlp"},
+                                              {download::ComponentKind::media_converter, "FFmpeg"}};
+
 struct ToolWorkContext {
     std::shared_ptr<download::HttpClient> client;
     download::ComponentRoots roots;
