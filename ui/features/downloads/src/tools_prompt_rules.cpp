@@ -24,7 +24,8 @@ uint64_t missing_size(const std::vector<api::ToolStatus>& tools) {
 
 QString tool_size_text(const l10n::L10n& texts, const api::ToolStatus& tool, const ToolProgress& progress) {
     auto it = progress.find(tool.name);
-    if (it == progress.end()) return bytes(texts, static_cast<int64_t>(tool.sizeBytes));
+    // No size: a tool this build has no copy of, with nothing to download.
+    if (it == progress.end()) return tool.sizeBytes ? bytes(texts, static_cast<int64_t>(tool.sizeBytes)) : QString();
     const std::string done = bytes(texts, it->second.downloaded).toStdString();
     const std::string all = bytes(texts, it->second.total).toStdString();
     return QString::fromStdString(l10n::fill(texts.text(Text::getToolsProgress), {{"done", done}, {"all", all}}));
@@ -37,7 +38,10 @@ double tool_fraction(const api::ToolStatus& tool, const ToolProgress& progress) 
 }
 
 QString tool_caption(const api::ToolStatus& tool) {
-    return QString::fromStdString(tool.version + " · " + tool.license);
+    QStringList parts;
+    for (const std::string& part : {tool.version, tool.license})
+        if (!part.empty()) parts << QString::fromStdString(part);
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString tools_button_label(const l10n::L10n& texts, const std::vector<api::ToolStatus>& tools, bool installing) {

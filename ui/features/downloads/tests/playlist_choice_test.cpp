@@ -152,5 +152,25 @@ TEST(ToolsPrompt, MissingToolsProgressAndButton) {
     EXPECT_EQ(tool_caption(ffmpeg), QStringLiteral("7.0 · LGPL"));
 }
 
+// A needed tool that this build has no copy of comes without version, licence or size: its line
+// shows its name alone, not a lone separator or a download of nothing.
+TEST(ToolsPrompt, AToolWithoutARecordShowsNoEmptyParts) {
+    const api::ToolStatus unknown{"yt_dlp", "yt-dlp", "", "", 0, false, false};
+    struct Case {
+        api::ToolStatus tool;
+        const char* caption;
+        const char* size;
+    } cases[] = {
+        {unknown, "", ""},
+        {{"yt_dlp", "yt-dlp", "2099.01.01", "", 0, false, false}, "2099.01.01", ""},
+        {{"ffmpeg", "FFmpeg", "", "LGPL", 1048576, false, false}, "LGPL", "1 MB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tool_caption(c.tool), QString::fromUtf8(c.caption)) << c.tool.version;
+        EXPECT_EQ(tool_size_text(EN, c.tool, {}), QString::fromUtf8(c.size)) << c.tool.version;
+    }
+    ASSERT_EQ(missing_tools({unknown}).size(), 1u);
+}
+
 }  // namespace
 }  // namespace kestova::downloads

@@ -2,6 +2,7 @@
 
 #include <QtCore/QStringList>
 
+#include "kestova/downloads/tools_prompt_rules.hpp"
 #include "kestova/library/library_rules.hpp"
 
 namespace kestova::settings {
@@ -57,9 +58,12 @@ QString resourceDescription(const l10n::L10n& t, const api::GetSettings& s) {
 
 QString toolDescription(const l10n::L10n& t, const api::ToolStatus& tool,
                         const std::function<QString(uint64_t)>& formatBytes) {
-    QStringList parts{QString::fromStdString(tool.version), QString::fromStdString(tool.license)};
+    QStringList parts;
+    if (const QString caption = downloads::tool_caption(tool); !caption.isEmpty()) parts << caption;
     if (tool.id == kExtractorId && tool.installed) parts << qtext(t.dlAutoUpdates());
-    else if (!tool.inToolsFolder) parts << filled(t.dlToolSize(), {{"size", formatBytes(tool.sizeBytes)}});
+    // A tool without a size is one this build has no copy of: there is nothing to download.
+    else if (!tool.inToolsFolder && tool.sizeBytes > 0)
+        parts << filled(t.dlToolSize(), {{"size", formatBytes(tool.sizeBytes)}});
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -54,6 +54,11 @@ TEST(DownloadSettingsRules, ToolRowsDescribeWhatTheUserGets) {
         {{"yt_dlp", "yt-dlp", "2023.03.04", "Unlicense", 3145728, false, false}, "2023.03.04 · Unlicense · 3 MB download"},
         {{"ffmpeg", "FFmpeg", "5.1", "LGPL", 83886080, false, false}, "5.1 · LGPL · 80 MB download"},
         {{"ffmpeg", "FFmpeg", "5.1", "LGPL", 83886080, true, true}, "5.1 · LGPL"},
+        // A needed tool this build has no copy of: nothing known, nothing to download.
+        {{"yt_dlp", "yt-dlp", "", "", 0, false, false}, ""},
+        {{"ffmpeg", "FFmpeg", "", "", 0, false, false}, ""},
+        // The extractor an update made active in its place.
+        {{"yt_dlp", "yt-dlp", "2099.01.01", "", 0, true, false}, "2099.01.01 · updates automatically"},
     };
     for (const Case& c : cases) EXPECT_EQ(toolDescription(en(), c.tool, size), c.shown) << c.tool.id;
     EXPECT_EQ(extractorUpdateText(en(), {true, "2024.01.01"}), "yt-dlp updated to 2024.01.01 · signature verified");

@@ -42,7 +42,7 @@ std::vector<MenuChoice> resourceModeChoices(const l10n::L10n& texts);
 // count, " simultaneous download(s), ", count, " conversion(s) at a time."
 QString resourceDescription(const l10n::L10n& texts, const api::GetSettings& settings);
 
-// The description of a tool's row; `formatBytes` formats its download size.
+// The description of a tool's row, its empty parts left out; `formatBytes` formats its download size.
 QString toolDescription(const l10n::L10n& texts, const api::ToolStatus& tool,
                         const std::function<QString(uint64_t)>& formatBytes);
 inline constexpr const char* kExtractorId = "yt_dlp";
