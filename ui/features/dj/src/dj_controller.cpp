@@ -87,7 +87,6 @@ bool djDecoderTrusted(const fs::path& program, bool inToolsFolder) {
 #endif
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Providers
 
